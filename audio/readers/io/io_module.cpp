@@ -1,10 +1,11 @@
-// The reader module vk2_audio_io: the file reader (the URL reader joins it) and the preference
-// pane for their settings.
+// The reader module vk2_audio_io: the file reader, the URL reader and the preference pane for
+// their settings.
 #include <cstddef>
 #include <new>
 
 #include "audio/common/prefs_pane_provider.h"
 #include "audio/readers/file/file_reader.h"
+#include "audio/readers/url/url_reader.h"
 #include "foundation/module/module_glue.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
@@ -35,11 +36,28 @@ int32_t CreateFileReaderObject(const Guid& iid, void** out, MUnknown* outer) {
   return kOk;
 }
 
+int32_t CreateUrlReaderObject(const Guid& iid, void** out, MUnknown* outer) {
+  if (!out) return kErrMissingArg;
+  *out = nullptr;
+  if (outer) return kErrNoInterface;
+  if (iid == kIID_MPrefsDialogProvider) {
+    return CreatePrefsPaneProvider(IoPane(), u"URLReader", iid, out);
+  }
+  if (!(iid == kIID_MUrlReader) && !(iid == kIID_MStreamReader)) return kErrNoInterface;
+  auto* reader = new (std::nothrow) UrlReader();
+  if (!reader) return kErrOutOfMemory;
+  reader->AddRef();
+  *out = static_cast<MStreamReader*>(reader);
+  return kOk;
+}
+
 const ModuleClass kClasses[] = {
     {kFileReaderClass, u"File Input", &CreateFileReaderObject},
+    {kUrlReaderClass, u"Streaming Input", &CreateUrlReaderObject},
 };
 const ModuleCategoryMember kMembers[] = {
     {kCategoryStreamReaders, kFileReaderClass, u"File Input"},
+    {kCategoryStreamReaders, kUrlReaderClass, u"Streaming Input"},
 };
 const ModuleDefinition kModule{kClasses, kMembers};
 
