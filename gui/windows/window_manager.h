@@ -1,17 +1,23 @@
 // The window manager: the open interface windows, the start and end of the visual interface
-// (the resource archive and its mood and global-init packages), and the end of the application
-// when the last window closes.
+// (the resource archive and its mood and global-init packages), the opening of windows by name
+// from the current interface package, and the end of the application when the last window
+// closes.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "foundation/containers/tarray.h"
 #include "foundation/text/tstring.h"
 #include "foundation/util/ref_ptr.h"
+#include "gui/packages/interface_cache.h"
+#include "gui/packages/interface_enumerator.h"
+#include "interfaces/gui/app_state.h"
 #include "interfaces/markup/interface_definition.h"
 #include "interfaces/markup/interface_loader.h"
+#include "interfaces/runtime/preference_store.h"
 #include "interfaces/runtime/resource_file.h"
 
 namespace vk2 {
@@ -27,6 +33,13 @@ inline constexpr uint32_t kWindowCommandMinimize = 0x540;
 inline constexpr char16_t kMoodInterfaceName[] = u"ridurodoror/default_velkora2_mood/1.0";
 inline constexpr char16_t kGlobalInitInterfaceName[] =
     u"ridurodoror/default_velkora2_globalinit/1.0";
+// Named values of the windows the manager opens.
+inline constexpr char16_t kAppWindowProperty[] = u"vis_app_window";
+inline constexpr char16_t kMmlInterfaceProperty[] = u"vis_MML_iface";
+inline constexpr char16_t kAppStateProperty[] = u"_app_state_";
+inline constexpr char16_t kAnimationProperty[] = u"AnimationDuration";
+// Where a window's state record keeps its rectangle ("left,top,width,height").
+inline constexpr Guid kWindowPositionKey = MakeGuid("8C1F4E0B-2D7A-4B35-9E61-3A0F5C7D2B94");
 
 class WindowManager {
  public:
@@ -34,11 +47,18 @@ class WindowManager {
     std::function<void(int32_t level, const TString& text)> log;
     std::function<void(const TString& script)> runScript;
     std::function<void()> quit;  // the last window closed
+    // The default font and current language documents are read with.
+    std::function<LoadContext()> loadContext;
+    // The section "velkora/gui/brint" (null: the runtime's).
+    std::function<RefPtr<MPreferenceStore>()> brintPreferences;
   };
   WindowManager(TString executableFolder, Hooks hooks);
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
+
+  // The installed interfaces and their shared documents; both outlive the windows.
+  void SetInterfaces(InterfaceEnumerator* enumerator, InterfaceCache* cache);
 
   // Opens the resource archive and finds the mood and global-init interfaces; true when the
   // mood interface was found.
@@ -46,10 +66,28 @@ class WindowManager {
   // Runs the global-init interface's deinit script, closes every window, lets go of the
   // interfaces.
   void VelkoraAppDeinit();
-  // Opens "main" of the current interface.
-  bool OpenMainWindow(uintptr_t parent);
 
-  void AddWindow(MWindowElement* window);
+  // Opens "main" of the default interface, else of the first installed interface that has
+  // one, which then becomes the default.
+  bool OpenMainWindow(MWindowElement* parent);
+  // Makes the interface current and remembers it as the default.
+  void SetDefaultInterface(const InterfaceRecord& record);
+  bool CurrentInterface(InterfaceRecord* out);
+  // A named window of the current interface; `*out` (may be null) gets one reference.
+  bool OpenWindow(const TString& name, MWindowElement* parent, RefPtr<MWindowElement>* out);
+  // A named window of another interface; no lock, no "vis_app_window" name.
+  bool OpenWindowOf(const InterfaceRecord& record, const TString& name, MWindowElement* parent,
+                    RefPtr<MWindowElement>* out);
+  // A window of any package: its document `documentName`, window `windowName`.
+  bool OpenInterfaceWindow(RefPtr<MWindowElement>* out, const TString& packagePath,
+                           const TString& documentName, const TString& windowName,
+                           MWindowElement* parent);
+  // After the current interface changed: every named window opens again from it, where it
+  // was.
+  void ReopenWindows();
+
+  // `definition`: an interface document use the window holds, given back when it goes.
+  void AddWindow(MWindowElement* window, MInterfaceDefinition* definition = nullptr);
   // Closing the last window ends the application.
   void RemoveWindow(MWindowElement* window);
   void CloseAllWindows();
@@ -61,13 +99,41 @@ class WindowManager {
   int32_t AnimationDuration() const { return animationDuration_; }
 
  private:
+  struct OpenEntry {
+    RefPtr<MWindowElement> window;
+    MInterfaceDefinition* definition = nullptr;  // one cache use, or null
+    RefPtr<MUnknown> keep;                       // a loader the window's document lives in
+  };
+  // Lets windows that outlive the manager find it gone.
+  struct Link {
+    std::mutex mutex;
+    WindowManager* manager = nullptr;
+  };
+
   void RunInterfaceScript(MInterfaceDefinition* definition, const char16_t* name);
+  RefPtr<MPreferenceStore> BrintPreferences();
+  LoadContext Context();
+  // Makes the window `windowName` of the document under `parent`, with the state record, and
+  // adds it to the open windows. `useHeld`: `definition` is a cache use the window takes over.
+  bool CreateInterfaceWindow(MInterfaceDefinition* definition, bool useHeld,
+                             const TString& windowName, MWindowElement* parent,
+                             MAppStateStore* state, RefPtr<MUnknown> keep,
+                             RefPtr<MWindowElement>* out);
+  bool CreateFromRecord(const InterfaceRecord& record, const TString& name, MWindowElement* parent,
+                        MAppStateStore* state, RefPtr<MWindowElement>* out);
+  void Attach(MWindowElement* window);
 
   TString folder_;
   Hooks hooks_;
+  std::shared_ptr<Link> link_;
+  InterfaceEnumerator* enumerator_ = nullptr;
+  InterfaceCache* cache_ = nullptr;
   std::recursive_mutex windowsMutex_;
-  std::vector<RefPtr<MWindowElement>> windows_;
+  std::vector<OpenEntry> windows_;
+  int32_t quitHeld_ = 0;  // while windows close to open again, or at the end
   std::recursive_mutex interfaceMutex_;
+  bool hasCurrent_ = false;
+  InterfaceRecord current_;
   RefPtr<MResourceFile> resources_;
   RefPtr<MInterfaceLoader> loader_;
   RefPtr<MInterfaceDefinition> mood_;
