@@ -5,14 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "component/module/runtime_loader.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
+#include "gui/main/core_access.h"
+#include "gui/top_menu/top_menu_style.h"
+#include "gui/window_base/menu_realize.h"
+#include "interfaces/core/playlist.h"
 #include "interfaces/gui/app.h"
+#include "interfaces/gui/controls.h"
+#include "interfaces/gui/host_window.h"
+#include "interfaces/gui/list_view.h"
 #include "interfaces/gui/listener_list.h"
+#include "interfaces/gui/menus.h"
 #include "interfaces/gui/window_element.h"
 #include "interfaces/gui/window_page.h"
 #include "interfaces/ids.h"
@@ -23,6 +36,7 @@
 #include "interfaces/script/script_object.h"
 #include "tests/audio/support/module_sandbox.h"
 #include "tests/gui/support/app_runner.h"
+#include "tests/support/golden_image.h"
 
 namespace vk2::test {
 namespace {
@@ -79,6 +93,9 @@ PageFacts FactsOf(MUnknown* window) {
 
 class WindowTypesTest : public ::testing::Test {
  protected:
+  WindowTypesTest() : WindowTypesTest({VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO, VK2_TEST_GUI_SO}) {}
+  explicit WindowTypesTest(const std::vector<std::string>& modules) : sandbox_(modules) {}
+
   void SetUp() override {
     sandbox_.Set("VK2_GUI_BACKEND", "headless");
     ASSERT_TRUE(LoadRuntime());
@@ -120,9 +137,10 @@ class WindowTypesTest : public ::testing::Test {
       std::this_thread::yield();
   }
 
-  // Loads the package and makes its frame; the display's start runs on the next loop turn.
-  void OpenFrame() {
-    WriteFiles(folder_.Path(), {{"index.mml", kPackage}});
+  // Loads the package and makes its frame (or `window`); the display's start runs on the next
+  // loop turn.
+  void OpenFrame(const char* package = kPackage, const char16_t* window = u"frame") {
+    WriteFiles(folder_.Path(), {{"index.mml", package}});
     auto archive = CreateRuntimeObject<MResourceFile>(kServiceClass, kIID_MResourceFile);
     loader_ = CreateRuntimeObject<MInterfaceLoader>(kMmlModuleClass, kIID_MInterfaceLoader);
     ASSERT_TRUE(archive && loader_);
@@ -137,9 +155,9 @@ class WindowTypesTest : public ::testing::Test {
     iface_ = RefPtr<MInterfaceDefinition>::Adopt(found);
     int32_t made = -1;
     OnLoop([&] {
-      MWindowElement* window = nullptr;
-      made = iface_->CreateWindowByName(kFontElementClass, u"frame", nullptr, &window);
-      frame_ = RefPtr<MWindowElement>::Adopt(window);
+      MWindowElement* root = nullptr;
+      made = iface_->CreateWindowByName(kFontElementClass, window, nullptr, &root);
+      frame_ = RefPtr<MWindowElement>::Adopt(root);
     });
     ASSERT_EQ(made, kOk);
     ASSERT_TRUE(frame_);
@@ -163,7 +181,7 @@ class WindowTypesTest : public ::testing::Test {
     return text;
   }
 
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO, VK2_TEST_GUI_SO}};
+  ModuleSandbox sandbox_;
   TempFolder folder_;
   RefPtr<MOmbrixApp> app_;
   RefPtr<MScriptEngine> engine_;
@@ -236,6 +254,13 @@ TEST_F(WindowTypesTest, PlaylistIsRegisteredWithoutAClassObjectAndUnknownIdsHave
 
 TEST_F(WindowTypesTest, AFrameHoldsADisplayShowingBorderElementsAsPages) {
   ASSERT_NO_FATAL_FAILURE(OpenFrame());
+  // Once it has joined its host the frame stays that host's window tree.
+  OnLoop([&] {
+    MHostWindow* host = nullptr;
+    ASSERT_EQ(frame_->GetHost(&host), kOk);
+    auto held = RefPtr<MHostWindow>::Adopt(host);
+    EXPECT_EQ(held->GetRoot(), frame_.Get());
+  });
   void* list = nullptr;
   // The frame keeps a status listener list of its own.
   ASSERT_EQ(frame_->QueryInterface(kIID_MListenerList, &list, 0, 0), kOk);
@@ -342,6 +367,7 @@ TEST_F(WindowTypesTest, TheSettingsWindowShowsTheFirstPaneFromTheResourceArchive
   OnLoop([] {});
   std::string state;
   int32_t parts = -1;
+  MWindowElement* settings = nullptr;
   OnLoop([&] {
     for (int32_t i = 0; i < display->ChildCount(); ++i) {
       MWindowElement* page = display->ChildAt(i);
@@ -352,13 +378,371 @@ TEST_F(WindowTypesTest, TheSettingsWindowShowsTheFirstPaneFromTheResourceArchive
       face->GetPageState(&text);
       state = Utf8(text).c_str();
       parts = page->ChildCount();
+      settings = page;
     }
   });
-  // The pane shown is a node of the preference tree (never 0); the menu and the pane's
-  // container stand in the window.
+  // The pane shown is a node of the preference tree (never 0); the menu, the pane's container
+  // and its two scroll bars stand in the window.
   EXPECT_NE(state, "0");
   EXPECT_NE(state, "");
-  EXPECT_EQ(parts, 2);
+  EXPECT_EQ(parts, 4);
+  ASSERT_NE(settings, nullptr);
+  // The shipped pane stretches with its container but is at least 300 x 200: in a container of
+  // 322 x 182 only its height overflows, so the right bar shows, the bottom one does not, and
+  // the container pans over the pane's minimum height.
+  MWindowElement* container = nullptr;
+  MWindowElement* bars[2] = {};
+  OnLoop([&] {
+    for (int32_t i = 0; i < settings->ChildCount(); ++i) {
+      MWindowElement* child = settings->ChildAt(i);
+      const char16_t* name = nullptr;
+      child->GetValue(kValueName, &name, sizeof(name));
+      void* p = nullptr;
+      if (name && std::u16string_view(name) == u"DialogContanier") {
+        container = child;
+      } else if (child->QueryInterface(kIID_MScrollBar, &p, 0, 0) == kOk) {
+        uint32_t kind = 0;
+        PropertyValue type;
+        if (child->GetProperty(kPropScrollType, &type) == kOk) kind = type.integer;
+        if (kind == 1 || kind == 2) bars[kind - 1] = child;
+      }
+    }
+  });
+  ASSERT_NE(container, nullptr);
+  ASSERT_NE(bars[0], nullptr);
+  ASSERT_NE(bars[1], nullptr);
+  OnLoop([&] {
+    SizeI area, extent, dialog;
+    container->GetValue(kValueSize, &area, sizeof(area));
+    container->GetValue(kValueVirtualSize, &extent, sizeof(extent));
+    container->ChildAt(0)->GetValue(kValueSize, &dialog, sizeof(dialog));
+    ASSERT_EQ(area.width, 322);
+    ASSERT_EQ(area.height, 182);
+    EXPECT_EQ(extent.width, area.width);
+    EXPECT_EQ(extent.height, 200);
+    EXPECT_EQ(dialog.width, extent.width);
+    EXPECT_EQ(dialog.height, extent.height);
+    uint32_t state[2] = {};
+    for (int i = 0; i < 2; ++i)
+      bars[i]->GetValue(kValueStateFlags, &state[i], sizeof(state[i]));
+    EXPECT_TRUE(state[0] & kStateVisible);
+    EXPECT_FALSE(state[1] & kStateVisible);
+    // A wheel notch towards the user on the vertical bar pans the pane down, three steps at
+    // most: here as far as the 18 pixels that overflow.
+    PointI inside{5, 50};
+    bars[0]->Query(kQueryWheel, reinterpret_cast<uintptr_t>(&inside), static_cast<uintptr_t>(-1),
+                   0);
+    PointI pan;
+    container->GetValue(kValuePan, &pan, sizeof(pan));
+    EXPECT_EQ(pan.y, 18);
+  });
+  // A settings window larger than its dialog needs no bars.
+  OnLoop([&] {
+    SizeI large{800, 600};
+    frame_->SetValue(kValueSize, &large, sizeof(large));
+  });
+  OnLoop([] {});
+  OnLoop([&] {
+    for (MWindowElement* bar : bars) {
+      uint32_t state = 0;
+      bar->GetValue(kValueStateFlags, &state, sizeof(state));
+      EXPECT_FALSE(state & kStateVisible);
+    }
+  });
+}
+
+// A playlist view alone in a 200 x 100 frame, its bar 12 pixels wide from the style block.
+constexpr char kScrollPackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<?mml version="0.5"?>
+<mml><interface unique_name="test/window_types/1.0">
+  <windowtype name="Frame" uid="A22BA869-CF90-42F2-AA81-2A5890A49A3E"/>
+  <windowtype name="Playlist" uid="09234CE2-064B-4AC6-BB5C-A0CBE7795402"/>
+  <property name="VK2_PlaylistWindow"><Scrollbar pixel_scrollbarthickness="12"/></property>
+  <window name="main" type="Frame" offset="0,0,200,100">
+    <window name="list" type="Playlist" offset="0,0,0,0" alignment="0,0,1,1"/>
+  </window>
+</interface></mml>
+)";
+
+class PlaylistScrollBarTest : public WindowTypesTest {
+ protected:
+  PlaylistScrollBarTest()
+      : WindowTypesTest({VK2_TEST_ORU_SO, VK2_TEST_CORE_SO, VK2_TEST_TESSEL_SO, VK2_TEST_GUI_SO}) {}
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(WindowTypesTest::SetUp());
+    core_ = std::make_unique<gui::RuntimeCoreAccess>();
+    ASSERT_TRUE(core_->Core());
+    ASSERT_EQ(core_->Core()->GetPlaylistManager()->AddRemove(u"default", 1), kOk);
+    playlist_ = core_->FindPlaylist(u"default");
+    ASSERT_TRUE(playlist_);
+  }
+  // The view lets the playlist go with its window; the core's objects go before the runtime.
+  void TearDown() override {
+    OnLoop([this] {
+      if (frame_) frame_->DestroyWindow();
+      frame_ = nullptr;
+    });
+    playlist_ = nullptr;
+    if (core_ && core_->HasCore()) core_->Core()->RemoveAllObjects();
+    core_.reset();
+    WindowTypesTest::TearDown();
+  }
+
+  struct Parts {
+    MWindowElement* list = nullptr;
+    MScrollBar* bar = nullptr;
+  };
+  // The view's list and bar, found by the faces they answer.
+  Parts Find() {
+    Parts parts;
+    OnLoop([&] {
+      MWindowElement* view = frame_->ChildCount() > 0 ? frame_->ChildAt(0) : nullptr;
+      for (int32_t i = 0; view && i < view->ChildCount(); ++i) {
+        MWindowElement* child = view->ChildAt(i);
+        void* p = nullptr;
+        if (child->QueryInterface(kIID_MScrollBar, &p, 0, 0) == kOk) {
+          parts.bar = static_cast<MScrollBar*>(p);
+        } else if (child->QueryInterface(kIID_MPlaylistView, &p, 0, 0) == kOk) {
+          parts.list = child;
+        }
+      }
+    });
+    return parts;
+  }
+  void AddItems(MPlaylist* playlist, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      ItemInfo item;
+      item.url = TString::Format(u"/music/track%d.wav", i);
+      item.Set(kUrlPresent);
+      ASSERT_EQ(playlist->AddItems(&item, 1, kPlaylistBottom, nullptr), 0);
+    }
+  }
+  // Turns the loop until `done` holds there (the playlist's changes reach the view posted).
+  template <class F>
+  bool WaitOnLoop(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+      bool met = false;
+      OnLoop([&] { met = done(); });
+      if (met) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  static bool Visible(MWindowElement* window) {
+    uint32_t state = 0;
+    window->GetValue(kValueStateFlags, &state, sizeof(state));
+    return (state & kStateVisible) != 0;
+  }
+  static int32_t Width(MWindowElement* window) {
+    SizeI size;
+    window->GetValue(kValueSize, &size, sizeof(size));
+    return size.width;
+  }
+  std::unique_ptr<gui::RuntimeCoreAccess> core_;
+  RefPtr<MPlaylist> playlist_;
+
+  static int32_t TopRow(MWindowElement* list) {
+    ScrollInfo info;
+    list->Query(kQueryScrollInfo, reinterpret_cast<uintptr_t>(&info), 0, 0);
+    return info.position;
+  }
+};
+
+TEST_F(PlaylistScrollBarTest, ALongPlaylistShowsTheBarWhichScrollsTheRowsAndAShortOneHidesIt) {
+  MPlaylist* playlist = playlist_.Get();
+  ASSERT_NO_FATAL_FAILURE(AddItems(playlist, 3));
+  ASSERT_NO_FATAL_FAILURE(OpenFrame(kScrollPackage, u"main"));
+  Parts parts = Find();
+  ASSERT_NE(parts.list, nullptr);
+  ASSERT_NE(parts.bar, nullptr);
+  MWindowElement* list = parts.list;
+  MWindowElement* bar = parts.bar;
+  // Three rows fit: no bar, the list fills the window.
+  ASSERT_TRUE(WaitOnLoop([&] { return Width(list) == 200; }));
+  OnLoop([&] { EXPECT_FALSE(Visible(bar)); });
+
+  // Forty rows do not: the bar shows at the right edge and the list leaves it the room.
+  ASSERT_NO_FATAL_FAILURE(AddItems(playlist, 37));
+  ASSERT_TRUE(WaitOnLoop([&] { return Visible(bar) && Width(list) == 188; }));
+  OnLoop([&] {
+    EXPECT_EQ(Width(bar), 12);
+    EXPECT_EQ(TopRow(list), 0);
+    // A wheel notch on the bar moves the list's rows, three steps at a time.
+    PointI point{5, 50};
+    bar->Query(kQueryWheel, reinterpret_cast<uintptr_t>(&point), static_cast<uintptr_t>(-1), 0);
+  });
+  ASSERT_TRUE(WaitOnLoop([&] { return TopRow(list) == 3; }));
+  OnLoop([&] {
+    // A drag of the thumb to the bottom of the track shows the last rows.
+    PointI press{6, 20};
+    bar->Query(kQueryLeftDown, reinterpret_cast<uintptr_t>(&press), 0, 0);
+    PointI far{6, 400};
+    bar->Query(kQueryPointerMove, reinterpret_cast<uintptr_t>(&far), 1, 0);
+    bar->Query(kQueryLeftUp, reinterpret_cast<uintptr_t>(&far), 0, 0);
+  });
+  ScrollInfo info;
+  OnLoop([&] { list->Query(kQueryScrollInfo, reinterpret_cast<uintptr_t>(&info), 0, 0); });
+  EXPECT_GT(info.page, 0);
+  EXPECT_EQ(info.position, info.total - info.page);
+
+  // A frame tall enough for every row needs no bar; shrunk again, it does.
+  OnLoop([&] {
+    SizeI tall{200, 800};
+    frame_->SetValue(kValueSize, &tall, sizeof(tall));
+  });
+  EXPECT_TRUE(WaitOnLoop([&] { return !Visible(bar) && Width(list) == 200; }));
+  OnLoop([&] {
+    SizeI small{200, 100};
+    frame_->SetValue(kValueSize, &small, sizeof(small));
+  });
+  EXPECT_TRUE(WaitOnLoop([&] { return Visible(bar) && Width(list) == 188; }));
+
+  // Back to two rows: the bar goes and the list takes the whole width again.
+  playlist->RemoveAll();
+  ASSERT_NO_FATAL_FAILURE(AddItems(playlist, 2));
+  EXPECT_TRUE(WaitOnLoop([&] { return !Visible(bar) && Width(list) == 200; }));
+}
+
+// A top menu styled by its block: images, colours and fades for the bar and the drop-downs.
+constexpr char kMenuPackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<?mml version="0.5"?>
+<mml><interface unique_name="test/window_types/1.0">
+  <windowtype name="Frame" uid="A22BA869-CF90-42F2-AA81-2A5890A49A3E"/>
+  <imagestyle name="fill"><color_rect color="#FF203040" filled="true"/></imagestyle>
+  <property name="VK2_TopMenu" img_top_background="fill" img_top_item_first="fill"
+            img_drop_background="fill" img_drop_item_last="fill" top_font_color1="#FF112233"
+            drop_font_color3="#FF445566" top_fade_duration="150" drop_fade_duration="250"/>
+  <window name="main" type="Frame" offset="0,0,200,100"/>
+</interface></mml>
+)";
+
+bool HasProperty(MWindowElement* element, const char16_t* name, int32_t type) {
+  PropertyValue value;
+  return element->GetProperty(name, &value) == kOk && value.type == type;
+}
+
+int32_t IntegerProperty(MWindowElement* element, const char16_t* name) {
+  PropertyValue value;
+  if (element->GetProperty(name, &value) != kOk || value.type != kPropertyInteger) return -1;
+  return value.integer;
+}
+
+TEST_F(WindowTypesTest, TheTopMenuTakesItsImagesColoursAndFadesFromItsStyleBlock) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame(kMenuPackage, u"main"));
+  OnLoop([&] {
+    gui::TopMenuStyle style;
+    ASSERT_TRUE(gui::LoadTopMenuStyle(iface_.Get(), &style));
+    EXPECT_TRUE(style.bar.background && style.bar.items[1] && style.drop.background &&
+                style.drop.items[3]);
+    EXPECT_FALSE(style.bar.items[0] || style.drop.items[0] || style.bar.items[3]);
+    EXPECT_EQ(style.bar.colours[0], std::optional<uint32_t>(0xFF112233u));
+    EXPECT_FALSE(style.bar.colours[1].has_value());
+    EXPECT_EQ(style.drop.colours[2], std::optional<uint32_t>(0xFF445566u));
+    EXPECT_EQ(style.bar.fadeMs, 150);
+    EXPECT_EQ(style.drop.fadeMs, 250);
+    EXPECT_TRUE(style.textShadow);
+
+    // A drop-down dressed with that look carries it as the GUI layer's menu properties.
+    RefPtr<MMenuWindow> drop = gui::NewMenuWindow();
+    ASSERT_TRUE(drop);
+    gui::DressMenuWindow(drop.Get(), style.drop, false);
+    MWindowElement* element = drop->Element();
+    EXPECT_TRUE(HasProperty(element, kPropMenuImage, kPropertyInterface));
+    EXPECT_TRUE(HasProperty(element, kPropMenuItemImages[3], kPropertyInterface));
+    EXPECT_FALSE(HasProperty(element, kPropMenuItemImages[0], kPropertyInterface));
+    EXPECT_EQ(static_cast<uint32_t>(IntegerProperty(element, kPropMenuHighlight)), 0xFF445566u);
+    EXPECT_EQ(IntegerProperty(element, kPropMenuText), -1);  // not given: the GUI layer's own
+    EXPECT_EQ(IntegerProperty(element, kPropFadeDuration), 250);
+  });
+
+  // The top menu placed in the frame: its bar lets the window's background through and takes
+  // the bar's look; the window fades as the bar's fade says.
+  MWindowElement* bar = nullptr;
+  RefPtr<MWindowElement> menu;
+  OnLoop([&] {
+    void* made = nullptr;
+    ASSERT_EQ(RuntimeCreateInstance(kMenuWindowClass, kIID_MWindowClassFactory, &made), kOk);
+    auto page = RefPtr<MWindowClassFactory>::Adopt(static_cast<MWindowClassFactory*>(made));
+    EXPECT_EQ(page->AttachPage(iface_.Get(), TString()), 1);
+    void* element = nullptr;
+    ASSERT_EQ(page->QueryInterface(kIID_MWindowElement, &element, 1, 0), kOk);
+    menu = RefPtr<MWindowElement>::Adopt(static_cast<MWindowElement*>(element));
+    PlacementRecord top;
+    top.parent = frame_.Get();
+    top.rect.offset[3] = 22;
+    top.rect.alignment[2] = 1;
+    top.flags = kPlaceVisible | kPlaceEnabled;
+    top.mode = kPlaceModeTop;
+    menu->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&top), nullptr, 0, 0);
+  });
+  OnLoop([] {});
+  OnLoop([&] {
+    EXPECT_EQ(IntegerProperty(menu.Get(), kPropFadeDuration), 150);
+    bar = menu->ChildCount() > 0 ? menu->ChildAt(0) : nullptr;
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(IntegerProperty(bar, kPropMenuBackground), 0);
+    EXPECT_EQ(static_cast<uint32_t>(IntegerProperty(bar, kPropMenuText)), 0xFF112233u);
+    EXPECT_TRUE(HasProperty(bar, kPropMenuItemImages[1], kPropertyInterface));
+    EXPECT_FALSE(HasProperty(bar, kPropMenuImage, kPropertyInterface));
+  });
+  OnLoop([&] { menu = nullptr; });
+}
+
+// A status bar across a 200 x 20 frame whose style puts the text, in green and its own font,
+// right of x = 100.
+constexpr char kStatusPackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<?mml version="0.5"?>
+<mml><interface unique_name="test/window_types/1.0">
+  <windowtype name="Frame" uid="A22BA869-CF90-42F2-AA81-2A5890A49A3E"/>
+  <windowtype name="StatusBar" uid="6185AFA7-E1F6-4136-A630-DA9D29CF7EA0"/>
+  <fontstyle name="status" face="DejaVu Sans" size="12"/>
+  <window name="main" type="Frame" offset="0,0,200,20">
+    <window name="status" type="StatusBar" offset="0,0,0,0" alignment="0,0,1,1">
+      <property font_color="#FF00FF00" rect_status_offset="100,0,0,0" font_justification="left"
+                font_style="status"/>
+    </window>
+  </window>
+</interface></mml>
+)";
+
+TEST_F(WindowTypesTest, TheStatusBarDrawsItsTextInTheColourAndPlaceOfItsStyle) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame(kStatusPackage, u"main"));
+  void* p = nullptr;
+  ASSERT_EQ(frame_->QueryInterface(kIID_MListenerList, &p, 1, 0), kOk);
+  auto list = RefPtr<MListenerList>::Adopt(static_cast<MListenerList*>(p));
+  OnLoop([&] {
+    StatusRecord record;
+    record.text = u"WWWWWWWW";
+    list->Broadcast(record);
+  });
+  // Let the record reach the bar and the bar be presented.
+  for (int i = 0; i < 10; ++i) {
+    OnLoop([] {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string path = folder_.Path() + "/status.png";
+  int32_t dumped = -1;
+  OnLoop([&] {
+    MHostWindow* host = nullptr;
+    if (frame_->GetHost(&host) != kOk || !host) return;
+    auto held = RefPtr<MHostWindow>::Adopt(host);
+    dumped = held->DumpPng(path.c_str());
+  });
+  ASSERT_EQ(dumped, kOk);
+  const RgbaImage image = ReadPngImage(path);
+  ASSERT_EQ(image.width, 200);
+  int32_t greenLeft = 0, greenRight = 0;
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x) {
+      const uint8_t* px = &image.rgba[static_cast<size_t>((y * image.width + x) * 4)];
+      const bool green = px[1] > 128 && px[0] < 64 && px[2] < 64;
+      if (green) ++(x < 100 ? greenLeft : greenRight);
+    }
+  }
+  EXPECT_EQ(greenLeft, 0);
+  EXPECT_GT(greenRight, 10);
 }
 
 }  // namespace
