@@ -1,6 +1,9 @@
 #include "tests/gui/script_functions/gui_script_fixture.h"
 
+#include "component/module/runtime_loader.h"
+#include "gui/packages/package_description.h"
 #include "interfaces/ids.h"
+#include "interfaces/runtime/xml_document.h"
 
 namespace vk2::gui::test {
 
@@ -67,17 +70,22 @@ void GuiScriptTest::TearDown() {
 
 void GuiScriptTest::AddInterfaces(const char16_t* packagePath,
                                   std::vector<const char16_t*> uniqueNames) {
-  std::shared_ptr<PackageDescription> description =
-      interfaces_->Catalogue().Describe(packagePath, true);
-  description->counted = true;
+  // A stored description of the package, as a reading would have left it.
+  RefPtr<MXmlDocument> document =
+      CreateRuntimeObject<MXmlDocument>(kServiceClass, kIID_MXmlDocument);
+  ASSERT_TRUE(document);
+  ASSERT_EQ(document->Load("<package/>", 10, 0), kOk);
+  RefPtr<MXmlNode> root, description;
+  ASSERT_EQ(document->Root(root.Put()), kOk);
+  ASSERT_EQ(root->GetChild(u"package", 0, kXmlElement, description.Put()), kOk);
   for (const char16_t* name : uniqueNames) {
     InterfaceRecord record;
     record.uniqueName = name;
     record.path = packagePath;
-    description->interfaces.push_back(record);
+    DescribeInterface(description.Get(), record);
   }
-  description->interfaceCount = static_cast<uint32_t>(description->interfaces.size());
-  ASSERT_EQ(interfaces_->LoadDescription(packagePath, *description), uniqueNames.size());
+  SetDescribedCount(description.Get(), static_cast<uint32_t>(uniqueNames.size()));
+  ASSERT_EQ(interfaces_->LoadDescription(packagePath, description.Get()), uniqueNames.size());
 }
 
 }  // namespace vk2::gui::test
