@@ -134,7 +134,8 @@ bool InterfaceEnumerator::Scan() {
     readListed(base.ConcatText(u"*.").ConcatText(extension), 0);
   }
   readListed(base.ConcatText(u"*"), kScanFolderOptions);
-  SaveDescriptions();
+  // Not stored here: the start-up does not wait for the disk, and what a scan learnt can be
+  // learnt again. The runtime stores it when it shuts down.
   const size_t count = Count();
   if (count == 0) {
     services_.log(kConsoleError, TString(u"Error: - no interfaces found\n"));
@@ -154,7 +155,13 @@ uint32_t InterfaceEnumerator::InstallPackage(const TString& path) {
 uint32_t InterfaceEnumerator::AddInterfacesFrom(const TString& path) {
   uint32_t added = 0;
   if (services_.isPackage(path)) {
-    added = LoadPackage(path, nullptr);
+    // A package with a description (one of a listed folder) keeps it in step with what is
+    // installed, so that an interface removed from it and installed again is there after a
+    // restart.
+    RefPtr<MXmlNode> description;  // stays null without one
+    if (enumeration_) enumeration_->GetDescription(path.c_str(), description.Put());
+    added = LoadPackage(path, description.Get());
+    if (description) SaveDescriptions();
   } else {
     for (const EnumerationEntry& entry : Walk([&](MEnumerationService* service) {
            return service->BeginListing(path.c_str(), kInstallFolderOptions);

@@ -9,12 +9,14 @@
 //   attributes on it (`path`, `stamp`) and never reads the user's part except to tell whether
 //   the description is complete: it is when `interfacecount` holds a whole number >= 0.
 // - A description is current when it is complete and the package has not been written since
-//   it was handed out for reading (the stamp is the size and last-write time of the package
-//   file, or of a folder package's "index.mml").
+//   it was handed out for reading (the stamp is the size, inode and last-write time of the
+//   package file, or of a folder package's "index.mml").
 // - A walk (slots 3 and 4) hands out entries through slot 6, each with the package's path,
 //   flags and description (the node, with one reference). A package handed out to be read
 //   (kEnumEntryToRead) has already lost its description: it is complete again only once its
 //   reader has filled it, so a reading that fails leaves nothing stale behind.
+// - The document is written when a user asks (slot 8), when a folder is forgotten, and at the
+//   runtime's shutdown when it changed since.
 // - Each service object has one walk at a time; a new walk ends the previous one. Users that
 //   walk from several threads serialise their walks.
 // - A stored document that cannot be read is reported on the console at the error level, kept
@@ -75,7 +77,7 @@ class MEnumerationService : public MUnknown {
   virtual int32_t Forget(const char16_t* folder, uint32_t options) = 0;
   // Slot 6: the walk's next entry; false at its end (the entry is then untouched).
   virtual bool Next(EnumerationEntry* entry) = 0;
-  // Slot 7: the description of the package at `path`; kErrNotFound when it has none.
+  // Slot 7: the description of the package at `path`; kErrNotFound (and null) when it has none.
   virtual int32_t GetDescription(const char16_t* path, MXmlNode** description) = 0;
   // Slot 8: stores the descriptions when they changed since they were read or last stored.
   // kOk, or kErrCannotWrite (the runtime tries again at its shutdown).

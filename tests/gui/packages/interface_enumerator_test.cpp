@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "component/module/runtime_loader.h"
@@ -353,13 +354,17 @@ TEST_F(InterfaceEnumeratorTest, APackageReadOnceIsListedAfterARestartWithoutBein
                    {"AnotherDescribed", "", ""}})}});
   const std::string folder = PackageFixture::MakeFolder(
       InFolder("folder"), {{"index.mml", IndexText({{"FolderDescribed1", "", ""}})}});
+  // Kept as plain text: strings the runtime made do not outlive it.
   std::vector<std::string> names;
-  InterfaceRecord read;
+  std::vector<std::pair<std::string, std::string>> frames;
   {
     InterfaceEnumerator first(fixture_.Services(), 1);
     ASSERT_TRUE(first.Scan());
     names = Names(first);
+    InterfaceRecord read;
     ASSERT_TRUE(first.FindByName(u"DescribedInterface", &read));
+    for (const WindowPair& pair : read.frames)
+      frames.emplace_back(N(pair.name), N(pair.window));
   }
   const int opened = fixture_.ArchivesMade();
   EXPECT_EQ(opened, 2);
@@ -367,25 +372,27 @@ TEST_F(InterfaceEnumeratorTest, APackageReadOnceIsListedAfterARestartWithoutBein
   Spoil(zip);
   ASSERT_TRUE(fixture_.Restart());
   fixture_.TakeLog();
-  InterfaceEnumerator second(fixture_.Services(), 50);
-  ASSERT_TRUE(second.Scan());
-  EXPECT_EQ(fixture_.ArchivesMade(), opened);
-  EXPECT_EQ(Names(second), names);
-  EXPECT_EQ(fixture_.TakeLog(), "2:3 Interface(s) found\n");
-  InterfaceRecord listed;
-  ASSERT_TRUE(second.FindByName(u"DescribedInterface", &listed));
-  EXPECT_EQ(listed.identifier, 50u);
-  EXPECT_EQ(N(listed.path), zip);
-  EXPECT_EQ(N(listed.author), "Author");
-  EXPECT_EQ(N(listed.cosmeticName), "<default_interface/cosmetic_name>");
-  EXPECT_EQ(listed.mmlVersion, 4u);
-  ASSERT_EQ(listed.frames.size(), read.frames.size());
-  for (size_t i = 0; i < read.frames.size(); ++i) {
-    EXPECT_EQ(N(listed.frames[i].name), N(read.frames[i].name));
-    EXPECT_EQ(N(listed.frames[i].window), N(read.frames[i].window));
+  {
+    InterfaceEnumerator second(fixture_.Services(), 50);
+    ASSERT_TRUE(second.Scan());
+    EXPECT_EQ(fixture_.ArchivesMade(), opened);
+    EXPECT_EQ(Names(second), names);
+    EXPECT_EQ(fixture_.TakeLog(), "2:3 Interface(s) found\n");
+    InterfaceRecord listed;
+    ASSERT_TRUE(second.FindByName(u"DescribedInterface", &listed));
+    EXPECT_EQ(listed.identifier, 50u);
+    EXPECT_EQ(N(listed.path), zip);
+    EXPECT_EQ(N(listed.author), "Author");
+    EXPECT_EQ(N(listed.cosmeticName), "<default_interface/cosmetic_name>");
+    EXPECT_EQ(listed.mmlVersion, 4u);
+    ASSERT_EQ(listed.frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(N(listed.frames[i].name), frames[i].first);
+      EXPECT_EQ(N(listed.frames[i].window), frames[i].second);
+    }
+    ASSERT_EQ(listed.remotes.size(), 1u);
+    EXPECT_EQ(N(listed.remotes[0].window), "remote_window");
   }
-  ASSERT_EQ(listed.remotes.size(), 1u);
-  EXPECT_EQ(N(listed.remotes[0].window), "remote_window");
 
   // Packages written since are read again, and their descriptions follow them.
   PackageFixture::MakeZip(
@@ -397,8 +404,9 @@ TEST_F(InterfaceEnumeratorTest, APackageReadOnceIsListedAfterARestartWithoutBein
   ASSERT_TRUE(third.Scan());
   EXPECT_EQ(fixture_.ArchivesMade(), opened + 2);
   EXPECT_EQ(Names(third), (std::vector<std::string>{"DescribedInterface", "FolderRenamed01"}));
-  ASSERT_TRUE(third.FindByName(u"DescribedInterface", &listed));
-  EXPECT_EQ(N(listed.version), "2");
+  InterfaceRecord changed;
+  ASSERT_TRUE(third.FindByName(u"DescribedInterface", &changed));
+  EXPECT_EQ(N(changed.version), "2");
   EXPECT_EQ(DescribedNames(fixture_.Description(folder).Get()),
             (std::vector<std::string>{"FolderRenamed01"}));
 }
@@ -439,29 +447,41 @@ TEST_F(InterfaceEnumeratorTest, TheListAfterARestartIsTheListOfTheFirstRun) {
   EXPECT_FALSE(fixture_.Description(gone));
 }
 
-TEST_F(InterfaceEnumeratorTest, RemovalsFromTheDescriptionLastAcrossARestart) {
-  PackageFixture::MakeZip(
+TEST_F(InterfaceEnumeratorTest, RemovalsAndInstallsUpdateTheDescriptionForTheNextStart) {
+  const std::string zip = PackageFixture::MakeZip(
       InFolder("removal.zip"),
       {{"index.mml", IndexText({{"KeptInterface01", "", ""}, {"RemovedInterface", "", ""}})}});
+  const std::vector<std::string> both{"KeptInterface01", "RemovedInterface"};
   {
     InterfaceEnumerator first(fixture_.Services(), 1);
     ASSERT_TRUE(first.Scan());
     EXPECT_TRUE(first.RemoveByName(u"removedinterface", true));
   }
-  const int opened = fixture_.ArchivesMade();
+  int opened = fixture_.ArchivesMade();
   ASSERT_TRUE(fixture_.Restart());
   {
     InterfaceEnumerator second(fixture_.Services(), 1);
     ASSERT_TRUE(second.Scan());
     EXPECT_EQ(Names(second), (std::vector<std::string>{"KeptInterface01"}));
     EXPECT_EQ(fixture_.ArchivesMade(), opened);
-    // A forgotten folder is read again at the next start, all its interfaces with it.
-    EXPECT_EQ(second.RemoveInterfacesIn(WideFromNarrow(fixture_.InterfaceFolder().c_str())), 1u);
+    // Installed again: described again.
+    EXPECT_EQ(second.InstallPackage(WideFromNarrow(zip.c_str())), 1u);
+    EXPECT_EQ(Names(second), both);
+  }
+  opened = fixture_.ArchivesMade();
+  ASSERT_TRUE(fixture_.Restart());
+  {
+    InterfaceEnumerator third(fixture_.Services(), 1);
+    ASSERT_TRUE(third.Scan());
+    EXPECT_EQ(Names(third), both);
+    EXPECT_EQ(fixture_.ArchivesMade(), opened);
+    // A forgotten folder is read again at the next start.
+    EXPECT_EQ(third.RemoveInterfacesIn(WideFromNarrow(fixture_.InterfaceFolder().c_str())), 2u);
   }
   ASSERT_TRUE(fixture_.Restart());
-  InterfaceEnumerator third(fixture_.Services(), 1);
-  ASSERT_TRUE(third.Scan());
-  EXPECT_EQ(Names(third), (std::vector<std::string>{"KeptInterface01", "RemovedInterface"}));
+  InterfaceEnumerator fourth(fixture_.Services(), 1);
+  ASSERT_TRUE(fourth.Scan());
+  EXPECT_EQ(Names(fourth), both);
   EXPECT_EQ(fixture_.ArchivesMade(), opened + 1);
 }
 
@@ -484,11 +504,15 @@ TEST_F(InterfaceEnumeratorTest, ADamagedDescriptionFileIsRebuiltFromThePackages)
     const int opened = fixture_.ArchivesMade();
     std::filesystem::remove(file + ".bad");
     ASSERT_TRUE(fixture_.Restart([&] { std::ofstream(file, std::ios::binary) << damage; }));
-    InterfaceEnumerator again(fixture_.Services(), 1);
-    ASSERT_TRUE(again.Scan());
-    EXPECT_EQ(Names(again), (std::vector<std::string>{"RebuiltInterface"}));
-    EXPECT_EQ(fixture_.ArchivesMade(), opened + 1);
-    // The damaged file is kept for the user; a whole one is stored in its place.
+    {
+      InterfaceEnumerator again(fixture_.Services(), 1);
+      ASSERT_TRUE(again.Scan());
+      EXPECT_EQ(Names(again), (std::vector<std::string>{"RebuiltInterface"}));
+      EXPECT_EQ(fixture_.ArchivesMade(), opened + 1);
+    }
+    // The damaged file is kept for the user; a whole one is stored in its place when the
+    // runtime ends.
+    ASSERT_TRUE(fixture_.Restart());
     std::ifstream kept(file + ".bad", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damage);
     std::ifstream stored(file, std::ios::binary);

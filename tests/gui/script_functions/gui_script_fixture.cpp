@@ -3,6 +3,7 @@
 #include "component/module/runtime_loader.h"
 #include "gui/packages/package_description.h"
 #include "interfaces/ids.h"
+#include "interfaces/runtime/enumeration_service.h"
 #include "interfaces/runtime/xml_document.h"
 
 namespace vk2::gui::test {
@@ -70,14 +71,26 @@ void GuiScriptTest::TearDown() {
 
 void GuiScriptTest::AddInterfaces(const char16_t* packagePath,
                                   std::vector<const char16_t*> uniqueNames) {
-  // A stored description of the package, as a reading would have left it.
+  // A stored description of the package, as a reading would have left it: the runtime's own
+  // when the package exists, so that removals reach it.
+  RefPtr<MXmlNode> description;
+  auto service = CreateRuntimeObject<MEnumerationService>(kServiceClass, kIID_MEnumerationService);
+  ASSERT_TRUE(service);
+  EnumerationEntry entry;
+  if (service->BeginListing(packagePath, 0) > 0 && service->Next(&entry)) {
+    description = entry.description;
+  }
+  while (service->Next(&entry)) {
+  }
   RefPtr<MXmlDocument> document =
       CreateRuntimeObject<MXmlDocument>(kServiceClass, kIID_MXmlDocument);
-  ASSERT_TRUE(document);
-  ASSERT_EQ(document->Load("<package/>", 10, 0), kOk);
-  RefPtr<MXmlNode> root, description;
-  ASSERT_EQ(document->Root(root.Put()), kOk);
-  ASSERT_EQ(root->GetChild(u"package", 0, kXmlElement, description.Put()), kOk);
+  if (!description) {
+    RefPtr<MXmlNode> root;
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->Load("<package/>", 10, 0), kOk);
+    ASSERT_EQ(document->Root(root.Put()), kOk);
+    ASSERT_EQ(root->GetChild(u"package", 0, kXmlElement, description.Put()), kOk);
+  }
   for (const char16_t* name : uniqueNames) {
     InterfaceRecord record;
     record.uniqueName = name;
