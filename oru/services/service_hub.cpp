@@ -57,8 +57,10 @@ ServiceHub::ServiceHub(ErrorTables* errors)
 
 ServiceHub::~ServiceHub() {
   Shutdown();
-  // Stores may keep the tree past the hub; they report to stderr from now on.
+  // Stores may keep the tree and the descriptions past the hub; they report to stderr from now
+  // on.
   prefs_->SetReporter(nullptr);
+  descriptions_->SetReporter(nullptr);
 }
 
 int32_t ServiceHub::Create(const Guid& iid, void** out, MUnknown* outer) {

@@ -1,6 +1,7 @@
 #include "oru/services/enumeration/package_descriptions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -77,6 +78,19 @@ std::string PackageStamp(const TString& path) {
 PackageDescriptions::PackageDescriptions(std::string file, Reporter report)
     : file_(std::move(file)), report_(std::move(report)) {}
 
+void PackageDescriptions::SetReporter(Reporter report) {
+  std::lock_guard hold(lock_);
+  report_ = std::move(report);
+}
+
+void PackageDescriptions::Report(int32_t level, const std::string& text) {
+  if (report_) {
+    report_(level, text);
+  } else {
+    std::fprintf(stderr, "velkora2: %s\n", text.c_str());
+  }
+}
+
 bool PackageDescriptions::Read(std::string_view text, std::string* error) {
   std::lock_guard hold(lock_);
   loaded_ = true;
@@ -134,8 +148,8 @@ void PackageDescriptions::LoadOnce() {
   std::string text;
   if (std::error_code ec = ReadWholeFile(file_, &text)) {
     if (ec != std::errc::no_such_file_or_directory) {
-      report_(kConsoleError, "package descriptions " + file_ + " cannot be read (" + ec.message() +
-                                 "); every package is read again");
+      Report(kConsoleError, "package descriptions " + file_ + " cannot be read (" + ec.message() +
+                                "); every package is read again");
     }
     return;
   }
@@ -145,13 +159,13 @@ void PackageDescriptions::LoadOnce() {
   if (std::error_code ec = MoveAside(file_, ".bad", &aside)) {
     // Not saved over: the user may still want what it holds.
     keepOff_ = true;
-    report_(kConsoleError, "package descriptions " + file_ + " are damaged (" + why +
-                               ") and cannot be moved aside (" + ec.message() +
-                               "); every package is read again");
+    Report(kConsoleError, "package descriptions " + file_ + " are damaged (" + why +
+                              ") and cannot be moved aside (" + ec.message() +
+                              "); every package is read again");
     return;
   }
-  report_(kConsoleError, "package descriptions " + file_ + " are damaged (" + why + "); kept as " +
-                             aside + ", every package is read again");
+  Report(kConsoleError, "package descriptions " + file_ + " are damaged (" + why + "); kept as " +
+                            aside + ", every package is read again");
 }
 
 RefPtr<MXmlNode> PackageDescriptions::Top() {
@@ -302,8 +316,7 @@ int32_t PackageDescriptions::Save() {
   std::error_code ec = MakeFolders(ParentFolder(file_));
   if (!ec) ec = WriteFileAtomic(file_, text);
   if (ec) {
-    report_(kConsoleError,
-            "package descriptions cannot be saved to " + file_ + ": " + ec.message());
+    Report(kConsoleError, "package descriptions cannot be saved to " + file_ + ": " + ec.message());
     return kErrCannotWrite;
   }
   stored_ = text;

@@ -24,6 +24,8 @@ class PackageDescriptions {
 
   // `file` empty: kept in memory only.
   PackageDescriptions(std::string file, Reporter report);
+  // Replaces the reporter; none: stderr.
+  void SetReporter(Reporter report);
 
   // The entries of a walk over the described packages and over a listing (see
   // MEnumerationService).
@@ -46,6 +48,7 @@ class PackageDescriptions {
 
  private:
   void LoadOnce();
+  void Report(int32_t level, const std::string& text);
   RefPtr<MXmlNode> Top();
   std::vector<RefPtr<MXmlNode>> Packages();
   RefPtr<MXmlNode> NodeFor(const TString& path, bool create);
