@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/util/result.h"
+#include "gui/packages/package_description.h"
 #include "interfaces/markup/interface_definition.h"
 #include "interfaces/runtime/console.h"
 #include "platform/clock.h"
@@ -19,9 +20,9 @@ constexpr int32_t kMinUniqueNameLength = 13;
 constexpr uint32_t kIdentifierMask = 0xAAAAAAAA;
 // The loader's answer for a package without the member asked for.
 constexpr int32_t kLoaderMemberMissing = -17;
-// The user interface's listing options of the scan's last pattern and of a folder install.
-constexpr uint32_t kScanFolderOptions = kListFolders | kListFoldersOnly;
-constexpr uint32_t kInstallFolderOptions = kListFolders;
+// The listing options of the scan's last pattern and of a folder install.
+constexpr uint32_t kScanFolderOptions = kEnumListFolders | kEnumListFoldersOnly;
+constexpr uint32_t kInstallFolderOptions = kEnumListFolders;
 
 // A package's last-write time in whole seconds; false when it cannot be read (gone).
 bool LastWriteSeconds(const TString& path, int64_t* out) {
@@ -59,6 +60,10 @@ bool SamePath(const TString& a, const TString& b) {
   return a.Equals(b, false);
 }
 
+TString FailedToAdd(const TString& path, const TString& detail) {
+  return TString::Format(u"warning: failed to add interface from %s -- %s\n", path, detail);
+}
+
 }  // namespace
 
 InterfaceEnumerator::InterfaceEnumerator(PackageServices services, uint32_t firstIdentifier)
@@ -68,6 +73,23 @@ InterfaceEnumerator::InterfaceEnumerator(PackageServices services, uint32_t firs
                           : static_cast<uint32_t>(HighResCounter() * 1000 / HighResFrequency()) ^
                                 kIdentifierMask) {
   if (services_.enumerationService) enumeration_ = services_.enumerationService();
+}
+
+std::vector<EnumerationEntry> InterfaceEnumerator::Walk(
+    const std::function<int32_t(MEnumerationService*)>& begin) {
+  std::vector<EnumerationEntry> entries;
+  if (!enumeration_) return entries;
+  std::lock_guard hold(walkLock_);
+  if (begin(enumeration_.Get()) < 0) return entries;
+  EnumerationEntry entry;
+  while (enumeration_->Next(&entry))
+    entries.push_back(std::move(entry));
+  return entries;
+}
+
+void InterfaceEnumerator::SaveDescriptions() {
+  // A failure is the service's to report; the list in memory is whole either way.
+  if (enumeration_) enumeration_->Save();
 }
 
 uint32_t InterfaceEnumerator::TakeIdentifier() {
@@ -85,32 +107,35 @@ TString InterfaceEnumerator::DefaultText(const char16_t* key) {
 }
 
 bool InterfaceEnumerator::Scan() {
-  TString folder;
-  if (RefPtr<MPreferenceStore> prefs =
-          services_.guiPreferences ? services_.guiPreferences() : nullptr) {
-    const TString fallback = services_.programFolder().ConcatText(u"/interfaces");
-    prefs->PrepString(u"interface_path", fallback.c_str());
+  TString folder = services_.programFolder().ConcatText(u"/interfaces");
+  RefPtr<MPreferenceStore> prefs = services_.guiPreferences ? services_.guiPreferences() : nullptr;
+  if (prefs) {
+    prefs->PrepString(u"interface_path", folder.c_str());
     prefs->GetString(u"interface_path", &folder);
-  } else {
-    folder = services_.programFolder().ConcatText(u"/interfaces");
   }
-  for (const CatalogueEntry& entry : catalogue_.Known()) {
-    if (entry.flags & kEntryDescribed) {
-      LoadDescription(entry.path, *entry.description);
+  for (const EnumerationEntry& entry :
+       Walk([&](MEnumerationService* service) { return service->BeginKnown(prefs.Get()); })) {
+    if (entry.flags & kEnumEntryDescribed) {
+      LoadDescription(entry.path, entry.description.Get());
     } else {
-      LoadPackage(entry.path, entry.description.get());
+      LoadPackage(entry.path, entry.description.Get());
     }
   }
+  // Listed packages whose description is current were listed from it above, unopened.
   const TString base = folder.ConcatText(u"/");
-  for (const char16_t* extension : kPackageExtensions) {
-    const TString pattern = base.ConcatText(u"*.").ConcatText(extension);
-    for (const CatalogueEntry& entry : catalogue_.List(pattern, 0)) {
-      if (entry.flags & kEntryPackage) LoadPackage(entry.path, entry.description.get());
+  const auto readListed = [&](const TString& location, uint32_t options) {
+    for (const EnumerationEntry& entry : Walk([&](MEnumerationService* service) {
+           return service->BeginListing(location.c_str(), options);
+         })) {
+      if (entry.flags & kEnumEntryToRead) LoadPackage(entry.path, entry.description.Get());
     }
+  };
+  for (const char16_t* extension : kPackageExtensions) {
+    readListed(base.ConcatText(u"*.").ConcatText(extension), 0);
   }
-  for (const CatalogueEntry& entry : catalogue_.List(base.ConcatText(u"*"), kScanFolderOptions)) {
-    if (entry.flags & kEntryPackage) LoadPackage(entry.path, entry.description.get());
-  }
+  readListed(base.ConcatText(u"*"), kScanFolderOptions);
+  // Not stored here: the start-up does not wait for the disk, and what a scan learnt can be
+  // learnt again. The runtime stores it when it shuts down.
   const size_t count = Count();
   if (count == 0) {
     services_.log(kConsoleError, TString(u"Error: - no interfaces found\n"));
@@ -130,18 +155,24 @@ uint32_t InterfaceEnumerator::InstallPackage(const TString& path) {
 uint32_t InterfaceEnumerator::AddInterfacesFrom(const TString& path) {
   uint32_t added = 0;
   if (services_.isPackage(path)) {
-    added = LoadPackage(path, nullptr);
+    // A package with a description (one of a listed folder) keeps it in step with what is
+    // installed, so that an interface removed from it and installed again is there after a
+    // restart.
+    RefPtr<MXmlNode> description;  // stays null without one
+    if (enumeration_) enumeration_->GetDescription(path.c_str(), description.Put());
+    added = LoadPackage(path, description.Get());
+    if (description) SaveDescriptions();
   } else {
-    for (const CatalogueEntry& entry : catalogue_.List(path, kInstallFolderOptions)) {
-      if (entry.flags & (kEntryPackage | kEntryFolderPackage)) {
-        added += LoadPackage(entry.path, entry.description.get());
+    for (const EnumerationEntry& entry : Walk([&](MEnumerationService* service) {
+           return service->BeginListing(path.c_str(), kInstallFolderOptions);
+         })) {
+      if (entry.flags & (kEnumEntryToRead | kEnumEntryPackage)) {
+        added += LoadPackage(entry.path, entry.description.Get());
       }
     }
+    SaveDescriptions();
   }
-  if (added == 0) {
-    services_.log(kConsoleWarning,
-                  TString::Format(u"warning: failed to add interface from %s -- %s\n", path, u""));
-  }
+  if (added == 0) services_.log(kConsoleWarning, FailedToAdd(path, TString()));
   return added;
 }
 
@@ -223,7 +254,7 @@ bool InterfaceEnumerator::Admit(const InterfaceRecord& record, TString* detail) 
   return true;
 }
 
-uint32_t InterfaceEnumerator::LoadPackage(const TString& path, PackageDescription* description) {
+uint32_t InterfaceEnumerator::LoadPackage(const TString& path, MXmlNode* description) {
   TString detail;
   uint32_t added = 0;
   std::error_code error;
@@ -250,7 +281,7 @@ uint32_t InterfaceEnumerator::LoadPackage(const TString& path, PackageDescriptio
     } else {
       int64_t readTime = 0;
       const bool timed = LastWriteSeconds(path, &readTime);
-      if (description) description->Clear();
+      if (description) ClearDescription(description);
       const int32_t count = loader->Count();
       for (int32_t i = 0; i < count; ++i) {
         RefPtr<MInterfaceDefinition> definition;
@@ -260,12 +291,9 @@ uint32_t InterfaceEnumerator::LoadPackage(const TString& path, PackageDescriptio
         record.path = path;
         ReadDefinition(definition.Get(), &record);
         if (Admit(record, &detail)) ++added;
-        if (description) description->interfaces.push_back(record);
+        if (description) DescribeInterface(description, record);
       }
-      if (description) {
-        description->counted = true;
-        description->interfaceCount = static_cast<uint32_t>(count);
-      }
+      if (description) SetDescribedCount(description, static_cast<uint32_t>(count));
       if (timed) {
         std::lock_guard hold(lock_);
         readTimes_[std::u16string(path.view())] = readTime;
@@ -273,46 +301,65 @@ uint32_t InterfaceEnumerator::LoadPackage(const TString& path, PackageDescriptio
     }
   }
   if (added == 0) {
-    services_.log(
-        kConsoleWarning,
-        TString::Format(u"warning: failed to add interface from %s -- %s\n", path, detail));
+    services_.log(kConsoleWarning, FailedToAdd(path, detail));
   } else if (!detail.IsEmpty()) {
     services_.log(kConsoleWarning, TString::Format(u"warning: %s\n", detail));
   }
   return added;
 }
 
-uint32_t InterfaceEnumerator::LoadDescription(const TString& path,
-                                              const PackageDescription& description) {
-  uint32_t added = 0;
-  const auto orDefault = [this](const TString& value, const char16_t* key) {
-    return value.IsEmpty() ? DefaultText(key) : value;
-  };
-  const uint32_t count = description.counted ? description.interfaceCount : 0;
-  for (uint32_t i = 0; i < count && i < description.interfaces.size(); ++i) {
-    const InterfaceRecord& stored = description.interfaces[i];
-    InterfaceRecord record = stored;
-    record.identifier = TakeIdentifier();
-    record.path = stored.path.IsEmpty() ? path : stored.path;
-    record.author = orDefault(stored.author, u"default_skin/author");
-    record.urlTitle = orDefault(stored.urlTitle, u"default_skin/url_title");
-    record.url = orDefault(stored.url, u"default_skin/url");
-    record.cosmeticName = orDefault(stored.cosmeticName, u"default_skin/cosmetic_name");
-    record.uniqueName = orDefault(stored.uniqueName, u"default_skin/unique_name");
-    record.version = orDefault(stored.version, u"default_skin/version");
-    record.time = {};
-    std::lock_guard hold(lock_);
-    bool known = false;
-    for (const InterfaceRecord& other : records_) {
-      known = known || other.uniqueName.Equals(record.uniqueName, false);
+bool InterfaceEnumerator::AdmitDescribed(const InterfaceRecord& record) {
+  std::lock_guard hold(lock_);
+  for (const InterfaceRecord& other : records_) {
+    if (!other.uniqueName.Equals(record.uniqueName, false)) continue;
+    // The same package (or one that cannot be compared) keeps what is listed.
+    int64_t newTime = 0, oldTime = 0;
+    if (SamePath(other.path, record.path) || !LastWriteSeconds(record.path, &newTime) ||
+        !LastWriteSeconds(other.path, &oldTime) || newTime <= oldTime) {
+      return false;
     }
-    if (known) continue;
-    records_.push_back(std::move(record));
-    ++added;
+    std::erase_if(records_, [&](const InterfaceRecord& listed) {
+      return listed.uniqueName.Equals(record.uniqueName, false);
+    });
+    break;
+  }
+  records_.push_back(record);
+  return true;
+}
+
+uint32_t InterfaceEnumerator::LoadDescription(const TString& path, MXmlNode* description) {
+  uint32_t added = 0;
+  TString detail;
+  std::vector<InterfaceRecord> stored;
+  if (description) {
+    stored = ReadDescription(description, path,
+                             [this](const char16_t* key) { return DefaultText(key); });
+  }
+  for (InterfaceRecord& record : stored) {
+    record.identifier = TakeIdentifier();
+    // Refused when the package was read, refused again: the list does not depend on whether a
+    // package was read or described.
+    if (record.uniqueName.Length() < kMinUniqueNameLength) {
+      detail.AppendPrintf(
+          u"Interface unique_name \"%s\" is not suitable (<= 12 chars)!  This interface was not "
+          u"added.\n",
+          record.uniqueName);
+      continue;
+    }
+    if (AdmitDescribed(record)) ++added;
+  }
+  if (added > 0) {
+    // The description was made from the package as it is now: a later change is newer.
+    int64_t readTime = 0;
+    if (LastWriteSeconds(path, &readTime)) {
+      std::lock_guard hold(lock_);
+      readTimes_[std::u16string(path.view())] = readTime;
+    }
   }
   if (added == 0) {
-    services_.log(kConsoleWarning,
-                  TString::Format(u"warning: failed to add interface from %s -- %s\n", path, u""));
+    services_.log(kConsoleWarning, FailedToAdd(path, detail));
+  } else if (!detail.IsEmpty()) {
+    services_.log(kConsoleWarning, TString::Format(u"warning: %s\n", detail));
   }
   return added;
 }
@@ -352,16 +399,12 @@ bool InterfaceEnumerator::RemoveRecord(const InterfaceRecord& record, bool alsoD
   bool result = true;
   if (alsoDescription) {
     result = false;
-    if (std::shared_ptr<PackageDescription> description = catalogue_.Describe(record.path, false)) {
-      auto& stored = description->interfaces;
-      for (auto it = stored.begin(); it != stored.end(); ++it) {
-        if (it->uniqueName.Equals(record.uniqueName, false)) {
-          stored.erase(it);
-          if (description->interfaceCount > 0) --description->interfaceCount;
-          result = true;
-          break;
-        }
-      }
+    RefPtr<MXmlNode> description;
+    if (enumeration_ &&
+        enumeration_->GetDescription(record.path.c_str(), description.Put()) == kOk &&
+        description) {
+      result = RemoveDescribedInterface(description.Get(), record.uniqueName);
+      if (result) SaveDescriptions();
     }
   }
   std::lock_guard hold(lock_);
@@ -382,7 +425,7 @@ bool InterfaceEnumerator::RemoveByName(const TString& uniqueName, bool alsoDescr
 }
 
 uint32_t InterfaceEnumerator::RemoveInterfacesIn(const TString& folder) {
-  catalogue_.Forget(folder);
+  if (enumeration_) enumeration_->Forget(folder.c_str(), kEnumForgetBelow);
   std::vector<TString> paths;
   std::error_code error;
   for (fs::recursive_directory_iterator it(fs::path(Utf8(folder).c_str()), error), end;

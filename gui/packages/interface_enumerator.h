@@ -1,9 +1,12 @@
 // The list of installed interfaces: packages found under the interface folder (and those the
-// catalogue already describes), read through the markup engine's loader, checked, and kept as
-// records under identifiers that stay unique while the program runs.
+// runtime's enumeration service already describes), read through the markup engine's loader,
+// checked, and kept as records under identifiers that stay unique while the program runs. Each
+// package read from a listing leaves its description with the service, so that the next run
+// lists it again from there without opening it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -11,8 +14,8 @@
 
 #include "foundation/text/tstring.h"
 #include "gui/packages/interface_record.h"
-#include "gui/packages/package_catalogue.h"
 #include "gui/packages/package_services.h"
+#include "interfaces/runtime/enumeration_service.h"
 
 namespace vk2 {
 
@@ -29,8 +32,10 @@ class InterfaceEnumerator {
   // then tells the user interface that the list changed. The number added.
   uint32_t InstallPackage(const TString& path);
   uint32_t AddInterfacesFrom(const TString& path);
-  uint32_t LoadPackage(const TString& path, PackageDescription* description);
-  uint32_t LoadDescription(const TString& path, const PackageDescription& description);
+  // Reads the package; with a description node, rewrites it from what was read.
+  uint32_t LoadPackage(const TString& path, MXmlNode* description);
+  // Lists the package's interfaces from its stored description.
+  uint32_t LoadDescription(const TString& path, MXmlNode* description);
 
   bool FindByName(const TString& uniqueName, InterfaceRecord* out);
   bool FindById(uint32_t identifier, InterfaceRecord* out);
@@ -41,7 +46,6 @@ class InterfaceEnumerator {
   // Forgets the folder's descriptions and removes every interface of a package in it.
   uint32_t RemoveInterfacesIn(const TString& folder);
 
-  PackageCatalogue& Catalogue() { return catalogue_; }
   size_t Count();
 
  private:
@@ -49,12 +53,18 @@ class InterfaceEnumerator {
   bool RemoveRecord(const InterfaceRecord& record, bool alsoDescription);
   // Applies the length and duplicate rules; appends the detail text. True when accepted.
   bool Admit(const InterfaceRecord& record, TString* detail);
+  // Admits a record read from a description: no message; of two packages with the same unique
+  // name the later one wins, as when they are read.
+  bool AdmitDescribed(const InterfaceRecord& record);
   TString DefaultText(const char16_t* key);
   void ReadDefinition(MInterfaceDefinition* definition, InterfaceRecord* record);
+  // The entries of one walk of the enumeration service, started by `begin`.
+  std::vector<EnumerationEntry> Walk(const std::function<int32_t(MEnumerationService*)>& begin);
+  void SaveDescriptions();
 
   PackageServices services_;
   RefPtr<MEnumerationService> enumeration_;  // null when the runtime has none
-  PackageCatalogue catalogue_;
+  std::mutex walkLock_;  // the service walks one listing at a time; installs run on a worker
   std::recursive_mutex lock_;
   uint32_t nextIdentifier_;
   std::vector<InterfaceRecord> records_;

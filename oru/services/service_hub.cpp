@@ -6,7 +6,8 @@
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "oru/services/console.h"
-#include "oru/services/enumeration_service.h"
+#include "oru/services/enumeration/enumeration_service.h"
+#include "oru/services/enumeration/package_descriptions.h"
 #include "oru/services/ini/ini_file.h"
 #include "oru/services/language/language_service.h"
 #include "oru/services/prefs/preference_store.h"
@@ -42,6 +43,12 @@ ServiceHub::ServiceHub(ErrorTables* errors)
       prefs_(std::make_shared<PreferenceTree>(UserFile(UserFolder::kConfig, "/prefs.xml"))),
       console_(std::make_unique<ConsoleObject>(UserFile(UserFolder::kState, "/console.log"))),
       language_(std::make_unique<LanguageServiceObject>()) {
+  descriptions_ =
+      std::make_shared<PackageDescriptions>(UserFile(UserFolder::kConfig, "/packages.xml"),
+                                            [this](int32_t level, const std::string& line) {
+                                              std::fprintf(stderr, "velkora2: %s\n", line.c_str());
+                                              Log(level, line);
+                                            });
   prefs_->SetReporter([this](const std::string& line) {
     std::fprintf(stderr, "velkora2: %s\n", line.c_str());
     Log(kConsoleWarning, line);
@@ -50,8 +57,10 @@ ServiceHub::ServiceHub(ErrorTables* errors)
 
 ServiceHub::~ServiceHub() {
   Shutdown();
-  // Stores may keep the tree past the hub; they report to stderr from now on.
+  // Stores may keep the tree and the descriptions past the hub; they report to stderr from now
+  // on.
   prefs_->SetReporter(nullptr);
+  descriptions_->SetReporter(nullptr);
 }
 
 int32_t ServiceHub::Create(const Guid& iid, void** out, MUnknown* outer) {
@@ -71,7 +80,7 @@ int32_t ServiceHub::Create(const Guid& iid, void** out, MUnknown* outer) {
   }
   if (GuidEquals(iid, kIID_MIniFile)) return HandOutNew(new (std::nothrow) IniFileObject, iid, out);
   if (GuidEquals(iid, kIID_MEnumerationService)) {
-    return HandOutNew(new (std::nothrow) EnumerationServiceObject, iid, out);
+    return HandOutNew(new (std::nothrow) EnumerationServiceObject(descriptions_), iid, out);
   }
   return kErrNoInterface;
 }
@@ -85,6 +94,8 @@ void ServiceHub::Shutdown() {
     std::string error;
     if (!prefs_->Save(&error)) std::fprintf(stderr, "velkora2: %s\n", error.c_str());
   }
+  // Users save the descriptions as they change them; what one left unsaved goes now.
+  if (descriptions_->Changed()) descriptions_->Save();
   console_->CloseLog();
 }
 

@@ -1,5 +1,6 @@
-// The runtime's service class: one preference tree, console and language service per runtime,
-// and new archive, XML and INI objects per request.
+// The runtime's service class: one preference tree, console, language service and store of
+// package descriptions per runtime, and new archive, XML, INI and enumeration objects per
+// request.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@ class ErrorTables;
 class PreferenceTree;
 class ConsoleObject;
 class LanguageServiceObject;
+class PackageDescriptions;
 
 class ServiceHub {
  public:
@@ -29,6 +31,7 @@ class ServiceHub {
   std::shared_ptr<PreferenceTree> prefs_;
   std::unique_ptr<ConsoleObject> console_;
   std::unique_ptr<LanguageServiceObject> language_;
+  std::shared_ptr<PackageDescriptions> descriptions_;
 };
 
 }  // namespace vk2::oru

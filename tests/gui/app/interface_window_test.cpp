@@ -79,6 +79,25 @@ TEST_F(InterfaceWindowTest, ADefaultWithoutAMainWindowGivesWayToTheFirstInterfac
             std::string::npos);
 }
 
+TEST_F(InterfaceWindowTest, TheNextStartListsTheInterfaceFromItsStoredDescription) {
+  AddSkin("skin", "test/velkora2_main_skin/1.0", "main");
+  const std::string stored = runner_.Root() + "/config/velkora2/packages.xml";
+  AppOutcome first = runner_.Start({});
+  ASSERT_EQ(first.exitCode, 0) << first.log << first.errors;
+  const std::string description = SlurpFile(stored);
+  EXPECT_NE(description.find("path=\"" + runner_.Bin() + "/interfaces/skin\""), std::string::npos)
+      << description;
+  EXPECT_NE(description.find("unique_name=\"test/velkora2_main_skin/1.0\""), std::string::npos)
+      << description;
+  AppOutcome second = runner_.Start({});
+  EXPECT_EQ(second.exitCode, 0) << second.log << second.errors;
+  EXPECT_EQ(MissingInOrder(second.log, {"2 load language...succeeded", "2 1 Interface(s) found"}),
+            "")
+      << second.log;
+  EXPECT_EQ(second.log.find("failed to add interface"), std::string::npos) << second.log;
+  EXPECT_EQ(SlurpFile(stored), description);
+}
+
 TEST_F(InterfaceWindowTest, WithoutInterfacesTheStartFails) {
   AppOutcome outcome = runner_.Start({});
   EXPECT_EQ(outcome.exitCode, 3);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "component/module/runtime_loader.h"
@@ -18,6 +20,37 @@ namespace {
 
 std::string N(const TString& text) {
   return Utf8(text).c_str();
+}
+
+std::string AttributeOf(MXmlNode* node, const char16_t* name) {
+  TString value;
+  return node->GetAttribute(name, &value) == 0 ? N(value) : "(none)";
+}
+
+// The unique names a stored description lists, in its order.
+std::vector<std::string> DescribedNames(MXmlNode* description) {
+  std::vector<std::string> names;
+  const int32_t count = description->GetChildCount(u"interface", kXmlElement);
+  for (int32_t i = 0; i < count; ++i) {
+    RefPtr<MXmlNode> child;
+    if (description->GetChild(u"interface", static_cast<uint32_t>(i), kXmlElement, child.Put()) ==
+        0) {
+      names.push_back(AttributeOf(child.Get(), u"unique_name"));
+    }
+  }
+  return names;
+}
+
+// Overwrites a file in place with as many other bytes and puts its time back, so that it looks
+// untouched to anyone who does not open it, and cannot be read by anyone who does.
+void Spoil(const std::string& path) {
+  const auto time = std::filesystem::last_write_time(path);
+  const auto size = std::filesystem::file_size(path);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file << std::string(size, 'x');
+  }
+  std::filesystem::last_write_time(path, time);
 }
 
 const char kFrames[] =
@@ -99,13 +132,11 @@ TEST_F(InterfaceEnumeratorTest, ScanFindsZipAndFolderPackagesAndIndexesTheirInte
   EXPECT_EQ(N(stored), fixture_.InterfaceFolder());
 
   // The zip's description counts the refused interface too.
-  std::shared_ptr<PackageDescription> description =
-      list.Catalogue().Describe(WideFromNarrow(zip.c_str()), false);
-  ASSERT_NE(description, nullptr);
-  EXPECT_TRUE(description->counted);
-  EXPECT_EQ(description->interfaceCount, 2u);
-  ASSERT_EQ(description->interfaces.size(), 2u);
-  EXPECT_EQ(N(description->interfaces[1].uniqueName), "tooshort");
+  RefPtr<MXmlNode> description = fixture_.Description(zip);
+  ASSERT_TRUE(description);
+  EXPECT_EQ(AttributeOf(description.Get(), u"interfacecount"), "2");
+  EXPECT_EQ(DescribedNames(description.Get()),
+            (std::vector<std::string>{"ClassicInterface", "tooshort"}));
 }
 
 TEST_F(InterfaceEnumeratorTest, ScanListsEveryPackageExtensionTheHandOverInstalls) {
@@ -275,10 +306,9 @@ TEST_F(InterfaceEnumeratorTest, RemovalsByIdNameAndFolder) {
   InterfaceRecord first;
   ASSERT_TRUE(list.FindByName(u"FirstInterface", &first));
   EXPECT_TRUE(list.RemoveById(first.identifier, true));
-  std::shared_ptr<PackageDescription> description = list.Catalogue().Describe(first.path, false);
-  ASSERT_NE(description, nullptr);
-  ASSERT_EQ(description->interfaces.size(), 1u);
-  EXPECT_EQ(N(description->interfaces[0].uniqueName), "SecondInterface");
+  RefPtr<MXmlNode> description = fixture_.Description(N(first.path));
+  ASSERT_TRUE(description);
+  EXPECT_EQ(DescribedNames(description.Get()), (std::vector<std::string>{"SecondInterface"}));
   EXPECT_FALSE(list.RemoveById(first.identifier, false));
   // The installed package was read without a description: only the record goes.
   EXPECT_FALSE(list.RemoveByName(u"fourthinterface", true));
@@ -288,47 +318,22 @@ TEST_F(InterfaceEnumeratorTest, RemovalsByIdNameAndFolder) {
   // Folder packages go with the folder too.
   EXPECT_EQ(list.RemoveInterfacesIn(WideFromNarrow(fixture_.InterfaceFolder().c_str())), 1u);
   EXPECT_EQ(list.Count(), 0u);
-  EXPECT_TRUE(list.Catalogue().Known().empty());
+  EXPECT_FALSE(fixture_.Description(InFolder("a.zip")));
+  EXPECT_FALSE(fixture_.Description(InFolder("b")));
 }
 
-TEST_F(InterfaceEnumeratorTest, StoredDescriptionsListPackagesWithoutOpeningThem) {
-  const std::string path = PackageFixture::MakeZip(
-      InFolder("described.zip"),
-      {{"index.mml", IndexText({{"DescribedInterface", "author=\"Author\"", kFrames},
-                                {"AnotherDescribed", "", ""}})}});
-  InterfaceEnumerator first(fixture_.Services(), 1);
-  ASSERT_TRUE(first.Scan());
-  PackageDescription description = *first.Catalogue().Describe(WideFromNarrow(path.c_str()), false);
-  std::filesystem::remove(path);
-  // A count beyond the stored interfaces: those indexes are skipped; a missing field takes the
-  // stored-description default.
-  description.interfaceCount = 5;
-  description.interfaces[1].author = TString();
-  InterfaceEnumerator second(fixture_.Services(), 50);
-  EXPECT_EQ(second.LoadDescription(WideFromNarrow(path.c_str()), description), 2u);
-  InterfaceRecord record;
-  ASSERT_TRUE(second.FindByName(u"DescribedInterface", &record));
-  EXPECT_EQ(record.identifier, 50u);
-  EXPECT_EQ(N(record.author), "Author");
-  EXPECT_EQ(record.frames.size(), 2u);
-  ASSERT_TRUE(second.FindByName(u"AnotherDescribed", &record));
-  EXPECT_EQ(N(record.author), "<default_skin/author>");
-  // An interface already known wins, silently.
-  EXPECT_EQ(second.LoadDescription(WideFromNarrow(path.c_str()), description), 0u);
-  EXPECT_EQ(second.Count(), 2u);
-}
-
-TEST_F(InterfaceEnumeratorTest, AScanAgainReadsKnownPackagesTwiceAndKeepsTheFirstRecords) {
+TEST_F(InterfaceEnumeratorTest, AScanAgainListsKnownPackagesFromTheirDescriptions) {
   PackageFixture::MakeZip(InFolder("again.zip"),
                           {{"index.mml", IndexText({{"ScannedTwice01", "", ""}})}});
   InterfaceEnumerator list(fixture_.Services(), 10);
   ASSERT_TRUE(list.Scan());
   fixture_.TakeLog();
-  // From the description (an existing record wins) and from the folder (not newer: refused);
-  // both readings take identifiers.
+  const int opened = fixture_.ArchivesMade();
+  // From the description, unopened; the existing record wins, silently; the reading takes an
+  // identifier all the same.
   ASSERT_TRUE(list.Scan());
-  EXPECT_NE(fixture_.TakeLog().find("is not unique!  This interface was not added."),
-            std::string::npos);
+  EXPECT_EQ(fixture_.ArchivesMade(), opened);
+  EXPECT_EQ(fixture_.TakeLog().find("is not unique"), std::string::npos);
   InterfaceRecord record;
   ASSERT_TRUE(list.FindByName(u"ScannedTwice01", &record));
   EXPECT_EQ(record.identifier, 10u);
@@ -338,7 +343,182 @@ TEST_F(InterfaceEnumeratorTest, AScanAgainReadsKnownPackagesTwiceAndKeepsTheFirs
                               {{"index.mml", IndexText({{"InstalledAfter", "", ""}})}});
   ASSERT_EQ(list.InstallPackage(WideFromNarrow(next.c_str())), 1u);
   ASSERT_TRUE(list.FindByName(u"InstalledAfter", &record));
-  EXPECT_EQ(record.identifier, 13u);
+  EXPECT_EQ(record.identifier, 12u);
+}
+
+TEST_F(InterfaceEnumeratorTest, APackageReadOnceIsListedAfterARestartWithoutBeingOpened) {
+  const std::string zip = PackageFixture::MakeZip(
+      InFolder("described.zip"),
+      {{"index.mml",
+        IndexText({{"DescribedInterface", "author=\"Author\" MML_version=\"4\"", kFrames},
+                   {"AnotherDescribed", "", ""}})}});
+  const std::string folder = PackageFixture::MakeFolder(
+      InFolder("folder"), {{"index.mml", IndexText({{"FolderDescribed1", "", ""}})}});
+  // Kept as plain text: strings the runtime made do not outlive it.
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::string>> frames;
+  {
+    InterfaceEnumerator first(fixture_.Services(), 1);
+    ASSERT_TRUE(first.Scan());
+    names = Names(first);
+    InterfaceRecord read;
+    ASSERT_TRUE(first.FindByName(u"DescribedInterface", &read));
+    for (const WindowPair& pair : read.frames)
+      frames.emplace_back(N(pair.name), N(pair.window));
+  }
+  const int opened = fixture_.ArchivesMade();
+  EXPECT_EQ(opened, 2);
+  // Any reading of the zip would now fail.
+  Spoil(zip);
+  ASSERT_TRUE(fixture_.Restart());
+  fixture_.TakeLog();
+  {
+    InterfaceEnumerator second(fixture_.Services(), 50);
+    ASSERT_TRUE(second.Scan());
+    EXPECT_EQ(fixture_.ArchivesMade(), opened);
+    EXPECT_EQ(Names(second), names);
+    EXPECT_EQ(fixture_.TakeLog(), "2:3 Interface(s) found\n");
+    InterfaceRecord listed;
+    ASSERT_TRUE(second.FindByName(u"DescribedInterface", &listed));
+    EXPECT_EQ(listed.identifier, 50u);
+    EXPECT_EQ(N(listed.path), zip);
+    EXPECT_EQ(N(listed.author), "Author");
+    EXPECT_EQ(N(listed.cosmeticName), "<default_interface/cosmetic_name>");
+    EXPECT_EQ(listed.mmlVersion, 4u);
+    ASSERT_EQ(listed.frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(N(listed.frames[i].name), frames[i].first);
+      EXPECT_EQ(N(listed.frames[i].window), frames[i].second);
+    }
+    ASSERT_EQ(listed.remotes.size(), 1u);
+    EXPECT_EQ(N(listed.remotes[0].window), "remote_window");
+  }
+
+  // Packages written since are read again, and their descriptions follow them.
+  PackageFixture::MakeZip(
+      zip, {{"index.mml", IndexText({{"DescribedInterface", "version=\"2\"", ""}})}});
+  PackageFixture::MakeFolder(folder, {{"index.mml", IndexText({{"FolderRenamed01", "", ""}})}});
+  PackageFixture::SetAge(folder, 10);
+  ASSERT_TRUE(fixture_.Restart());
+  InterfaceEnumerator third(fixture_.Services(), 100);
+  ASSERT_TRUE(third.Scan());
+  EXPECT_EQ(fixture_.ArchivesMade(), opened + 2);
+  EXPECT_EQ(Names(third), (std::vector<std::string>{"DescribedInterface", "FolderRenamed01"}));
+  InterfaceRecord changed;
+  ASSERT_TRUE(third.FindByName(u"DescribedInterface", &changed));
+  EXPECT_EQ(N(changed.version), "2");
+  EXPECT_EQ(DescribedNames(fixture_.Description(folder).Get()),
+            (std::vector<std::string>{"FolderRenamed01"}));
+}
+
+TEST_F(InterfaceEnumeratorTest, TheListAfterARestartIsTheListOfTheFirstRun) {
+  // Read first, replaced by a later package of the same name; a name too short; a package
+  // gone before the restart.
+  const std::string older = PackageFixture::MakeZip(
+      InFolder("a_older.zip"),
+      {{"index.mml", IndexText({{"SharedUniqueName", "version=\"1\"", ""}, {"short", "", ""}})}});
+  PackageFixture::SetAge(older, -1000);
+  PackageFixture::MakeZip(InFolder("b_newer.zip"),
+                          {{"index.mml", IndexText({{"SharedUniqueName", "version=\"2\"", ""}})}});
+  const std::string gone = PackageFixture::MakeZip(
+      InFolder("c_gone.zip"), {{"index.mml", IndexText({{"GoneBeforeRestart", "", ""}})}});
+  std::vector<std::string> names;
+  {
+    InterfaceEnumerator first(fixture_.Services(), 1);
+    ASSERT_TRUE(first.Scan());
+    names = Names(first);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"SharedUniqueName", "GoneBeforeRestart"}));
+  std::filesystem::remove(gone);
+  names.pop_back();
+  const int opened = fixture_.ArchivesMade();
+  ASSERT_TRUE(fixture_.Restart());
+  fixture_.TakeLog();
+  InterfaceEnumerator second(fixture_.Services(), 1);
+  ASSERT_TRUE(second.Scan());
+  EXPECT_EQ(fixture_.ArchivesMade(), opened);
+  EXPECT_EQ(Names(second), names);
+  InterfaceRecord record;
+  ASSERT_TRUE(second.FindByName(u"SharedUniqueName", &record));
+  EXPECT_EQ(N(record.version), "2");
+  const std::string log = fixture_.TakeLog();
+  EXPECT_NE(log.find("\"short\" is not suitable (<= 12 chars)!"), std::string::npos) << log;
+  // The gone package's description went with it.
+  EXPECT_FALSE(fixture_.Description(gone));
+}
+
+TEST_F(InterfaceEnumeratorTest, RemovalsAndInstallsUpdateTheDescriptionForTheNextStart) {
+  const std::string zip = PackageFixture::MakeZip(
+      InFolder("removal.zip"),
+      {{"index.mml", IndexText({{"KeptInterface01", "", ""}, {"RemovedInterface", "", ""}})}});
+  const std::vector<std::string> both{"KeptInterface01", "RemovedInterface"};
+  {
+    InterfaceEnumerator first(fixture_.Services(), 1);
+    ASSERT_TRUE(first.Scan());
+    EXPECT_TRUE(first.RemoveByName(u"removedinterface", true));
+  }
+  int opened = fixture_.ArchivesMade();
+  ASSERT_TRUE(fixture_.Restart());
+  {
+    InterfaceEnumerator second(fixture_.Services(), 1);
+    ASSERT_TRUE(second.Scan());
+    EXPECT_EQ(Names(second), (std::vector<std::string>{"KeptInterface01"}));
+    EXPECT_EQ(fixture_.ArchivesMade(), opened);
+    // Installed again: described again.
+    EXPECT_EQ(second.InstallPackage(WideFromNarrow(zip.c_str())), 1u);
+    EXPECT_EQ(Names(second), both);
+  }
+  opened = fixture_.ArchivesMade();
+  ASSERT_TRUE(fixture_.Restart());
+  {
+    InterfaceEnumerator third(fixture_.Services(), 1);
+    ASSERT_TRUE(third.Scan());
+    EXPECT_EQ(Names(third), both);
+    EXPECT_EQ(fixture_.ArchivesMade(), opened);
+    // A forgotten folder is read again at the next start.
+    EXPECT_EQ(third.RemoveInterfacesIn(WideFromNarrow(fixture_.InterfaceFolder().c_str())), 2u);
+  }
+  ASSERT_TRUE(fixture_.Restart());
+  InterfaceEnumerator fourth(fixture_.Services(), 1);
+  ASSERT_TRUE(fourth.Scan());
+  EXPECT_EQ(Names(fourth), both);
+  EXPECT_EQ(fixture_.ArchivesMade(), opened + 1);
+}
+
+TEST_F(InterfaceEnumeratorTest, ADamagedDescriptionFileIsRebuiltFromThePackages) {
+  const std::string damages[] = {
+      "",                                                                   // emptied
+      "<?xml version=\"1.0\"?>\n<packages>\n  <package path=\"/x\" stamp",  // cut short
+      "<preferences/>",                                                     // another document
+      std::string("\x89PNG\r\n\x1a\n\0\0", 10),                             // another file
+  };
+  PackageFixture::MakeZip(InFolder("rebuilt.zip"),
+                          {{"index.mml", IndexText({{"RebuiltInterface", "", ""}})}});
+  {
+    InterfaceEnumerator first(fixture_.Services(), 1);
+    ASSERT_TRUE(first.Scan());
+  }
+  const std::string file = PackageFixture::DescriptionFile();
+  for (const std::string& damage : damages) {
+    SCOPED_TRACE(damage);
+    const int opened = fixture_.ArchivesMade();
+    std::filesystem::remove(file + ".bad");
+    ASSERT_TRUE(fixture_.Restart([&] { std::ofstream(file, std::ios::binary) << damage; }));
+    {
+      InterfaceEnumerator again(fixture_.Services(), 1);
+      ASSERT_TRUE(again.Scan());
+      EXPECT_EQ(Names(again), (std::vector<std::string>{"RebuiltInterface"}));
+      EXPECT_EQ(fixture_.ArchivesMade(), opened + 1);
+    }
+    // The damaged file is kept for the user; a whole one is stored in its place when the
+    // runtime ends.
+    ASSERT_TRUE(fixture_.Restart());
+    std::ifstream kept(file + ".bad", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), damage);
+    std::ifstream stored(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(stored), {}};
+    EXPECT_NE(text.find("RebuiltInterface"), std::string::npos) << text;
+  }
 }
 
 TEST(InterfacePackagePathTest, FoldersWithAnIndexAndKnownExtensions) {

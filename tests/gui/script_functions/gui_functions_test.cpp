@@ -105,7 +105,7 @@ TEST_F(GuiScriptTest, TheRasterizerModeIsChosenByNameAndReadBack) {
 }
 
 TEST_F(GuiScriptTest, InterfacesAreLookedUpByIdentifierWhenTheTextIsANumber) {
-  AddInterfaces(u"/skins/a.zip", {u"the.third.interface", u"3"});  // identifiers 3 and 4
+  AddInterfaces(u"/skins/a.zip", {u"the.third.interface", u"the.fourth.interface"});  // 3 and 4
   EXPECT_EQ(Answer("return (:velkora.LoadInterface(\"3\"));"), "");
   EXPECT_EQ(TakeWindowCalls(), (Calls{"default 3", "reload"}));
   EXPECT_EQ(Answer("return (:velkora.LoadInterface(\"THE.THIRD.INTERFACE\"));"), "");

@@ -1,6 +1,10 @@
 #include "tests/gui/script_functions/gui_script_fixture.h"
 
+#include "component/module/runtime_loader.h"
+#include "gui/packages/package_description.h"
 #include "interfaces/ids.h"
+#include "interfaces/runtime/enumeration_service.h"
+#include "interfaces/runtime/xml_document.h"
 
 namespace vk2::gui::test {
 
@@ -67,17 +71,34 @@ void GuiScriptTest::TearDown() {
 
 void GuiScriptTest::AddInterfaces(const char16_t* packagePath,
                                   std::vector<const char16_t*> uniqueNames) {
-  std::shared_ptr<PackageDescription> description =
-      interfaces_->Catalogue().Describe(packagePath, true);
-  description->counted = true;
+  // A stored description of the package, as a reading would have left it: the runtime's own
+  // when the package exists, so that removals reach it.
+  RefPtr<MXmlNode> description;
+  auto service = CreateRuntimeObject<MEnumerationService>(kServiceClass, kIID_MEnumerationService);
+  ASSERT_TRUE(service);
+  EnumerationEntry entry;
+  if (service->BeginListing(packagePath, 0) > 0 && service->Next(&entry)) {
+    description = entry.description;
+  }
+  while (service->Next(&entry)) {
+  }
+  RefPtr<MXmlDocument> document =
+      CreateRuntimeObject<MXmlDocument>(kServiceClass, kIID_MXmlDocument);
+  if (!description) {
+    RefPtr<MXmlNode> root;
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->Load("<package/>", 10, 0), kOk);
+    ASSERT_EQ(document->Root(root.Put()), kOk);
+    ASSERT_EQ(root->GetChild(u"package", 0, kXmlElement, description.Put()), kOk);
+  }
   for (const char16_t* name : uniqueNames) {
     InterfaceRecord record;
     record.uniqueName = name;
     record.path = packagePath;
-    description->interfaces.push_back(record);
+    DescribeInterface(description.Get(), record);
   }
-  description->interfaceCount = static_cast<uint32_t>(description->interfaces.size());
-  ASSERT_EQ(interfaces_->LoadDescription(packagePath, *description), uniqueNames.size());
+  SetDescribedCount(description.Get(), static_cast<uint32_t>(uniqueNames.size()));
+  ASSERT_EQ(interfaces_->LoadDescription(packagePath, description.Get()), uniqueNames.size());
 }
 
 }  // namespace vk2::gui::test

@@ -35,6 +35,31 @@ PackageFixture::PackageFixture() {
     *log += std::to_string(level) + ":" + Utf8(text).c_str();
   };
   services_.interfacesChanged = [this] { ++installs_; };
+  std::shared_ptr<int> archives = archives_;
+  services_.newArchive = [archives, make = services_.newArchive] {
+    ++*archives;
+    return make();
+  };
+}
+
+bool PackageFixture::Restart(const std::function<void()>& whileDown) {
+  if (ready_) UnloadRuntime();
+  if (whileDown) whileDown();
+  ready_ = LoadRuntime();
+  return ready_;
+}
+
+std::string PackageFixture::DescriptionFile() {
+  return GetEnv("XDG_CONFIG_HOME").value_or("") + "/velkora2/packages.xml";
+}
+
+RefPtr<MXmlNode> PackageFixture::Description(const std::string& path) {
+  RefPtr<MEnumerationService> service = services_.enumerationService();
+  RefPtr<MXmlNode> node;
+  if (!service || service->GetDescription(WideFromNarrow(path.c_str()).c_str(), node.Put()) != 0) {
+    return nullptr;
+  }
+  return node;
 }
 
 PackageFixture::~PackageFixture() {

@@ -3,6 +3,7 @@
 // package services pointed at that folder and the log captured.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,16 @@ class PackageFixture {
   static void SetAge(const std::string& path, int seconds);
 
   PackageServices& Services() { return services_; }
+  // The runtime unloaded and loaded again, as at a restart of the program: what its services
+  // keep on disk stays, the rest starts afresh.
+  // `whileDown` runs between the two, e.g. to damage what the runtime stored.
+  bool Restart(const std::function<void()>& whileDown = {});
+  // Where the runtime stores the package descriptions.
+  static std::string DescriptionFile();
+  // Archives the package services made so far (one per package opened).
+  int ArchivesMade() const { return *archives_; }
+  // The runtime's description of a package (null when it has none).
+  RefPtr<MXmlNode> Description(const std::string& path);
   // Everything logged so far, entries joined, and cleared.
   std::string TakeLog();
   int Installs() const { return installs_; }
@@ -55,6 +66,7 @@ class PackageFixture {
   std::unique_ptr<ModuleSandbox> sandbox_;
   PackageServices services_;
   std::shared_ptr<std::string> log_ = std::make_shared<std::string>();
+  std::shared_ptr<int> archives_ = std::make_shared<int>(0);
   int installs_ = 0;
   bool ready_ = false;
 };
