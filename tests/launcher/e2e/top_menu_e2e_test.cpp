@@ -1,5 +1,5 @@
 // The default interface's top menu used with the mouse: its interface list names both shipped
-// interfaces; its view menu shows the viewer and the online window as
+// interfaces and loads the one chosen; its view menu shows the viewer and the online window as
 // pages of the main window, each with its content inside it and no window of its own.
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ class TopMenuE2eTest : public PlayerE2eTest {
   }
 };
 
-TEST_F(TopMenuE2eTest, TheInterfaceListNamesBothShippedInterfaces) {
+TEST_F(TopMenuE2eTest, TheInterfaceListNamesBothShippedInterfacesAndLoadsTheOneChosen) {
   const ProgramRun player = Start({});
   const std::string main = PaintedMainWindow(player.pid);
   ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
@@ -108,7 +108,20 @@ TEST_F(TopMenuE2eTest, TheInterfaceListNamesBothShippedInterfaces) {
   const std::string shot = Screenshot(interfaces, "top_menu_interfaces");
   EXPECT_GT(Spread(shot), 0.01) << shot << ": the list shows no names";
 
+  // The second is the minimal interface: its main window takes the default one's place.
+  ASSERT_TRUE(ClickRow(interfaces, 1));
+  std::optional<WindowBox> box;
+  const bool reopened = WaitUntil(kPlayerPatienceMs, [&] {
+    const std::vector<std::string> windows = VisibleWindows(player.pid);
+    if (windows.size() != 1) return false;
+    box = Geometry(windows.front());
+    return box && box->width == 360 && box->height == 132;
+  });
+  EXPECT_TRUE(reopened) << "the minimal interface did not open; stderr:\n"
+                        << ReadTextFile(player.err);
   Quit(player);
+  EXPECT_NE(ReadTextFile(PreferencesPath()).find("velkora2/minimal_skin/1.0"), std::string::npos)
+      << "the interface chosen is not kept as the default";
 }
 
 TEST_F(TopMenuE2eTest, TheViewerAndTheOnlineWindowShowTheirContentInsideThemselves) {
