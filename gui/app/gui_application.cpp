@@ -430,11 +430,12 @@ int32_t GuiApplication::InstallPackage(const TString& path) {
 
 MWindowElement* GuiApplication::OpenInterfaceWindow(const TString& packagePath,
                                                     const TString& documentName,
-                                                    const TString& windowName) {
+                                                    const TString& windowName,
+                                                    MWindowElement* parent, bool visible) {
   RefPtr<MWindowElement> window;
   if (!windows_) return nullptr;
   RunOnGuiThread(app_.Get(), [&] {
-    windows_->OpenInterfaceWindow(&window, packagePath, documentName, windowName, nullptr);
+    windows_->OpenInterfaceWindow(&window, packagePath, documentName, windowName, parent, visible);
   });
   return window.Detach();
 }

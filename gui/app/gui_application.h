@@ -94,7 +94,8 @@ class GuiApplication final
   int32_t MinimizeAllWindows() override;
   int32_t ShellOpen(const TString& target) override;
   MWindowElement* OpenInterfaceWindow(const TString& packagePath, const TString& documentName,
-                                      const TString& windowName) override;
+                                      const TString& windowName, MWindowElement* parent,
+                                      bool visible) override;
 
   RefPtr<MOmbrixApp> app_;
   TString folder_ = u".";

@@ -33,6 +33,14 @@ void ConsoleWindow::Setup() {
   watcher_.Watch(console_.Get());
 }
 
+bool ConsoleWindow::AttachPage(MInterfaceDefinition* definition, const TString& argument) {
+  (void)argument;
+  if (!definition) return false;
+  RefPtr<MXmlNode> style = FindStyleElement(definition, u"VK2_ConsoleWindow");
+  border_ = style ? ReadBorderOffset(definition, style.Get()) : BorderOffset{};
+  return true;
+}
+
 MScriptObject* ConsoleWindow::ParentScript() {
   MWindowElement* parent = nullptr;
   if (GetValue(kValueParent, &parent, sizeof parent) != 0 || !parent) return nullptr;
@@ -91,6 +99,8 @@ int32_t ConsoleWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
 int32_t ConsoleWindow::OnNotify(uint32_t code, uintptr_t argument) {
   switch (code) {
     case kNotifyCreated:
+      // Its lines are drawn over the page behind it.
+      AddWindowFlags(kWindowFlagComposite);
       MakeEntry();
       break;
     case kNotifyAttached:

@@ -6,6 +6,7 @@
 #include "gui/console_window/console_filter.h"
 #include "gui/console_window/console_watcher.h"
 #include "gui/window_base/module_window.h"
+#include "gui/window_base/style_element.h"
 #include "interfaces/runtime/console.h"
 #include "interfaces/script/script_engine.h"
 
@@ -20,8 +21,13 @@ class ConsoleWindow final : public ModuleWindow<ConsoleWindow> {
   void Setup();
   ConsoleFilter& Filter() { return filter_; }
 
-  // Shown by a display as its fill page.
+  // Shown by a display as its fill page, inside the border offset of "VK2_ConsoleWindow".
   bool IsPage() const override { return true; }
+  std::array<int32_t, 4> PageBorder() override {
+    return {border_.left, border_.top, border_.right, border_.bottom};
+  }
+  // The style hook: the border offset; false without a definition.
+  bool AttachPage(MInterfaceDefinition* definition, const TString& argument) override;
   int32_t OnPaint(MCanvas* canvas, const PaintRecord* record) override;
   int32_t OnNotify(uint32_t code, uintptr_t argument) override;
 
@@ -35,6 +41,7 @@ class ConsoleWindow final : public ModuleWindow<ConsoleWindow> {
   ConsoleFilter filter_;
   RefPtr<ConsoleEntry> entry_;
   RefPtr<MScriptObject> levelHolder_;  // the script object SetMinDisplayType was added to
+  BorderOffset border_;
 };
 
 }  // namespace vk2::gui

@@ -26,14 +26,18 @@ class GuiMainHost {
   virtual int32_t MinimizeAllWindows() = 0;
   // Nonzero when the shell accepted the target.
   virtual int32_t ShellOpen(const TString& target) = 0;
-  // Window `windowName` of the document in a package, with one reference; null when it could
-  // not be opened (or no window manager exists).
+  // Window `windowName` of the document in a package, with one reference, inside `parent`
+  // (null: a window of its own), shown when `visible`; null when it could not be opened (or no
+  // window manager exists).
   virtual MWindowElement* OpenInterfaceWindow(const TString& packagePath,
                                               const TString& documentName,
-                                              const TString& windowName) {
+                                              const TString& windowName, MWindowElement* parent,
+                                              bool visible) {
     (void)packagePath;
     (void)documentName;
     (void)windowName;
+    (void)parent;
+    (void)visible;
     return nullptr;
   }
 

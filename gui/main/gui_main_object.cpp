@@ -7,6 +7,7 @@
 #include "gui/commands/command_dispatcher.h"
 #include "gui/script_base/listener_list.h"
 #include "interfaces/ids.h"
+#include "interfaces/markup/window_definition.h"
 #include "interfaces/runtime/preference_store.h"
 
 namespace vk2::gui {
@@ -95,12 +96,14 @@ int32_t GuiMainObject::GetExecutableFolder(TString* folder) {
 
 MUnknown** GuiMainObject::OpenInterfaceWindow(MUnknown** window, const char16_t* packagePath,
                                               const char16_t* documentName,
-                                              const char16_t* windowName, uint32_t, uintptr_t) {
+                                              const char16_t* windowName, uint32_t options,
+                                              uintptr_t parent) {
   if (!window) return window;
   *window = nullptr;
   if (!packagePath || !documentName || !windowName) return window;
-  *window =
-      host_->OpenInterfaceWindow(TString(packagePath), TString(documentName), TString(windowName));
+  *window = host_->OpenInterfaceWindow(
+      TString(packagePath), TString(documentName), TString(windowName),
+      reinterpret_cast<MWindowElement*>(parent), (options & kWindowStyleVisible) != 0);
   return window;
 }
 

@@ -47,7 +47,7 @@ class GuiMainObject final : public ScriptNativeObject<GuiMainObject, Face<MGuiMa
   int32_t GetExecutableFolder(TString* folder) override;
   MUnknown** OpenInterfaceWindow(MUnknown** window, const char16_t* packagePath,
                                  const char16_t* documentName, const char16_t* windowName,
-                                 uint32_t options, uintptr_t moreOptions) override;
+                                 uint32_t options, uintptr_t parent) override;
   intptr_t HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
                                int32_t* handled) override;
   int32_t AddRemoveChild(MUnknown* object, int32_t add) override;

@@ -10,6 +10,7 @@
 #include "gui/main/core_access.h"
 #include "gui/module/gui_module.h"
 #include "gui/online_window/online_window.h"
+#include "gui/packages/interface_enumerator.h"
 #include "gui/playlist_view/playlist_window.h"
 #include "gui/settings_window/settings_window.h"
 #include "gui/status_bar/status_bar_window.h"
@@ -29,10 +30,24 @@ MGuiMain* GuiMainObjectOrNull() {
   return main ? static_cast<MGuiMain*>(main) : nullptr;
 }
 
+// The installed interfaces in the enumerator's order.
+std::vector<InterfaceRecord> InstalledInterfaces() {
+  GuiApplication* application = TheApplication();
+  InterfaceEnumerator* enumerator = application ? application->Interfaces() : nullptr;
+  std::vector<InterfaceRecord> records;
+  std::vector<uint32_t> ids;
+  if (!enumerator || !enumerator->GetIds(&ids)) return records;
+  for (uint32_t id : ids) {
+    InterfaceRecord record;
+    if (enumerator->FindById(id, &record)) records.push_back(std::move(record));
+  }
+  return records;
+}
+
 TopMenuSources RunningProgramSources() {
   RefPtr<MLanguageService> languages =
       CreateRuntimeObject<MLanguageService>(kServiceClass, kIID_MLanguageService);
-  return TopMenuSourcesFrom(languages.Get(), {}, false);
+  return TopMenuSourcesFrom(languages.Get(), InstalledInterfaces(), false);
 }
 
 MFont* DisplayFontOrNull() {
@@ -120,7 +135,8 @@ int32_t CreateConsoleWindowObject(const Guid& iid, void** out, MUnknown* outer) 
 }
 
 int32_t CreateTopMenuWindowObject(const Guid& iid, void** out, MUnknown* outer) {
-  return CreateModuleWindowAs<TopMenuWindow>(iid, out, outer, &RunningProgramSources);
+  return CreateModuleWindowAs<TopMenuWindow>(iid, out, outer, &RunningProgramSources,
+                                             GuiMainObjectOrNull(), &DisplayFontOrNull);
 }
 
 int32_t CreateViewerWindowObject(const Guid& iid, void** out, MUnknown* outer) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "interfaces/core/core.h"
 #include "interfaces/runtime/network.h"
 #include "interfaces/runtime/preference_store.h"
 
@@ -32,7 +33,29 @@ bool Download(const OnlinePass& pass) {
   return true;
 }
 
+// The media core hands its proxy record here; it goes on to the connection as it is.
+class ConnectionProxyReceiver final : public MProxyReceiver {
+ public:
+  explicit ConnectionProxyReceiver(MNetwork* connection) : connection_(connection) {}
+  void SetProxy(const ProxyRecord& proxy) override {
+    NetworkProxySettings settings;
+    settings.url = proxy.url.c_str();
+    settings.user = proxy.user.c_str();
+    settings.password = proxy.password.c_str();
+    connection_->SetProxy(settings);
+  }
+
+ private:
+  MNetwork* connection_;
+};
+
 }  // namespace
+
+void ApplyCoreProxy(MCore* core, MNetwork* connection) {
+  if (!core || !connection) return;
+  ConnectionProxyReceiver receiver(connection);
+  core->GetProxySettings(&receiver);
+}
 
 TString ReadOnlineUrl(MPreferenceStore* store) {
   TString url;

@@ -11,6 +11,7 @@
 
 namespace vk2 {
 class Event;
+class MCore;
 class MNetwork;
 class MPreferenceStore;
 }  // namespace vk2
@@ -27,6 +28,7 @@ inline constexpr char16_t kWelcomeWindow[] = u"mainwelcomewindow";
 inline constexpr char16_t kOnlinePackage[] = u"ridurodoror/velkora2_online/online";
 inline constexpr char16_t kOnlineDocument[] = u"vk2_online.xml";
 inline constexpr char16_t kOnlineWindow[] = u"contentwindow";
+inline constexpr char16_t kOnlineStyleElement[] = u"VK2_OnlineWindow";
 
 // The content server used when the preference names none. Its host is a placeholder that never
 // resolves: a build for users configures the real server through the preference.
@@ -45,6 +47,10 @@ class OnlineContentHost {
 
 // `velkora_online_url` of the section "velkora/gui" (made when absent), or the built-in URL.
 TString ReadOnlineUrl(MPreferenceStore* store);
+
+// Gives `connection` the media core's proxy, when the core has one enabled (either may be
+// null: nothing changes).
+void ApplyCoreProxy(MCore* core, MNetwork* connection);
 
 struct OnlinePass {
   MPreferenceStore* store = nullptr;  // a cursor the pass may move

@@ -3,7 +3,9 @@
 #include <ctime>
 
 #include "component/module/runtime_loader.h"
+#include "interfaces/core/core.h"
 #include "interfaces/ids.h"
+#include "interfaces/markup/window_definition.h"
 #include "interfaces/runtime/network.h"
 #include "interfaces/runtime/preference_store.h"
 #include "markup/window/window_font.h"
@@ -61,7 +63,7 @@ void OnlineWindow::ShowOnLoop(const PackageWindowRef& package) {
   if (!guiMain_) return;
   MUnknown* opened = nullptr;
   guiMain_->OpenInterfaceWindow(&opened, package.path.c_str(), package.document.c_str(),
-                                package.window.c_str(), 1,
+                                package.window.c_str(), kWindowStyleVisible,
                                 reinterpret_cast<uintptr_t>(static_cast<MWindowElement*>(this)));
   if (opened) {
     opened->Release();
@@ -77,6 +79,10 @@ void OnlineWindow::StartWorker() {
     RefPtr<MPreferenceStore> store =
         CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
     RefPtr<MNetwork> network = CreateRuntimeObject<MNetwork>(kNetworkClass, kIID_MNetwork);
+    if (network) {
+      RefPtr<MCore> core = CreateRuntimeObject<MCore>(kMediaCoreClass, kIID_MCore);
+      ApplyCoreProxy(core.Get(), network.Get());
+    }
     TString folder;
     if (guiMain_) guiMain_->GetExecutableFolder(&folder);
     Host host(this);
@@ -108,8 +114,19 @@ bool OnlineWindow::WaitForWorker(uint32_t timeoutMs, OnlinePassResult* result) {
   return true;
 }
 
+bool OnlineWindow::AttachPage(MInterfaceDefinition* definition, const TString& argument) {
+  (void)argument;
+  if (!definition) return false;
+  RefPtr<MXmlNode> style = FindStyleElement(definition, kOnlineStyleElement);
+  background_ = style ? ReadImageAttribute(definition, style.Get(), u"img_background") : nullptr;
+  border_ = style ? ReadBorderOffset(definition, style.Get()) : BorderOffset{};
+  Repaint();
+  return true;
+}
+
 int32_t OnlineWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
-  const int32_t below = ModuleWindowCore::OnPaint(canvas, record);
+  const bool drew = DrawOverWindow(background_.Get(), canvas);
+  const int32_t below = ModuleWindowCore::OnPaint(canvas, record) != 0 || drew ? 1 : 0;
   MFont* font = markup::InheritedWindowFont(this);
   SizeI size;
   if (!unavailable_.load() || !canvas || !font || GetValue(kValueSize, &size, sizeof size) != 0)
@@ -121,6 +138,7 @@ int32_t OnlineWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
 
 int32_t OnlineWindow::OnNotify(uint32_t code, uintptr_t argument) {
   if (code == kNotifyCreated) {
+    AddWindowFlags(BackgroundFlags(background_.Get()));
     StartWorker();
   } else if (code == kNotifyDestroyed) {
     StopWorker();

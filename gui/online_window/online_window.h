@@ -8,6 +8,7 @@
 
 #include "gui/online_window/online_content.h"
 #include "gui/window_base/module_window.h"
+#include "gui/window_base/style_element.h"
 #include "interfaces/gui/gui_application.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -24,9 +25,16 @@ class OnlineWindow final : public ModuleWindow<OnlineWindow> {
   // Waits for the worker; true with its result when it ended in time.
   bool WaitForWorker(uint32_t timeoutMs, OnlinePassResult* result);
 
+  // Its background, then what lies on it.
   int32_t OnPaint(MCanvas* canvas, const PaintRecord* record) override;
-  // Shown by a display as its fill page.
+  // Shown by a display as its fill page, inside the border offset of "VK2_OnlineWindow".
   bool IsPage() const override { return true; }
+  std::array<int32_t, 4> PageBorder() override {
+    return {border_.left, border_.top, border_.right, border_.bottom};
+  }
+  // The style hook: the background and border offset of "VK2_OnlineWindow"; false without a
+  // definition.
+  bool AttachPage(MInterfaceDefinition* definition, const TString& argument) override;
   int32_t OnNotify(uint32_t code, uintptr_t argument) override;
 
  private:
@@ -46,6 +54,8 @@ class OnlineWindow final : public ModuleWindow<OnlineWindow> {
   Event cancel_{EventReset::kManual};
   Event done_{EventReset::kManual};
   std::atomic<bool> unavailable_{false};
+  RefPtr<MImageStyleDrawing> background_;
+  BorderOffset border_;
   OnlinePassResult result_;
 };
 

@@ -1,6 +1,10 @@
 #include "gui/top_menu/top_menu_window.h"
 
+#include <memory>
+
 #include "component/module/runtime_loader.h"
+#include "gui/main/gui_main_object.h"
+#include "gui/top_menu/drop_down_menu.h"
 #include "gui/top_menu/menu_command_run.h"
 #include "gui/window_base/menu_realize.h"
 #include "gui/window_base/style_element.h"
@@ -18,7 +22,62 @@ constexpr uint64_t kAllChannels = 0xF;
 
 }  // namespace
 
+TopMenuWindow::TopMenuWindow(MUnknown* base, std::function<TopMenuSources()> sources,
+                             MGuiMain* guiMain, std::function<MFont*()> defaultFont)
+    : ModuleWindow(base),
+      sources_(std::move(sources)),
+      guiMain_(guiMain),
+      defaultFont_(std::move(defaultFont)) {}
+
+TopMenuWindow::~TopMenuWindow() {
+  Listen(false);
+}
+
+void TopMenuWindow::Listen(bool on) {
+  if (!guiMain_ || listening_ == on) return;
+  guiMain_->AddRemoveListener(&listener_, on ? 1 : 0);
+  listening_ = on;
+}
+
+void TopMenuWindow::InterfacesListener::OnGuiMainEvent(int32_t code, uintptr_t, uintptr_t) {
+  if (code != kInterfacesChanged || window_->destroyed_.load()) return;
+  // Told on whatever thread changed the list: the menu is rebuilt on the window's loop, and
+  // the task holds the window until it has run.
+  auto* keep = new RefPtr<TopMenuWindow>(window_);
+  if (window_->PostTask(&RebuildOnLoop, keep) != 0) delete keep;
+}
+
+void TopMenuWindow::RebuildOnLoop(void* context) {
+  std::unique_ptr<RefPtr<TopMenuWindow>> keep(static_cast<RefPtr<TopMenuWindow>*>(context));
+  if (!(*keep)->destroyed_.load()) (*keep)->Rebuild();
+}
+
+uint32_t TopMenuWindow::CreatedFlags() const {
+  uint32_t flags = 0;
+  MImageStyleDrawing* background = style_.bar.background.Get();
+  if (!background || background->IsTransparent()) flags |= kWindowFlagSeeThrough;
+  // Opaque only when every item image, and the empty space beside them, covers what is below.
+  MImageStyleDrawing* checked[] = {style_.bar.items[0].Get(), style_.bar.items[1].Get(),
+                                   style_.bar.items[2].Get(), style_.bar.items[3].Get(),
+                                   style_.emptyLeft.Get()};
+  for (MImageStyleDrawing* image : checked) {
+    if (!image || image->IsTransparent()) {
+      flags |= kWindowFlagComposite;
+      break;
+    }
+  }
+  return flags;
+}
+
 bool TopMenuWindow::Rebuild() {
+  // The menu draws its labels with the application's default font, and fades as its style says.
+  if (MFont* font = defaultFont_ ? defaultFont_() : nullptr) markup::SetWindowFont(this, font);
+  if (style_.loaded) {
+    PropertyValue fade;
+    fade.type = kPropertyInteger;
+    fade.integer = style_.bar.fadeMs;
+    SetProperty(kPropFadeDuration, kPropertyInteger, &fade);
+  }
   TopMenuSources sources = sources_ ? sources_() : TopMenuSources{};
   sources.reduced = sources.reduced || style_.reduced;
   const MenuEntry model = BuildTopMenu(sources, &commands_);
@@ -36,13 +95,14 @@ bool TopMenuWindow::Rebuild() {
     element->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&placement), this, 0, 0);
   }
   // Styled, the bar lets this window's background show through and each drop-down takes the
-  // drop-down look; plain, the GUI layer's own look stays.
-  std::function<void(MMenuWindow*)> dress;
-  if (style_.loaded) {
-    DressMenuWindow(bar_.Get(), style_.bar, true);
-    dress = [this](MMenuWindow* submenu) { DressMenuWindow(submenu, style_.drop, false); };
-  }
-  return FillMenuWindow(bar_.Get(), model, style_.textShadow, dress);
+  // drop-down look; plain, the bar keeps the GUI layer's look and the drop-downs are grey.
+  if (style_.loaded) DressMenuWindow(bar_.Get(), style_.bar, true);
+  const MenuLevelLook* drop = style_.loaded ? &style_.drop : nullptr;
+  const bool filled =
+      FillMenuWindow(bar_.Get(), model, style_.textShadow,
+                     [drop](MMenuWindow* submenu) { DressDropDownMenu(submenu, drop); });
+  Listen(true);
+  return filled;
 }
 
 int32_t TopMenuWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
@@ -79,7 +139,11 @@ bool TopMenuWindow::AttachPage(MInterfaceDefinition* definition, const TString& 
 
 int32_t TopMenuWindow::OnNotify(uint32_t code, uintptr_t argument) {
   if (code == kNotifyCreated) {
+    AddWindowFlags(CreatedFlags());
     Rebuild();
+  } else if (code == kNotifyDestroyed) {
+    destroyed_.store(true);
+    Listen(false);
   } else if (code == kNotifyMenuCommand) {
     MWindowElement* parent = nullptr;
     GetValue(kValueParent, &parent, sizeof parent);

@@ -3,21 +3,27 @@
 // holds the bar.
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "gui/top_menu/menu_command_table.h"
 #include "gui/top_menu/top_menu_model.h"
 #include "gui/top_menu/top_menu_style.h"
 #include "gui/window_base/module_window.h"
+#include "interfaces/graphics/font.h"
+#include "interfaces/gui/gui_application.h"
 #include "interfaces/gui/menus.h"
 
 namespace vk2::gui {
 
 class TopMenuWindow final : public ModuleWindow<TopMenuWindow> {
  public:
-  // `sources` gives the labels, interfaces and languages each time the menu is built.
-  TopMenuWindow(MUnknown* base, std::function<TopMenuSources()> sources)
-      : ModuleWindow(base), sources_(std::move(sources)) {}
+  // `sources` gives the labels, interfaces and languages each time the menu is built; the menu
+  // is built again whenever `guiMain` (may be null) says the installed interfaces changed.
+  // `defaultFont` (may be empty) gives the application's default font, the window's "font".
+  TopMenuWindow(MUnknown* base, std::function<TopMenuSources()> sources,
+                MGuiMain* guiMain = nullptr, std::function<MFont*()> defaultFont = {});
+  ~TopMenuWindow() override;
 
   void Setup() {}
   // Builds the menu anew (ids of an older build are never reused) and shows it as the bar.
@@ -41,7 +47,27 @@ class TopMenuWindow final : public ModuleWindow<TopMenuWindow> {
   int32_t OnNotify(uint32_t code, uintptr_t argument) override;
 
  private:
+  // Hears the GUI main object: a change of the installed interfaces rebuilds the menu on the
+  // window's loop.
+  class InterfacesListener final : public MGuiMainListener {
+   public:
+    explicit InterfacesListener(TopMenuWindow* window) : window_(window) {}
+    void OnGuiMainEvent(int32_t code, uintptr_t a, uintptr_t b) override;
+
+   private:
+    TopMenuWindow* window_;
+  };
+  static void RebuildOnLoop(void* context);
+  void Listen(bool on);
+  // The hints of event 1, from the bar's background and item images.
+  uint32_t CreatedFlags() const;
+
   std::function<TopMenuSources()> sources_;
+  RefPtr<MGuiMain> guiMain_;
+  std::function<MFont*()> defaultFont_;
+  InterfacesListener listener_{this};
+  bool listening_ = false;
+  std::atomic<bool> destroyed_{false};
   MenuCommandTable commands_;
   RefPtr<MMenuWindow> bar_;
   TopMenuStyle style_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gui/window_base/module_window.h"
+#include "gui/window_base/style_element.h"
 #include "interfaces/gui/gui_application.h"
 
 namespace vk2::gui {
@@ -14,12 +15,18 @@ class ViewerWindow final : public ModuleWindow<ViewerWindow> {
   // Whether the built-in window was opened (false: the viewer is an empty frame).
   bool Opened() const { return opened_; }
 
-  // Shown by a display as its fill page.
+  // Shown by a display as its fill page, inside the border offset of "VK2_ViewerWindow".
   bool IsPage() const override { return true; }
+  std::array<int32_t, 4> PageBorder() override {
+    return {border_.left, border_.top, border_.right, border_.bottom};
+  }
+  // The style hook: the border offset; false without a definition.
+  bool AttachPage(MInterfaceDefinition* definition, const TString& argument) override;
   int32_t OnNotify(uint32_t code, uintptr_t argument) override;
 
  private:
   RefPtr<MGuiMain> guiMain_;
+  BorderOffset border_;
   bool opened_ = false;
 };
 

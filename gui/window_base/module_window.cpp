@@ -1,5 +1,7 @@
 #include "gui/window_base/module_window.h"
 
+#include <cstring>
+
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 
@@ -26,6 +28,22 @@ bool ModuleWindowCore::DrawOverWindow(MImageStyleDrawing* image, MCanvas* canvas
   GetValue(kValueSize, &size, sizeof size);
   return image->Draw(RectI{0, 0, size.width, size.height}, canvas, kStyleStateNormal, 1.0,
                      VisualParameters{}) != 0;
+}
+
+int32_t ModuleWindowCore::GetValue(uint32_t id, void* buffer, uint32_t size) {
+  const int32_t result = ForwardingWindow::GetValue(id, buffer, size);
+  if (id == kValueStateFlags && result == kOk && buffer && size >= sizeof(uint32_t)) {
+    uint32_t flags = 0;
+    std::memcpy(&flags, buffer, sizeof flags);
+    flags |= windowFlags_;
+    std::memcpy(buffer, &flags, sizeof flags);
+  }
+  return result;
+}
+
+uint32_t ModuleWindowCore::BackgroundFlags(MImageStyleDrawing* background) {
+  if (!background) return kWindowFlagNoBackground | kWindowFlagComposite;
+  return background->IsTransparent() ? kWindowFlagComposite : 0u;
 }
 
 int32_t ModuleWindowCore::Notify(uint32_t code, uintptr_t argument) {

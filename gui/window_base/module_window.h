@@ -26,6 +26,13 @@
 
 namespace vk2::gui {
 
+// Hints a module window gives about its drawing when it is created, read with the GUI layer's
+// state flags (kValueStateFlags): it is drawn over its parent's surface, it draws no
+// background of its own, and what lies below shows through it.
+inline constexpr uint32_t kWindowFlagComposite = kStateComposite;
+inline constexpr uint32_t kWindowFlagNoBackground = 0x2000;
+inline constexpr uint32_t kWindowFlagSeeThrough = 0x04000000;
+
 class ModuleWindowCore : public ForwardingWindow, public PageHooks {
  public:
   // The window element behind this one (no reference), or null.
@@ -54,6 +61,10 @@ class ModuleWindowCore : public ForwardingWindow, public PageHooks {
   int32_t Query(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t c) override {
     return OnQuery(code, a, b, c);
   }
+  // The state flags carry the hints added with AddWindowFlags.
+  int32_t GetValue(uint32_t id, void* buffer, uint32_t size) override;
+
+  uint32_t WindowFlags() const { return windowFlags_; }
 
  protected:
   ModuleWindowCore() = default;
@@ -65,9 +76,14 @@ class ModuleWindowCore : public ForwardingWindow, public PageHooks {
   void Repaint() { Invalidate(nullptr); }
   // Draws `image` (may be null) over the whole window; true when it drew.
   bool DrawOverWindow(MImageStyleDrawing* image, MCanvas* canvas);
+  void AddWindowFlags(uint32_t flags) { windowFlags_ |= flags; }
+  // The hints of a window whose look is `background` (may be null): composite and without a
+  // background of its own when there is none, composite when it is see-through.
+  static uint32_t BackgroundFlags(MImageStyleDrawing* background);
 
  private:
   MWindowElement* next_ = nullptr;
+  uint32_t windowFlags_ = 0;
 };
 
 template <class Derived>

@@ -82,10 +82,11 @@ class WindowManager {
   // A remote window the interface lists under that name, as OpenWindowOf.
   bool OpenRemoteWindow(const InterfaceRecord& record, const TString& name, MWindowElement* parent,
                         RefPtr<MWindowElement>* out);
-  // A window of any package: its document `documentName`, window `windowName`.
+  // A window of any package: its document `documentName`, window `windowName`, inside
+  // `parent` (null: a window of its own), hidden unless `visible`.
   bool OpenInterfaceWindow(RefPtr<MWindowElement>* out, const TString& packagePath,
                            const TString& documentName, const TString& windowName,
-                           MWindowElement* parent);
+                           MWindowElement* parent, bool visible = true);
   // The window `name` of the interface whose type is `definitionId` (none: the class the
   // interface's document gives `typeName`), made as `classId` (none: `definitionId`).
   bool CreateWindowOf(const InterfaceRecord& record, std::optional<Guid> definitionId,
@@ -150,7 +151,8 @@ class WindowManager {
   bool CreateInterfaceWindow(MInterfaceDefinition* definition, bool useHeld,
                              const TString& windowName, MWindowElement* parent,
                              MAppStateStore* state, RefPtr<MUnknown> keep,
-                             RefPtr<MWindowElement>* out, const Guid& makeAs = Guid{});
+                             RefPtr<MWindowElement>* out, const Guid& makeAs = Guid{},
+                             bool visible = true);
   // The current interface's document, one cache use for the caller to give back.
   MInterfaceDefinition* AcquireCurrentDocument();
   bool CreateFromRecord(const InterfaceRecord& record, const TString& name, MWindowElement* parent,

@@ -172,7 +172,8 @@ bool WindowManager::CreateFromRecord(const InterfaceRecord& record, const TStrin
 bool WindowManager::CreateInterfaceWindow(MInterfaceDefinition* definition, bool useHeld,
                                           const TString& windowName, MWindowElement* parent,
                                           MAppStateStore* state, RefPtr<MUnknown> keep,
-                                          RefPtr<MWindowElement>* out, const Guid& makeAs) {
+                                          RefPtr<MWindowElement>* out, const Guid& makeAs,
+                                          bool visible) {
   // A use taken from the cache goes back unless the new window keeps it.
   auto giveBack = [&] {
     if (useHeld && cache_) cache_->ReleaseDefinition(definition);
@@ -186,7 +187,8 @@ bool WindowManager::CreateInterfaceWindow(MInterfaceDefinition* definition, bool
   request.typeClass = makeAs;
   request.windowName = windowName.c_str();
   request.parent = parent;
-  request.style = kCreateStyle | (parent ? kCreateStyleChild : 0u);
+  request.style = (visible ? kCreateStyle : kCreateStyle & ~kWindowStyleVisible) |
+                  (parent ? kCreateStyleChild : 0u);
   MWindowElement* raw = nullptr;
   const int32_t made = definition->CreateWindowEx(&request, &raw);
   if (made < 0 || !raw) {
@@ -285,7 +287,7 @@ void WindowManager::Attach(MWindowElement* window) {
 
 bool WindowManager::OpenInterfaceWindow(RefPtr<MWindowElement>* out, const TString& packagePath,
                                         const TString& documentName, const TString& windowName,
-                                        MWindowElement* parent) {
+                                        MWindowElement* parent, bool visible) {
   std::lock_guard lock(interfaceMutex_);
   RefPtr<MResourceFile> archive =
       CreateRuntimeObject<MResourceFile>(kServiceClass, kIID_MResourceFile);
@@ -315,7 +317,8 @@ bool WindowManager::OpenInterfaceWindow(RefPtr<MWindowElement>* out, const TStri
     if (loader->GetByIndex(i, &definition) < 0 || !definition) continue;
     RefPtr<MWindowElement> window;
     if (CreateInterfaceWindow(definition, false, windowName, parent, nullptr,
-                              RefPtr<MUnknown>(static_cast<MUnknown*>(loader.Get())), &window)) {
+                              RefPtr<MUnknown>(static_cast<MUnknown*>(loader.Get())), &window,
+                              Guid{}, visible)) {
       if (out) *out = std::move(window);
       return true;
     }

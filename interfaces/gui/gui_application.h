@@ -57,10 +57,12 @@ class MGuiMain : public MUnknown {
   // 7: the application's executable folder.
   virtual int32_t GetExecutableFolder(TString* folder) = 0;
   // 8: opens a window of any package through the window manager: (out window, package path,
-  // document name, window name, options, further options); returns `window`.
+  // document name, window name, options, parent); returns `window`. Bit 0 of `options`
+  // (kWindowStyleVisible) shows the window; `parent` is the MWindowElement* it opens inside,
+  // or 0 for a window of its own.
   virtual MUnknown** OpenInterfaceWindow(MUnknown** window, const char16_t* packagePath,
                                          const char16_t* documentName, const char16_t* windowName,
-                                         uint32_t options, uintptr_t moreOptions) = 0;
+                                         uint32_t options, uintptr_t parent) = 0;
   // 9: a window message forwarded by the launcher; `*handled` tells whether the answer counts.
   virtual intptr_t HandleWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
                                        int32_t* handled) = 0;

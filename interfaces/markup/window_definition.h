@@ -38,6 +38,9 @@ class MImageStyleDrawing : public MUnknown {
                        const VisualParameters& params) = 0;
   // How many of its styles take part in `stateMask`.
   virtual int32_t CountStyles(uint32_t stateMask) = 0;
+  // Nonzero when the style lets what lies below show through (its `transparent` attribute); a
+  // style that says nothing is opaque.
+  virtual int32_t IsTransparent() { return 0; }
 
  protected:
   ~MImageStyleDrawing() = default;

@@ -186,11 +186,15 @@ void GuiLoop::RemovePopup(HostWindowObject* host) {
 }
 
 void GuiLoop::DismissPopupsOutside(HostWindowObject* pressed) {
-  // A copy: dismissing closes hosts, which remove themselves.
-  const auto popups = popups_;
+  // A copy: dismissing closes hosts, which remove themselves. A press in a popup keeps the
+  // popups opened before it (a submenu's press must not close the menu it was opened from
+  // before the release chooses); only those opened after it go.
+  auto popups = popups_;
+  const auto at = std::find_if(popups.begin(), popups.end(),
+                               [pressed](const auto& popup) { return popup.first == pressed; });
+  if (at != popups.end()) popups.erase(popups.begin(), at + 1);
   for (const auto& entry : popups) {
     HostWindowObject* host = entry.first;
-    if (host == pressed) continue;
     const bool stillOpen = std::any_of(popups_.begin(), popups_.end(),
                                        [host](const auto& popup) { return popup.first == host; });
     if (stillOpen && entry.second) entry.second();

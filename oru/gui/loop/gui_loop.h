@@ -81,7 +81,8 @@ class GuiLoop {
   void PushPump(const LoopPump& pump) { pumps_.push_back(pump); }
   bool PopPump();
 
-  // Popups (a picker's list, menus): a press in any other host of the loop dismisses them.
+  // Popups (a picker's list, menus): a press in any other host of the loop dismisses them,
+  // except those opened before the popup pressed (the menus a submenu was opened from).
   void AddPopup(HostWindowObject* host, std::function<void()> dismiss);
   void RemovePopup(HostWindowObject* host);
   void DismissPopupsOutside(HostWindowObject* pressed);

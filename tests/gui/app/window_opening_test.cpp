@@ -5,8 +5,10 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,13 +17,22 @@
 #include "component/module/runtime_loader.h"
 #include "gui/app/gui_thread.h"
 #include "gui/display/page_placement.h"
+#include "gui/main/gui_main_object.h"
+#include "gui/online_window/online_window.h"
+#include "gui/top_menu/drop_down_menu.h"
+#include "gui/top_menu/top_menu_window.h"
+#include "gui/viewer_window/viewer_window.h"
 #include "gui/windows/window_manager.h"
 #include "interfaces/gui/app.h"
+#include "interfaces/gui/host_window.h"
+#include "interfaces/gui/menus.h"
 #include "interfaces/gui/window_element.h"
 #include "interfaces/ids.h"
 #include "interfaces/markup/window_definition.h"
+#include "interfaces/runtime/preference_store.h"
 #include "tests/audio/support/module_sandbox.h"
 #include "tests/gui/support/app_runner.h"
+#include "tests/support/zip_file.h"
 
 namespace vk2::gui {
 namespace {
@@ -184,6 +195,280 @@ TEST_F(WindowOpeningTest, AnyPackagesWindowOpensByDocumentAndWindowName) {
   EXPECT_FALSE(none);
   EXPECT_EQ(log_, "7 Interface Parse error:\t\nError: \"other.mml\" not found in package!\n\n\n");
   EXPECT_EQ(manager_->GetOpenWindows().size(), 1u);
+}
+
+// The GUI main object's side of the program for the windows that open others inside themselves:
+// the test's folder as the program's, and package windows opened by the window manager.
+class OpeningHost final : public GuiMainHost {
+ public:
+  OpeningHost(WindowManager* manager, TString folder)
+      : manager_(manager), folder_(std::move(folder)) {}
+  TString ExecutableFolder() override { return folder_; }
+  MScriptEngine* ScriptEngine() override { return nullptr; }
+  int32_t InstallPackage(const TString&) override { return kOk; }
+  int32_t LoadVisual(const TString&) override { return kOk; }
+  int32_t StepVisual(bool) override { return kErrNoService; }
+  int32_t OpenFilesDialog() override { return kOk; }
+  int32_t MinimizeAllWindows() override { return kOk; }
+  int32_t ShellOpen(const TString&) override { return 0; }
+  MWindowElement* OpenInterfaceWindow(const TString& path, const TString& document,
+                                      const TString& window, MWindowElement* parent,
+                                      bool visible) override {
+    RefPtr<MWindowElement> made;
+    manager_->OpenInterfaceWindow(&made, path, document, window, parent, visible);
+    return made.Detach();
+  }
+
+ private:
+  WindowManager* manager_;
+  TString folder_;
+};
+
+class NoCore final : public CoreAccess {
+ public:
+  RefPtr<MPlayer> FindPlayer(const TString&) override { return nullptr; }
+  RefPtr<MPlaylist> FindPlaylist(const TString&) override { return nullptr; }
+  int32_t AddTemporaryPlaylist(const TString&, TString*) override { return kErrNoService; }
+  int32_t RemovePlaylist(const TString&) override { return kErrNoService; }
+  int32_t LoadIntoPlaylist(const TString&, const TString&) override { return kErrNoService; }
+  TString ErrorMessage(int32_t) override { return {}; }
+};
+
+// The online content package: its window is smaller than the online window, at 10,10.
+constexpr char kOnlineDocument[] = R"(<?mml version="0.5"?>
+<mml><interface unique_name="ridurodoror/velkora2_online/online">
+  <window name="contentwindow" offset="10,10,70,40"/>
+</interface></mml>
+)";
+
+// Slot 8 of the GUI main object opens a package's window inside the parent it is given, or as
+// a window of its own without one, shown as its options say; the viewer and the online window
+// open their content inside themselves through it.
+TEST_F(WindowOpeningTest, WindowsOpenedThroughTheGuiMainObjectOpenInsideTheirParent) {
+  const std::string folder = folder_.Path() + "/program";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(std::string(VK2_TEST_DATA_STAGED) + "/vk2.rez", folder + "/vk2.rez");
+  ASSERT_TRUE(test::WriteZipFile(folder + "/Online.zip", {{"vk2_online.xml", kOnlineDocument}}));
+  // Content that is not due for a fresh copy, and no welcome screen: nothing is fetched.
+  RefPtr<MPreferenceStore> prefs =
+      CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
+  ASSERT_TRUE(prefs);
+  ASSERT_EQ(prefs->OpenSection(u"onlinecontent", 1), 0);
+  prefs->SetBool(u"showwelcomescreen", false);
+  prefs->SetUnsigned(u"contentupdatedate", 0xFFFFFFFFu);
+
+  OpeningHost host(manager_.get(), WideFromNarrow(folder.c_str()));
+  NoCore core;
+  RefPtr<GuiMainObject> main = GuiMainObject::Create(&host, &core);
+  const TString package = WideFromNarrow((folder_.Path() + "/interfaces/skin").c_str());
+  const auto parentOf = [](MWindowElement* window) {
+    MWindowElement* parent = nullptr;
+    window->GetValue(kValueParent, &parent, sizeof parent);
+    return parent;
+  };
+  const auto open = [&](const char16_t* name, uint32_t options, MWindowElement* parent) {
+    MUnknown* made = nullptr;
+    main->OpenInterfaceWindow(&made, package.c_str(), u"index.mml", name, options,
+                              reinterpret_cast<uintptr_t>(parent));
+    // The window comes with one reference for the caller.
+    return RefPtr<MWindowElement>::Adopt(static_cast<MWindowElement*>(made));
+  };
+  RefPtr<MWindowElement> shell;
+  RefPtr<MWindowElement> inner;
+  RefPtr<MWindowElement> hidden;
+  OnGui([&] {
+    shell = open(u"shell", kWindowStyleVisible, nullptr);
+    ASSERT_TRUE(shell) << log_;
+    EXPECT_EQ(parentOf(shell.Get()), nullptr);
+    inner = open(u"small", kWindowStyleVisible, shell.Get());
+    hidden = open(u"small", 0, shell.Get());
+  });
+  ASSERT_TRUE(shell && inner && hidden) << log_;
+  OnGui([&] {
+    EXPECT_EQ(parentOf(inner.Get()), shell.Get());
+    EXPECT_EQ(parentOf(hidden.Get()), shell.Get());
+  });
+  // The placement's showing or hiding applies on a later turn of the loop.
+  const auto shown = [](MWindowElement* window) {
+    int32_t capability = 0;
+    window->GetValue(kValueCapability, &capability, sizeof capability);
+    return capability != 0;
+  };
+  EXPECT_TRUE(WaitOnGui([&] { return shown(inner.Get()) && !shown(hidden.Get()); }));
+
+  // The viewer and the online window, placed in the shell, each open their content in
+  // themselves.
+  RefPtr<ViewerWindow> viewer;
+  RefPtr<OnlineWindow> online;
+  OnGui([&] {
+    viewer = AssembleOnBase<ViewerWindow>(CompleteWindowBase(nullptr), main.Get());
+    online = AssembleOnBase<OnlineWindow>(CompleteWindowBase(nullptr), main.Get());
+    ASSERT_TRUE(viewer && online);
+    const auto place = [&](MWindowElement* window, int32_t left) {
+      PlacementRecord record;
+      record.parent = shell.Get();
+      record.rect.offset[0] = left;
+      record.rect.offset[2] = left + 80;
+      record.rect.offset[3] = 90;
+      record.flags = kPlaceVisible | kPlaceEnabled;
+      record.mode = kPlaceModeTop;
+      window->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&record), nullptr, 0, 0);
+    };
+    place(static_cast<MWindowElement*>(viewer.Get()), 0);
+    place(static_cast<MWindowElement*>(online.Get()), 80);
+  });
+  ASSERT_TRUE(viewer && online);
+  const auto childOf = [&](MWindowElement* parent) {
+    for (const RefPtr<MWindowElement>& window : manager_->GetOpenWindows()) {
+      if (parentOf(window.Get()) == parent) return window;
+    }
+    return RefPtr<MWindowElement>();
+  };
+  RefPtr<MWindowElement> visuals;
+  RefPtr<MWindowElement> content;
+  for (int i = 0; i < 600 && !(visuals && content); ++i) {
+    OnGui([&] {
+      visuals = childOf(static_cast<MWindowElement*>(viewer.Get()));
+      content = childOf(static_cast<MWindowElement*>(online.Get()));
+    });
+    if (!(visuals && content)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  OnGui([&] { EXPECT_TRUE(viewer->Opened()); });
+  ASSERT_TRUE(visuals) << "the viewer's window did not open inside it; " << log_;
+  ASSERT_TRUE(content) << "the online content did not open inside the online window; " << log_;
+  OnGui([&] {
+    // The online content keeps its place inside the online window; neither has a host of its
+    // own.
+    PointI at{-1, -1};
+    content->GetValue(kValueLocation, &at, sizeof at);
+    EXPECT_EQ(at, (PointI{10, 10}));
+    MHostWindow* hostOf[3] = {};
+    shell->GetValue(kValueHost, &hostOf[0], sizeof hostOf[0]);
+    visuals->GetValue(kValueHost, &hostOf[1], sizeof hostOf[1]);
+    content->GetValue(kValueHost, &hostOf[2], sizeof hostOf[2]);
+    EXPECT_NE(hostOf[0], nullptr);
+    EXPECT_EQ(hostOf[1], hostOf[0]);
+    EXPECT_EQ(hostOf[2], hostOf[0]);
+    // Both draw over what lies below them: neither has a background image here.
+    uint32_t flags = 0;
+    static_cast<MWindowElement*>(viewer.Get())->GetValue(kValueStateFlags, &flags, sizeof flags);
+    EXPECT_EQ(flags & (kWindowFlagNoBackground | kWindowFlagComposite), kWindowFlagNoBackground);
+    static_cast<MWindowElement*>(online.Get())->GetValue(kValueStateFlags, &flags, sizeof flags);
+    EXPECT_EQ(flags & (kWindowFlagNoBackground | kWindowFlagComposite),
+              kWindowFlagNoBackground | kWindowFlagComposite);
+  });
+  OnlinePassResult result;
+  EXPECT_TRUE(online->WaitForWorker(30000, &result));
+  EXPECT_TRUE(result.contentShown);
+  EXPECT_FALSE(result.downloaded);
+  OnGui([&] {
+    static_cast<MWindowElement*>(viewer.Get())->DestroyWindow();
+    static_cast<MWindowElement*>(online.Get())->DestroyWindow();
+    viewer = nullptr;
+    online = nullptr;
+  });
+}
+
+// The submenu of `menu` labelled `label`, or null.
+RefPtr<MMenuWindow> Submenu(MMenuWindow* menu, const char16_t* label) {
+  for (int32_t i = 0; menu && i < menu->ItemCount(); ++i) {
+    RefPtr<MMenuItem> item;
+    TString text;
+    if (menu->GetItem(i, item.Put()) != kOk || item->GetLabel(&text) != kOk || text != label)
+      continue;
+    RefPtr<MMenuWindow> submenu;
+    if (item->GetSubmenu(submenu.Put()) == kOk) return submenu;
+  }
+  return nullptr;
+}
+
+// The top menu lists the interfaces it is given each time it is built, and is built again when
+// the GUI main object says the installed interfaces changed; unstyled, its drop-downs are the
+// plain translucent grey.
+TEST_F(WindowOpeningTest, TheTopMenuListsTheInterfacesAgainWhenTheyChange) {
+  OpeningHost host(manager_.get(), WideFromNarrow(folder_.Path().c_str()));
+  NoCore core;
+  RefPtr<GuiMainObject> main = GuiMainObject::Create(&host, &core);
+  std::mutex mutex;
+  std::vector<InterfaceRecord> installed;
+  const auto record = [](uint32_t id, const char16_t* name, bool framed) {
+    InterfaceRecord r;
+    r.identifier = id;
+    r.cosmeticName = name;
+    if (framed) r.frames.push_back(WindowPair{u"main", u"shell"});
+    r.remotes.push_back(WindowPair{u"far", u"small"});
+    return r;
+  };
+  installed.push_back(record(7, u"First", true));
+  const auto sources = [&] {
+    TopMenuSources s;
+    s.label = [](const char16_t* key) { return TString(key); };
+    std::lock_guard hold(mutex);
+    s.interfaces = installed;
+    return s;
+  };
+  const TString package = WideFromNarrow((folder_.Path() + "/interfaces/skin").c_str());
+  RefPtr<MWindowElement> shell;
+  RefPtr<TopMenuWindow> menu;
+  OnGui([&] {
+    ASSERT_TRUE(manager_->OpenInterfaceWindow(&shell, package, u"index.mml", u"shell", nullptr));
+    menu = AssembleOnBase<TopMenuWindow>(CompleteWindowBase(nullptr), sources, main.Get());
+    ASSERT_TRUE(menu);
+    PlacementRecord top;
+    top.parent = shell.Get();
+    top.rect.offset[3] = 22;
+    top.rect.alignment[2] = 1;
+    top.flags = kPlaceVisible | kPlaceEnabled;
+    top.mode = kPlaceModeTop;
+    static_cast<MWindowElement*>(menu.Get())
+        ->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&top), nullptr, 0, 0);
+  });
+  ASSERT_TRUE(menu) << log_;
+  const auto counts = [&] {
+    std::array<int32_t, 3> n{-1, -1, -1};
+    OnGui([&] {
+      RefPtr<MMenuWindow> file = Submenu(menu->Bar(), u"file");
+      const char16_t* lists[3] = {u"file.skins", u"file.remotes", u"file.allwindows"};
+      for (size_t i = 0; i < 3; ++i) {
+        if (RefPtr<MMenuWindow> list = Submenu(file.Get(), lists[i])) n[i] = list->ItemCount();
+      }
+    });
+    return n;
+  };
+  EXPECT_EQ(counts(), (std::array<int32_t, 3>{1, 1, 2}));
+  OnGui([&] {
+    RefPtr<MMenuWindow> file = Submenu(menu->Bar(), u"file");
+    ASSERT_TRUE(file);
+    PropertyValue fill;
+    ASSERT_EQ(file->Element()->GetProperty(kPropMenuBackground, &fill), kOk);
+    EXPECT_EQ(static_cast<uint32_t>(fill.integer), kPlainDropDownFill);
+    // Without a style the bar has neither a background nor item images of its own.
+    uint32_t flags = 0;
+    static_cast<MWindowElement*>(menu.Get())->GetValue(kValueStateFlags, &flags, sizeof flags);
+    EXPECT_EQ(flags & (kWindowFlagSeeThrough | kWindowFlagComposite),
+              kWindowFlagSeeThrough | kWindowFlagComposite);
+  });
+
+  // An interface without frames adds only its remote; the list changes off the loop, as an
+  // installation does.
+  {
+    std::lock_guard hold(mutex);
+    installed.push_back(record(9, u"Second", true));
+    installed.push_back(record(11, u"Remote only", false));
+  }
+  main->NotifyListeners(kInterfacesChanged);
+  std::array<int32_t, 3> now{};
+  for (int i = 0; i < 600; ++i) {
+    now = counts();
+    if (now == std::array<int32_t, 3>{2, 3, 5}) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(now, (std::array<int32_t, 3>{2, 3, 5}));
+
+  // A destroyed menu no longer listens.
+  OnGui([&] { static_cast<MWindowElement*>(menu.Get())->DestroyWindow(); });
+  main->NotifyListeners(kInterfacesChanged);
+  OnGui([&] { menu = nullptr; });
 }
 
 // A named window opened inside another window opens there again after an interface change.

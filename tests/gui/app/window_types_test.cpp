@@ -31,6 +31,7 @@
 #include "interfaces/ids.h"
 #include "interfaces/markup/interface_loader.h"
 #include "interfaces/markup/widget_type.h"
+#include "interfaces/runtime/preference_store.h"
 #include "interfaces/runtime/resource_file.h"
 #include "interfaces/script/script_engine.h"
 #include "interfaces/script/script_object.h"
@@ -56,6 +57,9 @@ constexpr char kPackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
             img_row="rows" font_item_color="#FF112233"/>
   <property name="VK2_SettingsWindow" rect_borderoffset="5,6,7,8"/>
   <property name="VK2_TopMenu" rect_borderoffset="0,1,0,2" textshadow="false"/>
+  <property name="VK2_ConsoleWindow" rect_borderoffset="4,3,2,1"/>
+  <property name="VK2_OnlineWindow" rect_borderoffset="1,1,2,2" img_background="rows"/>
+  <property name="VK2_ViewerWindow" rect_borderoffset="2,2,3,3"/>
   <window name="frame" type="Frame" offset="0,0,320,200">
     <window name="display" type="Display" offset="0,0,0,0" alignment="0,0,1,1"/>
   </window>
@@ -252,7 +256,10 @@ TEST_F(WindowTypesTest, NamedWindowsReadTheirStyleWhenShownAsPages) {
     std::array<int32_t, 4> border;
   };
   const Case cases[] = {{"settings", kSettingsWindowClass, u"0", {5, 6, 7, 8}},
-                        {"menu", kMenuWindowClass, u"", {0, 1, 0, 2}}};
+                        {"menu", kMenuWindowClass, u"", {0, 1, 0, 2}},
+                        {"console", kConsoleWindowClass, u"", {4, 3, 2, 1}},
+                        {"online", kOnlineWindowClass, u"", {1, 1, 2, 2}},
+                        {"viewer", kViewerWindowClass, u"", {2, 2, 3, 3}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     OnLoop([&] {
@@ -660,6 +667,76 @@ TEST_F(WindowTypesTest, TheStatusBarDrawsItsTextInTheColourAndPlaceOfItsStyle) {
   }
   EXPECT_EQ(greenLeft, 0);
   EXPECT_GT(greenRight, 10);
+}
+
+// An online window across a 120 x 60 frame whose style gives it a background.
+constexpr char kOnlinePackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<?mml version="0.5"?>
+<mml><interface unique_name="test/window_types/1.0">
+  <windowtype name="Frame" uid="A22BA869-CF90-42F2-AA81-2A5890A49A3E"/>
+  <imagestyle name="backdrop"><color_fill color="#FF203040"/></imagestyle>
+  <property name="VK2_OnlineWindow" img_background="backdrop"/>
+  <window name="main" type="Frame" offset="0,0,120,60"/>
+</interface></mml>
+)";
+
+TEST_F(WindowTypesTest, TheOnlineWindowDrawsTheBackgroundOfItsStyle) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame(kOnlinePackage, u"main"));
+  // No fresh content is due: the window's pass fetches nothing.
+  RefPtr<MPreferenceStore> prefs =
+      CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
+  ASSERT_TRUE(prefs);
+  ASSERT_EQ(prefs->OpenSection(u"onlinecontent", 1), 0);
+  prefs->SetUnsigned(u"contentupdatedate", 0xFFFFFFFFu);
+  RefPtr<MWindowElement> online;
+  OnLoop([&] {
+    void* made = nullptr;
+    ASSERT_EQ(RuntimeCreateInstance(kOnlineWindowClass, kIID_MWindowClassFactory, &made), kOk);
+    auto page = RefPtr<MWindowClassFactory>::Adopt(static_cast<MWindowClassFactory*>(made));
+    EXPECT_EQ(page->AttachPage(iface_.Get(), TString()), 1);
+    void* element = nullptr;
+    ASSERT_EQ(page->QueryInterface(kIID_MWindowElement, &element, 1, 0), kOk);
+    online = RefPtr<MWindowElement>::Adopt(static_cast<MWindowElement*>(element));
+    PlacementRecord fill;
+    fill.parent = frame_.Get();
+    fill.rect.alignment[2] = 1;
+    fill.rect.alignment[3] = 1;
+    fill.flags = kPlaceVisible | kPlaceEnabled;
+    fill.mode = kPlaceModeTop;
+    online->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&fill), nullptr, 0, 0);
+  });
+  for (int i = 0; i < 10; ++i) {
+    OnLoop([] {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string path = folder_.Path() + "/online.png";
+  int32_t dumped = -1;
+  uint32_t flags = ~0u;
+  OnLoop([&] {
+    // An opaque background: the window covers what lies below it.
+    online->GetValue(kValueStateFlags, &flags, sizeof flags);
+    MHostWindow* host = nullptr;
+    if (frame_->GetHost(&host) != kOk || !host) return;
+    auto held = RefPtr<MHostWindow>::Adopt(host);
+    dumped = held->DumpPng(path.c_str());
+  });
+  EXPECT_EQ(flags & 0x2004u, 0u);
+  ASSERT_EQ(dumped, kOk);
+  const RgbaImage image = ReadPngImage(path);
+  ASSERT_EQ(image.width, 120);
+  int32_t backdrop = 0;
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x) {
+      const uint8_t* px = &image.rgba[static_cast<size_t>((y * image.width + x) * 4)];
+      if (px[0] == 0x20 && px[1] == 0x30 && px[2] == 0x40) ++backdrop;
+    }
+  }
+  // Most of it: a line saying that no content is available may stand in the middle.
+  EXPECT_GT(backdrop, image.width * image.height / 2);
+  OnLoop([&] {
+    online->DestroyWindow();
+    online = nullptr;
+  });
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ constexpr uint32_t kPanelColour = 0x1F232B;
 constexpr uint32_t kTextColour = 0xFFFFFF;
 constexpr WindowBox kConsoleLines{0, 150, 320, 150};
 constexpr WindowBox kEqualizerLabels{16, 244, 608, 20};
-// Inside the console's command entry, along the bottom of the fill area.
-constexpr WindowBox kConsoleEntryLine{40, 300, 560, 17};
+// Inside the console's command entry, along the bottom of the fill area (the console page lies
+// within its style's border offset).
+constexpr WindowBox kConsoleEntryLine{42, 305, 564, 16};
 // An empty entry shows at most its caret, one pixel wide.
 constexpr double kEmptyEntry = 0.002;
 

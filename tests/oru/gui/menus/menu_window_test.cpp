@@ -201,6 +201,33 @@ TEST_F(MenuWindowTest, PointerHighlightsOpensSubmenusChoosesAndAPressOutsideClos
   EXPECT_EQ(Commands().size(), 1u);
 }
 
+// A press in a submenu belongs to the chain: the menu it was opened from stays open until the
+// release chooses the command.
+TEST_F(MenuWindowTest, ACommandOfASubmenuIsChosenWithThePointer) {
+  ASSERT_TRUE(file_->Part()->OpenAt(PointI{100, 50}, nullptr, owner_->Self()));
+  Turn();
+  backend_->MoveTo(PopupOf(file_.Get()), 20, 20 + 7 + 20 + 10);  // resting on Recent opens it
+  Turn();
+  const uint32_t recent = PopupOf(recent_.Get());
+  ASSERT_NE(recent, 0u);
+  backend_->Click(recent, 20, 20 + 10);  // Beta
+  Turn();
+  EXPECT_EQ(Commands(), (std::vector<uintptr_t>{11}));
+  EXPECT_EQ(file_->Part()->PopupHost(), nullptr);
+  EXPECT_EQ(recent_->Part()->PopupHost(), nullptr);
+
+  // A press in the first menu closes only what was opened from it.
+  ASSERT_TRUE(file_->Part()->OpenAt(PointI{100, 50}, nullptr, owner_->Self()));
+  Turn();
+  backend_->MoveTo(PopupOf(file_.Get()), 20, 20 + 7 + 20 + 10);
+  Turn();
+  ASSERT_NE(recent_->Part()->PopupHost(), nullptr);
+  backend_->Click(PopupOf(file_.Get()), 20, 30);  // the separator
+  Turn();
+  EXPECT_EQ(recent_->Part()->PopupHost(), nullptr);
+  EXPECT_NE(file_->Part()->PopupHost(), nullptr);
+}
+
 TEST_F(MenuWindowTest, MenuBarInAWindowOpensItsDropDownsUnderTheItems) {
   RefPtr<MenuWindowObject> bar = MenuWindowObject::Make();
   bar->AddItem(Submenu(u"&File", file_.Get()).Get());

@@ -1,0 +1,200 @@
+// The default interface's top menu used with the mouse: its interface list names both shipped
+// interfaces and loads the one chosen; its view menu shows the viewer and the online window as
+// pages of the main window, each with its content inside it and no window of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/tools.h"
+#include "tests/support/zip_file.h"
+
+namespace vk2::test {
+namespace {
+
+// The drop-downs' rows, and the shadow along their right and bottom edges.
+constexpr int32_t kMenuRow = 20;
+constexpr int32_t kMenuShadow = 3;
+// Inside "File" and "View" on the bar along the top of the main window.
+constexpr int32_t kFileTitleX = 14;
+constexpr int32_t kBarY = 11;
+// The display's fill area of the 640 x 460 main window, between the bars.
+constexpr WindowBox kPageArea{0, 60, 640, 260};
+// The online content's own colour, and the viewer's dark gradient.
+constexpr uint32_t kContentColour = 0xC03060;
+constexpr uint32_t kViewerColour = 0x0E1117;
+// Near enough for the gradient, too far for the window's own 0x16181D.
+constexpr int32_t kSlack = 5;
+
+// The online content package the online window shows: one window filled with its colour,
+// larger than any online window (what lies outside is cut off).
+constexpr char kOnlineDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<?mml version="0.5"?>
+<mml><interface unique_name="ridurodoror/velkora2_online/online">
+  <window name="contentwindow" type="Generic" offset="0,0,2000,2000">
+    <imagestyle name="background"><color_fill color="#C03060"/></imagestyle>
+  </window>
+</interface></mml>
+)";
+
+class TopMenuE2eTest : public PlayerE2eTest {
+ protected:
+  // The windows of the player other than `known`, once there are `count` of them.
+  std::vector<std::string> NewWindows(pid_t pid, const std::vector<std::string>& known,
+                                      size_t count) {
+    std::vector<std::string> found;
+    WaitUntil(kPlayerPatienceMs, [&] {
+      found.clear();
+      for (const std::string& window : VisibleWindows(pid)) {
+        if (std::find(known.begin(), known.end(), window) == known.end()) found.push_back(window);
+      }
+      return found.size() >= count;
+    });
+    return found;
+  }
+
+  // Clicks the title at `x` on the bar and answers the drop-down that opens, or empty.
+  std::string OpenTitle(pid_t pid, const std::string& main, int32_t x) {
+    const std::vector<std::string> before = VisibleWindows(pid);
+    if (!ClickAt(main, x, kBarY)) return {};
+    const std::vector<std::string> opened = NewWindows(pid, before, 1);
+    return opened.empty() ? std::string() : opened.front();
+  }
+
+  // Rows of a drop-down, from its height.
+  std::optional<int32_t> Rows(const std::string& dropDown) {
+    const std::optional<WindowBox> box = Geometry(dropDown);
+    if (!box) return std::nullopt;
+    return (box->height - kMenuShadow) / kMenuRow;
+  }
+
+  // Clicks row `row` (from 0) of a drop-down.
+  bool ClickRow(const std::string& dropDown, int32_t row) {
+    return ClickAt(dropDown, 20, row * kMenuRow + kMenuRow / 2);
+  }
+  // Rests the pointer on row `row`: a submenu's row opens it so (a press there would close it
+  // again, as a press on a menu closes what was opened from it).
+  bool RestOnRow(const std::string& dropDown, int32_t row) {
+    const std::optional<WindowBox> box = Geometry(dropDown);
+    if (!box) return false;
+    return RunTool({"xdotool", "mousemove", "--sync", std::to_string(box->x + 20),
+                    std::to_string(box->y + row * kMenuRow + kMenuRow / 2)});
+  }
+};
+
+TEST_F(TopMenuE2eTest, TheInterfaceListNamesBothShippedInterfacesAndLoadsTheOneChosen) {
+  const ProgramRun player = Start({});
+  const std::string main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
+  ASSERT_FALSE(SettledScreenshot(main, kPageArea, "top_menu_start").empty());
+
+  // File: open, interfaces, remote windows, all windows, close window, exit.
+  const std::string file = OpenTitle(player.pid, main, kFileTitleX);
+  ASSERT_FALSE(file.empty()) << "no drop-down opened from the bar";
+  EXPECT_EQ(Rows(file), std::optional<int32_t>(6));
+  Screenshot(file, "top_menu_file");
+  std::vector<std::string> known = VisibleWindows(player.pid);
+  ASSERT_TRUE(RestOnRow(file, 1));
+  const std::vector<std::string> lists = NewWindows(player.pid, known, 1);
+  ASSERT_EQ(lists.size(), 1u) << "the interface list did not open";
+  const std::string interfaces = lists.front();
+  EXPECT_EQ(Rows(interfaces), std::optional<int32_t>(2)) << "not both shipped interfaces";
+  const std::string shot = Screenshot(interfaces, "top_menu_interfaces");
+  EXPECT_GT(Spread(shot), 0.01) << shot << ": the list shows no names";
+
+  // The second is the minimal interface: its main window takes the default one's place.
+  ASSERT_TRUE(ClickRow(interfaces, 1));
+  std::optional<WindowBox> box;
+  const bool reopened = WaitUntil(kPlayerPatienceMs, [&] {
+    const std::vector<std::string> windows = VisibleWindows(player.pid);
+    if (windows.size() != 1) return false;
+    box = Geometry(windows.front());
+    return box && box->width == 360 && box->height == 132;
+  });
+  EXPECT_TRUE(reopened) << "the minimal interface did not open; stderr:\n"
+                        << ReadTextFile(player.err);
+  Quit(player);
+  EXPECT_NE(ReadTextFile(PreferencesPath()).find("velkora2/minimal_skin/1.0"), std::string::npos)
+      << "the interface chosen is not kept as the default";
+}
+
+TEST_F(TopMenuE2eTest, TheViewerAndTheOnlineWindowShowTheirContentInsideThemselves) {
+  // The program as installed, in a folder of the test's own so that the online content
+  // package lies beside it.
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(VK2_TEST_VELKORA2).parent_path();
+  const fs::path program = tmp_ / "program";
+  fs::create_directories(program / "bin");
+  fs::copy_file(VK2_TEST_VELKORA2, program / "bin/velkora2");
+  fs::create_directory_symlink(fs::canonical(built / "../lib"), program / "lib");
+  for (const char* entry : {"vk2.rez", "lang", "brint.xrc", "interfaces", "vis"})
+    fs::create_symlink(fs::canonical(built / entry), program / "bin" / entry);
+  ASSERT_TRUE(
+      WriteZipFile((program / "bin/Online.zip").string(), {{"vk2_online.xml", kOnlineDocument}}));
+  // A content server that refuses at once: the pass shows the package it has.
+  ::mkdir((tmp_ / "config/velkora2").c_str(), 0700);
+  std::ofstream(PreferencesPath())
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences version=\"1\">\n"
+      << "<section name=\"velkora\"><section name=\"gui\">\n"
+      << "<value name=\"velkora_online_url\" type=\"string\">http://127.0.0.1:9/</value>\n"
+      << "</section></section>\n</preferences>\n";
+
+  const ProgramRun player = Start({}, (program / "bin/velkora2").string());
+  const std::string main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
+  const std::string start = SettledScreenshot(main, kPageArea, "top_menu_view_start");
+  ASSERT_FALSE(start.empty());
+  ASSERT_LT(ShareOfColourIn(start, kPageArea, kViewerColour, kSlack), 0.2)
+      << start << ": the first page looks like the viewer";
+
+  // View: visuals, playlist, settings, console, status bar, picker, play bar, online. It is
+  // the title right of File: the keyboard moves there from File's drop-down.
+  const auto openView = [&] {
+    const std::string file = OpenTitle(player.pid, main, kFileTitleX);
+    if (file.empty()) return std::string();
+    const std::vector<std::string> known = VisibleWindows(player.pid);
+    if (!RunTool({"xdotool", "key", "Right"})) return std::string();
+    std::string view;
+    WaitUntil(kPlayerPatienceMs, [&] {
+      for (const std::string& window : VisibleWindows(player.pid)) {
+        if (window != main && window != file && Rows(window) == std::optional<int32_t>(8))
+          view = window;
+      }
+      return !view.empty();
+    });
+    return view;
+  };
+  const auto onlyMainWindow = [&] { return VisibleWindows(player.pid).size() == 1; };
+
+  std::string view = openView();
+  ASSERT_FALSE(view.empty()) << "the view menu did not open";
+  Screenshot(view, "top_menu_view");
+  ASSERT_TRUE(ClickRow(view, 0));
+  const std::string viewer =
+      SettledScreenshot(main, kPageArea, "top_menu_viewer", [&](const auto& shot) {
+        return ShareOfColourIn(shot, kPageArea, kViewerColour, kSlack) > 0.5;
+      });
+  EXPECT_FALSE(viewer.empty()) << "the viewer's window does not show in the main window";
+  EXPECT_TRUE(onlyMainWindow()) << "a window opened on its own";
+
+  view = openView();
+  ASSERT_FALSE(view.empty()) << "the view menu did not open again";
+  ASSERT_TRUE(ClickRow(view, 7));
+  const std::string online =
+      SettledScreenshot(main, kPageArea, "top_menu_online", [&](const auto& shot) {
+        return ShareOfColourIn(shot, kPageArea, kContentColour, kSlack) > 0.5;
+      });
+  EXPECT_FALSE(online.empty()) << "the online content does not show in the main window; stderr:\n"
+                               << ReadTextFile(player.err);
+  EXPECT_TRUE(onlyMainWindow()) << "a window opened on its own";
+  Quit(player);
+}
+
+}  // namespace
+}  // namespace vk2::test
