@@ -65,6 +65,9 @@ MUnknown* ModuleImageService();
 // The module's per-thread value lists (0 to kModuleThreadValueLists - 1); the last detach
 // releases their values.
 inline constexpr uint32_t kModuleThreadValueLists = 3;
+// The list that keeps each drawing thread's image service (the runtime's MThreadImageService).
+// The other two are free for other per-thread runtime services; none needs one today.
+inline constexpr uint32_t kThreadImageServices = 0;
 ThreadValueList& ModuleThreadValues(uint32_t which);
 
 }  // namespace vk2

@@ -8,7 +8,13 @@ ThreadValueList::~ThreadValueList() {
     delete std::exchange(node, node->next);
 }
 
-ThreadValueList::Node* ThreadValueList::FindNode(std::thread::id thread) const {
+uint64_t ThreadValueList::CurrentThreadKey() {
+  static std::atomic<uint64_t> next{1};
+  thread_local const uint64_t key = next.fetch_add(1, std::memory_order_relaxed);
+  return key;
+}
+
+ThreadValueList::Node* ThreadValueList::FindNode(uint64_t thread) const {
   for (Node* node = head_.load(std::memory_order_acquire); node; node = node->next) {
     if (node->thread == thread) return node;
   }
@@ -21,12 +27,12 @@ ThreadValueList::Node* ThreadValueList::Detach() {
 }
 
 MUnknown* ThreadValueList::GetForCurrentThread() const {
-  const Node* node = FindNode(std::this_thread::get_id());
+  const Node* node = FindNode(CurrentThreadKey());
   return node ? node->value.load(std::memory_order_acquire) : nullptr;
 }
 
 MUnknown* ThreadValueList::GetOrCreate(Factory factory, void* context) {
-  const std::thread::id self = std::this_thread::get_id();
+  const uint64_t self = CurrentThreadKey();
   Node* node = FindNode(self);
   if (node) {
     if (MUnknown* value = node->value.load(std::memory_order_acquire)) return value;

@@ -2,15 +2,17 @@
 // until the module's last detach releases them all.
 //
 // Lookups run without the lock: nodes are only ever pushed at the head (under the lock) and
-// never removed while the list is in use, and the head is published with release/acquire. A
-// thread id can be reused after its thread ended, so a new thread may find a dead thread's
-// value; the values kept here are per-thread services with no thread affinity, so that is
-// harmless.
+// never removed while the list is in use, and the head is published with release/acquire.
+// Nodes are keyed by a number each thread draws once and no later thread gets again, not by the
+// system's thread id: that one is reused as soon as a thread has ended, and the values kept
+// here (the image service above all) serve only the thread that made them, so a new thread
+// handed a dead one's value would find it refusing every call. A dead thread's node and value
+// stay until ReleaseAll, like every other.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -48,12 +50,14 @@ class ThreadValueList {
 
  private:
   struct Node {
-    std::thread::id thread;
+    uint64_t thread;
     std::atomic<MUnknown*> value{nullptr};
     bool creating = false;  // touched only by the node's own thread
     Node* next = nullptr;
   };
-  Node* FindNode(std::thread::id thread) const;
+  // The calling thread's key, drawn on its first use of any list.
+  static uint64_t CurrentThreadKey();
+  Node* FindNode(uint64_t thread) const;
   Node* Detach();
 
   std::atomic<Node*> head_{nullptr};

@@ -20,15 +20,15 @@ RefPtr<MPreferenceStore> OpenPreferenceSection(const PreferenceMaker& make,
 // Writes registry lines to the runtime's console.
 RegistryLog RuntimeConsoleLog();
 
-// A removed object is shut down when nobody but the registry holds it any more, and always
-// when everything is removed at once; others who still hold it keep a working object.
+// What becomes of an object the registry let go. When everything goes at once (the core going
+// away) each object is shut down, whoever still holds it. A single removal only drops the
+// registry's reference: the object shuts itself down as its last reference goes, so whoever
+// still reaches it, or reaches it again through a table of its own, keeps a working object.
+// Deciding from the reference count instead would race with such a lookup, which can take a
+// reference between the count being read and the shutdown.
 template <class Object>
-void ShutDownIfUnheld(Object* object, bool always) {
-  // The registry's reference and this one.
-  constexpr uint32_t kOnlyTheRegistry = 2;
-  const uint32_t holders = object->AddRef();
-  if (always || holders == kOnlyTheRegistry) object->Shutdown();
-  object->Release();
+void ShutDownIfAllGo(Object* object, bool all) {
+  if (all) object->Shutdown();
 }
 
 }  // namespace vk2

@@ -99,7 +99,7 @@ void PlayerManager::SetNameOf(MPlayer* player, const TString& name) {
 }
 
 void PlayerManager::Dispose(MPlayer* player, bool all) {
-  ShutDownIfUnheld(player, all);
+  ShutDownIfAllGo(player, all);
 }
 
 }  // namespace vk2

@@ -105,7 +105,7 @@ void PlaylistManager::SetNameOf(MPlaylist* playlist, const TString& name) {
 }
 
 void PlaylistManager::Dispose(MPlaylist* playlist, bool all) {
-  ShutDownIfUnheld(playlist, all);
+  ShutDownIfAllGo(playlist, all);
 }
 
 }  // namespace vk2

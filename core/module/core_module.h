@@ -11,10 +11,11 @@ namespace vk2 {
 
 struct PlaylistFormat;
 
-// The object the media core class answers for `id` (kIID_MCore, kIID_GenericLoader,
-// kIID_MNotificationThread, kIID_SharedCounter), one reference for the caller. The core
-// script objects are not served (kErrNoInterface), nor any other id; kErrOutOfMemory when the
-// object cannot be made.
+// The object the media core class answers for `id`, one reference for the caller: the module
+// objects above (kIID_MCore, kIID_GenericLoader, kIID_MNotificationThread, kIID_SharedCounter)
+// and the core script objects (the playlists and players containers, the player helper and the
+// prefs object, new for each request, and the module's one files object). Any other id gives
+// kErrNoInterface; kErrOutOfMemory when the object cannot be made.
 int32_t GetCoreObjectByClassId(const Guid& id, void** out);
 
 // The loader of one format, for its loader class.

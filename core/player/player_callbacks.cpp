@@ -56,6 +56,10 @@ int32_t PlayerControl::OwnerAdvance() {
 }
 
 int32_t PlayerControl::OwnerSelectItem(uint32_t id) {
+  return ReplaceCurrentItem(id, nullptr);
+}
+
+int32_t PlayerControl::ReplaceCurrentItem(uint32_t id, const uint32_t* expected) {
   RefPtr<MPlaylist> playlist;
   uint32_t current = 0;
   {
@@ -64,6 +68,7 @@ int32_t PlayerControl::OwnerSelectItem(uint32_t id) {
     current = currentId_;
   }
   if (!playlist) return errors_(PlayerError::kNoPlaylist);
+  if (expected && current != *expected) return kErrWrongState;
   if (id == current) return kOk;
   // The hold keeps a current item that leaves the list navigable until it is let go.
   if (id != 0) {
@@ -72,15 +77,18 @@ int32_t PlayerControl::OwnerSelectItem(uint32_t id) {
   }
   uint32_t previous = 0;
   bool stillOurs = false;
+  bool moved = false;
   {
     ScopedLock lock(lock_);
     stillOurs = playlist_ == playlist;
-    if (stillOurs) previous = std::exchange(currentId_, id);
+    // Another selection made while the playlist was asked stands.
+    moved = expected && currentId_ != *expected;
+    if (stillOurs && !moved) previous = std::exchange(currentId_, id);
   }
-  if (!stillOurs) {
-    // The playlist changed meanwhile; the hold belongs to a list the player left.
+  if (!stillOurs || moved) {
+    // The hold belongs to a list the player left, or to an item that did not become current.
     if (id != 0) playlist->ReleaseItems(&id, 1);
-    return errors_(PlayerError::kNoPlaylist);
+    return stillOurs ? kErrWrongState : errors_(PlayerError::kNoPlaylist);
   }
   if (previous != 0) playlist->ReleaseItems(&previous, 1);
   return kOk;
@@ -161,7 +169,9 @@ void PlayerControl::RevalidateCurrentItem(bool restart) {
     replacement = 0;
     playlist->GetFirstUID(&replacement, 0);
   }
-  if (OwnerSelectItem(replacement) < 0) return;
+  // Chosen from the id read above: when the current item changed meanwhile (an Advance, a
+  // selection), that change stands and nothing is replaced or restarted.
+  if (ReplaceCurrentItem(replacement, &current) < 0) return;
   if (!restart || media_->GetState() != kMediaPlaying) return;
   Post(PlayerCommand{kCommandStop}, 1);
   if (replacement != 0) Post(PlayerCommand{kCommandPlay}, 1);

@@ -166,6 +166,10 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   int32_t OwnerCurrentItem(ItemInfo* item);
   int32_t OwnerAdvance();
   int32_t OwnerSelectItem(uint32_t id);
+  // Makes `id` current (holding it, letting go of the previous one). With `expected`, only while
+  // the current item is still *expected, checked again as the change is made: kErrWrongState
+  // and nothing changed when it is not.
+  int32_t ReplaceCurrentItem(uint32_t id, const uint32_t* expected);
   int32_t OwnerStreamIdChanged(uint32_t id);
   int32_t OwnerError(const char16_t* text);
   int32_t OwnerFlushed();

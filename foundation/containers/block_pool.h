@@ -9,8 +9,8 @@
 // Alloc and Free take the pool's recursive lock, so one pool can serve many owners on many
 // threads. Records are constructed by Alloc and destroyed by Free (outside the lock).
 //
-// The module-wide pool of two-record blocks that some builds create at load time serves no
-// caller here, so it is not built.
+// `StaticPool`, a pool of two-record blocks a module could build at load time, is not built:
+// nothing allocates from it, so it would be a static that no code reads.
 #pragma once
 
 #include <cstddef>
@@ -62,6 +62,12 @@ class BlockPool {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (spare_) FreeBlock(spare_);
     spare_ = nullptr;
+  }
+
+  // The blocks held, the spare included (for diagnostics and tests).
+  uint32_t BlockCount() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return blocks_.Count();
   }
 
  private:

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "component/module/module_glue.h"
 #include "component/module/runtime_loader.h"
+#include "component/module/thread_value_list.h"
 #include "foundation/util/result.h"
 #include "interfaces/gui/app.h"
 #include "interfaces/ids.h"
@@ -19,8 +21,18 @@ RefPtr<MXmlDocument> RuntimeXml() {
   return CreateRuntimeObject<MXmlDocument>(kServiceClass, kIID_MXmlDocument);
 }
 
+// The runtime's per-thread image service serves only the thread that made it and keeps that
+// thread's scratch surface, so each drawing thread makes one on first use and keeps it in the
+// module's thread-keyed list until the module's last detach.
 RefPtr<MThreadImageService> RuntimeImages() {
-  return CreateRuntimeObject<MThreadImageService>(kImageServiceClass, kIID_MThreadImageService);
+  MUnknown* value = ModuleThreadValues(kThreadImageServices).GetOrCreate([]() -> MUnknown* {
+    void* made = nullptr;
+    if (RuntimeCreateInstance(kImageServiceClass, kIID_MThreadImageService, &made) != 0) {
+      return nullptr;
+    }
+    return static_cast<MThreadImageService*>(made);
+  });
+  return RefPtr<MThreadImageService>(static_cast<MThreadImageService*>(value));
 }
 
 RefPtr<MImageStyleService> RuntimeImageStyles() {
@@ -28,7 +40,8 @@ RefPtr<MImageStyleService> RuntimeImageStyles() {
 }
 
 TString RuntimeErrorText(int32_t code) {
-  auto registry = CreateRuntimeObject<MErrorRegistry>(kServiceClass, kIID_MErrorRegistry);
+  // The error registry is the runtime root's, not a service of ServiceClass.
+  auto registry = CreateRuntimeObject<MErrorRegistry>(kRuntimeRootClass, kIID_MErrorRegistry);
   if (!registry) return TString();
   const ErrorRecord* record = registry->GetRecord(code, 0);
   return record && record->message ? FromNarrowText(record->message) : TString();

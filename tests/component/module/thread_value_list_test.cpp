@@ -93,6 +93,26 @@ TEST(ThreadValueListTest, ConcurrentFirstUseGivesEachThreadItsOwnStableValue) {
   EXPECT_EQ(factory.released().size(), static_cast<size_t>(kThreads));
 }
 
+// Threads run one after another: the system hands a new thread the id of one that has ended,
+// but a value made for the dead thread (a service that refuses other threads) is never the new
+// thread's.
+TEST(ThreadValueListTest, AThreadStartedAfterAnotherEndedGetsItsOwnValue) {
+  ThreadValueList list;
+  ValueFactory factory;
+  constexpr int kThreads = 6;
+  std::vector<int> ids;
+  for (int t = 0; t < kThreads; ++t) {
+    std::thread([&] {
+      EXPECT_EQ(list.GetForCurrentThread(), nullptr);
+      ids.push_back(IdOf(list.GetOrCreate(std::ref(factory))));
+    }).join();
+  }
+  EXPECT_EQ(factory.made(), kThreads);
+  EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), static_cast<size_t>(kThreads));
+  list.ReleaseAll();
+  EXPECT_EQ(factory.released().size(), static_cast<size_t>(kThreads));
+}
+
 TEST(ThreadValueListTest, FailedCreationIsRetriedAndReentryGetsNull) {
   ThreadValueList list;
   EXPECT_EQ(list.GetOrCreate([]() -> MUnknown* { return nullptr; }), nullptr);

@@ -1,6 +1,6 @@
 // A playlist stand-in: a plain list of records that remembers whether each change came while
 // its lock was held, can be told to refuse additions, and keeps its name, idle-scan settings
-// and shutdowns for the managers' tests.
+// and shutdowns (its own at its end included) for the managers' tests.
 #pragma once
 
 #include <string>
@@ -136,6 +136,10 @@ class ListPlaylist : public ComObject<ListPlaylist, Face<MPlaylist, kIID_MPlayli
 
  protected:
   ~ListPlaylist() override = default;
+  // Like a real playlist, one that nobody shut down shuts itself down as its last reference goes.
+  void BeforeDestroy() override {
+    if (shutdowns == 0) Shutdown();
+  }
 
  private:
   void Note(std::string what) { diary.push_back(lockDepth > 0 ? what : what + " unlocked"); }

@@ -2,7 +2,9 @@
 // playlists and players.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "component/module/runtime_loader.h"
 #include "core/managers/player_manager.h"
@@ -50,9 +52,10 @@ class ManagersTest : public ::testing::Test {
   }
 
   ModuleSandbox sandbox_{{VK2_TEST_ORU_SO}};
+  // Before the playlists: one still held here writes to it as it goes.
+  std::vector<std::string> shutdowns_;
   std::vector<RefPtr<ListPlaylist>> playlists_;
   std::vector<RefPtr<RecordingPlayer>> players_;
-  std::vector<std::string> shutdowns_;
 };
 
 class Owner final : public ComObject<Owner, SilentFace<MUnknown>> {};
@@ -129,6 +132,77 @@ TEST_F(ManagersTest, RemovingEverythingShutsEveryPlaylistDown) {
   std::vector<TString> names;
   ASSERT_EQ(manager.ListNames(&names), 0);
   EXPECT_TRUE(names.empty());
+}
+
+// A playlist a script also reaches through a table of its own (as script objects are found by
+// number), which takes no reference until the script looks it up.
+class FoundAgainPlaylist final : public ListPlaylist {
+ public:
+  // Runs once, at the next reference taken, after the count has been read.
+  std::function<void()> atNextReference;
+  uint32_t AddRef() override {
+    const uint32_t count = ListPlaylist::AddRef();
+    if (auto lookUp = std::exchange(atNextReference, nullptr)) lookUp();
+    return count;
+  }
+
+ private:
+  ~FoundAgainPlaylist() override = default;
+};
+
+class RemovalListener final : public MNamedObjectListener {
+ public:
+  void OnChange(int32_t change, const TString&, const TString&) override {
+    if (change == kNamedObjectRemoved && onRemoved) onRemoved();
+  }
+  std::function<void()> onRemoved;
+};
+
+// A script that reaches a playlist while the manager removes it, as the removal is announced or
+// just as the manager lets go of it, holds a working playlist; the playlist is shut down once,
+// when nobody holds it any more.
+TEST_F(ManagersTest, AScriptThatReachesARemovedPlaylistHoldsAWorkingOne) {
+  const struct {
+    const char* moment;
+    bool atAnnouncement;
+  } cases[] = {{"as the removal is announced", true}, {"as the manager lets go", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    shutdowns_.clear();
+    RefPtr<Owner> owner(new Owner);
+    PlaylistManagerEnvironment environment = PlaylistEnvironment();
+    FoundAgainPlaylist* made = nullptr;
+    environment.makePlaylist = [&made] {
+      made = new FoundAgainPlaylist;
+      return RefPtr<MPlaylist>(made);
+    };
+    PlaylistManager manager(owner.Get(), environment);
+    ASSERT_EQ(manager.AddRemove(u"songs", 1), 0);
+    ASSERT_NE(made, nullptr);
+    made->shutdownLog = &shutdowns_;
+
+    RefPtr<MPlaylist> script;
+    RemovalListener listener;
+    listener.onRemoved = [&] {
+      if (c.atAnnouncement) {
+        script = RefPtr<MPlaylist>(made);
+      } else {
+        made->atNextReference = [&] { script = RefPtr<MPlaylist>(made); };
+      }
+    };
+    ASSERT_EQ(manager.AddRemoveListener(&listener, 1), 0);
+    ASSERT_EQ(manager.AddRemove(u"songs", 0), 0);
+    manager.AddRemoveListener(&listener, 0);
+    if (script) {
+      EXPECT_TRUE(shutdowns_.empty()) << "shut down under the script";
+      ItemInfo item;
+      item.url = u"file:///kept.wav";
+      item.Set(kUrlPresent);
+      EXPECT_EQ(script->AddItems(&item, 1, kPlaylistBottom, nullptr), 0);
+      script = nullptr;
+    }
+    EXPECT_EQ(shutdowns_, std::vector<std::string>{"songs"});
+  }
 }
 
 class CoreListener final : public ComObject<CoreListener, Face<MPlayerListener>> {

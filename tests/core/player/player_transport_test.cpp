@@ -405,6 +405,24 @@ TEST(PlayerTransport, RemovingTheCurrentItemWhileStoppedDoesNotStartPlayback) {
   EXPECT_EQ(h.Current(), h.ids[1]);
 }
 
+// The item after a removed current one is worked out from the current id read first; when the
+// media system advances meanwhile, the item it reached stays current and nothing else is held.
+TEST(PlayerTransport, AnAdvanceWhileTheRemovedCurrentItemIsReplacedStands) {
+  PlayerHarness h({-1.0, -1.0, -1.0, -1.0});
+  h.UsePlaylist();
+  ASSERT_EQ(h.player->SeekToUID(h.ids[1], -1.0, 0, 0, 0), 0);
+  h.playlist->AfterNextAnswer([&] {
+    ASSERT_EQ(h.media->Owner()->Advance(), 0);
+    ASSERT_EQ(h.media->Owner()->Advance(), 0);
+  });
+  h.playlist->RemoveItems(&h.ids[1], 1);
+  h.Barrier();
+  EXPECT_EQ(h.Current(), h.ids[3]);
+  EXPECT_EQ(h.playlist->HoldCount(h.ids[3]), 1);
+  EXPECT_EQ(h.playlist->TotalHolds(), 1) << "the replacement that lost keeps no hold";
+  EXPECT_EQ(h.media->GetState(), kMediaStopped);
+}
+
 TEST(PlayerTransport, ANewPlaylistLetsGoOfTheOldOneWithoutStartingPlayback) {
   PlayerHarness h;
   h.UsePlaylist();

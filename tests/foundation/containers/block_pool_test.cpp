@@ -137,6 +137,49 @@ TEST(BlockPoolTest, AllocFreeCyclesAtABlockBoundaryStayUsable) {
   EXPECT_EQ(Tracked::live, 0);
 }
 
+// An emptied block is kept as the spare and handed out again before any new block is made;
+// only when a second block empties is the older spare freed, and a spare that went back into
+// use is no spare any more, so emptying another block must not free it under its record.
+TEST(BlockPoolTest, OneEmptyBlockIsKeptAsTheSpare) {
+  SmallPool pool;
+  std::vector<Tracked*> first, second;
+  for (int i = 0; i < 4; ++i)
+    first.push_back(pool.Alloc(i));
+  for (int i = 0; i < 4; ++i)
+    second.push_back(pool.Alloc(10 + i));
+  ASSERT_EQ(pool.BlockCount(), 2u);
+  const std::set<Tracked*> firstSlots(first.begin(), first.end());
+
+  for (Tracked* t : first)
+    pool.Free(t);
+  EXPECT_EQ(pool.BlockCount(), 2u) << "the emptied block stays as the spare";
+  for (int i = 0; i < 4; ++i)
+    first[i] = pool.Alloc(20 + i);
+  EXPECT_EQ(std::set<Tracked*>(first.begin(), first.end()), firstSlots)
+      << "the spare's records come back before a new block is made";
+  EXPECT_EQ(pool.BlockCount(), 2u);
+
+  // The first block empties again except for one record: it is in use, so it is no spare, and
+  // the second block emptying becomes the spare without freeing anything.
+  for (int i = 1; i < 4; ++i)
+    pool.Free(first[i]);
+  for (Tracked* t : second)
+    pool.Free(t);
+  EXPECT_EQ(pool.BlockCount(), 2u);
+  EXPECT_TRUE(first[0]->Intact(20));
+
+  // Now the first block empties too: the second, the older spare, is freed.
+  pool.Free(first[0]);
+  EXPECT_EQ(pool.BlockCount(), 1u);
+  Tracked* again = pool.Alloc(30);
+  EXPECT_EQ(firstSlots.count(again), 1u) << "the spare left is the first block";
+  EXPECT_EQ(pool.BlockCount(), 1u);
+  pool.Free(again);
+  pool.ReleaseSpareBlock();
+  EXPECT_EQ(pool.BlockCount(), 0u);
+  EXPECT_EQ(Tracked::live, 0);
+}
+
 TEST(BlockPoolTest, ConcurrentAllocAndFreeFromManyThreads) {
   NodePool<Tracked> pool;
   constexpr int kThreads = 4;

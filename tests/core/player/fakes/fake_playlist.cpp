@@ -1,6 +1,7 @@
 #include "tests/core/player/fakes/fake_playlist.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/util/result.h"
 
@@ -182,8 +183,20 @@ int32_t FakePlaylist::StepLocked(uint32_t id, uint32_t* to, uint8_t shuffle, boo
 }
 
 int32_t FakePlaylist::GetNextUID(uint32_t id, uint32_t* next, uint8_t shuffle) {
+  int32_t result;
+  std::function<void()> change;
+  {
+    std::lock_guard lock(mutex_);
+    result = StepLocked(id, next, shuffle, true);
+    change = std::exchange(afterNextAnswer_, nullptr);
+  }
+  if (change) change();
+  return result;
+}
+
+void FakePlaylist::AfterNextAnswer(std::function<void()> change) {
   std::lock_guard lock(mutex_);
-  return StepLocked(id, next, shuffle, true);
+  afterNextAnswer_ = std::move(change);
 }
 
 int32_t FakePlaylist::GetPrevUID(uint32_t id, uint32_t* prev, uint8_t shuffle) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -28,6 +29,9 @@ class FakePlaylist final : public ComObject<FakePlaylist, Face<PlaylistStub, kII
   size_t ListenerCount();
   int TotalHolds();
   std::vector<uint32_t> Ids();
+  // Runs `change` once, outside the list's lock, after the next GetNextUID has worked out its
+  // answer and before the caller gets it: what another thread does in between.
+  void AfterNextAnswer(std::function<void()> change);
 
   // What the player uses; the rest is the stub's.
   int32_t GetName(TString* name) override;
@@ -72,6 +76,7 @@ class FakePlaylist final : public ComObject<FakePlaylist, Face<PlaylistStub, kII
   std::vector<MPlaylistListener*> listeners_;
   uint32_t nextId_ = 1;
   int reshuffles_ = 0;
+  std::function<void()> afterNextAnswer_;
   int lockDepth_ = 0;
 };
 

@@ -1,0 +1,102 @@
+// The markup engine's services as the tessel module takes them from the runtime: error texts
+// from the runtime's error registry, and one image service per drawing thread, kept from its
+// first use to the module's last detach. The test program attaches as a module does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "component/module/module_glue.h"
+#include "component/module/runtime_loader.h"
+#include "foundation/util/result.h"
+#include "interfaces/graphics/image.h"
+#include "interfaces/ids.h"
+#include "interfaces/runtime/entry_points.h"
+#include "interfaces/runtime/error_registry.h"
+#include "interfaces/runtime/resource_file.h"
+#include "markup/definition/interface_loader.h"
+#include "markup/services/markup_services.h"
+#include "tests/oru/sandbox.h"
+
+namespace vk2::test {
+namespace {
+
+const ModuleDefinition kModule{{}};
+
+class RuntimeMarkupServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ModuleDllAttach(kModule, kAttachReason), 1);
+    attached_ = true;
+  }
+  void TearDown() override {
+    if (attached_) ModuleDllAttach(kModule, kDetachReason);
+  }
+
+  Sandbox sandbox_;
+  bool attached_ = false;
+};
+
+std::string Text(const TString& text) {
+  return std::string(Utf8(text).c_str());
+}
+
+TEST_F(RuntimeMarkupServicesTest, ErrorTextsAreTheRuntimesMessages) {
+  const ErrorRecord* record = ModuleErrorRegistry()->GetRecord(kErrBadData, 0);
+  ASSERT_NE(record, nullptr);
+  ASSERT_NE(record->message, nullptr);
+  EXPECT_EQ(Text(markup::ErrorText(kErrBadData)), record->message);
+  EXPECT_FALSE(markup::ErrorText(kErrNotFound).IsEmpty());
+  EXPECT_TRUE(markup::ErrorText(-987654).IsEmpty()) << "a code nobody registered";
+}
+
+// What a user reads when an interface file is not XML: the runtime's reason, not "unknown
+// error".
+TEST_F(RuntimeMarkupServicesTest, ADocumentThatIsNotXmlIsReportedWithTheRuntimesText) {
+  sandbox_.MakeFolder("package");
+  sandbox_.WriteFile("package/broken.duv", "<?duv version=\"0.5\"?>\n<duv><interface>\n<oops");
+  auto package = CreateRuntimeObject<MResourceFile>(kServiceClass, kIID_MResourceFile);
+  ASSERT_TRUE(package);
+  const std::string folder = sandbox_.Root() + "/package";
+  ASSERT_TRUE(package->OpenFile(std::u16string(folder.begin(), folder.end()).c_str()));
+  RefPtr<markup::InterfaceLoader> loader = markup::InterfaceLoader::Make();
+  LoadContext context;
+  context.language = u"english";
+  TString error;
+  EXPECT_EQ(loader->LoadFromPackage(package.Get(), "broken.duv", &context, &error, nullptr),
+            kErrBadData);
+  const std::string reported = Text(error);
+  EXPECT_EQ(reported.rfind(ModuleErrorRegistry()->GetRecord(kErrBadData, 0)->message, 0), 0u)
+      << reported;
+  EXPECT_EQ(reported.find("unknown error"), std::string::npos) << reported;
+  EXPECT_NE(reported.find("broken.duv, line "), std::string::npos) << reported;
+}
+
+// Each drawing thread makes its image service once and keeps it (with its scratch surface);
+// another thread, also one started after an earlier one ended, gets its own, which serves it.
+TEST_F(RuntimeMarkupServicesTest, EachDrawingThreadKeepsOneImageService) {
+  RefPtr<MThreadImageService> mine = markup::ImageService();
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(markup::ImageService().Get(), mine.Get());
+  RefPtr<MMaskImage> mask;
+  EXPECT_EQ(mine->CreateMask(8, 8, mask.Put()), kOk);
+
+  std::vector<MThreadImageService*> seen{mine.Get()};
+  for (int t = 0; t < 3; ++t) {
+    std::thread([&] {
+      RefPtr<MThreadImageService> theirs = markup::ImageService();
+      ASSERT_TRUE(theirs);
+      EXPECT_EQ(markup::ImageService().Get(), theirs.Get());
+      RefPtr<MMaskImage> theirMask;
+      EXPECT_EQ(theirs->CreateMask(4, 4, theirMask.Put()), kOk) << "thread " << t;
+      for (MThreadImageService* earlier : seen)
+        EXPECT_NE(theirs.Get(), earlier) << "thread " << t;
+      seen.push_back(theirs.Get());
+    }).join();
+  }
+  EXPECT_EQ(markup::ImageService().Get(), mine.Get());
+}
+
+}  // namespace
+}  // namespace vk2::test
