@@ -44,6 +44,7 @@ class AudioTap final
   bool haveFormat_ = false;
   HistoryFormat format_;
   bool formatSigned_ = false;
+  int64_t stored_ = 0;  // bytes handed to the history: its position for the next packet
 };
 
 }  // namespace vk2
