@@ -29,9 +29,15 @@ AudioTap::AudioTap(RefPtr<MVisualAudioHistory> history, RefPtr<MUnknown> owner)
       owner_(std::move(owner)),
       history_(std::move(history)) {}
 
+AudioTap::~AudioTap() {
+  // The chain let its tap go: nothing more is stored for it or heard from it.
+  if (haveKey_) history_->Remove(key_);
+}
+
 MVisualEndpoint* AudioTap::SetKey(uint32_t key) {
   ScopedLock lock(lock_);
   key_ = key;
+  haveKey_ = true;
   return this;
 }
 

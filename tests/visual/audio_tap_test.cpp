@@ -167,6 +167,22 @@ TEST_F(TapTest, ACountPastTwoGibibytesStillTrims) {
   EXPECT_EQ(newest, 5000);
 }
 
+TEST_F(TapTest, AChainsAudioGoesWithItsTap) {
+  harness_.Filter()->StateChange(kChainPlaying);
+  RefPtr<AudioPacket> out;
+  ASSERT_EQ(Pull(250, 1, &out), kOk);
+  // A second chain's tap over the same history, let go once it has stored.
+  RefPtr<AudioTap> other = AudioTap::Make(RefPtr<MVisualAudioHistory>(history_.Get()), nullptr);
+  other->SetKey(kChainKey + 1);
+  history_->SetFormat(kChainKey + 1, 1, 1000, 16, false);
+  const std::vector<uint8_t> bytes(200, 0x22);
+  history_->Append(kChainKey + 1, bytes.data(), 200);
+  other = nullptr;
+  EXPECT_FALSE(history_->GetFormat(kChainKey + 1, nullptr, nullptr, nullptr, nullptr));
+  int64_t oldest = 0, newest = 0;
+  EXPECT_TRUE(history_->Range(kChainKey, &oldest, &newest)) << "the playing chain's stays";
+}
+
 TEST(ByteCount, AThirtyTwoBitCountIsPlacedNearAKnownPosition) {
   constexpr int64_t k2G = int64_t{1} << 31;
   constexpr int64_t k4G = int64_t{1} << 32;
