@@ -28,11 +28,25 @@ size_t VisualAudioHistory::Node::Holding(int64_t position) const {
   return position < p.start + int64_t{p.frames} * frameBytes ? i : packets.size();
 }
 
+void VisualAudioHistory::Node::DropBefore(size_t keep) {
+  for (size_t i = 0; i < keep; ++i)
+    frames -= packets[i].frames;
+  packets.erase(packets.begin(), packets.begin() + static_cast<std::ptrdiff_t>(keep));
+}
+
 VisualAudioHistory::Node* VisualAudioHistory::Find(uint32_t key) {
-  for (auto& node : nodes_) {
-    if (node->key == key) return node.get();
+  auto it = nodes_.find(key);
+  return it == nodes_.end() ? nullptr : it->second.get();
+}
+
+void VisualAudioHistory::DropLeastRecent(const Node* keep) {
+  auto oldest = nodes_.end();
+  for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
+    if (it->second.get() == keep) continue;
+    if (oldest == nodes_.end() || it->second->lastUse < oldest->second->lastUse) oldest = it;
   }
-  return nullptr;
+  // A reader holds the store's lock as long as it uses a node: none can hold this one now.
+  if (oldest != nodes_.end()) nodes_.erase(oldest);
 }
 
 void VisualAudioHistory::SetFormat(uint32_t key, uint32_t channels, uint32_t rate, uint32_t bits,
@@ -43,9 +57,11 @@ void VisualAudioHistory::SetFormat(uint32_t key, uint32_t channels, uint32_t rat
     auto made = std::make_unique<Node>();
     made->key = key;
     node = made.get();
-    nodes_.push_back(std::move(made));
+    nodes_.emplace(key, std::move(made));
+    if (nodes_.size() > kMaxChains) DropLeastRecent(node);
   }
   std::lock_guard<std::recursive_mutex> nodeGuard(node->lock);
+  node->lastUse = ++tick_;
   node->format = HistoryFormat{channels, rate, bits, isFloat};
 }
 
@@ -67,6 +83,7 @@ void VisualAudioHistory::Append(uint32_t key, const uint8_t* bytes, uint32_t cou
   Node* node = Find(key);
   if (!node || !bytes) return;
   std::lock_guard<std::recursive_mutex> nodeGuard(node->lock);
+  node->lastUse = ++tick_;
   const HistoryFormat& format = node->format;
   if (!format.Usable()) return;
   const uint32_t frames = count / format.BytesPerFrame();
@@ -84,7 +101,19 @@ void VisualAudioHistory::Append(uint32_t key, const uint8_t* bytes, uint32_t cou
     node->packets.push_back(std::move(packet));
   } catch (const std::bad_alloc&) {
     // The packet stays unlisted; the history just has a hole.
+    return;
   }
+  node->frames += frames;
+  // A tap that cannot trim (its chain's counts unreadable or stuck) still keeps no more than
+  // this; the newest packet always stays.
+  const uint64_t limit = uint64_t{format.rate} * kMaxSecondsKept;
+  size_t drop = 0;
+  uint64_t kept = node->frames;
+  while (kept > limit && drop + 1 < node->packets.size()) {
+    kept -= node->packets[drop].frames;
+    ++drop;
+  }
+  if (drop > 0) node->DropBefore(drop);
 }
 
 void VisualAudioHistory::Trim(uint32_t key, int64_t position) {
@@ -93,9 +122,7 @@ void VisualAudioHistory::Trim(uint32_t key, int64_t position) {
   if (!node || position <= 0) return;
   std::lock_guard<std::recursive_mutex> nodeGuard(node->lock);
   if (node->packets.empty()) return;
-  const size_t keep = node->FirstAtOrAfter(position);
-  node->packets.erase(node->packets.begin(),
-                      node->packets.begin() + static_cast<std::ptrdiff_t>(keep));
+  node->DropBefore(node->FirstAtOrAfter(position));
 }
 
 bool VisualAudioHistory::Range(uint32_t key, int64_t* oldest, int64_t* newest) {
@@ -183,6 +210,11 @@ int32_t VisualAudioHistory::Read(uint32_t key, uint32_t channel, int64_t positio
 void VisualAudioHistory::Clear() {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   nodes_.clear();
+}
+
+void VisualAudioHistory::Remove(uint32_t key) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  nodes_.erase(key);
 }
 
 }  // namespace vk2

@@ -2,11 +2,16 @@
 // 8-bit samples indexed by the byte position of the incoming stream, trimmed by the tap to
 // about a second plus the output buffer. Readers (the drawing threads) take the same locks as
 // the tap, so a packet is never freed under a reader.
+//
+// The store stays small however long the player runs: a chain's node goes when its tap goes;
+// beyond kMaxChains nodes the one stored into least recently goes; and a node keeps at most
+// kMaxSecondsKept of audio even when its tap cannot trim it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "component/object/com_object.h"
@@ -19,6 +24,12 @@ namespace vk2 {
 class VisualAudioHistory final
     : public ComObject<VisualAudioHistory, SilentFace<MVisualAudioHistory>> {
  public:
+  // Chains playing at once are two at most (a crossfade); the rest are finished songs whose
+  // taps are still held somewhere.
+  static constexpr size_t kMaxChains = 8;
+  // Far beyond the second plus the longest output buffer the tap keeps.
+  static constexpr uint32_t kMaxSecondsKept = 30;
+
   static RefPtr<VisualAudioHistory> Make();
 
   void SetFormat(uint32_t key, uint32_t channels, uint32_t rate, uint32_t bits,
@@ -33,6 +44,7 @@ class VisualAudioHistory final
   int32_t Read(uint32_t key, uint32_t channel, int64_t position, uint32_t count,
                int8_t* destination) override;
   void Clear() override;
+  void Remove(uint32_t key) override;
 
  private:
   friend class ComObject<VisualAudioHistory, SilentFace<MVisualAudioHistory>>;
@@ -46,9 +58,14 @@ class VisualAudioHistory final
   struct Node {
     uint32_t key = 0;
     HistoryFormat format;
-    int64_t total = 0;  // bytes appended so far: where the next packet starts
+    int64_t total = 0;     // bytes appended so far: where the next packet starts
+    uint64_t lastUse = 0;  // the store's tick at the node's last SetFormat or Append
     std::recursive_mutex lock;
     std::vector<Packet> packets;  // rising start positions
+    uint64_t frames = 0;          // in `packets`
+
+    // Frees the packets before index `keep`.
+    void DropBefore(size_t keep);
 
     // The first packet starting at or after `position`.
     size_t FirstAtOrAfter(int64_t position) const;
@@ -60,9 +77,12 @@ class VisualAudioHistory final
   ~VisualAudioHistory() override = default;
 
   Node* Find(uint32_t key);  // under lock_
+  // Under lock_: drops the node stored into least recently, but never `keep`.
+  void DropLeastRecent(const Node* keep);
 
   std::recursive_mutex lock_;  // the node list; taken before a node's lock
-  std::vector<std::unique_ptr<Node>> nodes_;
+  std::unordered_map<uint32_t, std::unique_ptr<Node>> nodes_;
+  uint64_t tick_ = 0;
 };
 
 }  // namespace vk2

@@ -7,6 +7,7 @@
 #include "interfaces/audio/chain_types.h"
 #include "interfaces/audio/media_chain.h"
 #include "interfaces/audio/module_properties.h"
+#include "visual/byte_count.h"
 
 namespace vk2 {
 namespace {
@@ -28,9 +29,15 @@ AudioTap::AudioTap(RefPtr<MVisualAudioHistory> history, RefPtr<MUnknown> owner)
       owner_(std::move(owner)),
       history_(std::move(history)) {}
 
+AudioTap::~AudioTap() {
+  // The chain let its tap go: nothing more is stored for it or heard from it.
+  if (haveKey_) history_->Remove(key_);
+}
+
 MVisualEndpoint* AudioTap::SetKey(uint32_t key) {
   ScopedLock lock(lock_);
   key_ = key;
+  haveKey_ = true;
   return this;
 }
 
@@ -80,8 +87,12 @@ int32_t AudioTap::Store(AudioPacket* packet) {
     return kOk;
   }
   const int64_t second = int64_t{format_.BytesPerFrame()} * format_.rate;
-  history_->Trim(key_, int64_t{through} - second - buffer);
+  // The chain's count is 32 bits; what the tap stored is the same stream a buffer ahead, on
+  // the positions the history keeps.
+  const int64_t passed = ExtendByteCount(through, stored_);
+  history_->Trim(key_, passed - second - buffer);
   history_->Append(key_, packet->data, packet->byteCount);
+  stored_ += packet->byteCount;
   return kOk;
 }
 

@@ -29,7 +29,7 @@ class AudioTap final
 
  private:
   AudioTap(RefPtr<MVisualAudioHistory> history, RefPtr<MUnknown> owner);
-  ~AudioTap() override = default;
+  ~AudioTap() override;
 
   int32_t PullPacket(AudioModuleOutput* upstream, AudioPacket** slot) override;
   void StateChanged(int32_t from, int32_t to) override;
@@ -41,9 +41,11 @@ class AudioTap final
   RefPtr<MVisualAudioHistory> history_;
   CriticalSection lock_;  // everything below
   uint32_t key_ = 0;
+  bool haveKey_ = false;
   bool haveFormat_ = false;
   HistoryFormat format_;
   bool formatSigned_ = false;
+  int64_t stored_ = 0;  // bytes handed to the history: its position for the next packet
 };
 
 }  // namespace vk2

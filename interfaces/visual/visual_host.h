@@ -39,6 +39,8 @@ class MVisualAudioHistory : public MUnknown {
   virtual int32_t Read(uint32_t key, uint32_t channel, int64_t position, uint32_t count,
                        int8_t* destination) = 0;
   virtual void Clear() = 0;
+  // Drops the chain's node: its tap is gone, so nothing more is stored or heard from it.
+  virtual void Remove(uint32_t key) = 0;
 
  protected:
   ~MVisualAudioHistory() = default;

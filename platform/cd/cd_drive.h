@@ -35,6 +35,12 @@ struct CdToc {
   }
 };
 
+// The extent of the disc in the drive as the drive reports it.
+struct CdGeometry {
+  int64_t sectors = 0;  // the disc's sectors, up to the lead-out
+  uint32_t bytesPerSector = 0;
+};
+
 enum class CdReadStatus {
   kOk,
   kDeviceError,  // the drive failed this read; another try may work
@@ -59,6 +65,11 @@ class CdDrive {
   // `count` raw audio sectors from `firstSector` into `out` (count × 2352 bytes): little-endian
   // 16-bit stereo samples as they lie on the disc. One thread at a time.
   virtual CdReadStatus ReadAudio(int64_t firstSector, uint32_t count, uint8_t* out) = 0;
+  // Unlocks the tray so that the user can take the disc out while it plays; false when the
+  // drive refused.
+  virtual bool AllowMediaRemoval() = 0;
+  // The disc's extent; false when the drive cannot tell it.
+  virtual bool ReadGeometry(CdGeometry* geometry) = 0;
 };
 
 class CdDriveCatalog {

@@ -1,5 +1,6 @@
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
+#include <cdio/mmc_ll_cmds.h>
 #include <fcntl.h>
 #include <linux/cdrom.h>
 #include <sys/ioctl.h>
@@ -43,7 +44,7 @@ bool IsCdDriveNode(const std::string& device) {
 
 class CdioDrive final : public CdDrive {
  public:
-  explicit CdioDrive(CdIo_t* cdio) : cdio_(cdio) {}
+  CdioDrive(CdIo_t* cdio, bool image) : cdio_(cdio), image_(image) {}
   ~CdioDrive() override { cdio_destroy(cdio_); }
   CdioDrive(const CdioDrive&) = delete;
   CdioDrive& operator=(const CdioDrive&) = delete;
@@ -85,8 +86,24 @@ class CdioDrive final : public CdDrive {
     return r == DRIVER_OP_ERROR ? CdReadStatus::kDeviceError : CdReadStatus::kFailed;
   }
 
+  bool AllowMediaRemoval() override {
+    // An image has no tray to lock.
+    if (image_) return true;
+    return mmc_prevent_allow_medium_removal(cdio_, /*b_persistent=*/false, /*b_prevent=*/false,
+                                            0) == DRIVER_OP_SUCCESS;
+  }
+
+  bool ReadGeometry(CdGeometry* geometry) override {
+    const lsn_t last = cdio_get_disc_last_lsn(cdio_);
+    if (last == CDIO_INVALID_LSN || last <= 0) return false;
+    geometry->sectors = last;
+    geometry->bytesPerSector = CDIO_CD_FRAMESIZE;
+    return true;
+  }
+
  private:
   CdIo_t* cdio_;
+  bool image_;
 };
 
 class SystemCatalog final : public CdDriveCatalog {
@@ -133,7 +150,8 @@ std::unique_ptr<CdDrive> OpenCdioDrive(const std::string& device, CdOpenStatus* 
     return nullptr;
   }
   CdIo_t* cdio = nullptr;
-  if (EndsWith(device, ".cue")) {
+  const bool image = EndsWith(device, ".cue");
+  if (image) {
     if (S_ISREG(info.st_mode)) cdio = cdio_open_cue(device.c_str());
   } else if ((S_ISBLK(info.st_mode) || S_ISCHR(info.st_mode)) && IsCdDriveNode(device)) {
     cdio = cdio_open(device.c_str(), DRIVER_DEVICE);
@@ -142,7 +160,7 @@ std::unique_ptr<CdDrive> OpenCdioDrive(const std::string& device, CdOpenStatus* 
     *status = CdOpenStatus::kNotACdDrive;
     return nullptr;
   }
-  auto drive = std::make_unique<CdioDrive>(cdio);
+  auto drive = std::make_unique<CdioDrive>(cdio, image);
   // A drive that answers no table of contents holds no readable disc.
   CdToc toc;
   if (!drive->ReadToc(&toc)) {

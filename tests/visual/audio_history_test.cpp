@@ -222,6 +222,54 @@ TEST(VisualAudioHistory, TrimRangeAndRead) {
   EXPECT_FALSE(h->Range(kKey + 1, &oldest, &newest));
 }
 
+TEST(VisualAudioHistory, ManySongsKeepOnlyTheChainsStoredIntoLast) {
+  RefPtr<VisualAudioHistory> h = VisualAudioHistory::Make();
+  constexpr uint32_t kSongs = 100;
+  const std::vector<uint8_t> second = MarkedFrames(0, 1000);
+  for (uint32_t key = 1; key <= kSongs; ++key) {
+    h->SetFormat(key, 1, 1000, 8, false);
+    h->Append(key, second.data(), 1000);
+  }
+  uint32_t kept = 0;
+  for (uint32_t key = 1; key <= kSongs; ++key) {
+    const bool there = h->GetFormat(key, nullptr, nullptr, nullptr, nullptr);
+    kept += there ? 1 : 0;
+    EXPECT_EQ(there, key > kSongs - VisualAudioHistory::kMaxChains) << key;
+  }
+  EXPECT_EQ(kept, VisualAudioHistory::kMaxChains);
+  // The newest song's audio is all there.
+  int8_t out[1000];
+  EXPECT_EQ(h->Read(kSongs, 0, 0, 1000, out), 0);
+  EXPECT_EQ(out[999], Mark(999));
+}
+
+TEST(VisualAudioHistory, AChainNeverTrimmedKeepsOnlyItsNewestSeconds) {
+  // Forty one-second packets at 1000 Hz mono: 40000 bytes, and nothing trims them.
+  std::vector<uint32_t> packets(40, 1000);
+  RefPtr<VisualAudioHistory> h = MonoHistory(packets);
+  int64_t oldest = -1, newest = -1;
+  ASSERT_TRUE(h->Range(kKey, &oldest, &newest));
+  EXPECT_EQ(newest, 39000);
+  EXPECT_EQ(oldest, 40000 - int64_t{VisualAudioHistory::kMaxSecondsKept} * 1000);
+  int8_t out[10];
+  ASSERT_EQ(h->Read(kKey, 0, oldest, 10, out), 0);
+  EXPECT_EQ(out[0], Mark(static_cast<uint32_t>(oldest)));
+}
+
+TEST(VisualAudioHistory, RemoveDropsOneChainOnly) {
+  RefPtr<VisualAudioHistory> h = MonoHistory({100});
+  h->SetFormat(kKey + 1, 2, 44100, 16, false);
+  h->Remove(kKey);
+  h->Remove(kKey + 5);  // unknown: nothing happens
+  int64_t oldest = 0, newest = 0;
+  EXPECT_FALSE(h->Range(kKey, &oldest, &newest));
+  EXPECT_FALSE(h->GetFormat(kKey, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(h->GetFormat(kKey + 1, nullptr, nullptr, nullptr, nullptr));
+  const std::vector<uint8_t> more = MarkedFrames(0, 10);
+  h->Append(kKey, more.data(), 10);  // a late packet does not bring it back
+  EXPECT_FALSE(h->GetFormat(kKey, nullptr, nullptr, nullptr, nullptr));
+}
+
 TEST(VisualAudioHistory, SampleConversionPerFormat) {
   struct Case {
     const char* name;

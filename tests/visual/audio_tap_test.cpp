@@ -16,6 +16,7 @@
 #include "tests/support/pcm_packets.h"
 #include "visual/audio_history.h"
 #include "visual/audio_tap.h"
+#include "visual/byte_count.h"
 
 namespace vk2::test {
 namespace {
@@ -148,6 +149,61 @@ TEST_F(TapTest, TrimsToASecondPlusTheBufferAndSkipsWithoutChainProperties) {
   ASSERT_EQ(Pull(250, 1, &out), kOk);
   ASSERT_TRUE(history_->Range(kChainKey, &oldest, &newest));
   EXPECT_EQ(newest, 5000) << "not stored without the chain's properties";
+}
+
+TEST_F(TapTest, ACountPastTwoGibibytesStillTrims) {
+  harness_.Filter()->StateChange(kChainPlaying);
+  RefPtr<AudioPacket> out;
+  for (int i = 0; i < 10; ++i)
+    ASSERT_EQ(Pull(250, 1, &out), kOk);
+  // The chain's 32-bit count has passed 2^31 + 4600 bytes and reads negative: everything
+  // stored before it is older than a second plus the buffer.
+  chain_.integers[u"throughbytes"] = static_cast<int32_t>(uint32_t{0x80000000u} + 4600);
+  chain_.integers[u"buffersize"] = 1000;
+  ASSERT_EQ(Pull(250, 1, &out), kOk);
+  int64_t oldest = -1, newest = -1;
+  ASSERT_TRUE(history_->Range(kChainKey, &oldest, &newest));
+  EXPECT_EQ(oldest, 5000);
+  EXPECT_EQ(newest, 5000);
+}
+
+TEST_F(TapTest, AChainsAudioGoesWithItsTap) {
+  harness_.Filter()->StateChange(kChainPlaying);
+  RefPtr<AudioPacket> out;
+  ASSERT_EQ(Pull(250, 1, &out), kOk);
+  // A second chain's tap over the same history, let go once it has stored.
+  RefPtr<AudioTap> other = AudioTap::Make(RefPtr<MVisualAudioHistory>(history_.Get()), nullptr);
+  other->SetKey(kChainKey + 1);
+  history_->SetFormat(kChainKey + 1, 1, 1000, 16, false);
+  const std::vector<uint8_t> bytes(200, 0x22);
+  history_->Append(kChainKey + 1, bytes.data(), 200);
+  other = nullptr;
+  EXPECT_FALSE(history_->GetFormat(kChainKey + 1, nullptr, nullptr, nullptr, nullptr));
+  int64_t oldest = 0, newest = 0;
+  EXPECT_TRUE(history_->Range(kChainKey, &oldest, &newest)) << "the playing chain's stays";
+}
+
+TEST(ByteCount, AThirtyTwoBitCountIsPlacedNearAKnownPosition) {
+  constexpr int64_t k2G = int64_t{1} << 31;
+  constexpr int64_t k4G = int64_t{1} << 32;
+  const auto low = [](int64_t count) { return static_cast<int32_t>(static_cast<uint32_t>(count)); };
+  struct Case {
+    int64_t count;
+    int64_t near;
+  };
+  const Case cases[] = {
+      {0, 0},                          // the start
+      {4600, 0},                       // small counts as they are
+      {k2G + 4600, 0},                 // reads negative: nothing near, still positive
+      {k2G + 4600, k2G + 90000},       // behind the position, across 2 GiB
+      {k2G - 10, k2G + 10},            // behind, the other side of 2 GiB
+      {k4G + 100, k4G - 100},          // across the 4 GiB wrap
+      {k4G - 100, k4G + 100},          // behind it
+      {5 * k4G + 7, 5 * k4G - 70000},  // many wraps on
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtendByteCount(low(c.count), c.near), c.count) << c.count << " near " << c.near;
+  }
 }
 
 TEST_F(TapTest, AnnouncesAChangedFormatBeforeStoring) {

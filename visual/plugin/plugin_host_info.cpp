@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/util/result.h"
+#include "visual/byte_count.h"
 #include "visual/host/visual_entry.h"
 
 namespace vk2 {
@@ -123,9 +124,9 @@ bool PluginHostInfo::GetPlayState(int32_t* state, int64_t* heard, int64_t* oldes
   *state = bits == kInfoPlaying ? kVisualSourcePlaying : kVisualSourcePaused;
   int32_t heardBytes = 0;
   if (player_->GetInteger(u"heardbytes", &heardBytes) < 0) return false;
-  if (heard) *heard = heardBytes;
   int64_t first = 0, last = 0;
   if (!entry_->History()->Range(CurrentChain(), &first, &last)) return false;
+  if (heard) *heard = ExtendByteCount(heardBytes, last);
   if (oldest) *oldest = first;
   if (newest) *newest = last;
   return true;
@@ -134,7 +135,7 @@ bool PluginHostInfo::GetPlayState(int32_t* state, int64_t* heard, int64_t* oldes
 int64_t PluginHostInfo::GetHeardBytes() {
   int32_t heard = 0;
   if (!player_ || player_->GetInteger(u"heardbytes", &heard) < 0) return 0;
-  return heard;
+  return HeardInHistory(entry_ ? entry_->History() : nullptr, CurrentChain(), heard);
 }
 
 int32_t PluginHostInfo::ReadSamples(int64_t position, uint32_t channel, uint32_t count,

@@ -7,6 +7,7 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/class_factory.h"
 #include "platform/user_folders.h"
+#include "visual/byte_count.h"
 #include "visual/host/visual_entry.h"
 #include "visual/plugin/crash_guard.h"
 #include "visual/plugin/crash_report.h"
@@ -209,8 +210,8 @@ bool VisualInstance::HeardPosition(int64_t* heard, uint32_t* chain) {
   if (!player || player->GetInteger(u"heardbytes", &bytes) < 0) return false;
   int32_t id = 0;
   if (player->GetInteger(u"currentchainid", &id) < 0) id = 0;
-  *heard = bytes;
   *chain = static_cast<uint32_t>(id);
+  *heard = HeardInHistory(entry_ ? entry_->History() : nullptr, *chain, bytes);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "audio/common/properties_face.h"
 #include "audio/common/property_table.h"
 #include "audio/engine/audiosys/chain_nodes.h"
+#include "audio/engine/shared/byte_count_property.h"
 #include "audio/engine/shared/endpoint_help.h"
 #include "component/object/com_object.h"
 #include "component/object/sub_object.h"
@@ -215,14 +216,14 @@ class EndpointNode final : public ComObject<EndpointNode, Face<MAudioModule, kII
     table_.AddNumber(u"throughtime", kPropPlaybackNumber, kHelpThroughTime,
                      playing([this] { return SecondsCounted(); }));
     table_.AddInteger(u"throughbytes", kPropPlaybackInteger, kHelpThroughBytes,
-                      playing([this] { return static_cast<int32_t>(bytesCounted_); }));
+                      playing([this] { return ByteCountProperty(bytesCounted_); }));
     table_.AddNumber(u"streamtime", kPropPlaybackNumber, kHelpStreamTime,
                      playing([this] { return SecondsCounted(); }));
     table_.AddInteger(u"currentstreamid", kPropPlaybackInteger, kHelpCurrentStreamId,
                       playing([this] { return currentStreamId_; }));
     // Not described, as with the generic endpoint's counters.
     table_.AddInteger(u"heardbytes", kPropPlaybackInteger, nullptr,
-                      playing([this] { return static_cast<int32_t>(bytesCounted_); }));
+                      playing([this] { return ByteCountProperty(bytesCounted_); }));
     table_.AddInteger(u"bytespersecond", kPropInfo, nullptr, [this](int32_t* v) {
       ScopedLock lock(lock_);
       *v = static_cast<int32_t>(BytesPerSecondLocked());

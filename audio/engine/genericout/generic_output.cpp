@@ -5,6 +5,7 @@
 #include <new>
 
 #include "audio/engine/genericout/playback_session.h"
+#include "audio/engine/shared/byte_count_property.h"
 #include "audio/engine/shared/endpoint_help.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
@@ -645,13 +646,14 @@ void GenericOutput::BuildProperties() {
         return bytesPerSecond_ ? static_cast<double>(heardBytes()) / bytesPerSecond_ : 0.0;
       }));
   table_.AddInteger(u"throughbytes", kPropPlaybackInteger, kHelpThroughBytes,
-                    running([this] { return static_cast<int32_t>(total_); }));
+                    running([this] { return ByteCountProperty(total_); }));
   table_.AddNumber(u"streamtime", kPropPlaybackNumber, kHelpStreamTime,
                    running([this] { return CurrentStreamTimeLocked(); }));
   table_.AddInteger(u"currentstreamid", kPropPlaybackInteger, kHelpCurrentStreamId,
                     running([this] { return heard_.CurrentStreamId(); }));
-  table_.AddInteger(u"heardbytes", kPropPlaybackInteger, nullptr,
-                    running([heardBytes] { return static_cast<int32_t>(heardBytes()); }));
+  table_.AddInteger(u"heardbytes", kPropPlaybackInteger, nullptr, running([heardBytes] {
+                      return ByteCountProperty(static_cast<uint64_t>(heardBytes()));
+                    }));
   table_.AddInteger(u"bytespersecond", kPropInfo, nullptr, [this](int32_t* v) {
     ScopedLock lock(stateLock_);
     *v = static_cast<int32_t>(device_ ? device_->BytesPerSecond() : 0);

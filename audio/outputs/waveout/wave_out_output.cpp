@@ -161,6 +161,9 @@ bool WaveOutOutput::Open(AudioFormat* format, double bufferSeconds) {
   if (!Acceptable(format, pcm) || !(bufferSeconds > 0)) return false;
   CloseDevice();
   {
+    // A new device starts with no drain or flush of the old one under way.
+    ScopedLock flags(flagsLock_);
+    hold_ = false;
     ScopedLock lock(deviceLock_);
     bufferMillis_ = static_cast<uint32_t>(std::min(bufferSeconds * 1000.0, 3600000.0));
   }
@@ -333,6 +336,13 @@ bool WaveOutOutput::Drain(Event* wake) {
     ScopedLock flags(flagsLock_);
     hold_ = true;
   }
+  // A drain that ends early lets the device go: a hold left behind would keep the next open
+  // paused for good.
+  auto giveUp = [this] {
+    ScopedLock flags(flagsLock_);
+    hold_ = false;
+    return false;
+  };
   bool ok = true;
   bool paused = true;
   uint32_t size = 0;
@@ -340,7 +350,7 @@ bool WaveOutOutput::Drain(Event* wake) {
   Clock& clock = CurrentClock();
   {
     ScopedLock lock(deviceLock_);
-    if (!device_ || blocks_.empty()) return false;
+    if (!device_ || blocks_.empty()) return giveUp();
     ReclaimDoneLocked();
     paused = paused_;
   }
@@ -348,7 +358,7 @@ bool WaveOutOutput::Drain(Event* wake) {
   if (!paused && !Write(nullptr, 0)) ok = false;
   {
     ScopedLock lock(deviceLock_);
-    if (!device_ || blocks_.empty()) return false;
+    if (!device_ || blocks_.empty()) return giveUp();
     Block& b = blocks_[current_];
     if (ok && b.header.flags == 0 && b.fill > 0 && !QueueCurrentLocked()) ok = false;
     paused = paused_;

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "audio/common/audio_runtime.h"
 #include "audio/common/format_record.h"
 #include "audio/common/module_identity.h"
 #include "audio/readers/cd/cd_errors.h"
 #include "audio/readers/cd/cd_url.h"
 #include "audio/readers/common/reader_results.h"
 #include "foundation/util/result.h"
+#include "interfaces/gui/file_dialogs.h"
 #include "interfaces/ids.h"
 
 namespace vk2 {
@@ -21,10 +23,24 @@ constexpr double kCdWarmup = 5.0;
 constexpr uint32_t kProbeSectors = 4;
 constexpr double kBytesPerSecond = double{kCdSampleRate} * kCdFrameBytes;
 
-// A problem the user must hear of even without a window: the drive cannot do what playing
-// needs. Such messages always go to stderr.
-void TellUser(const char* caption, const std::string& text) {
-  std::fprintf(stderr, "%s %s\n", caption, text.c_str());
+constexpr CDExtractor::UserMessage kNoRawReading{
+    u"Your device or driver does not support raw reading in this mode.", u"Fatal Error.."};
+constexpr CDExtractor::UserMessage kDeviceFailed{u"Failed to open device", u"Fatal error"};
+
+// The drive's own trouble, for whoever reads the log; the open fails without a box.
+void LogProblem(const std::string& text) {
+  std::fprintf(stderr, "CD: %s\n", text.c_str());
+}
+
+// A drive that cannot do what playing needs: the user is told in a message box of the
+// runtime's, or on stderr when there is no box to be had.
+void TellUser(const CDExtractor::UserMessage& message) {
+  if (RefPtr<MMessageBox> box = AudioCreate<MMessageBox>(kBrintClass, kIID_MMessageBox)) {
+    box->Show(message.text, message.caption, kMessageBoxOk);
+    return;
+  }
+  std::fprintf(stderr, "%s: %s\n", Utf8(TString(message.caption)).c_str(),
+               Utf8(TString(message.text)).c_str());
 }
 
 }  // namespace
@@ -101,6 +117,14 @@ int32_t CDExtractor::GetAccessCost(const char16_t*) {
 }
 
 int32_t CDExtractor::Open(const char16_t* url) {
+  UserMessage message;
+  const int32_t result = OpenTrack(url, &message);
+  // Shown once the reader's lock is let go: the box waits for the user.
+  if (message.text) TellUser(message);
+  return result;
+}
+
+int32_t CDExtractor::OpenTrack(const char16_t* url, UserMessage* message) {
   ScopedLock lock(lock_);
   if (open_) return kReaderAlreadyOpen;
   CdTrackUrl where;
@@ -109,13 +133,13 @@ int32_t CDExtractor::Open(const char16_t* url) {
 
   const std::string device = PickCdDrive(where, catalog_->ListDrives());
   if (device.empty()) {
-    TellUser("CD:", std::string("no CD drive for ") + Utf8(TString(url)).c_str());
+    LogProblem(std::string("no CD drive for ") + Utf8(TString(url)).c_str());
     return kReaderWrongScheme;
   }
   CdOpenStatus why = CdOpenStatus::kOk;
   std::unique_ptr<CdDrive> drive = catalog_->Open(device, &why);
   if (!drive) {
-    TellUser("CD:", device + ": " + CdOpenStatusText(why));
+    LogProblem(device + ": " + CdOpenStatusText(why));
     return kReaderWrongScheme;
   }
 
@@ -129,7 +153,18 @@ int32_t CDExtractor::Open(const char16_t* url) {
   const auto probeCount =
       static_cast<uint32_t>(std::min<int64_t>(kProbeSectors, track->sectorCount));
   if (drive->ReadAudio(track->firstSector, probeCount, probe.data()) != CdReadStatus::kOk) {
-    TellUser("Fatal Error..", "Your device or driver does not support raw reading in this mode.");
+    *message = kNoRawReading;
+    return kReaderWrongScheme;
+  }
+  // A tray the drive keeps locked only stops the user from changing discs: not worth failing
+  // the open for, just a sign on the console.
+  if (!drive->AllowMediaRemoval()) {
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+  }
+  CdGeometry geometry;
+  if (!drive->ReadGeometry(&geometry)) {
+    *message = kDeviceFailed;
     return kReaderWrongScheme;
   }
 

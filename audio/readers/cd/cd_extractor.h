@@ -32,12 +32,20 @@ class CDExtractor final : public StreamReaderBase {
   int32_t GetPosition(int64_t* position) override;
   int32_t SetPosition(int64_t offset) override;
 
+  // What an open that failed for the drive's sake tells the user.
+  struct UserMessage {
+    const char16_t* text = nullptr;
+    const char16_t* caption = nullptr;
+  };
+
   // For tests: whether the buffer thread runs now.
   bool IsBuffering() const { return stream_.IsRunning(); }
 
  private:
   ~CDExtractor() override;
 
+  // Open's work under the lock; `message` receives what the user must be told.
+  int32_t OpenTrack(const char16_t* url, UserMessage* message);
   PacketBytes ReadForPacket(uint8_t* data, uint32_t capacity, Event* abort) override;
   void AddProperties();
 

@@ -120,6 +120,35 @@ TEST_F(WaveOutOutputTest, ChangeFormatGoesOnPlayingUnlessPaused) {
   EXPECT_TRUE(Sink().IsPaused());
 }
 
+TEST_F(WaveOutOutputTest, AFailedDrainOrFormatChangeLeavesTheNextOpenPlaying) {
+  struct Case {
+    const char* what;
+    bool (*fail)(WaveOutOutput& device);
+  };
+  const Case cases[] = {
+      {"Drain", [](WaveOutOutput& d) { return d.Drain(nullptr); }},
+      {"ChangeFormat",
+       [](WaveOutOutput& d) { return d.ChangeFormat(MakePcmFormat(8000, 1, 16).Get()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(20.0);
+    // Nothing is open yet: the call fails.
+    EXPECT_FALSE(c.fail(*device_));
+    ASSERT_TRUE(device_->Open(MakePcmFormat(8000, 1, 16).Get(), 1.0));
+    ASSERT_TRUE(device_->Play());
+    EXPECT_FALSE(Sink().IsPaused());
+    std::vector<uint8_t> bytes(6000, 0x44);
+    ASSERT_TRUE(device_->Write(bytes.data(), 6000));
+    ASSERT_TRUE(device_->Drain(nullptr));
+    const auto heard = Sink().Captured();
+    ASSERT_GE(heard.size(), 6000u);
+    EXPECT_TRUE(
+        std::all_of(heard.begin(), heard.begin() + 6000, [](uint8_t b) { return b == 0x44; }));
+    EXPECT_EQ(device_->FreeSpace(), device_->BufferSize());
+  }
+}
+
 TEST_F(WaveOutOutputTest, CloseWithBlocksQueuedIsSafe) {
   Make(0.1);
   ASSERT_TRUE(device_->Open(MakePcmFormat(44100, 2, 16).Get(), 0.2));

@@ -72,6 +72,14 @@ TEST_F(CdImageDriveTest, NonsenseRequestsFailWithoutTouchingTheDrive) {
   EXPECT_EQ(drive_->ReadAudio(0, 0, buffer.data()), CdReadStatus::kFailed);
 }
 
+TEST_F(CdImageDriveTest, AnImageTellsTheDiscsExtentAndHasNoTrayToLock) {
+  CdGeometry geometry;
+  ASSERT_TRUE(drive_->ReadGeometry(&geometry));
+  EXPECT_EQ(geometry.sectors, image_.firstSectors[2] + image_.sectorCounts[2]);
+  EXPECT_EQ(geometry.bytesPerSector, 2048u);
+  EXPECT_TRUE(drive_->AllowMediaRemoval());
+}
+
 TEST(CdDriveOpenTest, PathsThatAreNoDriveGiveClearReasons) {
   test::TempFolder dir;
   const std::string plain = dir.File("notes.txt");

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/readers/cd/cd_errors.h"
 #include "audio/readers/cd/cd_extractor.h"
 #include "audio/readers/common/reader_results.h"
+#include "component/object/com_object.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/media_chain.h"
+#include "interfaces/gui/file_dialogs.h"
 #include "interfaces/ids.h"
 #include "tests/audio/readers/cd/cd_test_drives.h"
 #include "tests/audio/support/cd_image.h"
@@ -175,17 +179,74 @@ TEST_F(CdExtractorTest, OpenRefusesWhatItCannotPlay) {
   EXPECT_EQ(reader_->Close(), kReaderNotOpen);
 }
 
-TEST_F(CdExtractorTest, DrivesThatAreNotThereOrCannotReadRawRefuseTheOpen) {
-  MakeReader(std::make_shared<TestCdCatalog>(std::vector<std::string>{}));
-  EXPECT_EQ(Open(u"cdaudio://1"), kReaderWrongScheme);
-  MakeReader(std::make_shared<TestCdCatalog>(std::vector<std::string>{dir_.File("cdrom")}));
-  EXPECT_EQ(Open(u"cdaudio://1"), kReaderWrongScheme);
-  MakeReader(std::make_shared<TestCdCatalog>(std::vector<std::string>{"/dev/null"}));
-  EXPECT_EQ(Open(u"cdaudio://1"), kReaderWrongScheme);
-  // The probe read fails: the drive reads no audio raw.
-  catalog_->SetPlan({.goodReads = 0, .failWith = CdReadStatus::kFailed});
-  MakeReader(catalog_);
-  EXPECT_EQ(Open(u"cdaudio://1"), kReaderWrongScheme);
+// The runtime's message box, recording what it was asked to show.
+class RecordingMessageBox final
+    : public ComObject<RecordingMessageBox, Face<MMessageBox, kIID_MMessageBox>> {
+ public:
+  explicit RecordingMessageBox(std::vector<std::pair<TString, TString>>* shown) : shown_(shown) {}
+  int32_t Show(const char16_t* text, const char16_t* caption, int32_t buttons) override {
+    EXPECT_EQ(buttons, kMessageBoxOk);
+    shown_->emplace_back(TString(text), TString(caption));
+    return kAnswerOk;
+  }
+
+ private:
+  std::vector<std::pair<TString, TString>>* shown_;
+};
+
+TEST_F(CdExtractorTest, DrivesThatCannotPlayRefuseTheOpenAndTellTheUserWhy) {
+  std::vector<std::pair<TString, TString>> shown;
+  registry_.AddClass(kBrintClass, [&shown](const Guid& iid, void** out) {
+    RefPtr<RecordingMessageBox> box(new RecordingMessageBox(&shown));
+    return box->QueryInterface(iid, out, 1, 0);
+  });
+  const std::string missing = dir_.File("cdrom");
+  struct Case {
+    const char* what;
+    std::vector<std::string> drives;
+    std::optional<FaultyCdDrive::Plan> plan;
+    int32_t result;
+    const char16_t* text;  // the box shown, or null for none
+    const char16_t* caption;
+  };
+  const Case cases[] = {
+      {"no drive at all", {}, {}, kReaderWrongScheme, nullptr, nullptr},
+      {"a drive that is not there", {missing}, {}, kReaderWrongScheme, nullptr, nullptr},
+      {"not a CD drive", {"/dev/null"}, {}, kReaderWrongScheme, nullptr, nullptr},
+      {"no raw reading",
+       {image_.cue},
+       FaultyCdDrive::Plan{.goodReads = 0, .failWith = CdReadStatus::kFailed},
+       kReaderWrongScheme,
+       u"Your device or driver does not support raw reading in this mode.",
+       u"Fatal Error.."},
+      {"no geometry",
+       {image_.cue},
+       FaultyCdDrive::Plan{.noGeometry = true},
+       kReaderWrongScheme,
+       u"Failed to open device",
+       u"Fatal error"},
+      // A tray that stays locked is no reason to refuse the track.
+      {"a locked tray", {image_.cue}, FaultyCdDrive::Plan{.lockedTray = true}, 0, nullptr, nullptr},
+      {"a good drive", {image_.cue}, {}, 0, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shown.clear();
+    auto catalog = std::make_shared<TestCdCatalog>(c.drives);
+    if (c.plan) catalog->SetPlan(*c.plan);
+    MakeReader(catalog);
+    EXPECT_EQ(Open(u"cdaudio://2"), c.result);
+    if (!c.text) {
+      EXPECT_TRUE(shown.empty());
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, TString(c.text));
+    EXPECT_EQ(shown[0].second, TString(c.caption));
+    // Refused for good: the next try asks the drive again and tells the user again.
+    EXPECT_EQ(Open(u"cdaudio://2"), c.result);
+    EXPECT_EQ(shown.size(), 2u);
+  }
 }
 
 TEST_F(CdExtractorTest, ATrackPlaysBitExactWithTimesAndFlags) {

@@ -32,6 +32,11 @@ class PatternCdDrive final : public CdDrive {
     }
     return CdReadStatus::kOk;
   }
+  bool AllowMediaRemoval() override { return true; }
+  bool ReadGeometry(CdGeometry* geometry) override {
+    *geometry = {sectors_, 2048};
+    return true;
+  }
 
  private:
   int64_t sectors_;
@@ -44,7 +49,9 @@ class FaultyCdDrive final : public CdDrive {
     int goodReads = 1 << 30;  // reads that go through before the failures start
     int failures = 1 << 30;   // failing reads in a row, then they go through again
     CdReadStatus failWith = CdReadStatus::kDeviceError;
-    Event* gate = nullptr;  // when set, reads after the good ones wait for it instead
+    Event* gate = nullptr;    // when set, reads after the good ones wait for it instead
+    bool lockedTray = false;  // the drive refuses to let the disc out
+    bool noGeometry = false;  // the drive cannot tell the disc's extent
   };
   FaultyCdDrive(std::unique_ptr<CdDrive> inner, Plan plan)
       : inner_(std::move(inner)), plan_(plan) {}
@@ -60,6 +67,10 @@ class FaultyCdDrive final : public CdDrive {
       }
     }
     return inner_->ReadAudio(firstSector, count, out);
+  }
+  bool AllowMediaRemoval() override { return !plan_.lockedTray && inner_->AllowMediaRemoval(); }
+  bool ReadGeometry(CdGeometry* geometry) override {
+    return !plan_.noGeometry && inner_->ReadGeometry(geometry);
   }
   int Reads() const { return reads_.load(); }
 
