@@ -188,6 +188,8 @@ void GuiLoop::RemovePopup(HostWindowObject* host) {
 void GuiLoop::DismissPopupsOutside(HostWindowObject* pressed) {
   // A copy: dismissing closes hosts, which remove themselves.
   const auto popups = popups_;
+  HostWindowObject* const outer = pressed_;
+  pressed_ = pressed;
   for (const auto& entry : popups) {
     HostWindowObject* host = entry.first;
     if (host == pressed) continue;
@@ -195,6 +197,7 @@ void GuiLoop::DismissPopupsOutside(HostWindowObject* pressed) {
                                        [host](const auto& popup) { return popup.first == host; });
     if (stillOpen && entry.second) entry.second();
   }
+  pressed_ = outer;
 }
 
 bool GuiLoop::PopPump() {

@@ -85,6 +85,9 @@ class GuiLoop {
   void AddPopup(HostWindowObject* host, std::function<void()> dismiss);
   void RemovePopup(HostWindowObject* host);
   void DismissPopupsOutside(HostWindowObject* pressed);
+  // While popups are dismissed: the host that was pressed (a popup that opened another may keep
+  // itself open for a press in that one); null otherwise.
+  HostWindowObject* PressedHost() const { return pressed_; }
 
  private:
   void DispatchEvents();
@@ -115,6 +118,7 @@ class GuiLoop {
   std::vector<HostWindowObject*> hosts_;
   std::vector<LoopPump> pumps_;
   std::vector<std::pair<HostWindowObject*, std::function<void()>>> popups_;
+  HostWindowObject* pressed_ = nullptr;
 };
 
 }  // namespace vk2::gui

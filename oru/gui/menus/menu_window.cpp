@@ -78,6 +78,10 @@ bool MenuPart::OpenAt(PointI screen, MenuPart* parent, MWindowElement* owner) {
   }
   // A press outside the chain closes it; one in a menu of the chain closes what lies deeper.
   loop->AddPopup(host.Get(), [this] {
+    GuiLoop* pressedIn = Loop();
+    for (MenuPart* deeper = child_; deeper && pressedIn; deeper = deeper->child_) {
+      if (deeper->popupHost_.Get() == pressedIn->PressedHost()) return;
+    }
     if (parent_ && !parent_->IsBar()) {
       CloseLevel();
     } else {

@@ -201,6 +201,22 @@ TEST_F(MenuWindowTest, PointerHighlightsOpensSubmenusChoosesAndAPressOutsideClos
   EXPECT_EQ(Commands().size(), 1u);
 }
 
+TEST_F(MenuWindowTest, AnItemOfASubmenuIsChosenWithThePointer) {
+  ASSERT_TRUE(file_->Part()->OpenAt(PointI{100, 50}, nullptr, owner_->Self()));
+  Turn();
+  backend_->MoveTo(PopupOf(file_.Get()), 20, 20 + 7 + 20 + 10);  // resting on Recent opens it
+  Turn();
+  const uint32_t recent = PopupOf(recent_.Get());
+  ASSERT_NE(recent, 0u);
+  // The press lands in the submenu, outside the drop-down that opened it: that drop-down stays
+  // open until the choice is made, and the owner hears of Beta.
+  backend_->Click(recent, 20, 20 + 10);
+  Turn();
+  EXPECT_EQ(Commands(), (std::vector<uintptr_t>{11}));
+  EXPECT_EQ(file_->Part()->PopupHost(), nullptr);
+  EXPECT_EQ(recent_->Part()->PopupHost(), nullptr);
+}
+
 TEST_F(MenuWindowTest, MenuBarInAWindowOpensItsDropDownsUnderTheItems) {
   RefPtr<MenuWindowObject> bar = MenuWindowObject::Make();
   bar->AddItem(Submenu(u"&File", file_.Get()).Get());
