@@ -2,7 +2,10 @@
 #   vk2_embed_file(<out-var> <input> <symbol>)
 # appends to <out-var> a generated source that defines, in namespace vk2,
 #   extern const unsigned char <symbol>[]; extern const size_t <symbol>Size;
+# Every embedded document is listed in the global property VK2_EMBEDDED_DOCUMENTS, so that the
+# checks of shipped markup read each one.
 function(vk2_embed_file out input symbol)
+  set_property(GLOBAL APPEND PROPERTY VK2_EMBEDDED_DOCUMENTS ${input})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
   file(READ ${input} hex HEX)
   string(LENGTH "${hex}" hexLength)

@@ -132,6 +132,9 @@ int32_t MediaCore::GetName(TString* name) {
 
 int32_t MediaCore::RemoveAllObjects() {
   players_.RemoveAll();
+  // The module instances read or set for the players' settings go now, while their modules are
+  // loaded: the core itself may outlive them at shutdown.
+  players_.Catalogue().ReleaseInstances();
   playlists_.RemoveAll();
   return kOk;
 }

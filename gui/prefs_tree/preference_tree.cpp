@@ -56,7 +56,7 @@ int32_t Depth(const PreferenceNode* node) {
 
 PreferenceTree::PreferenceTree() {
   root_.identifier = kPreferenceRootCategory;
-  root_.name = u"root";
+  root_.name = u"settings";
   root_.number = kRootNumber;
 }
 

@@ -37,11 +37,16 @@ const PreferenceNode* FindNumber(const PreferenceNode& node, uint32_t number) {
 SettingsMenu BuildSettingsMenu(const PreferenceNode* shown) {
   SettingsMenu menu;
   menu.bar.submenu = true;
+  // The root counts as an ancestor too: its submenu is the only way to the other top groups
+  // (the audio and visual plug-ins) from a pane of the first.
   std::vector<const PreferenceNode*> chain;
-  for (const PreferenceNode* node = shown; node && node->parent; node = node->parent)
+  for (const PreferenceNode* node = shown; node; node = node->parent)
     chain.push_back(node);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    // A root with one group needs no way round it.
+    if (!(*it)->parent && (*it)->children.size() < 2) continue;
     AddNode(**it, &menu.bar.items, &menu.nodes);
+  }
   return menu;
 }
 

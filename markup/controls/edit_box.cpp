@@ -13,6 +13,7 @@
 #include "markup/definition/interface_definition.h"
 #include "markup/definition/style_readers.h"
 #include "markup/tween/tween.h"
+#include "markup/window/event_table.h"
 #include "markup/window/script_events.h"
 #include "markup/window/window_font.h"
 #include "markup/window/window_methods.h"
@@ -176,7 +177,7 @@ int32_t EditBox::Notify(uint32_t code, uintptr_t argument) {
     focused_ = argument != 0;
     Invalidate(nullptr);
   } else if (code == kNotifyEditEnter && Script()) {
-    FireScriptEvent(Script(), u"OnEditSend");
+    FireScriptEvent(Script(), kEventEditSend);
   }
   return MarkupWindow::Notify(code, argument);
 }

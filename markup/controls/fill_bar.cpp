@@ -7,6 +7,7 @@
 #include "interfaces/ids.h"
 #include "markup/controls/control_properties.h"
 #include "markup/controls/position_events.h"
+#include "markup/window/event_table.h"
 #include "markup/window/script_events.h"
 #include "markup/window/window_properties.h"
 
@@ -308,7 +309,7 @@ int32_t FillBar::Query(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t c) {
     if (MFillBar* part = FillPart()) {
       RefPtr<MScriptObject> params =
           MakePositionParams(part->IntPosAtPoint(point), part->RealPosAtPoint(point));
-      FireScriptEvent(Script(), u"OnHoverPosChange", params.Get());
+      FireScriptEvent(Script(), kEventHoverPosChange, params.Get());
     }
   }
   return MarkupWindow::Query(code, a, b, c);

@@ -7,6 +7,7 @@
 #include "markup/controls/item_markup.h"
 #include "markup/controls/switch_methods.h"
 #include "markup/services/markup_services.h"
+#include "markup/window/event_table.h"
 #include "markup/window/script_events.h"
 #include "markup/window/window_methods.h"
 
@@ -224,7 +225,7 @@ int32_t Picker::Notify(uint32_t code, uintptr_t argument) {
   if (code == kNotifyItemChosen && Script()) {
     RefPtr<MScriptObject> params =
         MakeEventParams({TString::Format(u"%d", static_cast<int32_t>(argument))});
-    FireScriptEvent(Script(), u"OnItemSelected", params.Get());
+    FireScriptEvent(Script(), kEventItemSelected, params.Get());
   }
   return MarkupWindow::Notify(code, argument);
 }

@@ -4,6 +4,7 @@
 #include "component/script/script_text.h"
 #include "foundation/text/number_parse.h"
 #include "interfaces/gui/window_element.h"
+#include "markup/window/event_table.h"
 #include "markup/window/script_events.h"
 
 namespace vk2::markup {
@@ -36,11 +37,11 @@ std::optional<bool> FireScriptQuery(MScriptObject* script, const char16_t* name,
 const char16_t* PositionEventName(uint32_t code) {
   switch (code) {
     case kNotifyQueryPosChange:
-      return u"OnQueryPosChange";
+      return kEventQueryPosChange;
     case kNotifyPosChange:
-      return u"OnPosChange";
+      return kEventPosChange;
     case kNotifyPosFinalized:
-      return u"OnPosFinalized";
+      return kEventPosFinalized;
     default:
       return nullptr;
   }

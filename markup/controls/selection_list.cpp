@@ -10,6 +10,7 @@
 #include "markup/controls/item_markup.h"
 #include "markup/controls/scroll_bar_control.h"
 #include "markup/controls/switch_methods.h"
+#include "markup/window/event_table.h"
 #include "markup/window/script_events.h"
 #include "markup/window/window_methods.h"
 
@@ -298,7 +299,7 @@ int32_t SelectionList::Notify(uint32_t code, uintptr_t argument) {
     MSelectionList* part = ListPart();
     const int32_t index = part ? part->ItemIndex(argument) : -1;
     RefPtr<MScriptObject> params = MakeEventParams({TString::Format(u"%d", index)});
-    FireScriptEvent(Script(), u"OnItemSelected", params.Get());
+    FireScriptEvent(Script(), kEventItemSelected, params.Get());
   }
   const int32_t answer = MarkupWindow::Notify(code, argument);
   if (code == kNotifyCreated) AttachScrollBars();

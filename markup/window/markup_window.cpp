@@ -10,6 +10,7 @@
 #include "interfaces/gui/window_observer.h"
 #include "markup/definition/window_definition.h"
 #include "markup/services/markup_services.h"
+#include "markup/window/event_table.h"
 #include "markup/window/loop_thread.h"
 #include "markup/window/script_events.h"
 #include "markup/window/window_methods.h"
@@ -23,48 +24,18 @@ constexpr uint32_t kScriptObjectFlags = 0x10000;
 
 // Declared on every window, so scripts find them even without a handler in the markup.
 constexpr const char16_t* kDeclaredEvents[] = {
-    u"OnInit",      u"OnDestroy",     u"OnMouseTopOver", u"OnMouseTopExit",
-    u"OnMouseOver", u"OnMouseExit",   u"OnIntro",        u"OnExtro",
-    u"OnEnable",    u"OnDisable",     u"OnHide",         u"OnShow",
-    u"OnDockSlave", u"OnUndockSlave", u"OnDockMaster",   u"OnUndockMaster"};
+    kEventInit,      kEventDestroy,     kEventMouseTopOver, kEventMouseTopExit,
+    kEventMouseOver, kEventMouseExit,   kEventIntro,        kEventExtro,
+    kEventEnable,    kEventDisable,     kEventHide,         kEventShow,
+    kEventDockSlave, kEventUndockSlave, kEventDockMaster,   kEventUndockMaster};
 
-constexpr const char16_t* kDockEvents[] = {u"OnDockSlave", u"OnUndockSlave", u"OnDockMaster",
-                                           u"OnUndockMaster"};
-
-struct ButtonEvent {
-  uint32_t query;
-  const char16_t* name;
-};
-constexpr ButtonEvent kButtonEvents[] = {
-    {kQueryLeftDown, u"OnLeftButtonDown"},     {kQueryLeftUp, u"OnLeftButtonUp"},
-    {kQueryMiddleDown, u"OnMiddleButtonDown"}, {kQueryMiddleUp, u"OnMiddleButtonUp"},
-    {kQueryRightUp, u"OnRightButtonUp"},       {kQueryRightDown, u"OnRightButtonDown"}};
-
-const char16_t* SimpleEvent(uint32_t code, uintptr_t argument) {
-  switch (code) {
-    case kNotifyClick:
-      return u"OnClick";
-    case kNotifyPointerTop:
-      return argument ? u"OnMouseTopOver" : u"OnMouseTopExit";
-    case kNotifyPointer:
-      return argument ? u"OnMouseOver" : u"OnMouseExit";
-    case kNotifyDoubleClick:
-      return u"OnDoubleClick";
-    case kNotifyLocationChanged:
-      return u"OnLocationChange";
-    case kNotifyShown:
-      return u"OnShow";
-    case kNotifyHidden:
-      return u"OnHide";
-    case kNotifyEnabled:
-      return u"OnEnable";
-    case kNotifyDisabled:
-      return u"OnDisable";
-    case kNotifyInit:
-      return u"OnInit";
-    default:
-      return nullptr;
+// The event of a dock record's kind (0 to 3), from the window's event rows.
+const char16_t* DockEvent(int32_t kind) {
+  for (const EventRow& row : WindowEvents()) {
+    if (row.trigger == EventTrigger::kDock && row.argument == static_cast<uintptr_t>(kind))
+      return row.name;
   }
+  return nullptr;
 }
 
 MScriptMemberRegistry* RegistryOf(MScriptObject* script) {
@@ -353,7 +324,7 @@ void MarkupWindow::FireNotifyEvents(uint32_t code, uintptr_t argument) {
       return;
     }
     case kNotifyDestroyed:
-      FireScriptEvent(script_, u"OnDestroy");
+      FireScriptEvent(script_, kEventDestroy);
       script_->UnregisterFromEngine(nullptr);
       return;
     case kNotifyPointerTop:
@@ -363,7 +334,7 @@ void MarkupWindow::FireNotifyEvents(uint32_t code, uintptr_t argument) {
       const auto* record = reinterpret_cast<const DockChangeRecord*>(argument);
       if (!record || record->kind < 0 || record->kind > 3) return;
       RefPtr<MScriptObject> params = MakeEventParams({TString(record->name ? record->name : u"")});
-      FireScriptEvent(script_, kDockEvents[record->kind], params.Get());
+      FireScriptEvent(script_, DockEvent(record->kind), params.Get());
       return;
     }
     case kNotifyIntro:
@@ -372,13 +343,13 @@ void MarkupWindow::FireNotifyEvents(uint32_t code, uintptr_t argument) {
       RefPtr<MScriptObject> params =
           MakeEventParams({TString::Format(u"%d", static_cast<int32_t>(duration)),
                            TString::Format(u"%u", duration)});
-      FireScriptEvent(script_, code == kNotifyIntro ? u"OnIntro" : u"OnExtro", params.Get());
+      FireScriptEvent(script_, code == kNotifyIntro ? kEventIntro : kEventExtro, params.Get());
       return;
     }
     default:
       break;
   }
-  if (const char16_t* name = SimpleEvent(code, argument)) FireScriptEvent(script_, name);
+  if (const char16_t* name = WindowNotifyEvent(code, argument)) FireScriptEvent(script_, name);
 }
 
 void MarkupWindow::ReleaseHostLater() {
@@ -433,8 +404,8 @@ void MarkupWindow::HandleNotify(uint32_t code, uintptr_t argument) {
 
 bool MarkupWindow::FireButtonEvent(uint32_t code, uintptr_t point) {
   if (!script_ || !point) return false;
-  for (const ButtonEvent& event : kButtonEvents) {
-    if (event.query != code) continue;
+  for (const EventRow& event : WindowEvents()) {
+    if (event.trigger != EventTrigger::kPointerQuery || event.code != code) continue;
     const auto* at = reinterpret_cast<const PointI*>(point);
     RefPtr<MScriptObject> params = MakePointParams(at->x, at->y);
     return FireScriptEvent(script_, event.name, params.Get());

@@ -49,7 +49,7 @@ TEST(PreferenceTreeTest, BuildsTheFixedCategoriesWithWhatModulesRegisterBelowThe
     PreferenceTree tree;
     ASSERT_TRUE(tree.Build());
     const PreferenceNode& root = tree.GetRoot();
-    EXPECT_EQ(Name(root), "root");
+    EXPECT_EQ(Name(root), "settings");
     EXPECT_EQ(root.number, 1u);
     EXPECT_EQ(root.parent, nullptr);
     EXPECT_EQ(ChildNames(root),

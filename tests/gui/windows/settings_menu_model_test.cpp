@@ -67,24 +67,35 @@ struct Tree {
 
 TEST(SettingsMenuModelTest, EachAncestorGivesASubmenuOfItsChildrenOrAPlainItem) {
   Tree tree;
-  // The pane of "playlist": its ancestor "preferences" has four children.
+  // The pane of "playlist": the root's submenu leads to every group; its ancestor
+  // "preferences" has four children.
+  constexpr char kGroups[] = "root[preferences[languages playlist audio network] audio plugins] ";
   SettingsMenu menu = BuildSettingsMenu(&tree.Node(0, 1));
-  EXPECT_EQ(Shape(menu.bar.items, menu), "preferences[languages playlist audio network] playlist");
-  ASSERT_EQ(menu.nodes.size(), 5u);
-  EXPECT_EQ(menu.nodes[4], &tree.Node(0, 1));
+  EXPECT_EQ(Shape(menu.bar.items, menu),
+            std::string(kGroups) + "preferences[languages playlist audio network] playlist");
+  ASSERT_EQ(menu.nodes.size(), 10u);
+  EXPECT_EQ(menu.nodes[9], &tree.Node(0, 1));
 
   // A node with one child is a plain item, not a one-item submenu.
   const PreferenceNode& output = tree.Node(0, 2).children[0];
   menu = BuildSettingsMenu(&output);
   EXPECT_EQ(Shape(menu.bar.items, menu),
-            "preferences[languages playlist audio network] audio output");
+            std::string(kGroups) + "preferences[languages playlist audio network] audio output");
 
-  // "audio plugins" has one child: a plain item too.
+  // "audio plugins" has one child: a plain item too, reached through the root's submenu.
   menu = BuildSettingsMenu(&tree.Node(1, 0));
-  EXPECT_EQ(Shape(menu.bar.items, menu), "audio plugins equalizer");
+  EXPECT_EQ(Shape(menu.bar.items, menu), std::string(kGroups) + "audio plugins equalizer");
 
-  EXPECT_TRUE(BuildSettingsMenu(&tree.root).bar.items.empty());
+  menu = BuildSettingsMenu(&tree.root);
+  EXPECT_EQ(Shape(menu.bar.items, menu),
+            "root[preferences[languages playlist audio network] audio plugins]");
   EXPECT_TRUE(BuildSettingsMenu(nullptr).bar.items.empty());
+  // A root with one group adds nothing of its own.
+  PreferenceNode lone;
+  Add(lone, u"only", 2);
+  LinkParents(lone);
+  menu = BuildSettingsMenu(&lone.children[0]);
+  EXPECT_EQ(Shape(menu.bar.items, menu), "only");
 }
 
 TEST(SettingsMenuModelTest, StartsWithTheLastPaneOrTheFirstPaneOfTheFirstGroup) {
