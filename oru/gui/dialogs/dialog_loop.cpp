@@ -60,6 +60,9 @@ bool DialogWindowsAllowed() {
   GtkStart& start = Start();
   std::call_once(start.once, [&start] {
     start.thread = std::this_thread::get_id();
+    // GTK would set the process's locale from the environment, and every "%g" written and
+    // number read after the first dialog would then follow the user's decimal comma.
+    gtk_disable_setlocale();
     start.started = gtk_init_check(nullptr, nullptr);
   });
   return start.started && start.thread == std::this_thread::get_id();
