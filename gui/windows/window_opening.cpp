@@ -350,9 +350,8 @@ void WindowManager::ReopenWindows() {
     const TString windowName(name.text);
     RefPtr<MAppStateStore> state;
     PropertyValue held;
-    if (window->GetProperty(kAppStateProperty, &held) == kOk && held.object) {
-      state =
-          RefPtr<MAppStateStore>(static_cast<MAppStateStore*>(static_cast<MUnknown*>(held.object)));
+    if (window->GetProperty(kAppStateProperty, &held) == kOk && held.type == kPropertyInterface) {
+      state = Query<MAppStateStore>(static_cast<MUnknown*>(held.object), kIID_MAppStateStore);
     }
     if (!state) state = AppStateStore::Create();
     StorePlace(window.Get(), state.Get());
