@@ -261,6 +261,8 @@ inline constexpr Guid kIID_MEnumerationService = MakeGuid("40355941-960E-49C2-A6
 // ---- User interface module: interface windows ----------------------------------------------
 // A part of a window's base object told when the window is destroyed (the window manager's).
 inline constexpr Guid kIID_MWindowObserver = MakeGuid("5E0B7C2A-9D41-4F6E-8A3B-1C7D2E9F4A60");
+// The application state store, asked of what a window's "_app_state_" property holds.
+inline constexpr Guid kIID_MAppStateStore = MakeGuid("CE9ABB09-C949-4592-8E3B-0A49AD9978FE");
 // The user interface module's named window classes are members of this category.
 inline constexpr Guid kCategoryGuiWindows = MakeGuid("97977E34-AD6E-44A1-91F1-23A406587F3D");
 inline constexpr Guid kIID_MWindowClassFactory = MakeGuid("43F31316-364C-4875-9F1B-6DAEAA4CBEA9");

@@ -19,7 +19,9 @@ bool MayShowDialog() {
 void ShowMessageBox(const std::string& text, const std::string& caption) {
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
-  if (!MayShowDialog() || !gtk_init_check(nullptr, nullptr)) return;
+  if (!MayShowDialog()) return;
+  gtk_disable_setlocale();  // the process keeps reading and writing numbers the "C" way
+  if (!gtk_init_check(nullptr, nullptr)) return;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                              GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());

@@ -1,5 +1,6 @@
 #include "core/script/display_template.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -43,9 +44,18 @@ bool LowerFirst(const TString& field) {
   return !field.IsEmpty() && field[0] >= u'a' && field[0] <= u'z';
 }
 
+// Longer lengths show as this one (some 68 years), so every count of units fits 32 bits.
+constexpr double kLongestShownSeconds = 2147483647.0;
+
+// Seconds to show: none for a negative, infinite or not-a-number time; at most the longest shown.
+double ShownSeconds(double seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) return 0.0;
+  return std::min(seconds, kLongestShownSeconds);
+}
+
 // "01:15" style (short) or "1m15s" style.
 TString FormatDuration(double seconds, bool shortStyle) {
-  const int32_t total = seconds > 0 ? static_cast<int32_t>(seconds) : 0;
+  const auto total = static_cast<int32_t>(ShownSeconds(seconds));
   const int32_t h = total / 3600, m = total / 60 % 60, s = total % 60;
   if (shortStyle) {
     if (total < 3600) return TString::Format(u"%02d:%02d", total / 60, s);
@@ -227,7 +237,7 @@ TString ResolveTimeField(const TimeContext& time, const TString& field) {
     f += u'd';
     return TString::Format(f.c_str(), static_cast<int32_t>(value));
   };
-  const double seconds = time.seconds > 0 && std::isfinite(time.seconds) ? time.seconds : 0.0;
+  const double seconds = ShownSeconds(time.seconds);
   const auto whole = static_cast<int64_t>(seconds);
   const int64_t days = whole / 86400;
   const int64_t hours = wrap ? whole / 3600 % 24 : whole / 3600;

@@ -1,6 +1,7 @@
 #include "core/script/item_struct.h"
 
 #include <cmath>
+#include <limits>
 
 #include "component/script/script_report.h"
 #include "core/script/script_args.h"
@@ -52,7 +53,9 @@ void ItemFromScriptStruct(ItemInfo& record, MScriptObject* structure) {
       record.SetAuthor(text);
     } else if (name.Equals(u"duration", false)) {
       double seconds = 0.0;
-      if (ParseNumberText(text.c_str(), &seconds) > 0 && std::isfinite(seconds)) {
+      // The record keeps a float: a length it cannot hold is unreadable, like one not a number.
+      if (ParseNumberText(text.c_str(), &seconds) > 0 && std::isfinite(seconds) &&
+          std::fabs(seconds) <= std::numeric_limits<float>::max()) {
         record.duration = static_cast<float>(seconds);
         record.Set(kDurationPresent);
       }

@@ -38,7 +38,8 @@ int32_t Consumed(std::ptrdiff_t n) {
   return static_cast<int32_t>(std::min<std::ptrdiff_t>(n, std::numeric_limits<int32_t>::max()));
 }
 
-// The digit run shared by the integer readers: blanks, sign, optional "0x" in base 16, digits.
+// The digit run shared by the integer readers: blanks, sign, optional "0x" in base 16 (base 0
+// chooses as strtol does), digits.
 // The magnitude saturates at `limit`; `overflow` tells whether it did.
 struct IntegerScan {
   int32_t consumed = 0;
@@ -50,11 +51,15 @@ struct IntegerScan {
 template <class CharT>
 IntegerScan ScanInteger(const CharT* text, int base, uint64_t limit) {
   IntegerScan scan;
-  if (!text || (base != 10 && base != 16)) return scan;
+  if (!text || (base != 0 && base != 8 && base != 10 && base != 16)) return scan;
   const CharT* p = text;
   while (IsCSpace(*p))
     ++p;
   if (*p == '+' || *p == '-') scan.negative = *p++ == '-';
+  if (base == 0) {
+    const bool hex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2], 16) >= 0;
+    base = hex ? 16 : p[0] == '0' ? 8 : 10;
+  }
   // "0x" counts as a prefix only when a hex digit follows; otherwise the "0" alone is the number.
   if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2], 16) >= 0) {
     p += 2;

@@ -16,7 +16,9 @@ namespace vk2 {
 // ("-1" gives 4294967295).
 int32_t ReadUnsigned32(const char* text, int base, uint32_t* out);
 int32_t ReadUnsigned32(const char16_t* text, int base, uint32_t* out);
-// strtol with a 32-bit long: saturates at -2147483648 and 2147483647.
+// strtol with a 32-bit long: saturates at -2147483648 and 2147483647. Base 8 and base 0 are
+// read too (base 0: "0x" before a hexadecimal digit gives base 16, another leading "0" base 8,
+// else base 10), so command lines read as the C library reads them.
 int32_t ReadSigned32(const char* text, int base, int32_t* out);
 int32_t ReadSigned32(const char16_t* text, int base, int32_t* out);
 

@@ -1,37 +1,30 @@
 #include "gui/app/gui_thread.h"
 
-#include <future>
 #include <utility>
 
+#include "component/loop/loop_call.h"
+
 namespace vk2::gui {
-namespace {
 
-struct PostedTask {
-  const std::function<void()>* task;
-  std::promise<void> done;
-};
-
-void RunPosted(void* context) {
-  auto* posted = static_cast<PostedTask*>(context);
-  (*posted->task)();
-  posted->done.set_value();
-}
-
-}  // namespace
-
-void RunOnGuiThread(MOmbrixApp* app, const std::function<void()>& task) {
+bool RunOnGuiThread(MOmbrixApp* app, const std::function<void()>& task) {
   if (!app || app->IsGuiThread()) {
     task();
-    return;
+    return true;
   }
-  PostedTask posted{&task, {}};
-  std::future<void> done = posted.done.get_future();
-  if (app->PostToGuiThread(&RunPosted, &posted) < 0) {
-    task();
-    return;
+  const auto post = [app](void (*callback)(void*), void* context) {
+    return app->PostToGuiThread(callback, context);
+  };
+  // The task runs at most while this call waits, so it may use what the caller holds.
+  switch (CallOnLoop(post, [&task] { task(); })) {
+    case LoopCallResult::kRan:
+      return true;
+    case LoopCallResult::kRefused:
+      task();  // no loop serves: nothing else touches the windows now
+      return true;
+    case LoopCallResult::kGivenUp:
+      break;
   }
-  // The loop serves posted tasks until Shutdown, which only this thread can call.
-  done.wait();
+  return false;
 }
 
 void PostToGuiThread(MOmbrixApp* app, std::function<void()> task) {

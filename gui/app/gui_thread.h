@@ -8,8 +8,9 @@
 namespace vk2::gui {
 
 // Runs `task` on the loop thread of `app` and returns once it ran; at once on that thread, and
-// here when no loop serves (not launched, or ended).
-void RunOnGuiThread(MOmbrixApp* app, const std::function<void()>& task);
+// here when no loop serves (not launched, or ended). False, the task not run, when the loop does
+// not take it up within the bound of a loop call.
+bool RunOnGuiThread(MOmbrixApp* app, const std::function<void()>& task);
 // Runs `task` on the loop thread later, without waiting (dropped when no loop serves).
 void PostToGuiThread(MOmbrixApp* app, std::function<void()> task);
 

@@ -1,7 +1,6 @@
 #include "gui/commands/command_dispatcher.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "foundation/text/number_parse.h"
 #include "foundation/util/result.h"
@@ -91,17 +90,6 @@ bool IsSwitchToken(const TString& token) {
   return token[0] == u'/' && FindSwitch(token.c_str() + 1) != nullptr;
 }
 
-bool IsWhite(char16_t c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
-}
-
-int DigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'z') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
-  return 99;
-}
-
 bool IsPaused(MPlayer* player) {
   PlayerInfo info;
   return player->GetInfo(&info) >= 0 && (info.state & kPlayerStateMask) == 2;
@@ -111,7 +99,7 @@ bool IsPaused(MPlayer* player) {
 bool ApplyVolume(MPlayer* player, const TString& argument, bool relative) {
   int32_t value = 0;
   // An argument with no number leaves the volume alone rather than muting the player.
-  if (!ReadWholeNumberBase0(argument.c_str(), &value)) return false;
+  if (ReadSigned32(argument.c_str(), 0, &value) == 0) return false;
   double volume = value / kVolumeUnits;
   if (relative) {
     double current = 0;
@@ -220,32 +208,6 @@ struct Dispatch {
 
 bool IsCommandSwitch(const char16_t* name) {
   return FindSwitch(name) != nullptr;
-}
-
-bool ReadWholeNumberBase0(const char16_t* text, int32_t* out) {
-  *out = 0;
-  if (!text) return false;
-  const char16_t* p = text;
-  while (IsWhite(*p))
-    ++p;
-  bool negative = false;
-  if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
-  int base = 10;
-  if (p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') && DigitValue(p[2]) < 16) {
-    base = 16;
-    p += 2;
-  } else if (p[0] == u'0') {
-    base = 8;
-  }
-  if (DigitValue(*p) >= base) return false;
-  int64_t magnitude = 0;
-  const int64_t limit = negative ? int64_t{1} << 31 : (int64_t{1} << 31) - 1;
-  for (; DigitValue(*p) < base; ++p) {
-    magnitude = magnitude * base + DigitValue(*p);
-    if (magnitude > limit) magnitude = limit;
-  }
-  *out = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  return true;
 }
 
 bool ExecuteCommand(CommandTargets& targets, const TArray<TString>& tokens, uint32_t first) {

@@ -17,8 +17,4 @@ bool ExecuteCommand(CommandTargets& targets, const TArray<TString>& tokens, uint
 // True when `name` (without its leading '-' or '/') is one of the switches above.
 bool IsCommandSwitch(const char16_t* name);
 
-// A whole number as the C library's wcstol reads it with base 0 and a 32-bit long ("0x"
-// hexadecimal, a leading "0" octal, else decimal; saturating). False when no digit was read.
-bool ReadWholeNumberBase0(const char16_t* text, int32_t* out);
-
 }  // namespace vk2::gui

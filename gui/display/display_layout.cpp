@@ -1,6 +1,6 @@
 #include "gui/display/display_layout.h"
 
-#include <cmath>
+#include <cstddef>
 
 namespace vk2::gui {
 namespace {
@@ -101,12 +101,6 @@ std::vector<PageTransition> LayoutPages(const std::vector<PageGeometry>& pages, 
     }
   }
   return out;
-}
-
-int32_t LinearDecel(int32_t start, int32_t end, double t) {
-  const double u = 1.0 - t;
-  const double moved = (static_cast<double>(end) - start) * (1.0 - u * u) + 0.5;
-  return start + static_cast<int32_t>(std::trunc(moved));
 }
 
 }  // namespace vk2::gui

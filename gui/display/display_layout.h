@@ -58,7 +58,4 @@ struct PageTransition {
 // get no steps (but a bar still takes its strip unless removed).
 std::vector<PageTransition> LayoutPages(const std::vector<PageGeometry>& pages, bool back);
 
-// The decelerating interpolation of every animated step: fast at first, slowing to a stop.
-int32_t LinearDecel(int32_t start, int32_t end, double t);
-
 }  // namespace vk2::gui

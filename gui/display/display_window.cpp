@@ -1,6 +1,7 @@
 #include "gui/display/display_window.h"
 
 #include "component/module/runtime_loader.h"
+#include "component/object/query.h"
 #include "component/script/handler_call_args.h"
 #include "component/script/script_report.h"
 #include "foundation/util/guid_text.h"
@@ -138,10 +139,13 @@ int32_t DisplayWindow::AnimationDuration() {
 MAppStateStore* DisplayWindow::FindStateStore() {
   for (MWindowElement* window = this; window;) {
     PropertyValue value;
-    if (window->GetProperty(kAppStateProperty, &value) == kOk && value.type == kPropertyInterface &&
-        value.object) {
-      // The store answers no interface: the property holds it as it is.
-      return static_cast<MAppStateStore*>(static_cast<MUnknown*>(value.object));
+    if (window->GetProperty(kAppStateProperty, &value) == kOk && value.type == kPropertyInterface) {
+      // Any object may be set under the name; only a store answers the store's id. The window
+      // holds it while the display uses it.
+      if (auto* store = QueryBorrowed<MAppStateStore>(static_cast<MUnknown*>(value.object),
+                                                      kIID_MAppStateStore)) {
+        return store;
+      }
     }
     MWindowElement* parent = nullptr;
     if (window->GetValue(kValueParent, &parent, sizeof parent) != kOk) break;

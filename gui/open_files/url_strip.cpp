@@ -1,5 +1,6 @@
 #include "gui/open_files/url_strip.h"
 
+#include <utility>
 #include <vector>
 
 #include "foundation/util/result.h"
@@ -14,16 +15,19 @@ TString UrlKey(uint32_t index) {
   return TString::Format(u"url_%u", index);
 }
 
-TString ReadPrefString(MPreferenceStore* prefs, const TString& key) {
-  TString value;
-  if (prefs->GetString(key.c_str(), &value) < 0) return {};
-  return value;
-}
-
-uint32_t ReadCount(MPreferenceStore* prefs) {
+// The stored history, oldest last. The count may be damaged or edited by hand, so the history
+// also ends at the first entry that is missing: a count of four billion costs no more reads
+// than the entries there are.
+std::vector<TString> ReadHistory(MPreferenceStore* prefs) {
+  std::vector<TString> history;
   uint32_t count = 0;
-  if (prefs->GetUnsigned(kCount, &count) < 0) return 0;
-  return count;
+  if (prefs->GetUnsigned(kCount, &count) < 0) return history;
+  for (uint32_t index = 0; index < count; ++index) {
+    TString url;
+    if (prefs->GetString(UrlKey(index).c_str(), &url) < 0) break;
+    history.push_back(std::move(url));
+  }
+  return history;
 }
 
 // The translation of `key`, or `fallback` when there is none.
@@ -59,9 +63,9 @@ int32_t UrlStrip::Build(MDialogStripHost* host) {
   if (RefPtr<MPreferenceStore> prefs = PlayerSection()) {
     prefs->PrepUnsigned(kCount, 0);
     // Inserted at the top from the oldest on, so the list runs most recent first.
-    for (uint32_t index = ReadCount(prefs.Get()); index-- > 0;) {
-      TString url = ReadPrefString(prefs.Get(), UrlKey(index));
-      if (!url.IsEmpty()) host->InsertEntry(kUrlField, 0, url.c_str());
+    const std::vector<TString> stored = ReadHistory(prefs.Get());
+    for (auto url = stored.rbegin(); url != stored.rend(); ++url) {
+      if (!url->IsEmpty()) host->InsertEntry(kUrlField, 0, url->c_str());
     }
     host->SelectEntry(kUrlField, 0);
   }
@@ -75,10 +79,10 @@ int32_t UrlStrip::Command(MDialogStripHost* host, int32_t id) {
   if (url.Length() > kUrlMaxLength) url = url.Mid(0, static_cast<int32_t>(kUrlMaxLength));
   if (url.IsEmpty()) return 0;
   if (RefPtr<MPreferenceStore> prefs = PlayerSection()) {
-    const uint32_t stored = ReadCount(prefs.Get());
+    const std::vector<TString> stored = ReadHistory(prefs.Get());
     std::vector<TString> history = {url};
-    for (uint32_t index = 0; index < stored && history.size() < kUrlHistoryCap; ++index) {
-      TString entry = ReadPrefString(prefs.Get(), UrlKey(index));
+    for (const TString& entry : stored) {
+      if (history.size() >= kUrlHistoryCap) break;
       if (!(entry == url)) history.push_back(entry);
     }
     prefs->SetUnsigned(kCount, static_cast<uint32_t>(history.size()));
@@ -86,7 +90,7 @@ int32_t UrlStrip::Command(MDialogStripHost* host, int32_t id) {
       prefs->SetString(UrlKey(index).c_str(), history[index].c_str());
     }
     // Entries that fell off the end go too.
-    for (uint32_t index = static_cast<uint32_t>(history.size()); index < stored; ++index) {
+    for (auto index = static_cast<uint32_t>(history.size()); index < stored.size(); ++index) {
       prefs->RemoveValue(UrlKey(index).c_str());
     }
   }

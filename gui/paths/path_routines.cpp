@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 #include <string_view>
+#include <utility>
 
 namespace vk2::gui {
 namespace {
@@ -68,8 +70,13 @@ BasicTString<CharT> JoinAny(const BasicTString<CharT>& folder, const CharT* name
   return out;
 }
 
+// The folders a recursive search has entered, by device and inode: links may lead back to a
+// folder already searched (a cycle, or two ways to one folder), and each is searched once.
+using FolderSet = std::set<std::pair<dev_t, ino_t>>;
+
 template <class CharT>
-int32_t FindFilesAny(TArray<BasicTString<CharT>>* out, const CharT* patternPath, uint8_t options) {
+int32_t FindFilesIn(TArray<BasicTString<CharT>>* out, const CharT* patternPath, uint8_t options,
+                    FolderSet* entered) {
   if (!(options & kFindKeepList)) out->Clear();
   if (!patternPath) return 0;
   std::basic_string_view<CharT> view(patternPath);
@@ -89,6 +96,10 @@ int32_t FindFilesAny(TArray<BasicTString<CharT>>* out, const CharT* patternPath,
     narrowFolder = folder;
   } else {
     narrowFolder = NarrowFromWide(folder.c_str());
+  }
+  if (options & kFindRecursive) {
+    struct stat self {};
+    if (::stat(narrowFolder.c_str(), &self) == 0) entered->emplace(self.st_dev, self.st_ino);
   }
   DIR* dir = ::opendir(narrowFolder.c_str());
   if (!dir) return 0;
@@ -117,10 +128,10 @@ int32_t FindFilesAny(TArray<BasicTString<CharT>>* out, const CharT* patternPath,
         out->Append(full);
         ++added;
       }
-      if (options & kFindRecursive) {
+      if ((options & kFindRecursive) && entered->emplace(st.st_dev, st.st_ino).second) {
         BasicTString<CharT> sub = JoinAny(full, pattern.c_str());
         int32_t found =
-            FindFilesAny(out, sub.c_str(), static_cast<uint8_t>(options | kFindKeepList));
+            FindFilesIn(out, sub.c_str(), static_cast<uint8_t>(options | kFindKeepList), entered);
         if (found < 0) {
           ::closedir(dir);
           return found;
@@ -134,6 +145,12 @@ int32_t FindFilesAny(TArray<BasicTString<CharT>>* out, const CharT* patternPath,
   }
   ::closedir(dir);
   return added;
+}
+
+template <class CharT>
+int32_t FindFilesAny(TArray<BasicTString<CharT>>* out, const CharT* patternPath, uint8_t options) {
+  FolderSet entered;
+  return FindFilesIn(out, patternPath, options, &entered);
 }
 
 void QuickSort(SortEntry* entries, int32_t low, int32_t high, bool descending) {

@@ -45,7 +45,7 @@ int32_t CompareTimeRecords(const FileTimeRecord& a, const FileTimeRecord& b);
 // Options of FindFiles.
 enum FindFilesOption : uint8_t {
   kFindKeepList = 1,    // keep what the list already holds
-  kFindRecursive = 2,   // descend into every subfolder
+  kFindRecursive = 2,   // descend into every subfolder (links followed, each folder once)
   kFindAddFolders = 4,  // also add folders whose names match
   kFindNoFiles = 8,     // add no files
 };

@@ -1,7 +1,5 @@
 #include "gui/settings_window/settings_menu_model.h"
 
-#include <algorithm>
-
 namespace vk2::gui {
 namespace {
 
@@ -54,19 +52,6 @@ const PreferenceNode* SettingsStartNode(const PreferenceNode& root, uint32_t las
   if (const PreferenceNode* last = FindNumber(root, lastPane)) return last;
   if (root.children.empty() || root.children.front().children.empty()) return nullptr;
   return &root.children.front().children.front();
-}
-
-ExtentI FitSettingsDialog(const ExtentI& container, const ExtentI& wanted) {
-  int32_t usableWidth = container.cx;
-  int32_t usableHeight = container.cy;
-  if (container.cx < wanted.cx) {
-    usableHeight = container.cy - kSettingsScrollBarRoom;
-    if (usableHeight < wanted.cy) usableWidth = container.cx - kSettingsScrollBarRoom;
-  }
-  // A container smaller than the scroll bars' room gives the dialog no size rather than a
-  // negative one.
-  return ExtentI{std::max(0, std::min(wanted.cx, usableWidth)),
-                 std::max(0, std::min(wanted.cy, usableHeight))};
 }
 
 }  // namespace vk2::gui

@@ -24,16 +24,4 @@ SettingsMenu BuildSettingsMenu(const PreferenceNode* shown);
 // tree has neither.
 const PreferenceNode* SettingsStartNode(const PreferenceNode& root, uint32_t lastPane);
 
-struct ExtentI {
-  int32_t cx = 0;
-  int32_t cy = 0;
-  bool operator==(const ExtentI&) const = default;
-};
-
-// The size a pane's dialog gets in its container: what it wants, limited to the container less
-// room for a scroll bar along each edge the dialog overflows; never below zero.
-ExtentI FitSettingsDialog(const ExtentI& container, const ExtentI& wanted);
-
-inline constexpr int32_t kSettingsScrollBarRoom = 10;
-
 }  // namespace vk2::gui

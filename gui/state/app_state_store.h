@@ -7,6 +7,7 @@
 #include "component/object/com_object.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/gui/app_state.h"
+#include "interfaces/ids.h"
 
 namespace vk2::gui {
 
@@ -14,7 +15,8 @@ struct GuidKeyHash {
   size_t operator()(const Guid& key) const;
 };
 
-class AppStateStore final : public ComObject<AppStateStore, SilentFace<MAppStateStore>> {
+class AppStateStore final
+    : public ComObject<AppStateStore, Face<MAppStateStore, kIID_MAppStateStore>> {
  public:
   static RefPtr<MAppStateStore> Create();
 

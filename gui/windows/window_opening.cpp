@@ -1,10 +1,10 @@
 // Opening interface windows: the main window of the default interface, named windows of the
 // current interface, windows of any package, and reopening them after the interface changed.
-#include <cstdio>
 #include <utility>
 
 #include "component/module/runtime_loader.h"
 #include "component/object/query.h"
+#include "foundation/text/number_parse.h"
 #include "foundation/util/result.h"
 #include "gui/state/app_state_store.h"
 #include "gui/windows/window_manager.h"
@@ -38,14 +38,24 @@ struct SavedPlace {
   SizeI size;
 };
 
+// Four whole numbers parted by commas ("x,y,width,height").
+bool ReadFourNumbers(const TString& text, int32_t (&v)[4]) {
+  const char16_t* p = text.c_str();
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && *p++ != u',') return false;
+    const int32_t used = ReadSigned32(p, 10, &v[i]);
+    if (used == 0) return false;
+    p += used;
+  }
+  return true;
+}
+
 SavedPlace ReadPlace(MAppStateStore* state) {
   SavedPlace place;
   TString text;
   if (!state || state->GetText(kWindowPositionKey, &text) < 0) return place;
   int32_t v[4] = {};
-  if (std::sscanf(Utf8(text).c_str(), "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]) == 4) {
-    place = SavedPlace{true, PointI{v[0], v[1]}, SizeI{v[2], v[3]}};
-  }
+  if (ReadFourNumbers(text, v)) place = SavedPlace{true, PointI{v[0], v[1]}, SizeI{v[2], v[3]}};
   return place;
 }
 
@@ -343,9 +353,8 @@ void WindowManager::ReopenWindows() {
     const TString windowName(name.text);
     RefPtr<MAppStateStore> state;
     PropertyValue held;
-    if (window->GetProperty(kAppStateProperty, &held) == kOk && held.object) {
-      state =
-          RefPtr<MAppStateStore>(static_cast<MAppStateStore*>(static_cast<MUnknown*>(held.object)));
+    if (window->GetProperty(kAppStateProperty, &held) == kOk && held.type == kPropertyInterface) {
+      state = Query<MAppStateStore>(static_cast<MUnknown*>(held.object), kIID_MAppStateStore);
     }
     if (!state) state = AppStateStore::Create();
     StorePlace(window.Get(), state.Get());

@@ -1,6 +1,7 @@
 // The application state store: values the windows of one interface share without knowing each
 // other, filed under a GUID in one of four maps (text, two untyped 32-bit words, objects). It is
-// handed around as a plain pointer and answers no interface id.
+// handed around as a plain pointer (a window's "_app_state_" property) and answers its own id,
+// kIID_MAppStateStore, and no other, so that whoever finds it there can ask before using it.
 #pragma once
 
 #include <cstdint>

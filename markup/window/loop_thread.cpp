@@ -1,9 +1,10 @@
 #include "markup/window/loop_thread.h"
 
-#include <future>
 #include <memory>
 #include <new>
+#include <utility>
 
+#include "component/loop/loop_call.h"
 #include "foundation/util/ref_ptr.h"
 #include "foundation/util/result.h"
 #include "script/engine/interpreter_lock.h"
@@ -40,19 +41,18 @@ bool PostToWindowLoop(MWindowElement* window, std::function<void()> body) {
 }
 
 bool RunOnWindowLoop(MWindowElement* window, const std::function<void()>& body) {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> finished = done->get_future();
-  const bool posted = PostToWindowLoop(window, [&body, done] {
-    {
-      InterpreterLockScope lock;
-      body();
-    }
-    done->set_value();
-  });
-  if (!posted) return false;
+  if (!window) return false;
+  const auto post = [window](void (*callback)(void*), void* context) {
+    return window->PostTask(callback, context);
+  };
+  // The body runs at most while this call waits, so it may use what the caller holds; the
+  // window stays referenced until the loop lets the call go.
+  std::function<void()> locked = [&body, keep = RefPtr<MWindowElement>(window)] {
+    InterpreterLockScope lock;
+    body();
+  };
   InterpreterUnlockScope unlocked;
-  finished.wait();
-  return true;
+  return CallOnLoop(post, std::move(locked)) == LoopCallResult::kRan;
 }
 
 }  // namespace vk2::markup

@@ -19,7 +19,7 @@ bool PostToWindowLoop(MWindowElement* window, std::function<void()> body);
 // Runs `body` on the window's loop under the interpreter lock and waits until it has run. The
 // calling thread gives up the interpreter lock while it waits, so that the loop can run scripts
 // (its own events, or `body`) meanwhile. False, without running `body`, when the loop takes no
-// more posts.
+// more posts or does not take this one up within the bound of a loop call.
 bool RunOnWindowLoop(MWindowElement* window, const std::function<void()>& body);
 
 }  // namespace vk2::markup

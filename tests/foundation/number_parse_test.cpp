@@ -96,8 +96,36 @@ TEST(ReadInteger32, ExplicitBase16TakesOptionalPrefixAfterSign) {
   uint32_t u = 0;
   EXPECT_EQ(ReadUnsigned32("-0x1", 16, &u), 4);
   EXPECT_EQ(u, UINT32_MAX);
-  EXPECT_EQ(ReadUnsigned32("12", 7, &u), 0);  // only bases 10 and 16 are read
+  EXPECT_EQ(ReadUnsigned32("12", 7, &u), 0);  // only bases 0, 8, 10 and 16 are read
   EXPECT_EQ(ReadUnsigned32(static_cast<const char*>(nullptr), 10, &u), 0);
+}
+
+TEST(ReadInteger32, BaseZeroChoosesTheBaseAsStrtolDoes) {
+  struct Case {
+    const char16_t* text;
+    bool read;
+    int32_t value;
+  } cases[] = {
+      {u"42", true, 42},
+      {u"  -7", true, -7},
+      {u"0x1F", true, 31},
+      {u"017", true, 15},
+      {u"0", true, 0},
+      {u"08", true, 0},
+      {u"99999999999", true, 2147483647},
+      {u"-99999999999", true, -2147483647 - 1},
+      {u"x", false, 0},
+      {u"", false, 0},
+      {u"0x", true, 0},
+  };
+  for (const Case& c : cases) {
+    int32_t value = -1;
+    EXPECT_EQ(ReadSigned32(c.text, 0, &value) > 0, c.read) << std::string(c.text, c.text + 3);
+    EXPECT_EQ(value, c.value);
+  }
+  int32_t octal = 0;
+  EXPECT_EQ(ReadSigned32("778", 8, &octal), 2);
+  EXPECT_EQ(octal, 63);
 }
 
 TEST(ParseNumberText, DecimalRealsAndHexIntegers) {

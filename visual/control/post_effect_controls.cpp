@@ -1,11 +1,11 @@
 #include "visual/control/post_effect_controls.h"
 
-#include <cstdlib>
 #include <new>
 
 #include "audio/common/audio_runtime.h"
 #include "component/script/handler_call_args.h"
 #include "component/script/script_report.h"
+#include "foundation/text/number_parse.h"
 #include "foundation/util/result.h"
 
 namespace vk2 {
@@ -13,25 +13,23 @@ namespace {
 
 constexpr char16_t kNotFound[] = u"The specified setting was not found.";
 
-// A hexadecimal integer after "0x", else the leading part a decimal real-number parse accepts.
+// A hexadecimal integer after "0x", else the leading part of a decimal real; read the same in
+// every locale.
 bool ReadNumber(const NarrowString& text, double* value) {
   const char* start = text.c_str();
-  char* end = nullptr;
   if (start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) {
-    *value = static_cast<double>(std::strtoll(start + 2, &end, 16));
-    return end != start + 2;
+    uint32_t hex = 0;
+    const bool read = ReadUnsigned32(start + 2, 16, &hex) > 0;
+    *value = hex;
+    return read;
   }
-  *value = std::strtod(start, &end);
-  return end != start;
+  return ParseNumberText(start, value) > 0;
 }
 
 bool ReadInteger(const NarrowString& text, int32_t* value) {
   const char* start = text.c_str();
-  char* end = nullptr;
   const bool hex = start[0] == '0' && (start[1] == 'x' || start[1] == 'X');
-  if (hex) start += 2;
-  *value = static_cast<int32_t>(std::strtol(start, &end, hex ? 16 : 10));
-  return end != start;
+  return ReadSigned32(hex ? start + 2 : start, hex ? 16 : 10, value) > 0;
 }
 
 }  // namespace

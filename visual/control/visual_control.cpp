@@ -1,13 +1,13 @@
 #include "visual/control/visual_control.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 #include "audio/common/audio_runtime.h"
 #include "component/script/handler_call_args.h"
 #include "component/script/script_factory.h"
 #include "component/script/script_report.h"
+#include "foundation/text/number_parse.h"
 #include "foundation/util/result.h"
 #include "interfaces/script/script_data_entity.h"
 
@@ -46,19 +46,19 @@ bool AddVisualRecord(MScriptObject* record, MVisual* visual) {
          AddArrayMember(record, TString::Format(u"%g", visual->GetVersion()), u"version");
 }
 
-// Decimal, or hexadecimal after "0x"; false when no digit was read.
+// Decimal, or hexadecimal after "0x"; false when no digit was read. Too large saturates, so
+// it names no visual rather than a wrapped-around one.
 bool ReadUnsigned(const TString& text, uint32_t* value) {
-  const NarrowString narrow = NarrowFromWide(text.c_str());
-  const char* start = narrow.c_str();
+  const char16_t* start = text.c_str();
   int base = 10;
-  if (start[0] == '0' && (start[1] == 'x' || start[1] == 'X')) {
+  if (start[0] == u'0' && (start[1] == u'x' || start[1] == u'X')) {
     start += 2;
     base = 16;
   }
-  char* end = nullptr;
-  const unsigned long read = std::strtoul(start, &end, base);
-  if (end == start || *start == '-' || *start == '+' || *start == ' ') return false;
-  *value = static_cast<uint32_t>(read);
+  if (*start == u'-' || *start == u'+' || *start == u' ') return false;
+  uint32_t read = 0;
+  if (ReadUnsigned32(start, base, &read) == 0) return false;
+  *value = read;
   return true;
 }
 

@@ -3,10 +3,10 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
-#include <future>
 #include <mutex>
 #include <thread>
 
+#include "component/loop/loop_call.h"
 #include "interfaces/gui/app.h"
 #include "oru/gui/loop/app_object.h"
 #include "platform/environment.h"
@@ -41,17 +41,6 @@ void PumpGtk(void*) {
   }
 }
 
-struct PostedBody {
-  const std::function<void()>* body;
-  std::promise<void> finished;
-};
-
-void RunPosted(void* context) {
-  auto* posted = static_cast<PostedBody*>(context);
-  (*posted->body)();
-  posted->finished.set_value();
-}
-
 }  // namespace
 
 void SetDialogApp(MOmbrixApp* app) {
@@ -71,6 +60,9 @@ bool DialogWindowsAllowed() {
   GtkStart& start = Start();
   std::call_once(start.once, [&start] {
     start.thread = std::this_thread::get_id();
+    // GTK would set the process's locale from the environment, and every "%g" written and
+    // number read after the first dialog would then follow the user's decimal comma.
+    gtk_disable_setlocale();
     start.started = gtk_init_check(nullptr, nullptr);
   });
   return start.started && start.thread == std::this_thread::get_id();
@@ -82,14 +74,14 @@ void RunOnDialogThread(const std::function<void()>& body) {
     body();
     return;
   }
-  PostedBody posted{&body, {}};
-  std::future<void> finished = posted.finished.get_future();
-  if (app->PostToGuiThread(&RunPosted, &posted) < 0) {
+  const auto post = [app](void (*callback)(void*), void* context) {
+    return app->PostToGuiThread(callback, context);
+  };
+  // Once the dialog shows, a person answers it, so only the wait for the loop to take it up has
+  // a limit; a dialog given up is never shown and the caller keeps its defaults (cancelled).
+  if (CallOnLoop(post, [&body] { body(); }) == LoopCallResult::kRefused) {
     body();  // no loop runs (not launched, or ended): nothing else shows windows now
-    return;
   }
-  // A person answers the dialog, so the wait has no time limit.
-  finished.wait();
 }
 
 void RunModalUntil(const int32_t* done) {

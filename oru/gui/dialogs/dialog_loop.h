@@ -17,7 +17,8 @@ void SetDialogApp(MOmbrixApp* app);
 // and GTK starting on this thread (once per process; a second thread is refused).
 bool DialogWindowsAllowed();
 
-// Runs `body` on the GUI loop thread and waits for it; in place without a loop.
+// Runs `body` on the GUI loop thread and waits for it; in place without a loop. A loop that does
+// not take it up within the bound of a loop call never runs it.
 void RunOnDialogThread(const std::function<void()>& body);
 
 // Serves GTK (and our loop, when it runs here) until `*done` becomes nonzero.

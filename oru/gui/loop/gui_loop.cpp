@@ -48,12 +48,21 @@ void GuiLoop::Quit(int32_t code) {
 }
 
 void GuiLoop::Stop() {
-  std::deque<std::function<void()>> dropped;
+  std::deque<std::function<void()>> last;
   {
     std::lock_guard lock(postMutex_);
     stopped_ = true;
-    dropped.swap(posts_);
+    last.swap(posts_);
   }
+  // What was accepted still runs: a post may be the only owner of what it carries, and a thread
+  // may be waiting for it. Posts these make are refused, so this ends.
+  for (auto& task : last)
+    task();
+}
+
+size_t GuiLoop::PendingPosts() {
+  std::lock_guard lock(postMutex_);
+  return posts_.size();
 }
 
 void GuiLoop::RunPending() {

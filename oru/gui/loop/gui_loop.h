@@ -56,8 +56,10 @@ class GuiLoop {
   // a Quit made after this ends the next Run.
   void ClearQuit() { quit_.store(false); }
   int32_t QuitCode() const { return quitCode_.load(); }
-  // Refuses further posts and drops those queued (at shutdown).
+  // Refuses further posts and runs those already queued (at shutdown, on the loop thread).
   void Stop();
+  // How many posts wait for the loop's next turn.
+  size_t PendingPosts();
 
   // ---- Loop thread ----
   // One turn without waiting: backend events, posts, timers, animation, paint.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "foundation/text/number_parse.h"
 #include "platform/audio/sink/scaled_clock.h"
 
 namespace vk2 {
@@ -28,9 +29,8 @@ CaptureSinkOptions CaptureSink::OptionsFromEnvironment() {
   CaptureSinkOptions options;
   double speed = 1.0;
   if (const char* s = std::getenv("VK2_AUDIO_CAPTURE_SPEED")) {
-    char* end = nullptr;
-    const double v = std::strtod(s, &end);
-    if (end != s && v > 0) speed = v;
+    double v = 0;
+    if (ParseNumberText(s, &v) > 0 && v > 0) speed = v;
   }
   if (speed != 1.0) options.clock = std::make_shared<ScaledClock>(speed);
   if (const char* path = std::getenv("VK2_AUDIO_CAPTURE_FILE")) options.wavPath = path;

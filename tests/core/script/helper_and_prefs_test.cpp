@@ -88,6 +88,28 @@ TEST_F(HelperTest, SongTemplatesDescribeTheCurrentItem) {
   CheckCases(harness_, cases);
 }
 
+TEST_F(HelperTest, LengthsBeyondAnyClockShowAsTheLongestShownTime) {
+  // A length a float cannot hold is unreadable; the longest a float holds shows as some 68
+  // years (2147483647 s), in every unit, rather than wrapping to nonsense.
+  ASSERT_EQ(harness_.Answer("$n = playlists.default.AddItem({url: \"/m/far.wav\", duration: "
+                            "\"1e300\"}); return (playlists.default.GetUIDInfo($n));"),
+            "{uid: 3, url: /m/far.wav}");
+  ASSERT_EQ(harness_.Answer("playlists.AddPlaylist(\"huge\"); players.AddPlayer(\"second\");"
+                            "playlists.huge.AddItem({url: \"/m/huge.wav\", duration: \"3e38\","
+                            " duration_type: \"duration_verified\"});"
+                            "return (players.second.SetPlaylist(\"huge\"));"),
+            "set");
+  ASSERT_TRUE(harness_.WaitForAnswer("return (players.second.GetPlaylistName());", "huge", 5000));
+  const ScriptCase cases[] = {
+      {"return (player.GetTotalTimeString(\"huge\", \"%(Days)|%(Hours)|%(02%Minutes)|"
+       "%(02%Seconds)|%(02Milli)\"));",
+       "24855|596523|14|07|00"},
+      {"return (player.GetDisplayString(\"second\", \"%(length)|%(Length)\"));",
+       "596523:14:07|596523h14m07s"},
+  };
+  CheckCases(harness_, cases);
+}
+
 TEST(PrefsTest, StringsAreStoredReadAndPreparedBySection) {
   ScriptHarness harness;
   ASSERT_TRUE(harness.Start()) << harness.Error();

@@ -16,7 +16,6 @@
 
 #include "component/module/runtime_loader.h"
 #include "gui/app/gui_thread.h"
-#include "gui/display/page_placement.h"
 #include "gui/main/gui_main_object.h"
 #include "gui/online_window/online_window.h"
 #include "gui/top_menu/drop_down_menu.h"
@@ -623,34 +622,6 @@ TEST_F(WindowOpeningTest, AChildElementIsPlacedAgainFromItsDefinition) {
   // No new window joined the open ones, and every document use went back but main's.
   EXPECT_EQ(manager_->GetOpenWindows().size(), 1u);
   EXPECT_EQ(cache_->UseCount(record_.identifier), 1);
-}
-
-// A page that is no border element is anchored in the display with an empty rectangle, shown;
-// the layout pass then moves it.
-TEST_F(WindowOpeningTest, APlainPageIsAnchoredInTheDisplayWithAnEmptyRectangle) {
-  RefPtr<MWindowElement> display;
-  RefPtr<MWindowElement> page;
-  OnGui([&] {
-    manager_->SetDefaultInterface(record_);
-    ASSERT_TRUE(manager_->OpenWindow(u"main", nullptr, &display));
-    ASSERT_TRUE(manager_->CreateChildElement(&page, u"page", kGenericWindowClass, display.Get()));
-    EXPECT_FALSE(PlacePageWindow(manager_.get(), nullptr, u"page", display.Get()));
-    EXPECT_TRUE(PlacePageWindow(manager_.get(), page.Get(), u"page", display.Get()));
-  });
-  ASSERT_TRUE(page) << log_;
-  EXPECT_TRUE(WaitOnGui([&] {
-    std::array<int32_t, 4> offset{1, 1, 1, 1};
-    std::array<double, 4> alignment{1, 1, 1, 1};
-    SizeI size{1, 1};
-    page->GetValue(kValueOffset, offset.data(), sizeof offset);
-    page->GetValue(kValueAlignment, alignment.data(), sizeof alignment);
-    page->GetValue(kValueSize, &size, sizeof size);
-    return offset == std::array<int32_t, 4>{} && alignment == std::array<double, 4>{} &&
-           size == SizeI{};
-  }));
-  int32_t shown = 0;
-  OnGui([&] { page->GetValue(kValueCapability, &shown, sizeof shown); });
-  EXPECT_NE(shown, 0);
 }
 
 }  // namespace

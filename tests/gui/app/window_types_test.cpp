@@ -21,6 +21,7 @@
 #include "gui/window_base/menu_realize.h"
 #include "interfaces/core/playlist.h"
 #include "interfaces/gui/app.h"
+#include "interfaces/gui/app_state.h"
 #include "interfaces/gui/controls.h"
 #include "interfaces/gui/host_window.h"
 #include "interfaces/gui/list_view.h"
@@ -245,6 +246,47 @@ TEST_F(WindowTypesTest, AFrameHoldsADisplayShowingBorderElementsAsPages) {
     }
   });
   EXPECT_EQ(left, 0);
+}
+
+// Looks like a state store but does not answer for one: what a script or a foreign module might
+// set under the window's "_app_state_" name. It counts every call made on it.
+class ImpostorStore final : public ComObject<ImpostorStore, SilentFace<MAppStateStore>> {
+ public:
+  int32_t SetText(const Guid&, const TString&) override { return Count(); }
+  int32_t GetText(const Guid&, TString*) override { return Count(); }
+  bool RemoveText(const Guid&) override { return Count() != 0; }
+  int32_t SetWordA(const Guid&, uint32_t) override { return Count(); }
+  int32_t GetWordA(const Guid&, uint32_t*) override { return Count(); }
+  bool RemoveWordA(const Guid&) override { return Count() != 0; }
+  int32_t SetWordB(const Guid&, uint32_t) override { return Count(); }
+  int32_t GetWordB(const Guid&, uint32_t*) override { return Count(); }
+  bool RemoveWordB(const Guid&) override { return Count() != 0; }
+  int32_t SetObject(const Guid&, MUnknown*) override { return Count(); }
+  int32_t GetObject(const Guid&, MUnknown**) override { return Count(); }
+  bool RemoveObject(const Guid&) override { return Count() != 0; }
+
+  std::atomic<int> calls{0};
+
+ private:
+  int32_t Count() {
+    ++calls;
+    return kErrNotFound;
+  }
+};
+
+TEST_F(WindowTypesTest, TheDisplayUsesOnlyAStateStoreThatAnswersForItself) {
+  RefPtr<ImpostorStore> impostor(new ImpostorStore);
+  ASSERT_NO_FATAL_FAILURE(OpenPackageWindow(kPackage, u"test/window_types/1.0", u"frame", [&] {
+    PropertyValue value;
+    value.type = kPropertyInterface;
+    value.object = static_cast<MUnknown*>(impostor.Get());
+    frame_->SetProperty(u"_app_state_", kPropertyInterface, &value);
+  }));
+  MWindowElement* display = nullptr;
+  OnLoop([&] { display = frame_->ChildAt(0); });
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(Run(display, u"return (DisplayWindow(\"Page\"));"), "1");
+  EXPECT_EQ(impostor->calls, 0);
 }
 
 TEST_F(WindowTypesTest, NamedWindowsReadTheirStyleWhenShownAsPages) {

@@ -261,6 +261,33 @@ TEST_F(FileScriptTest, TheUrlStripShowsTranslatedTextsSkipsEmptyEntriesAndCapsIt
   EXPECT_EQ(TakeQueued(), (std::vector<std::string>{"default|2|http://new"}));
 }
 
+TEST_F(FileScriptTest, TheUrlStripReadsADamagedCountOnlyAsFarAsItsEntriesGo) {
+  RefPtr<MPreferenceStore> prefs = Section(u"velkora/player");
+  prefs->SetUnsigned(u"NumURLs", 0xFFFFFFFFu);
+  prefs->SetString(u"url_0", u"http://b");
+  prefs->SetString(u"url_1", u"http://a");
+  prefs->SetString(u"url_3", u"http://beyond-a-gap");
+  std::vector<std::string> shown;
+  ScopedDialogAnswerers answer(
+      [&](const FileDialogRequest&, MDialogStripHost* strip) {
+        auto* memory = static_cast<MemoryStripHost*>(strip);
+        for (const TString& entry : memory->Find(kUrlField)->entries)
+          shown.push_back(Utf8(entry).c_str());
+        strip->SetText(kUrlField, u"http://c");
+        memory->Press(kUrlButton);
+        return FileDialogResult{};
+      },
+      nullptr);
+  EXPECT_EQ(Answer("return (:velkora.OpenFiles());"), "");
+  EXPECT_EQ(shown, (std::vector<std::string>{"http://b", "http://a"}));
+  uint32_t count = 0;
+  prefs->GetUnsigned(u"NumURLs", &count);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(PrefString(u"velkora/player", u"url_0"), "http://c");
+  EXPECT_EQ(PrefString(u"velkora/player", u"url_2"), "http://a");
+  EXPECT_EQ(TakeQueued(), (std::vector<std::string>{"default|2|http://c"}));
+}
+
 TEST_F(FileScriptTest, LoadPlaylistFileReplacesOrAppendsThroughATemporaryPlaylist) {
   const vk2::test::TempFolder& files = harness_.Files();
   files.Write("a.mp3", {});

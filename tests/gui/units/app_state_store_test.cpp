@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "component/object/query.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 
@@ -23,8 +24,15 @@ constexpr Guid kKeyB = MakeGuid("AB000002-0000-0000-0000-000000000002");  // sam
 
 TEST(AppStateStore, ValueMapsSetReadRemove) {
   RefPtr<MAppStateStore> store = AppStateStore::Create();
+  // Found as an untyped window property, it answers its own id so that it can be told from any
+  // other object set under that name; no other id.
   void* out = nullptr;
   EXPECT_EQ(store->QueryInterface(kIID_MBaseObject, &out), kErrNoInterface);
+  ASSERT_EQ(store->QueryInterface(kIID_MAppStateStore, &out, 0, 0), kOk);
+  EXPECT_EQ(out, static_cast<void*>(store.Get()));
+  int deaths = 0;
+  RefPtr<Counted> other(new Counted(&deaths));
+  EXPECT_EQ(QueryBorrowed<MAppStateStore>(other.Get(), kIID_MAppStateStore), nullptr);
 
   uint32_t word = 99;
   EXPECT_EQ(store->GetWordA(kKeyA, &word), kErrNotFound);

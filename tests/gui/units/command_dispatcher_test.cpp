@@ -254,30 +254,5 @@ TEST(CommandDispatcher, FailingSwitchEndsOnlyItself) {
   EXPECT_EQ(t.player->state, StatePlayer::kPlaying);
 }
 
-TEST(CommandDispatcher, WholeNumbersReadAsBaseZero) {
-  struct Case {
-    const char16_t* text;
-    bool read;
-    int32_t value;
-  } cases[] = {
-      {u"42", true, 42},
-      {u"  -7", true, -7},
-      {u"0x1F", true, 31},
-      {u"017", true, 15},
-      {u"0", true, 0},
-      {u"08", true, 0},
-      {u"99999999999", true, 2147483647},
-      {u"-99999999999", true, -2147483647 - 1},
-      {u"x", false, 0},
-      {u"", false, 0},
-      {u"0x", true, 0},
-  };
-  for (const Case& c : cases) {
-    int32_t value = -1;
-    EXPECT_EQ(ReadWholeNumberBase0(c.text, &value), c.read) << Utf8(TString(c.text)).c_str();
-    EXPECT_EQ(value, c.value) << Utf8(TString(c.text)).c_str();
-  }
-}
-
 }  // namespace
 }  // namespace vk2::gui

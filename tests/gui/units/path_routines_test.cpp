@@ -105,6 +105,26 @@ TEST(PathRoutines, FindFilesOptions) {
   EXPECT_EQ(FindFiles(&list, Utf16(root + "/missing/*").c_str(), 0), 0);
 }
 
+TEST(PathRoutines, FindFilesSearchesEachLinkedFolderOnce) {
+  test::TempFolder folder;
+  const std::string root = folder.Path();
+  std::filesystem::create_directory(root + "/a");
+  Touch(root + "/a/song.mp3");
+  // Two links back to the top in every pass would make the search exponential, and one alone
+  // would list the song again at every level the system lets a path follow links.
+  std::filesystem::create_directory_symlink(root, root + "/a/up");
+  std::filesystem::create_directory_symlink(root, root + "/a/top");
+  std::filesystem::create_directory_symlink(root + "/a", root + "/twin");
+
+  TArray<TString> list;
+  const int32_t found =
+      FindFiles(&list, Utf16(root + "/*.mp3").c_str(), kFindRecursive | kFindAddFolders);
+  EXPECT_EQ(found, 1);
+  const std::vector<std::string> paths = Sorted(list);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_TRUE(paths[0] == root + "/a/song.mp3" || paths[0] == root + "/twin/song.mp3") << paths[0];
+}
+
 TEST(PathRoutines, SortEntriesBySignedKey) {
   for (bool descending : {false, true}) {
     TArray<SortEntry> entries;

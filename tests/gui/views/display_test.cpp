@@ -98,14 +98,6 @@ TEST(DisplayLayoutTest, NewPagesSlideInFromBeyondTheirEdge) {
   EXPECT_EQ(skipped[1].target.offsets, (Offsets{0, 20, 0, 25}));
 }
 
-TEST(DisplayLayoutTest, LinearDecelSlowsToTheEnd) {
-  EXPECT_EQ(LinearDecel(0, 100, 0.0), 0);
-  EXPECT_EQ(LinearDecel(0, 100, 0.5), 75);
-  EXPECT_EQ(LinearDecel(0, 100, 1.0), 100);
-  EXPECT_EQ(LinearDecel(100, 0, 0.5), 26);  // -75 + 0.5 truncates toward zero
-  EXPECT_EQ(LinearDecel(-20, 0, 0.1), -16);
-}
-
 // A page that keeps what the display did to it; its window reaches each step's end at once.
 class FakePage final : public DisplayPage {
  public:

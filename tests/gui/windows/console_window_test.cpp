@@ -136,12 +136,14 @@ TEST_F(ConsoleRunTest, EchoesTheCommandAndWritesItsResult) {
   RunConsoleCommand(console_.get(), host_.engine, host_.self.Get(), TString(u"  1 + 2 "));
   EXPECT_EQ(EntriesFrom(console_.get(), from), (std::vector<std::string>{"4:--> 1 + 2", "5:3"}));
 
-  // A command that gives nothing writes only its echo.
+  // A command that gives nothing (an empty block) writes only its echo; an assignment gives
+  // its value.
+  from = NextIndex(console_.get());
+  RunConsoleCommand(console_.get(), host_.engine, host_.self.Get(), TString(u"{}"));
+  EXPECT_EQ(EntriesFrom(console_.get(), from), (std::vector<std::string>{"4:--> {}"}));
   from = NextIndex(console_.get());
   RunConsoleCommand(console_.get(), host_.engine, host_.self.Get(), TString(u"x = 5"));
-  std::vector<std::string> written = EntriesFrom(console_.get(), from);
-  ASSERT_FALSE(written.empty());
-  EXPECT_EQ(written[0], "4:--> x = 5");
+  EXPECT_EQ(EntriesFrom(console_.get(), from), (std::vector<std::string>{"4:--> x = 5", "5:5"}));
 
   from = NextIndex(console_.get());
   RunConsoleCommand(console_.get(), host_.engine, host_.self.Get(), TString(u"all YOUR base"));

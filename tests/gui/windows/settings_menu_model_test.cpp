@@ -111,26 +111,6 @@ TEST(SettingsMenuModelTest, StartsWithTheLastPaneOrTheFirstPaneOfTheFirstGroup) 
   EXPECT_EQ(SettingsStartNode(bare, 0), nullptr);
 }
 
-TEST(SettingsMenuModelTest, TheDialogLeavesRoomForEachScrollBarItNeeds) {
-  struct Case {
-    ExtentI container;
-    ExtentI wanted;
-    ExtentI fitted;
-  };
-  const Case cases[] = {
-      {{300, 200}, {250, 150}, {250, 150}},  // fits
-      {{300, 200}, {400, 150}, {300, 150}},  // only wider: room at the bottom, still fits
-      {{300, 200}, {400, 195}, {290, 190}},  // wider, and then too high for the reduced height
-      {{300, 200}, {400, 300}, {290, 190}},  // wider and higher
-      {{300, 200}, {250, 300}, {250, 200}},  // only higher: no room taken
-      {{5, 5}, {10, 10}, {0, 0}},            // no room even for the bars
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.wanted.cx << "x" << c.wanted.cy);
-    EXPECT_EQ(FitSettingsDialog(c.container, c.wanted), c.fitted);
-  }
-}
-
 // A pane provider that gives `resource` (nothing when empty).
 class FakePane final
     : public ComObject<FakePane, Face<MPrefsDialogProvider, kIID_MPrefsDialogProvider>> {

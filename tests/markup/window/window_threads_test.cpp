@@ -5,7 +5,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "oru/gui/host/host_window_object.h"
 #include "script/runtime/script_module.h"
 #include "tests/markup/window/window_fixture.h"
 
@@ -72,6 +74,24 @@ TEST_F(WindowThreadsTest, MethodsCalledFromAnotherThreadRunOnTheLoopAndAnswer) {
   Step(10);
   EXPECT_EQ(RunHere("return (GetLocation());"), "{50, 60}");
   EXPECT_EQ(ConsoleText(), "") << "no method failed on the other thread";
+}
+
+TEST_F(WindowThreadsTest, AMethodWaitingAsTheProgramEndsIsAnsweredAndLetGo) {
+  // A script timer's thread calls a method just as the program ends: the windows close and the
+  // loop stops with the call still queued. The call runs at the stop, on the loop's thread, so
+  // its caller is answered and what the call held is let go.
+  int32_t status = -99;
+  std::thread other([&] { RunHere("SetLocation({50, 60});", &status); });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (loop_->PendingPosts() == 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::yield();
+  EXPECT_EQ(loop_->PendingPosts(), 1u);
+  for (gui::HostWindowObject* host : std::vector<gui::HostWindowObject*>(loop_->Hosts()))
+    host->Close();
+  loop_->Stop();
+  other.join();
+  EXPECT_NE(status, -99);
+  EXPECT_EQ(loop_->PendingPosts(), 0u);
 }
 
 TEST_F(WindowThreadsTest, EventsNotifiedFromAnotherThreadRunTheirScriptsOnTheLoop) {

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/base_object.h"
 #include "oru/core/base_object.h"
+#include "oru/gui/backend/headless_backend.h"
 #include "oru/gui/brint_class.h"
 #include "oru/gui/loop/app_object.h"
+#include "oru/gui/loop/gui_loop.h"
 #include "oru/gui/loop/input_settings_object.h"
 #include "oru/gui/window/window_part.h"
 #include "platform/environment.h"
@@ -168,6 +173,59 @@ TEST(AppLifecycleTest, ShutdownRefusesPostsAndLaunchStartsAgain) {
   while (!ran)
     std::this_thread::yield();
   ASSERT_EQ(app.Shutdown(), 0);
+}
+
+// Whatever the loop accepted runs when it stops, on its own thread: a post may be the only
+// owner of what it carries, and another thread may wait for it. What comes after is refused.
+TEST(GuiLoopStopTest, QueuedPostsRunAtTheStopAndLaterOnesAreRefusedAndFreed) {
+  GuiLoop loop(std::make_unique<HeadlessBackend>());
+  std::vector<int> ran;
+  bool acceptedDuringStop = true;
+  ASSERT_TRUE(loop.Post([&] {
+    ran.push_back(1);
+    acceptedDuringStop = loop.Post([&ran] { ran.push_back(99); });
+  }));
+  ASSERT_TRUE(loop.Post([&ran] { ran.push_back(2); }));
+  EXPECT_EQ(loop.PendingPosts(), 2u);
+  loop.Stop();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(acceptedDuringStop);
+  EXPECT_EQ(loop.PendingPosts(), 0u);
+  auto carried = std::make_shared<int>(0);
+  EXPECT_FALSE(loop.Post([carried] { *carried = 1; }));
+  EXPECT_EQ(carried.use_count(), 1) << "a refused post is freed at once";
+  loop.Stop();  // a second stop finds nothing
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST(AppLifecycleTest, APostQueuedAsTheLoopEndsStillRuns) {
+  SetEnv("VK2_GUI_BACKEND", "headless");
+  AppObject& app = AppObject::Instance();
+  ASSERT_EQ(app.Launch(0, nullptr, nullptr, 0), 0);
+  struct Posts {
+    GuiLoop* loop;
+    std::atomic<bool> started{false};
+    std::atomic<bool> lastRan{false};
+  } posts{app.Loop(), {}, {}};
+  // The first post waits until Shutdown's own post is queued behind it and then posts after
+  // that; the post behind Shutdown's (which ends the loop in the same turn) posts once more, so
+  // the last one is queued when the loop stops, as a window's post made while the program ends.
+  ASSERT_EQ(
+      app.PostToGuiThread(
+          [](void* p) {
+            auto* posts = static_cast<Posts*>(p);
+            posts->started = true;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (posts->loop->PendingPosts() == 0 && std::chrono::steady_clock::now() < limit)
+              std::this_thread::yield();
+            posts->loop->Post([posts] { posts->loop->Post([posts] { posts->lastRan = true; }); });
+          },
+          &posts),
+      0);
+  while (!posts.started)
+    std::this_thread::yield();
+  ASSERT_EQ(app.Shutdown(), 0);
+  EXPECT_TRUE(posts.lastRan);
 }
 
 TEST(InputSettingsTest, RegisteredSettingsKeepTheirValueAndType) {

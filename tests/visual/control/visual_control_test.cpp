@@ -157,6 +157,10 @@ TEST_F(VisualControlTest, UnloadVisualReadsDigitsAsAnIdAndOtherTextAsAFileName) 
   EXPECT_EQ(f.ById(others[0]), nullptr);
   EXPECT_EQ(Call("UnloadVisual(\"" + PluginPath("g1_probe.vvp") + "\")"), "");
   EXPECT_EQ(f.ById(probe), nullptr);
+  // Digits beyond 32 bits name no visual, not the one they would wrap round to.
+  EXPECT_EQ(Call("UnloadVisual(\"" + std::to_string((uint64_t{1} << 32) + others[1]) + "\")"),
+            "Invalid ID");
+  EXPECT_NE(f.ById(others[1]), nullptr);
   EXPECT_EQ(Call("UnloadVisual(\"" + std::to_string(others[1]) + "\")"), "");
   EXPECT_EQ(f.ById(others[1]), nullptr);
   EXPECT_EQ(Call("UnloadVisual(\"" + std::to_string(others[1]) + "\")"), "Invalid ID");
@@ -362,6 +366,9 @@ TEST_F(PostEffectControlTest, SettingsAreReadAndWrittenPerGroupWithoutAWindow) {
       {"Get(\"a\", \"fade\")", "0.5"},
       // Refused as text and as a number, taken as the integer 16.
       {"Set(\"a\", \"blur\", \"0x10\")", "set"},
+      {"Get(\"a\", \"blur\")", "1"},
+      // Too large for an integer: saturated, so still on rather than wrapped round to off.
+      {"Set(\"a\", \"blur\", \"4294967296\")", "set"},
       {"Get(\"a\", \"blur\")", "1"},
       {"Get(\"a\", \"modulename\")", "Velkora1VisPostEffect"},
       {"Set(\"a\", \"fade\", \"2\")", "The specified setting was not found."},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -7,6 +8,7 @@
 
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
+#include "oru/gui/dialogs/dialog_loop.h"
 #include "oru/gui/dialogs/dialogs.h"
 #include "platform/environment.h"
 #include "tests/support/private_display.h"
@@ -58,6 +60,17 @@ class GtkDialogsTest : public ::testing::Test {
 };
 
 PrivateDisplay* GtkDialogsTest::display_ = nullptr;
+
+// Starting GTK for the first dialog leaves the process's locale alone: numbers are written and
+// read the same way before and after, whatever the user's locale (the test's environment names
+// one, so GTK would take it up).
+TEST_F(GtkDialogsTest, StartingTheDialogsKeepsTheProcessLocale) {
+  ASSERT_EQ(GetEnv("LC_ALL").value_or(""), "C.UTF-8");
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_TRUE(DialogWindowsAllowed());
+  EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+  EXPECT_EQ(before, "C");
+}
 
 TEST_F(GtkDialogsTest, APathTypedIntoTheChooserComesBackAsTheResult) {
   TempFolder folder;
