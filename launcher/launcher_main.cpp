@@ -13,6 +13,7 @@
 #include "launcher/launcher_window.h"
 #include "launcher/message_box.h"
 #include "launcher/termination.h"
+#include "launcher/usage.h"
 #include "platform/instance/dde_service.h"
 #include "platform/instance/message_window.h"
 #include "platform/instance/named_mutex.h"
@@ -110,6 +111,10 @@ void RunFullInstance(int argc, const char* const* argv) {
 }  // namespace
 
 int LauncherMain(int argc, const char* const* argv) {
+  if (AsksForUsage(argc, argv)) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
   instance::NamedMutex mutex(kMutexName);
   if (argc > 1 && !mutex.Held()) {
     switch (HandOver(JoinForHandOver(argc, argv))) {

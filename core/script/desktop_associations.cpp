@@ -18,11 +18,13 @@ struct MimeRow {
   const char* extension;
   const char* mimeType;
 };
-constexpr MimeRow kMimeTypes[] = {{"mp3", "audio/mpeg"},      {"mp2", "audio/mpeg"},
-                                  {"mpga", "audio/mpeg"},     {"ogg", "audio/ogg"},
-                                  {"oga", "audio/ogg"},       {"wav", "audio/x-wav"},
-                                  {"m3u", "audio/x-mpegurl"}, {"pls", "audio/x-scpls"},
-                                  {"xpl", "application/xml"}, {"cda", "application/x-cda"}};
+// XPL playlists have no MIME type of their own: they are plain XML to the desktop, and claiming
+// application/xml would make the player open every XML file the user has. Registering "xpl"
+// still takes the extension in the registry.
+constexpr MimeRow kMimeTypes[] = {
+    {"mp3", "audio/mpeg"},      {"mp2", "audio/mpeg"},    {"mpga", "audio/mpeg"},
+    {"ogg", "audio/ogg"},       {"oga", "audio/ogg"},     {"wav", "audio/x-wav"},
+    {"m3u", "audio/x-mpegurl"}, {"pls", "audio/x-scpls"}, {"cda", "application/x-cda"}};
 
 // An XDG base folder: the variable when it holds an absolute path, else the home fallback.
 std::string BaseFolder(const char* variable, const char* fallback) {

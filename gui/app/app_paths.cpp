@@ -6,6 +6,7 @@
 
 #include "gui/paths/path_routines.h"
 #include "platform/executable_path.h"
+#include "platform/user_folders.h"
 
 namespace vk2::gui {
 
@@ -64,6 +65,11 @@ TString CurrentDirectory() {
   char buffer[PATH_MAX];
   if (!::getcwd(buffer, sizeof buffer)) return u".";
   return WideFromNarrow(buffer);
+}
+
+TString UserDataFolder(const TString& fallback) {
+  const std::string folder = UserFolderPath(UserFolder::kConfig);
+  return folder.empty() ? fallback : Utf16(folder);
 }
 
 }  // namespace vk2::gui

@@ -15,5 +15,8 @@ TString MakeModulePath(const TString& folder, const char16_t* name, const char16
 TString ProgramFolder();
 // The current directory, "." when it cannot be read.
 TString CurrentDirectory();
+// The folder of the user's own files kept between starts (the default playlist beside the
+// preferences); `fallback` when that folder cannot be had.
+TString UserDataFolder(const TString& fallback);
 
 }  // namespace vk2::gui

@@ -157,10 +157,15 @@ bool GuiApplication::GuiStartup(const TArray<TString>& tokens) {
   };
   bridge.engine = [this] { return ScriptEngine(); };
   bridge.log = [this](int32_t level, const TString& text) { Log(level, text); };
-  // The default playlist file lies in the folder that was current at start-up.
-  bridge_ = std::make_unique<StatusListener>(current, std::move(bridge));
+  // The default playlist is the user's: it lies beside the preferences, not in whichever folder
+  // the player happened to be started from.
+  bridge_ = std::make_unique<StatusListener>(UserDataFolder(current), std::move(bridge));
   guiMain_ = GuiMainObject::Create(this, bridge_.get());
   listening_.store(guiMain_.Get());
+  if (guiMain_ && console_) {
+    statusEcho_ = std::make_unique<StatusConsoleEcho>(console_);
+    guiMain_->Status()->AddRemoveListener(statusEcho_.get(), 1);
+  }
   enumerator_ = std::make_unique<InterfaceEnumerator>(MakePackageServices());
   cache_ = std::make_unique<InterfaceCache>(MakePackageServices());
   windows_->SetInterfaces(enumerator_.get(), cache_.get());
@@ -366,6 +371,7 @@ void GuiApplication::Teardown() {
   if (bridge_) bridge_->StopCore();
   listening_.store(nullptr);
   if (guiMain_) {
+    if (statusEcho_) guiMain_->Status()->AddRemoveListener(statusEcho_.get(), 0);
     guiMain_->RemoveAllChildren();
     guiMain_->Unpublish();
     guiMain_ = nullptr;  // the worker runs the jobs still queued, then ends

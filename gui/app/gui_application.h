@@ -8,6 +8,7 @@
 
 #include "component/object/com_object.h"
 #include "gui/app/app_visuals.h"
+#include "gui/app/status_console_echo.h"
 #include "gui/bridge/status_listener.h"
 #include "gui/fonts/interface_fonts.h"
 #include "gui/main/core_access.h"
@@ -109,6 +110,7 @@ class GuiApplication final
   std::unique_ptr<WindowManager> windows_;
   std::unique_ptr<StatusListener> bridge_;
   RefPtr<GuiMainObject> guiMain_;
+  std::unique_ptr<StatusConsoleEcho> statusEcho_;
   // The GUI main object while it hears of interface installs.
   std::atomic<GuiMainObject*> listening_{nullptr};
   std::unique_ptr<InterfaceEnumerator> enumerator_;

@@ -34,10 +34,21 @@ PlaylistListControl::PlaylistListControl(MPlaylistView* view, MPlaylist* playlis
 }
 
 PlaylistListControl::~PlaylistListControl() {
+  StopListening();
+  // The rows go with the list view, which the window releases next.
+}
+
+void PlaylistListControl::StopListening() {
+  if (!listening_) return;
+  listening_ = false;
   // Removal waits for a delivery in flight, so nothing calls in after this.
   if (player_ && ear_) player_->AddRemoveListener(ear_.Get(), 0);
   if (playlist_) playlist_->AddRemoveListener(this, 0, 1);
-  // The rows go with the list view, which the window releases next.
+}
+
+void PlaylistListControl::Orphan(const PlaylistSkin* standIn) {
+  StopListening();
+  skin_ = standIn;
 }
 
 void PlaylistListControl::AddColumns() {

@@ -35,6 +35,11 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   PlaylistListControl(const PlaylistListControl&) = delete;
   PlaylistListControl& operator=(const PlaylistListControl&) = delete;
 
+  // The skin's owner goes before the control: the control stops following the playlist and the
+  // player (removal waits for a delivery in flight, so nothing calls in from their threads
+  // after this) and draws with `standIn` from now on.
+  void Orphan(const PlaylistSkin* standIn);
+
   // Appends the five columns and clears the search (the window was created).
   void AddColumns();
 
@@ -75,6 +80,7 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   UndoStacks& Stacks() { return stacks_; }
 
  private:
+  void StopListening();
   class PlayerEar;
 
   void BuildRows();
@@ -97,7 +103,8 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   MPlaylistView* const view_;
   RefPtr<MPlaylist> playlist_;
   RefPtr<MPlayer> player_;
-  const PlaylistSkin* const skin_;
+  const PlaylistSkin* skin_;
+  bool listening_ = true;
   RefPtr<PlayerEar> ear_;
 
   std::recursive_mutex rowsMutex_;

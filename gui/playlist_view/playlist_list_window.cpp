@@ -27,6 +27,12 @@ RefPtr<PlaylistListWindow> PlaylistListWindow::Create(MPlaylist* playlist, MPlay
   return window;
 }
 
+void PlaylistListWindow::Orphan() {
+  static const PlaylistSkin kNoSkin;
+  if (control_) control_->Orphan(&kNoSkin);
+  skin_ = &kNoSkin;
+}
+
 PlaylistListWindow::~PlaylistListWindow() {
   control_.reset();
   if (partInner_) partInner_->Release();

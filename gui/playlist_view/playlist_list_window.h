@@ -29,6 +29,10 @@ class PlaylistListWindow final
                                            GuiPartMaker makePart = &MakeBrintPart);
 
   PlaylistListControl* Control() { return control_.get(); }
+  // The window that made this list goes, while the list may live on a little in the window
+  // tree: its control stops following the playlist and player (waiting for a change being
+  // applied on another thread), and the owner's skin is read no more. GUI loop thread only.
+  void Orphan();
 
   int32_t InnerQueryInterface(const Guid& iid, void** out, uint32_t addRef,
                               uint32_t reserved) override {
@@ -61,7 +65,7 @@ class PlaylistListWindow final
   // The wrapper's faces first, then the part's.
   MUnknown* QueryMore(const Guid& iid) override;
 
-  const PlaylistSkin* const skin_;
+  const PlaylistSkin* skin_;
   MUnknown* partInner_ = nullptr;  // one reference
   std::unique_ptr<PlaylistListControl> control_;
 };

@@ -18,7 +18,11 @@ constexpr char16_t kViewSection[] = u"velkora/gui/playlistview";
 PlaylistWindow::PlaylistWindow(MUnknown* base, PlaylistSources sources)
     : ModuleWindow(base), sources_(std::move(sources)) {}
 
-PlaylistWindow::~PlaylistWindow() = default;
+PlaylistWindow::~PlaylistWindow() {
+  // The list reads this window's skin and applies playlist changes on the playlist's own
+  // thread: both end before the skin goes.
+  if (list_) list_->Orphan();
+}
 
 void PlaylistWindow::Setup() {
   section_ = CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);

@@ -183,6 +183,25 @@ TEST_F(LauncherProcessTest, DdeRequestsAndWindowMessagesReachTheGuiMainObject) {
   Terminate(first);
 }
 
+// Asking for the switches prints them and starts nothing, beside a running player too: the
+// request is not handed over as a file to add.
+TEST_F(LauncherProcessTest, HelpPrintsTheSwitchesAndStartsNothing) {
+  const test::ProgramRun alone = Start({"--help"});
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(alone)));
+  const std::string usage = test::ReadTextFile(alone.out);
+  for (const char* expected :
+       {"usage: velkora2", "-appendonly", "-pause", "-setvolume", "--help", "velkora2-ctl"}) {
+    EXPECT_NE(usage.find(expected), std::string::npos) << expected << " in\n" << usage;
+  }
+  EXPECT_TRUE(Log().empty()) << "no application was launched";
+  const test::ProgramRun first = StartFirstInstance();
+  const test::ProgramRun beside = Start({"a.wav", "--help"});
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(beside)));
+  EXPECT_EQ(test::ReadTextFile(beside.out), usage);
+  EXPECT_EQ(CountLines("execute first=0"), 0) << "nothing was handed over";
+  Terminate(first);
+}
+
 TEST_F(LauncherProcessTest, AMissingRuntimeIsReportedAndNothingStarts) {
   SetEnv("ORU_SHARED_PATH", tmp_ / "nonexistent/oru.so");
   const test::ProgramRun p = Start({"a.wav"});

@@ -2,6 +2,7 @@
 // heard audio, the host information it reads, runtime visual modules, and the image's size.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "foundation/util/result.h"
@@ -31,8 +32,9 @@ TEST(VisualDriver, CallSequenceOfAPluginWithHostFeatures) {
   EXPECT_EQ(PluginLog(kRecorder), "query;") << "adding only asks for the record";
   ClearPluginLog(kRecorder);
   ASSERT_TRUE(visual->Attach(f.player.Get(), kVisualDrawMode));
-  // Initialised in its own folder; the host's current directory is back afterwards.
-  EXPECT_EQ(PluginLog(kRecorder), "init cwd=" + PluginDir() + ";load vis.ini;hostinfo;");
+  // The process's working folder is left alone: other threads resolve relative names against it.
+  EXPECT_EQ(PluginLog(kRecorder),
+            "init cwd=" + std::filesystem::current_path().string() + ";load vis.ini;hostinfo;");
   TString name;
   visual->GetName(&name);
   EXPECT_EQ(name, TString(u"Recorder")) << "named by the plug-in once initialised";

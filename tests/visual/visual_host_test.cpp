@@ -25,7 +25,9 @@ TEST(VisualHost, FindsEveryKindInTheFolderAndItsSubfolders) {
   RefPtr<MVisual> recorder = f.ByName(Utf16(PluginPath("g1_recorder.vvp")).c_str());
   ASSERT_TRUE(recorder);
   EXPECT_EQ(recorder->GetPluginWord(), 1u);
-  EXPECT_EQ(f.runtime.RegisteredFiles(), 6) << "every file that loads is offered to the runtime";
+  // Only the file with the runtime's registration export is offered to the runtime: the others
+  // would each leave a warning that they are not modules.
+  EXPECT_EQ(f.runtime.RegisteredFiles(), 1);
 }
 
 TEST(VisualHost, ScansTheVisualsPathOfAPreferenceSection) {
@@ -40,8 +42,8 @@ TEST(VisualHost, AFileThatIsNoVisualIsRefusedAndLeftUnloaded) {
   HostFixture f;
   EXPECT_EQ(f.host->AddFile(Utf16(PluginPath("not_a_plugin.vvp"))), kErrNotSupported);
   EXPECT_EQ(f.host->GetCount(), 0u);
-  // The runtime keeps it registered (and loaded) as it does every module file it was given;
-  // the host's own load is gone, so a load without the runtime's finds one reference only.
+  // Without the runtime's registration export it is not offered to the runtime either.
+  EXPECT_EQ(f.runtime.RegisteredFiles(), 0);
   EXPECT_LT(f.host->AddFile(Utf16(PluginPath("no_such_file.vvp"))), 0);
 }
 

@@ -6,18 +6,18 @@
 #include "audio/common/audio_runtime.h"
 #include "component/module/module_library.h"
 #include "foundation/util/result.h"
+#include "interfaces/runtime/entry_points.h"
 #include "interfaces/runtime/preference_store.h"
 #include "interfaces/runtime/registrar.h"
 #include "visual/host/file_search.h"
 #include "visual/host/visual_entry.h"
 #include "visual/host/visual_handle.h"
-#include "visual/plugin/plugin_directory.h"
+#include "visual/plugin/plugin_call_lock.h"
 #include "visual/plugin/visual_instance.h"
 
 namespace vk2 {
 namespace {
 
-constexpr int32_t kRegisterMode = 1;
 constexpr char16_t kPluginPattern[] = u"*.vvp";
 
 TString AbsolutePath(const TString& path) {
@@ -165,8 +165,8 @@ int32_t VisualHostObject::AddFile(const TString& given) {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   ModuleLibrary library;
   {
-    // Libraries may look for their companions while they load.
-    PluginDirectoryScope directory(path);
+    // Loaded by its absolute path; the working folder stays as it is.
+    PluginCallLock serialised;
     const int32_t loaded = LoadModule(&library, path, kModuleNoAttach);
     if (loaded != 0) return loaded;
   }
@@ -193,8 +193,10 @@ int32_t VisualHostObject::AddFile(const TString& given) {
     instance.reset();
     entry->Library() = ModuleLibrary{};  // not the entry's to unload
   }
-  // Runtime modules' entries load the file again for themselves.
-  AddRuntimeModules(path, &added);
+  // Runtime modules' entries load the file again for themselves. A file without the runtime's
+  // registration export (a plain plug-in) is not offered to the runtime, which would only warn
+  // that it is not a module.
+  if (FindModuleExport(library, kExportRegisterOru)) AddRuntimeModules(path, &added);
   if (!firstGeneration) UnloadModule(&library);
   return added ? kOk : kErrNotSupported;
 }

@@ -11,7 +11,7 @@
 #include "visual/host/visual_entry.h"
 #include "visual/plugin/crash_guard.h"
 #include "visual/plugin/crash_report.h"
-#include "visual/plugin/plugin_directory.h"
+#include "visual/plugin/plugin_call_lock.h"
 
 namespace vk2 {
 namespace {
@@ -122,7 +122,7 @@ void VisualInstance::Initialize() {
   const std::string path = SettingsPath();
   const char* name = nullptr;
   {
-    PluginDirectoryScope directory(entry_->File());
+    PluginCallLock serialised;
     VisualPluginRecord* r = record_;
     VisualHostInfo* info = hostInfo_ ? hostInfo_->PluginInfo() : nullptr;
     CallPlugin(u"initialize", [&] {
@@ -141,7 +141,7 @@ void VisualInstance::Deinitialize() {
   if (!firstGeneration_ || !initialized_) return;
   initialized_ = false;
   const std::string path = SettingsPath();
-  PluginDirectoryScope directory(entry_->File());
+  PluginCallLock serialised;
   VisualPluginRecord* r = record_;
   CallPlugin(u"savesettings", [&] {
     if (r->SaveSettings) r->SaveSettings(path.c_str());

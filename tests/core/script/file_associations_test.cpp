@@ -87,6 +87,20 @@ TEST_F(FileAssociationsTest, AnExtensionWithoutAnOwnerIsMadeAndRemovedWhole) {
   EXPECT_EQ(ReadText(MimeApps()).find("audio/mpeg="), std::string::npos) << ReadText(MimeApps());
 }
 
+// XPL files are XML to the desktop: the player takes the extension but never claims XML as a
+// whole, or every XML file of the user's would open in it.
+TEST_F(FileAssociationsTest, XplPlaylistsClaimNoGenericXmlType) {
+  const std::string entry = ReadText(harness_.DataHome() + "/applications/velkora2.desktop");
+  EXPECT_EQ(entry.find("xml"), std::string::npos) << entry;
+  const ScriptCase cases[] = {
+      {"return (files.RegisterFileAssociation(\"xpl\"));", "registered"},
+      {"return (files.IsFileAssociationRegistered(\"xpl\"));", "1"},
+  };
+  CheckCases(harness_, cases);
+  EXPECT_EQ(ClassesValue(".xpl", ""), "velkora2.file");
+  EXPECT_EQ(ReadText(MimeApps()).find("xml"), std::string::npos) << ReadText(MimeApps());
+}
+
 TEST_F(FileAssociationsTest, APreviousOwnerIsKeptAndGivenBack) {
   ASSERT_TRUE(registry::RegWriteString(RootKey::kClassesRoot, ".ogg", "", "OtherApp.Ogg"));
   ASSERT_TRUE(
