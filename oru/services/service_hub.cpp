@@ -7,6 +7,7 @@
 #include "interfaces/ids.h"
 #include "oru/services/console.h"
 #include "oru/services/enumeration_service.h"
+#include "oru/services/gui_service.h"
 #include "oru/services/ini/ini_file.h"
 #include "oru/services/language/language_service.h"
 #include "oru/services/prefs/preference_store.h"
@@ -41,7 +42,8 @@ ServiceHub::ServiceHub(ErrorTables* errors)
     : errors_(errors),
       prefs_(std::make_shared<PreferenceTree>(UserFile(UserFolder::kConfig, "/prefs.xml"))),
       console_(std::make_unique<ConsoleObject>(UserFile(UserFolder::kState, "/console.log"))),
-      language_(std::make_unique<LanguageServiceObject>()) {
+      language_(std::make_unique<LanguageServiceObject>()),
+      gui_(new GuiServiceObject) {
   prefs_->SetReporter([this](const std::string& line) {
     std::fprintf(stderr, "velkora2: %s\n", line.c_str());
     Log(kConsoleWarning, line);
@@ -70,6 +72,7 @@ int32_t ServiceHub::Create(const Guid& iid, void** out, MUnknown* outer) {
     return HandOutNew(new (std::nothrow) XmlDocumentObject, iid, out);
   }
   if (GuidEquals(iid, kIID_MIniFile)) return HandOutNew(new (std::nothrow) IniFileObject, iid, out);
+  if (GuidEquals(iid, kIID_MGuiService)) return gui_->QueryInterface(iid, out, 1, 0);
   if (GuidEquals(iid, kIID_MEnumerationService)) {
     return HandOutNew(new (std::nothrow) EnumerationServiceObject, iid, out);
   }

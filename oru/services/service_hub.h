@@ -1,10 +1,11 @@
-// The runtime's service class: one preference tree, console and language service per runtime,
-// and new archive, XML and INI objects per request.
+// The runtime's service class: one preference tree, console, language service and GUI service
+// per runtime, and new archive, XML and INI objects per request.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "foundation/util/ref_ptr.h"
 #include "interfaces/unknown.h"
 
 namespace vk2::oru {
@@ -13,6 +14,7 @@ class ErrorTables;
 class PreferenceTree;
 class ConsoleObject;
 class LanguageServiceObject;
+class GuiServiceObject;
 
 class ServiceHub {
  public:
@@ -29,6 +31,7 @@ class ServiceHub {
   std::shared_ptr<PreferenceTree> prefs_;
   std::unique_ptr<ConsoleObject> console_;
   std::unique_ptr<LanguageServiceObject> language_;
+  RefPtr<GuiServiceObject> gui_;
 };
 
 }  // namespace vk2::oru
