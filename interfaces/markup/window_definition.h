@@ -38,6 +38,9 @@ class MImageStyleDrawing : public MUnknown {
                        const VisualParameters& params) = 0;
   // How many of its styles take part in `stateMask`.
   virtual int32_t CountStyles(uint32_t stateMask) = 0;
+  // Nonzero when what it draws follows the animation time, so that a window showing it has to
+  // draw it again as time passes.
+  virtual int32_t IsAnimated() = 0;
 
  protected:
   ~MImageStyleDrawing() = default;

@@ -25,6 +25,7 @@ class GroupDrawing final : public ComObject<GroupDrawing, SilentFace<MImageStyle
       count += (primitive->GetStates() & stateMask) != 0 ? 1 : 0;
     return count;
   }
+  int32_t IsAnimated() override { return group_->FollowsTime() ? 1 : 0; }
 
  private:
   ~GroupDrawing() override = default;
