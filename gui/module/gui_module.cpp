@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "gui/app/app_visuals.h"
 #include "interfaces/ids.h"
+#include "interfaces/runtime/gui_service.h"
 
 namespace vk2::gui {
 namespace {
@@ -14,6 +16,12 @@ std::unique_ptr<GuiApplication>& Application() {
   return application;
 }
 
+// The runtime's GUI service, held while the module is attached.
+RefPtr<MGuiService>& GuiService() {
+  static RefPtr<MGuiService> service;
+  return service;
+}
+
 }  // namespace
 
 GuiApplication* TheApplication() {
@@ -21,11 +29,16 @@ GuiApplication* TheApplication() {
 }
 
 bool CreateApplication() {
+  // A refused attach leaves nothing made, so the service is asked for first.
+  if (!GuiService())
+    GuiService() = CreateRuntimeObject<MGuiService>(kServiceClass, kIID_MGuiService);
+  if (!GuiService()) return false;
   if (!Application()) Application() = std::make_unique<GuiApplication>();
   return true;
 }
 
 void DestroyApplication() {
+  GuiService() = nullptr;
   // Its destructor shuts a launched application down.
   Application().reset();
 }

@@ -7,7 +7,10 @@ namespace vk2::gui {
 
 // Null outside the module's attached life.
 GuiApplication* TheApplication();
+// Takes the runtime's GUI service and makes the application object; false, with nothing made,
+// when the service cannot be had.
 bool CreateApplication();
+// Lets the GUI service go, then the application object.
 void DestroyApplication();
 
 // What the GuiApplication class hands out for `iid`: the application's main or window-list

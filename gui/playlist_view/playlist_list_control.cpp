@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include "component/object/query.h"
+#include "component/script/script_factory.h"
+#include "component/script/script_report.h"
 #include "gui/playlist_view/playlist_column.h"
 #include "gui/playlist_view/playlist_row.h"
+#include "interfaces/ids.h"
+#include "interfaces/script/script_data_entity.h"
 
 namespace vk2::gui {
 
@@ -70,6 +75,22 @@ void PlaylistListControl::AddColumns() {
     view_->AddColumn(column.Get());
   }
   ClearSearch();
+}
+
+void PlaylistListControl::PublishPlaylist(MScriptObject* viewScript) {
+  auto* members =
+      viewScript ? static_cast<MScriptMemberRegistry*>(viewScript->GetMemberRegistry()) : nullptr;
+  RefPtr<MScriptObject> playlistScript = Query<MScriptObject>(playlist_.Get(), kIID_MScriptObject);
+  if (!members || !playlistScript) return;
+  RefPtr<MScriptObject> item;
+  if (CreateScriptInstance(kIID_ScriptDataEntity, nullptr, item.PutVoid()) < 0 || !item) return;
+  ScriptDataEntity* data = AsDataEntity(item.Get());
+  if (!data) return;
+  TString uid;
+  playlistScript->GetUid(&uid);
+  item->SetName(TString(u"playlist"));
+  data->SetValue(uid);
+  members->AddChild(item.Get());
 }
 
 RefPtr<MListViewRow> PlaylistListControl::MakeRow(uint32_t id) {
@@ -340,9 +361,10 @@ void PlaylistListControl::Undo() {
       result =
           playlist_->MoveItems(run.ids.data(), static_cast<uint32_t>(run.ids.size()), run.before);
     } else {
-      // The items come back under their old ids, so older records still name them.
+      // The items come back under their old ids, so older records still name them; the mark
+      // tells whoever reads them that they were put back by an undo.
       for (ItemInfo& item : run.records)
-        item.Set(kIdPresent);
+        item.Set(kIdPresent | kReinsertedByUndo);
       result = playlist_->AddItems(run.records.data(), static_cast<uint32_t>(run.records.size()),
                                    run.before, nullptr);
     }
@@ -361,16 +383,12 @@ void PlaylistListControl::Redo() {
     }
     return;
   }
+  // A redone removal is a new removal: its record is pushed as any action's is, which empties
+  // the redo stack.
   std::vector<uint32_t> ids;
   for (const UndoRun& run : record->runs)
     ids.insert(ids.end(), run.ids.begin(), run.ids.end());
-  // Redoing keeps what is left to redo, as a redone move does.
-  std::vector<std::unique_ptr<PlaylistUndoRecord>> keep;
-  while (auto rest = stacks_.PopRedo())
-    keep.push_back(std::move(rest));
   RemoveIds(std::move(ids));
-  for (auto it = keep.rbegin(); it != keep.rend(); ++it)
-    stacks_.PushRedo(std::move(*it));
 }
 
 TString PlaylistListControl::SearchText() {

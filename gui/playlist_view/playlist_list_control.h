@@ -20,6 +20,7 @@
 #include "interfaces/core/playlist.h"
 #include "interfaces/gui/function_keys.h"
 #include "interfaces/gui/list_view.h"
+#include "interfaces/script/script_object.h"
 
 namespace vk2::gui {
 
@@ -42,6 +43,9 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
 
   // Appends the five columns and clears the search (the window was created).
   void AddColumns();
+  // Gives scripts of the view the playlist: a data item "playlist", a child of `viewScript`,
+  // whose value is the playlist's script-object id. Nothing when either is no script object.
+  void PublishPlaylist(MScriptObject* viewScript);
 
   // ---- the list view's callbacks ----
   // Dragged rows were dropped before row `target` (-1: at the end).

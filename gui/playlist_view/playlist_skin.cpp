@@ -82,9 +82,8 @@ void PlaylistSkin::FillDropHints(MImageStyleDrawing* shared) {
   if (!itemDropHint) itemDropHint = RefPtr<MImageStyleDrawing>(shared);
 }
 
-bool Animated(MImageStyleDrawing* /*image*/) {
-  // The style library draws every image from its parameters alone; none asks for frames.
-  return false;
+bool Animated(MImageStyleDrawing* image) {
+  return image && image->IsAnimated() != 0;
 }
 
 bool AbsentOrAnimated(MImageStyleDrawing* image) {

@@ -92,6 +92,9 @@ struct PlaylistSkin {
   uint32_t itemJustification = 0;
 
   RefPtr<MFont> headerFont;
+  // The sort header's text style (font, colour, justification) is kept with the skin; the list
+  // view sorts by no column, so no header is drawn with it yet.
+  RefPtr<MFont> sortHeaderFont;
   RefPtr<MFont> itemFont;
 
   // Redraw flags, computed after loading.
@@ -108,7 +111,7 @@ struct PlaylistSkin {
   void ComputeRedrawFlags();
 };
 
-// True when the image is absent or animated (drawn with more than one style).
+// True when the image is absent or animated (it follows the animation time).
 bool AbsentOrAnimated(MImageStyleDrawing* image);
 bool Animated(MImageStyleDrawing* image);
 

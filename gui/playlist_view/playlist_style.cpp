@@ -58,6 +58,7 @@ bool LoadPlaylistViewStyle(MInterfaceDefinition* iface, PlaylistViewStyle* style
     ReadTextOffsets(iface, block, u"rect_headertext_offsets", &skin.headerText);
     ReadTextOffsets(iface, block, u"rect_itemtext_offsets", &skin.itemText);
     skin.headerFont = ReadFontAttribute(iface, block, u"font_header");
+    skin.sortHeaderFont = ReadFontAttribute(iface, block, u"font_headersort");
     skin.itemFont = ReadFontAttribute(iface, block, u"font_item");
     ReadColorAttribute(iface, block, u"font_header_color", &skin.headerColour);
     ReadColorAttribute(iface, block, u"font_headersort_color", &skin.sortHeaderColour);

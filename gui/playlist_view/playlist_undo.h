@@ -11,6 +11,10 @@
 
 namespace vk2::gui {
 
+// Marks the item records an undo puts back into the playlist: bit 11 of the flag word, which the
+// media core leaves to the record's holder and keeps with the item.
+inline constexpr uint32_t kReinsertedByUndo = 0x800;
+
 struct UndoRun {
   uint32_t before = 0;  // the id of the row before the run; 0 at the top
   std::vector<uint32_t> ids;

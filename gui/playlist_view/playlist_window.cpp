@@ -45,17 +45,24 @@ MPlaylistView* PlaylistWindow::ListView() {
   return list_ ? static_cast<MPlaylistView*>(list_.Get()) : nullptr;
 }
 
+MUnknown* PlaylistWindow::QueryMore(const Guid& iid) {
+  if (iid == kIID_MPlaylistView) return ListView();
+  return ModuleWindow::QueryMore(iid);
+}
+
 void PlaylistWindow::CreateList() {
   if (list_) return;
   PlaylistSkin& skin = style_.skin;
   // Without fonts of their own the header and the items take the window's.
   if (!skin.headerFont) skin.headerFont = RefPtr<MFont>(markup::InheritedWindowFont(this));
   if (!skin.itemFont) skin.itemFont = RefPtr<MFont>(markup::InheritedWindowFont(this));
+  if (!skin.sortHeaderFont) skin.sortHeaderFont = skin.headerFont;
   RefPtr<MPlaylist> playlist =
       sources_.playlist ? sources_.playlist(style_.playlistName) : RefPtr<MPlaylist>();
   RefPtr<MPlayer> player = sources_.player ? sources_.player() : RefPtr<MPlayer>();
   list_ = PlaylistListWindow::Create(playlist.Get(), player.Get(), &skin);
   if (!list_) return;
+  list_->Control()->PublishPlaylist(Script());
   PlacementRecord fill;
   fill.parent = static_cast<MUnknown*>(static_cast<MWindowElement*>(this));
   fill.rect.alignment[2] = fill.rect.alignment[3] = 1.0;

@@ -45,6 +45,8 @@ class PlaylistWindow final : public ModuleWindow<PlaylistWindow>, public Playlis
   int32_t ChildNotify(uint32_t code, MWindowElement* child, uintptr_t argument) override;
 
  private:
+  // The view answers the list view of its list, while it has one.
+  MUnknown* QueryMore(const Guid& iid) override;
   void CreateList();
   void SaveListState();
   // Shows or hides the bar and gives the list the room that leaves.

@@ -108,12 +108,13 @@ class ModuleWindow
   // Windows a display shows as pages answer the page face.
   virtual bool IsPage() const { return false; }
 
- private:
+  // A window that answers more ids asks this for the rest.
   MUnknown* QueryMore(const Guid& iid) override {
     if (iid == kIID_MWindowClassFactory && IsPage()) return &page_;
     return nullptr;
   }
 
+ private:
   PageFace page_;
 };
 

@@ -124,6 +124,9 @@ class MThreadImageService : public MUnknown {
   virtual int32_t GetScratch(int32_t width, int32_t height, MSurface** out) = 0;
   // A new empty mask.
   virtual int32_t CreateMask(int32_t width, int32_t height, MMaskImage** out) = 0;
+  // Empties the document cache: documents still held elsewhere stay with their holders, and the
+  // next request loads afresh. Any thread.
+  virtual int32_t ForgetLayeredImages() = 0;
 
  protected:
   ~MThreadImageService() = default;

@@ -34,7 +34,10 @@ class MAppStateStore : public MUnknown {
   ~MAppStateStore() = default;
 };
 
-// The visual window's interface holder, and the display area's `display_state` object.
+// The visual window's interface holder, and the display area's `display_state` object. Nothing
+// files an object under kVisMmlInterfaceKey: the visual window is handed its interface with its
+// style and reads nothing from the store, so a holder there would have no reader. The key stays
+// reserved so that no other value takes it.
 inline constexpr Guid kVisMmlInterfaceKey = MakeGuid("71FCD289-F5A3-4D96-B47F-FDA30412A27F");
 inline constexpr Guid kDisplayStateKey = MakeGuid("B0DB649D-3890-4D70-A553-380AC944BE90");
 

@@ -257,6 +257,21 @@ enum WindowValue : uint32_t {
   kValueHost = 13,        // MHostWindow* (no reference)
   kValueName = 16,        // const char16_t* (valid while the window lives)
   kValueOpacity = 17,     // int32_t 0-256: the window's own fade
+  kValueDragLimits = 18,  // DragLimits: how far the drag loop may move the window
+};
+
+// Where a dragged window may go: its location (in its parent; top-level windows on the screen)
+// stays at or right of and below the minimum and at or left of and above the maximum. Each
+// limit is anchored to the parent: offset + fraction x the parent's size (a top-level window's
+// fractions count for nothing: the GUI layer knows no screen size).
+struct DragLimit {
+  int32_t given = 0;  // nonzero: the limit applies
+  PointI offset;
+  double fraction[2] = {0.0, 0.0};
+};
+struct DragLimits {
+  DragLimit minimum;
+  DragLimit maximum;
 };
 inline constexpr uint32_t kStateVisible = 0x1;
 inline constexpr uint32_t kStateEnabled = 0x2;

@@ -41,6 +41,9 @@ class MImageStyleDrawing : public MUnknown {
   // Nonzero when the style lets what lies below show through (its `transparent` attribute); a
   // style that says nothing is opaque.
   virtual int32_t IsTransparent() { return 0; }
+  // Nonzero when what it draws follows the animation time, so that a window showing it has to
+  // draw it again as time passes.
+  virtual int32_t IsAnimated() = 0;
 
  protected:
   ~MImageStyleDrawing() = default;

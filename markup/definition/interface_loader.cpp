@@ -147,6 +147,8 @@ int32_t InterfaceLoader::Clear() {
   for (auto& definition : definitions) {
     if (definition->RefCount() > 1) definition->ForgetDocument();
   }
+  // Layered documents no style holds any more are loaded afresh by the next document.
+  if (RefPtr<MThreadImageService> images = ImageService()) images->ForgetLayeredImages();
   return kOk;
 }
 

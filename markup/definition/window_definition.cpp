@@ -10,6 +10,7 @@
 #include "markup/parse/identifiers.h"
 #include "markup/report/error_sink.h"
 #include "markup/resources/script_includes.h"
+#include "markup/styles/image_style.h"
 
 namespace vk2::markup {
 namespace {
@@ -203,8 +204,9 @@ int32_t WindowDefinition::GetDragLimit(int32_t which, PointI* offset, double fra
   const uint32_t flag = which == 0 ? kWindowMinDrag : kWindowMaxDrag;
   if (!limit || !(flags_ & flag)) return 0;
   if (offset) {
-    offset->x = static_cast<int32_t>(std::trunc(limit->offset.x));
-    offset->y = static_cast<int32_t>(std::trunc(limit->offset.y));
+    // A document may give any number: cut into the int32 range (NaN reads 0).
+    offset->x = TruncToInt(limit->offset.x);
+    offset->y = TruncToInt(limit->offset.y);
   }
   if (fraction) {
     fraction[0] = limit->fraction.x;

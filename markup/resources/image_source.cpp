@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/util/result.h"
 #include "markup/keywords/keyword_tables.h"
 #include "markup/report/error_sink.h"
 #include "markup/services/markup_services.h"
@@ -90,17 +91,49 @@ bool LoadRaster(std::u16string_view text, MResourceFile* package, const Element*
   return true;
 }
 
+}  // namespace
+
+RefPtr<MLayeredImage> LoadPsdSource(MResourceFile* package, const Element* element,
+                                    std::u16string_view source, bool report) {
+  const TString sourceText(source);
+  std::u16string_view file, layer;
+  bool hasLayer = false;
+  SplitSource(DropResourcePrefix(source), &file, &layer, &hasLayer);
+  if (file.empty()) {
+    Report(report, element, TString(u"Invalid resource\n"));
+    return nullptr;
+  }
+  auto service = ImageService();
+  RefPtr<MLayeredImage> document;
+  const int32_t r = service && package ? service->LoadLayeredImage(
+                                             package, NarrowName(file).c_str(), document.Put())
+                                       : kErrNoService;
+  if (r == 0 && document) return document;
+  if (r == kErrResourceNotFound) {
+    Report(report, element,
+           TString::Format(u"Resource \"%s\" of source \"%s\" was not found in package \n",
+                           TString(file), sourceText));
+    return nullptr;
+  }
+  const TString cause = ErrorText(r);
+  Report(report, element,
+         cause.IsEmpty()
+             ? TString::Format(u"Unkown error loading the PSD of source \"%s\"", sourceText)
+             : TString::Format(u"Error loading the PSD of source \"%s\" \ncause: %s\n", sourceText,
+                               cause));
+  return nullptr;
+}
+
+namespace {
+
 bool LoadLayered(std::u16string_view text, MResourceFile* package, const Element* element,
                  ImageSourceMode mode, bool report, ImageSourceResult* out) {
   std::u16string_view file, layer;
   bool hasLayer = false;
   SplitSource(DropResourcePrefix(text), &file, &layer, &hasLayer);
   TString fileText(file);
-  auto service = ImageService();
-  RefPtr<MLayeredImage> document;
-  if (!service || !package ||
-      service->LoadLayeredImage(package, NarrowName(file).c_str(), document.Put()) != 0 ||
-      !document) {
+  RefPtr<MLayeredImage> document = LoadPsdSource(package, element, text, report);
+  if (!document) {
     Report(report, element, TString::Format(u"Could not load \"%s\". \n", fileText));
     return false;
   }

@@ -29,6 +29,12 @@ bool LooksLikeImageSource(std::u16string_view word);
 bool LoadImageSource(std::u16string_view text, MResourceFile* package, const Element* element,
                      ImageSourceMode mode, bool report, ImageSourceResult* out);
 
+// The layered document a source names ("skin.psd", "res://skin.psd|layer"), shared with every
+// other user while anyone holds it; null on failure, which is reported on `element` (a missing
+// name, a member the package lacks, a document that does not load) when `report` is set.
+RefPtr<MLayeredImage> LoadPsdSource(MResourceFile* package, const Element* element,
+                                    std::u16string_view source, bool report);
+
 // The blit code for a layer blend key ('norm', 'scrn', ...); false for an unsupported key.
 bool LayerBlendKeyToBlitMode(uint32_t key, uint64_t* code);
 

@@ -11,6 +11,10 @@ class GradientStyle final : public ImageStyle {
  public:
   enum class Kind { kFourPoint, kLinear, kCircular, kRadial };
   static RefPtr<ImageStyle> Make(Kind kind);
+  // A radial gradient turns with its angle.
+  bool FollowsTime() const override {
+    return ImageStyle::FollowsTime() || (kind_ == Kind::kRadial && AngleFollowsTime());
+  }
 
  private:
   explicit GradientStyle(Kind kind) : kind_(kind) {}

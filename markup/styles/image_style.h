@@ -68,6 +68,9 @@ class ImageStyle : public ComObject<ImageStyle, SilentFace<MUnknown>> {
   int32_t DrawOpacity(double blend, const AnimationParams& params) const;
   double Opacity() const { return opacity_; }
   uint64_t BlendCode() const { return blend_; }
+  // True when a quantity the primitive draws with is read from the animation time, so that what
+  // it draws changes as the time passes.
+  virtual bool FollowsTime() const { return opacitySource_ == kSourceAnimTime; }
 
  protected:
   ImageStyle() = default;
@@ -82,6 +85,9 @@ class ImageStyle : public ComObject<ImageStyle, SilentFace<MUnknown>> {
   double AngleValue(const AnimationParams& params) const;
   double TimeValue(const AnimationParams& params) const;
   double ZoomValue(const AnimationParams& params) const;
+  bool AngleFollowsTime() const { return angleSource_ == kSourceAnimTime; }
+  bool TimeFollowsTime() const { return timeSource_ == kSourceAnimTime; }
+  bool ZoomFollowsTime() const { return zoomSource_ == kSourceAnimTime; }
   const AnchoredRect& Placement() const { return placement_; }
   void SetBlendBits(uint64_t bits) { blend_ |= bits; }
 

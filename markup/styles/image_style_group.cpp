@@ -78,4 +78,11 @@ uint32_t ImageStyleGroup::States() const {
   return states;
 }
 
+bool ImageStyleGroup::FollowsTime() const {
+  for (const RefPtr<ImageStyle>& primitive : primitives_) {
+    if (primitive->FollowsTime()) return true;
+  }
+  return false;
+}
+
 }  // namespace vk2::markup

@@ -27,6 +27,8 @@ class ImageStyleGroup final : public ComObject<ImageStyleGroup, SilentFace<MUnkn
   const std::vector<RefPtr<ImageStyle>>& Primitives() const { return primitives_; }
   // The union of the primitives' state masks.
   uint32_t States() const;
+  // True when any primitive follows the animation time.
+  bool FollowsTime() const;
 
  private:
   ImageStyleGroup() = default;

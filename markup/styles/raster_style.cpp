@@ -318,6 +318,13 @@ void RasterStyle::DrawNineSlice(const BlitSource& source, const RectI& p, MCanva
   canvas->PopClip(1);
 }
 
+bool RasterStyle::FollowsTime() const {
+  if (ImageStyle::FollowsTime()) return true;
+  if (frames_ > 1 && TimeFollowsTime()) return true;
+  const bool rotated = fillMode_ == kFillRotate || fillMode_ == kFillRotateTile;
+  return rotated && (AngleFollowsTime() || ZoomFollowsTime());
+}
+
 void RasterStyle::DrawRotated(const BlitSource& source, const RectI& p, MCanvas* canvas,
                               const AnimationParams& params, int32_t opacity) {
   const double a = AngleValue(params), z = ZoomValue(params);

@@ -30,6 +30,8 @@ class RasterStyle final : public ImageStyle {
   bool ChooseFrame(double t, int32_t* frame, double* fraction) const;
   int32_t FrameWidth() const { return static_cast<int32_t>(frameWidth_); }
   int32_t FillMode() const { return fillMode_; }
+  // A film strip steps through its frames by the time source; a rotated image turns and zooms.
+  bool FollowsTime() const override;
 
  private:
   RasterStyle() = default;

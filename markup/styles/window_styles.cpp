@@ -26,6 +26,7 @@ class GroupDrawing final : public ComObject<GroupDrawing, SilentFace<MImageStyle
     return count;
   }
   int32_t IsTransparent() override { return group_->IsTransparent() ? 1 : 0; }
+  int32_t IsAnimated() override { return group_->FollowsTime() ? 1 : 0; }
 
  private:
   ~GroupDrawing() override = default;

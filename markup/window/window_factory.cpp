@@ -28,6 +28,17 @@ PlacementRecord Placement(WindowDefinition* definition, const WindowCreateReques
   return record;
 }
 
+// The definition's drag limits go to the window's part, whose drag loop keeps to them.
+void ApplyDragLimits(WindowDefinition* definition, MWindowElement* window) {
+  DragLimits limits;
+  limits.minimum.given =
+      definition->GetDragLimit(0, &limits.minimum.offset, limits.minimum.fraction);
+  limits.maximum.given =
+      definition->GetDragLimit(1, &limits.maximum.offset, limits.maximum.fraction);
+  if (limits.minimum.given || limits.maximum.given)
+    window->SetValue(kValueDragLimits, &limits, sizeof limits);
+}
+
 // A root window: its own host, sized by the default size or else its offset rectangle. The host
 // holds `window` (the window's front face); its markup wrapper keeps the host.
 int32_t PlaceOnNewHost(MWindowElement* window, MarkupWindow* wrapper, WindowDefinition* definition,
@@ -115,6 +126,7 @@ int32_t CreateWindowTree(InterfaceDefinition* owner, WindowDefinition* definitio
   if (int32_t r = MakeTypedWindow(owner, definition, typeClass, &window, &wrapper); r != kOk)
     return r;
 
+  ApplyDragLimits(definition, window.Get());
   const TString name =
       request.createName && *request.createName ? TString(request.createName) : definition->Name();
   const PlacementRecord placement = Placement(definition, request, name);

@@ -8,6 +8,7 @@
 #include "oru/services/console.h"
 #include "oru/services/enumeration/enumeration_service.h"
 #include "oru/services/enumeration/package_descriptions.h"
+#include "oru/services/gui_service.h"
 #include "oru/services/ini/ini_file.h"
 #include "oru/services/language/language_service.h"
 #include "oru/services/prefs/preference_store.h"
@@ -42,7 +43,8 @@ ServiceHub::ServiceHub(ErrorTables* errors)
     : errors_(errors),
       prefs_(std::make_shared<PreferenceTree>(UserFile(UserFolder::kConfig, "/prefs.xml"))),
       console_(std::make_unique<ConsoleObject>(UserFile(UserFolder::kState, "/console.log"))),
-      language_(std::make_unique<LanguageServiceObject>()) {
+      language_(std::make_unique<LanguageServiceObject>()),
+      gui_(new GuiServiceObject) {
   descriptions_ =
       std::make_shared<PackageDescriptions>(UserFile(UserFolder::kConfig, "/packages.xml"),
                                             [this](int32_t level, const std::string& line) {
@@ -79,6 +81,7 @@ int32_t ServiceHub::Create(const Guid& iid, void** out, MUnknown* outer) {
     return HandOutNew(new (std::nothrow) XmlDocumentObject, iid, out);
   }
   if (GuidEquals(iid, kIID_MIniFile)) return HandOutNew(new (std::nothrow) IniFileObject, iid, out);
+  if (GuidEquals(iid, kIID_MGuiService)) return gui_->QueryInterface(iid, out, 1, 0);
   if (GuidEquals(iid, kIID_MEnumerationService)) {
     return HandOutNew(new (std::nothrow) EnumerationServiceObject(descriptions_), iid, out);
   }

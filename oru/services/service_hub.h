@@ -1,11 +1,12 @@
-// The runtime's service class: one preference tree, console, language service and store of
-// package descriptions per runtime, and new archive, XML, INI and enumeration objects per
+// The runtime's service class: one preference tree, console, language service, GUI service and
+// store of package descriptions per runtime, and new archive, XML, INI and enumeration objects per
 // request.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "foundation/util/ref_ptr.h"
 #include "interfaces/unknown.h"
 
 namespace vk2::oru {
@@ -15,6 +16,7 @@ class PreferenceTree;
 class ConsoleObject;
 class LanguageServiceObject;
 class PackageDescriptions;
+class GuiServiceObject;
 
 class ServiceHub {
  public:
@@ -32,6 +34,7 @@ class ServiceHub {
   std::unique_ptr<ConsoleObject> console_;
   std::unique_ptr<LanguageServiceObject> language_;
   std::shared_ptr<PackageDescriptions> descriptions_;
+  RefPtr<GuiServiceObject> gui_;
 };
 
 }  // namespace vk2::oru

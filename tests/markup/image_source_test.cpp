@@ -2,11 +2,13 @@
 // reports of every failure.
 #include <gtest/gtest.h>
 
+#include "markup/definition/interface_loader.h"
 #include "markup/package/memory_package.h"
 #include "markup/parse/value_parsers.h"
 #include "markup/report/error_sink.h"
 #include "markup/resources/image_source.h"
 #include "markup/resources/palette.h"
+#include "markup/services/markup_services.h"
 #include "tests/markup/support/markup_fixture.h"
 #include "tests/oru/graphics/images/psd_writer.h"
 
@@ -122,11 +124,58 @@ TEST_F(ImageSourceTest, FailuresAreReported) {
             "\"skin.psd\"\nPSD image type requires a valid/existing layer name.\n\n"
             "\tError in tag <imagestyle> on line (1):\n\tblendmode for PSD layer: \"fsub\" is not "
             "supported.\n"
+            "\tError in tag <imagestyle> on line (1):\n\tResource \"absent.psd\" of source "
+            "\"absent.psd\" was not found in package \n\n"
             "\tError in tag <imagestyle> on line (1):\n\tCould not load \"absent.psd\". \n\n"
             "\tError in tag <imagestyle> on line (1):\n\tsource=\"my.psdata.png\"\nRaster image "
             "\"my.psdata.png\" is not supported\n\n"
             "\tError in tag <imagestyle> on line (1):\n\topacity not supported for given image "
             "type: \"knob.bmp\"\n");
+}
+
+TEST_F(ImageSourceTest, ALayeredSourceSaysWhyItDidNotLoad) {
+  package_ = MemoryPackage::Make({{"skin.psd", SkinPsd()}, {"bad.psd", "8BPS, and no more"}});
+  const std::string tag = "\tError in tag <imagestyle> on line (1):\n\t";
+  struct Case {
+    const char16_t* source;
+    bool withCause;  // the error service has a text for the failure
+    std::string report;
+  } cases[] = {
+      {u"res://", false, tag + "Invalid resource\n\n"},
+      {u"res://absent.psd|glow", false,
+       tag + "Resource \"absent.psd\" of source \"res://absent.psd|glow\" was not found in "
+             "package \n\n"},
+      {u"bad.psd", false, tag + "Unkown error loading the PSD of source \"bad.psd\"\n"},
+      {u"bad.psd|glow", true,
+       tag + "Error loading the PSD of source \"bad.psd|glow\" \ncause: damaged\n\n"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = Reports().size();
+    MarkupServices services = CurrentMarkupServices();
+    if (c.withCause) services.errorText = [](int32_t) { return TString(u"damaged"); };
+    const MarkupServices saved = InstallMarkupServices(services);
+    EXPECT_FALSE(LoadPsdSource(package_.Get(), &element_, c.source, true));
+    InstallMarkupServices(saved);
+    EXPECT_EQ(Reports().substr(before), c.report) << Narrow(TString(c.source));
+  }
+  // A silent caller hears nothing; a document that loads is shared with every other holder.
+  const size_t before = Reports().size();
+  EXPECT_FALSE(LoadPsdSource(package_.Get(), &element_, u"absent.psd", false));
+  EXPECT_EQ(Reports().size(), before);
+  RefPtr<MLayeredImage> held = LoadPsdSource(package_.Get(), &element_, u"skin.psd|glow", true);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(LoadPsdSource(package_.Get(), &element_, u"res://skin.psd", true).Get(), held.Get());
+}
+
+TEST_F(ImageSourceTest, ClearingALoaderLetsTheNextDocumentsLoadLayeredImagesAfresh) {
+  RefPtr<MLayeredImage> held = LoadPsdSource(package_.Get(), &element_, u"skin.psd", true);
+  ASSERT_TRUE(held);
+  ASSERT_EQ(LoadPsdSource(package_.Get(), &element_, u"skin.psd", true).Get(), held.Get());
+  auto loader = InterfaceLoader::Make();
+  EXPECT_EQ(loader->Clear(), 0);
+  RefPtr<MLayeredImage> after = LoadPsdSource(package_.Get(), &element_, u"skin.psd", true);
+  ASSERT_TRUE(after);
+  EXPECT_NE(after.Get(), held.Get());
 }
 
 TEST_F(ImageSourceTest, RasterImagesGiveTheirSize) {

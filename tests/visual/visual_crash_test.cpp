@@ -8,7 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "component/object/com_object.h"
 #include "foundation/util/result.h"
+#include "interfaces/gui/gui_application.h"
+#include "interfaces/gui/listener_list.h"
+#include "interfaces/ids.h"
+#include "interfaces/runtime/console.h"
 #include "tests/visual/visual_test_support.h"
 #include "visual/plugin/crash_guard.h"
 #include "visual/plugin/crash_report.h"
@@ -147,6 +152,76 @@ TEST(VisualCrash, AnExceptionFromARuntimeModuleIsCaught) {
   throwOnDraw(0);
   ASSERT_EQ(reports.texts.size(), 1u);
   EXPECT_EQ(reports.texts[0], "Visual '" + PluginPath("rt_module.vvp") + "' crashed! (in render)");
+}
+
+// Where a user sees a crash: the runtime console and the GUI main object's status listeners.
+struct Seen {
+  std::vector<std::pair<int32_t, std::string>> console;  // level, text
+  std::vector<std::pair<uint32_t, std::string>> status;  // sub-kind, text
+};
+
+class SeenConsole final : public ComObject<SeenConsole, Face<MConsole, kIID_MConsole>> {
+ public:
+  explicit SeenConsole(Seen* seen) : seen_(seen) {}
+  int32_t AddRemoveListener(MConsoleListener*, int32_t) override { return kOk; }
+  int32_t Write(int32_t level, const char16_t* text, int32_t) override {
+    seen_->console.emplace_back(level, Utf8(TString(text)).c_str());
+    return kOk;
+  }
+  int32_t PrintfArgs(int32_t, const char16_t*, FormatArgs) override { return kOk; }
+  int32_t GetNewest(uint32_t*, uint32_t*) override { return kErrNotFound; }
+  int32_t GetEntry(TString*, uint32_t, int32_t*) override { return kErrNotFound; }
+  int32_t SetDiskLogging(bool) override { return kOk; }
+
+ private:
+  Seen* seen_;
+};
+
+// The GUI main object with nothing but its status listener list.
+class SeenGuiMain final : public ComObject<SeenGuiMain, Face<MGuiMain, kIID_MGuiMain>,
+                                           Face<MListenerList, kIID_MListenerList>> {
+ public:
+  explicit SeenGuiMain(Seen* seen) : seen_(seen) {}
+  uint32_t* GetAddFilesOptions(uint32_t* flags) override { return flags; }
+  int32_t AddRemoveListener(MGuiMainListener*, int32_t) override { return kOk; }
+  int32_t QueueFiles(const char16_t*, const TArray<TString>*, uint32_t, int32_t) override {
+    return kOk;
+  }
+  int32_t ExecuteCommand(const TArray<TString>*, int32_t) override { return 0; }
+  int32_t GetExecutableFolder(TString*) override { return kOk; }
+  MUnknown** OpenInterfaceWindow(MUnknown** window, const char16_t*, const char16_t*,
+                                 const char16_t*, uint32_t, uintptr_t) override {
+    return window;
+  }
+  intptr_t HandleWindowMessage(uint32_t, uintptr_t, intptr_t, int32_t*) override { return 0; }
+  int32_t AddRemoveChild(MUnknown*, int32_t) override { return kOk; }
+  int32_t RemoveAllChildren() override { return kOk; }
+  int32_t AddRemoveListener(MStatusListener*, int32_t) override { return kOk; }
+  int32_t Broadcast(const StatusRecord&) override { return kOk; }
+  int32_t Post(const TString& text, uint32_t subKind) override {
+    seen_->status.emplace_back(subKind, Utf8(text).c_str());
+    return kOk;
+  }
+
+ private:
+  Seen* seen_;
+};
+
+TEST(VisualCrash, TheReportReachesTheStatusListenersAndTheConsoleAsAnError) {
+  HostFixture f;
+  Seen seen;
+  f.runtime.Registry().AddClass(kServiceClass, [&](const Guid& iid, void** out) {
+    if (!(iid == kIID_MConsole)) return kErrNoInterface;
+    return (new SeenConsole(&seen))->QueryInterface(iid, out, 1, 0);
+  });
+  f.runtime.Registry().AddClass(kGuiApplicationClass, [&](const Guid& iid, void** out) {
+    if (!(iid == kIID_MGuiMain)) return kErrNoInterface;
+    return (new SeenGuiMain(&seen))->QueryInterface(iid, out, 1, 0);
+  });
+  RefPtr<MVisual> visual = AttachedCrasher(f, kInInitialize);
+  const std::string text = "Visual '" + PluginPath(kCrasher) + "' crashed! (in initialize)";
+  EXPECT_EQ(seen.console, (std::vector<std::pair<int32_t, std::string>>{{kConsoleError, text}}));
+  EXPECT_EQ(seen.status, (std::vector<std::pair<uint32_t, std::string>>{{kStatusError, text}}));
 }
 
 }  // namespace

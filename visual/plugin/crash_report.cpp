@@ -4,6 +4,9 @@
 #include <mutex>
 
 #include "audio/common/audio_runtime.h"
+#include "component/object/query.h"
+#include "interfaces/gui/gui_application.h"
+#include "interfaces/gui/listener_list.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/console.h"
 
@@ -13,8 +16,14 @@ namespace {
 std::mutex gObserverLock;
 CrashObserver gObserver;
 
-// The console's level for errors the user should see.
-constexpr int32_t kConsoleErrorLevel = 1;
+// Shows the text in every status listener of the GUI main object (the status bar among them);
+// nothing when no user interface runs.
+void PostToStatusListeners(const TString& text) {
+  RefPtr<MGuiMain> main = AudioCreate<MGuiMain>(kGuiApplicationClass, kIID_MGuiMain);
+  if (!main) return;
+  if (RefPtr<MListenerList> listeners = Query<MListenerList>(main.Get(), kIID_MListenerList))
+    listeners->Post(text, kStatusError);
+}
 
 }  // namespace
 
@@ -28,8 +37,9 @@ void ReportVisualCrash(const TString& file, const char16_t* stage) {
   const TString text = TString::Format(u"Visual '%s' crashed! (in %s)", file, stage);
   std::fprintf(stderr, "%s\n", Utf8(text).c_str());
   if (RefPtr<MConsole> console = AudioCreate<MConsole>(kServiceClass, kIID_MConsole)) {
-    console->Write(kConsoleErrorLevel, text.c_str(), 1);
+    console->Write(kConsoleError, text.c_str(), 1);
   }
+  PostToStatusListeners(text);
   CrashObserver observer;
   {
     std::lock_guard<std::mutex> lock(gObserverLock);

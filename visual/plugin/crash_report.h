@@ -1,5 +1,6 @@
 // A plug-in that faulted is reported to the user ("Visual '<file>' crashed! (in <stage>)")
-// through the runtime console; tests watch the reports through an observer.
+// through the runtime console and the status listeners of the GUI main object; tests watch the
+// reports through an observer.
 #pragma once
 
 #include <functional>

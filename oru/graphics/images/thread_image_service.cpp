@@ -73,6 +73,11 @@ int32_t ThreadImageServiceObject::LoadLayeredImage(MResourceFile* package, const
   return kOk;
 }
 
+int32_t ThreadImageServiceObject::ForgetLayeredImages() {
+  cache_->Clear();
+  return kOk;
+}
+
 int32_t ThreadImageServiceObject::GetScratch(int32_t width, int32_t height, MSurface** out) {
   if (!out) return kErrMissingArg;
   *out = nullptr;

@@ -24,6 +24,7 @@ class ThreadImageServiceObject final
   int32_t LoadLayeredImage(MResourceFile* package, const char* name, MLayeredImage** out) override;
   int32_t GetScratch(int32_t width, int32_t height, MSurface** out) override;
   int32_t CreateMask(int32_t width, int32_t height, MMaskImage** out) override;
+  int32_t ForgetLayeredImages() override;
 
  private:
   ~ThreadImageServiceObject() override = default;

@@ -1,6 +1,7 @@
 // The drag, pan and size loops: from a press (or command 0x2C0 / 0x340) until the button is
 // released, the part follows the pointer.
 #include <algorithm>
+#include <cstdint>
 
 #include "oru/gui/host/docking.h"
 #include "oru/gui/host/host_window_object.h"
@@ -40,6 +41,40 @@ Edges EdgesOf(int32_t action) {
   }
 }
 
+// Whole pixels of a fraction of a length; a value past the int32 range (a document may give
+// any fraction) is held at its edge.
+int32_t PixelsOf(double fraction, int32_t length) {
+  const double v = fraction * length;
+  if (!(v == v)) return 0;
+  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+PointI Resolve(const DragLimit& limit, SizeI parent) {
+  const int64_t x = int64_t{limit.offset.x} + PixelsOf(limit.fraction[0], parent.width);
+  const int64_t y = int64_t{limit.offset.y} + PixelsOf(limit.fraction[1], parent.height);
+  auto fit = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return PointI{fit(x), fit(y)};
+}
+
+// Holds a dragged location within the part's drag limits, on the axes the drag moves.
+PointI KeepWithinDragLimits(const WindowPart& part, PointI location, bool moveX, bool moveY) {
+  const DragLimits& limits = part.GetDragLimits();
+  const SizeI parent = part.Parent() ? part.Parent()->Size() : SizeI{};
+  if (limits.minimum.given) {
+    const PointI least = Resolve(limits.minimum, parent);
+    if (moveX) location.x = std::max(location.x, least.x);
+    if (moveY) location.y = std::max(location.y, least.y);
+  }
+  if (limits.maximum.given) {
+    const PointI most = Resolve(limits.maximum, parent);
+    if (moveX) location.x = std::min(location.x, most.x);
+    if (moveY) location.y = std::min(location.y, most.y);
+  }
+  return location;
+}
+
 }  // namespace
 
 void HostWindowObject::StartMoveLoop(WindowPart* part, const DragStartRecord& start, bool size) {
@@ -71,6 +106,7 @@ void HostWindowObject::UpdateMoveLoop(PointI screenPoint) {
   if (action <= kHitDrag) {
     PointI location{move_.startLocation.x + dx, move_.startLocation.y + dy};
     if (part == rootCore_) Docking::Snap(this, &location);
+    location = KeepWithinDragLimits(*part, location, action != kHitDragY, action != kHitDragX);
     part->SetLocation(location);
     return;
   }

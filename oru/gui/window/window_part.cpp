@@ -491,6 +491,8 @@ int32_t WindowPart::GetValue(uint32_t id, void* buffer, uint32_t size) {
       return ReadValue(name_.c_str(), buffer, size);
     case kValueOpacity:
       return ReadValue(opacity_, buffer, size);
+    case kValueDragLimits:
+      return ReadValue(dragLimits_, buffer, size);
     default:
       return kErrNotFound;
   }
@@ -562,6 +564,12 @@ int32_t WindowPart::SetValue(uint32_t id, const void* buffer, uint32_t size) {
       int32_t v = 0;
       if (!WriteValue(&v, buffer, size)) return kErrOutOfRange;
       SetOpacity(v);
+      return 0;
+    }
+    case kValueDragLimits: {
+      DragLimits limits;
+      if (!WriteValue(&limits, buffer, size)) return kErrOutOfRange;
+      dragLimits_ = limits;
       return 0;
     }
     default:

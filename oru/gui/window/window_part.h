@@ -105,6 +105,7 @@ class WindowPart : public FrameClient {
   SizeI VirtualSize() const;
   PointI Pan() const { return pan_; }
   int32_t Opacity() const { return opacity_; }
+  const DragLimits& GetDragLimits() const { return dragLimits_; }
   const std::u16string& Name() const { return name_; }
   void SetName(std::u16string name) { name_ = std::move(name); }
   WindowPart* Parent() const { return parent_; }
@@ -185,6 +186,7 @@ class WindowPart : public FrameClient {
   bool anchored_ = false;
   uint32_t state_ = kStateVisible | kStateEnabled;
   int32_t opacity_ = 256;
+  DragLimits dragLimits_;
   std::u16string name_;
   PropertyTable properties_;
   std::vector<std::pair<RefPtr<MDockPoint>, bool>> docks_;

@@ -8,6 +8,7 @@
 #include "interfaces/ids.h"
 #include "interfaces/prefs_dialog_provider.h"
 #include "interfaces/runtime/class_enumerator.h"
+#include "interfaces/runtime/gui_service.h"
 #include "tests/audio/support/module_sandbox.h"
 
 namespace vk2::test {
@@ -51,6 +52,22 @@ TEST_F(GuiModuleTest, TheApplicationClassHandsOutItsFaces) {
   auto* app = static_cast<MGuiApplication*>(static_cast<void*>(first.Get()));
   EXPECT_EQ(app->Run(), kErrFailed);       // not launched
   EXPECT_EQ(app->Shutdown(), kErrFailed);  // nothing to shut down
+}
+
+TEST_F(GuiModuleTest, TheAttachedModuleHoldsTheRuntimesGuiService) {
+  // One service per runtime: what each holder adds shows in its count.
+  auto service = CreateRuntimeObject<MGuiService>(kServiceClass, kIID_MGuiService);
+  ASSERT_TRUE(service);
+  auto again = CreateRuntimeObject<MGuiService>(kServiceClass, kIID_MGuiService);
+  EXPECT_EQ(again.Get(), service.Get());
+  again = nullptr;
+  const uint32_t before = service->AddRef();
+  service->Release();
+  RefPtr<MUnknown> application;
+  ASSERT_EQ(Make(kIID_MGuiApplication, &application), kOk);  // the module attaches
+  const uint32_t attached = service->AddRef();
+  service->Release();
+  EXPECT_EQ(attached, before + 1);
 }
 
 TEST_F(GuiModuleTest, EveryPreferencePaneNamesItselfAndTheDialogDocument) {

@@ -14,12 +14,14 @@
 #include <vector>
 
 #include "component/module/runtime_loader.h"
+#include "component/object/query.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 #include "gui/main/core_access.h"
 #include "gui/top_menu/top_menu_style.h"
 #include "gui/window_base/menu_realize.h"
 #include "interfaces/core/playlist.h"
+#include "interfaces/core/script_objects.h"
 #include "interfaces/gui/app.h"
 #include "interfaces/gui/app_state.h"
 #include "interfaces/gui/controls.h"
@@ -593,6 +595,37 @@ int32_t IntegerProperty(MWindowElement* element, const char16_t* name) {
   PropertyValue value;
   if (element->GetProperty(name, &value) != kOk || value.type != kPropertyInteger) return -1;
   return value.integer;
+}
+
+TEST_F(PlaylistScrollBarTest, TheViewAnswersItsListViewAndGivesScriptsItsPlaylist) {
+  // The core's playlists container gives each playlist its script face, as the bridge has it.
+  auto playlists =
+      CreateRuntimeObject<MScriptContainer>(kMediaCoreClass, kIID_PlaylistsScriptContainer);
+  ASSERT_TRUE(playlists);
+  ASSERT_EQ(playlists->AttachManager(core_->Core()), kOk);
+  ASSERT_NO_FATAL_FAILURE(OpenFrame(kScrollPackage, u"main"));
+  Parts parts = Find();
+  ASSERT_NE(parts.list, nullptr);
+  MWindowElement* view = nullptr;
+  OnLoop([&] {
+    view = frame_->ChildAt(0);
+    void* answered = nullptr;
+    ASSERT_EQ(view->QueryInterface(kIID_MPlaylistView, &answered, 1, 0), kOk);
+    auto held = RefPtr<MPlaylistView>::Adopt(static_cast<MPlaylistView*>(answered));
+    EXPECT_EQ(held.Get(), QueryBorrowed<MPlaylistView>(parts.list, kIID_MPlaylistView));
+  });
+  // The view's script object holds the playlist's script-object id as "playlist".
+  RefPtr<MScriptObject> script = Query<MScriptObject>(playlist_.Get(), kIID_MScriptObject);
+  ASSERT_TRUE(script);
+  TString uid;
+  script->GetUid(&uid);
+  ASSERT_EQ(uid.c_str()[0], u'#');
+  EXPECT_EQ(Run(view, u"return (playlist);"), Utf8(uid).c_str());
+  OnLoop([this] {
+    frame_->DestroyWindow();
+    frame_ = nullptr;
+  });
+  playlists->DetachManager();
 }
 
 TEST_F(WindowTypesTest, TheTopMenuTakesItsImagesColoursAndFadesFromItsStyleBlock) {

@@ -218,6 +218,12 @@ TEST_F(PlaylistListControlTest, DeleteRemovesTheSelectionAndUndoBringsItBackUnde
   EXPECT_TRUE(InStep());
   EXPECT_TRUE(control_->KeyDown('z', kModCtrl));
   EXPECT_EQ(PlaylistOrder(), ids);
+  // The items put back carry the undo's mark; those that never left do not.
+  for (size_t i = 0; i < ids.size(); ++i) {
+    ItemInfo item;
+    ASSERT_GE(playlist_->GetUIDInfo(ids[i], &item), 0);
+    EXPECT_EQ(item.Has(kReinsertedByUndo), i == 1 || i == 3 || i == 4) << i;
+  }
   EXPECT_TRUE(InStep());
   EXPECT_TRUE(control_->KeyDown('y', kModCtrl));
   EXPECT_EQ(Names(), (std::vector<std::string>{"a", "c"}));
@@ -245,12 +251,33 @@ TEST_F(PlaylistListControlTest, TheUndoStackKeepsTheTenNewestRecords) {
   std::vector<uint32_t> expected(ids.begin() + 1, ids.end());
   EXPECT_EQ(PlaylistOrder(), expected);
   EXPECT_EQ(control_->Stacks().RedoCount(), 10u);
-  // A redone removal leaves what else there is to redo.
-  control_->Redo();
-  EXPECT_EQ(control_->Stacks().RedoCount(), 9u);
   // A new action empties the redo stack.
   ASSERT_TRUE(InStep());
   control_->RemoveIds({ids[11]});
+  EXPECT_EQ(control_->Stacks().RedoCount(), 0u);
+}
+
+TEST_F(PlaylistListControlTest, ARedoneMoveKeepsTheRedoStackAndARedoneRemovalEmptiesIt) {
+  const std::vector<uint32_t> ids = Add({"a", "b", "c", "d", "e"});
+  Start();
+  ASSERT_TRUE(InStep());
+  ASSERT_TRUE(Drop({0}, -1));  // a to the end
+  ASSERT_TRUE(InStep());
+  control_->RemoveIds({ids[2]});  // c
+  ASSERT_TRUE(InStep());
+  ASSERT_TRUE(Drop({0}, -1));  // b to the end
+  for (int i = 0; i < 3; ++i)
+    control_->Undo();
+  ASSERT_EQ(PlaylistOrder(), ids);
+  ASSERT_EQ(control_->Stacks().RedoCount(), 3u);
+  control_->Redo();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "c", "d", "e", "a"}));
+  EXPECT_EQ(control_->Stacks().UndoCount(), 1u);
+  EXPECT_EQ(control_->Stacks().RedoCount(), 2u);
+  ASSERT_TRUE(InStep());
+  control_->Redo();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"b", "d", "e", "a"}));
+  EXPECT_EQ(control_->Stacks().UndoCount(), 2u);
   EXPECT_EQ(control_->Stacks().RedoCount(), 0u);
 }
 

@@ -83,15 +83,69 @@ TEST(PlaylistSkinTest, DropHintsAndRedrawFlags) {
     EXPECT_EQ(static_cast<bool>(skin.headerDropHint), c.headerDrawn);
     EXPECT_EQ(static_cast<bool>(skin.itemDropHint), c.itemDrawn);
   }
-  // Absent backgrounds repaint whole; the style library animates no image.
+  // Absent backgrounds repaint whole; nothing animated, nothing else does.
   PlaylistSkin skin;
   skin.ComputeRedrawFlags();
   EXPECT_TRUE(skin.redrawHeaderBackground);
   EXPECT_FALSE(skin.redrawContent);
   EXPECT_FALSE(skin.redrawHeader);
+  EXPECT_FALSE(skin.redrawRows);
   skin.headerBackground = Image();
   skin.ComputeRedrawFlags();
   EXPECT_FALSE(skin.redrawHeaderBackground);
+}
+
+RefPtr<MImageStyleDrawing> AnimatedImage() {
+  auto* image = new test::SolidImage(0xFF000000);
+  image->animated = true;
+  return RefPtr<MImageStyleDrawing>(image);
+}
+
+TEST(PlaylistSkinTest, AnimatedImagesMakeTheirAreasRepaintWhole) {
+  struct Case {
+    const char* name;
+    void (*give)(PlaylistSkin& skin);
+    bool headerBackground, content, header, rows;
+  } cases[] = {
+      {"an animated header background",
+       [](PlaylistSkin& s) { s.headerBackground = AnimatedImage(); }, true, false, false, false},
+      {"an animated column image",
+       [](PlaylistSkin& s) { s.sets[kSetColumn].entries[kSetEven] = AnimatedImage(); }, true, true,
+       false, false},
+      {"an animated column under a still content background",
+       [](PlaylistSkin& s) {
+         s.contentBackground = Image();
+         s.sets[kSetSelectedColumn].entries[kSetBase] = AnimatedImage();
+       },
+       true, false, false, false},
+      {"an animated header cell",
+       [](PlaylistSkin& s) { s.sets[kSetHeader].entries[kSetLast] = AnimatedImage(); }, true, false,
+       true, false},
+      {"an animated current row",
+       [](PlaylistSkin& s) { s.sets[kSetCurrentRow].entries[kSetFirst] = AnimatedImage(); }, true,
+       false, false, true},
+      {"an animated row under a still item image",
+       [](PlaylistSkin& s) {
+         s.item = Image();
+         s.sets[kSetRow].entries[kSetBase] = AnimatedImage();
+       },
+       true, false, false, false},
+      {"an animated row under an animated item image",
+       [](PlaylistSkin& s) {
+         s.item = AnimatedImage();
+         s.sets[kSetSelectedRow].entries[kSetBase] = AnimatedImage();
+       },
+       true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    PlaylistSkin skin;
+    c.give(skin);
+    skin.ComputeRedrawFlags();
+    EXPECT_EQ(skin.redrawHeaderBackground, c.headerBackground) << c.name;
+    EXPECT_EQ(skin.redrawContent, c.content) << c.name;
+    EXPECT_EQ(skin.redrawHeader, c.header) << c.name;
+    EXPECT_EQ(skin.redrawRows, c.rows) << c.name;
+  }
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ class SolidImage final : public ComObject<SolidImage, SilentFace<MImageStyleDraw
     return 1;
   }
   int32_t CountStyles(uint32_t) override { return 1; }
+  int32_t IsAnimated() override { return animated ? 1 : 0; }
   int draws = 0;
+  bool animated = false;
 
  private:
   uint32_t colour_;

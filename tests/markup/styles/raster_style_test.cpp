@@ -73,6 +73,36 @@ TEST_F(RasterStyleTest, FramesFollowTheAnimationTime) {
   }
 }
 
+TEST_F(RasterStyleTest, AStyleFollowsTimeWhenAQuantityItDrawsWithReadsTheAnimationTime) {
+  const std::string strip = ImageFile(400, 1, Solid(400, 1, kRed));
+  struct Case {
+    const char* primitive;
+    bool follows;
+  } cases[] = {
+      {"<raster source=\"strip.psd\"/>", false},
+      {"<raster source=\"strip.psd\" num_frames=\"4\"/>", true},
+      {"<raster source=\"strip.psd\" num_frames=\"4\" animtime_source=\"zoom\"/>", false},
+      {"<raster source=\"strip.psd\" fillmode=\"rotate\" angle_source=\"animtime\"/>", true},
+      {"<raster source=\"strip.psd\" angle_source=\"animtime\"/>", false},
+      {"<color_fill color=\"#FF0000\"/>", false},
+      {"<color_fill color=\"#FF0000\" opacity_source=\"animtime\"/>", true},
+      {"<gradient_radial angle_source=\"animtime\"/>", true},
+      {"<gradient_linear angle_source=\"animtime\"/>", false},
+  };
+  for (const Case& c : cases) {
+    auto style = Load(c.primitive, {{"strip.psd", strip}});
+    ASSERT_TRUE(style) << c.primitive;
+    ASSERT_EQ(style->Primitives().size(), 1u) << c.primitive;
+    EXPECT_EQ(style->FollowsTime(), c.follows) << c.primitive;
+  }
+  // A group follows time when any of its primitives does.
+  auto mixed =
+      Load("<color_fill color=\"#FF0000\"/><raster source=\"strip.psd\" num_frames=\"2\"/>",
+           {{"strip.psd", strip}});
+  ASSERT_TRUE(mixed);
+  EXPECT_TRUE(mixed->FollowsTime());
+}
+
 TEST_F(RasterStyleTest, TheChosenFrameIsDrawnAndBlendedFramesCrossFade) {
   const std::string strip = Strip({kRed, kGreen, kBlue, kWhite}, 2);
   auto plain = Load("<raster source=\"strip.psd\" num_frames=\"4\" fillmode=\"stretch\"/>",

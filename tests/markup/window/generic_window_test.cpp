@@ -195,5 +195,31 @@ TEST_F(MarkupWindowTest, HitCodesComeFromTheHitStyleWithTheExtraCode) {
   EXPECT_EQ(control->HasNoLook(), 1);
 }
 
+TEST_F(MarkupWindowTest, WindowsTakeTheDragLimitsOfTheirDefinitions) {
+  ASSERT_NE(Load(R"(<window name="main" offset="0,0,100,80">
+                      <window name="knob" offset="0,0,10,10" drag_min_offset="2,3"
+                              drag_max_offset="-10,1e12" drag_max_alignment="1,0"/>
+                      <window name="free" offset="0,0,10,10"/>
+                    </window>)"),
+            nullptr);
+  auto main = Create(u"main");
+  ASSERT_NE(main, nullptr);
+  Turn();
+  ASSERT_EQ(main->ChildCount(), 2);
+  DragLimits knob, free;
+  ASSERT_EQ(main->ChildAt(0)->GetValue(kValueDragLimits, &knob, sizeof knob), 0);
+  ASSERT_EQ(main->ChildAt(1)->GetValue(kValueDragLimits, &free, sizeof free), 0);
+  EXPECT_NE(knob.minimum.given, 0);
+  EXPECT_EQ(knob.minimum.offset, (PointI{2, 3}));
+  EXPECT_EQ(knob.minimum.fraction[0], 0.0);
+  EXPECT_NE(knob.maximum.given, 0);
+  // An offset past any screen is held in range rather than overflowing.
+  EXPECT_EQ(knob.maximum.offset, (PointI{-10, 1 << 30}));
+  EXPECT_EQ(knob.maximum.fraction[0], 1.0);
+  EXPECT_EQ(knob.maximum.fraction[1], 0.0);
+  EXPECT_EQ(free.minimum.given, 0);
+  EXPECT_EQ(free.maximum.given, 0);
+}
+
 }  // namespace
 }  // namespace vk2::test

@@ -47,6 +47,7 @@ class FillStyle final : public ComObject<FillStyle, SilentFace<MImageStyleDrawin
     return 1;
   }
   int32_t CountStyles(uint32_t stateMask) override { return (stateMask & states_) ? 1 : 0; }
+  int32_t IsAnimated() override { return 0; }
 
  private:
   ~FillStyle() override = default;

@@ -73,6 +73,37 @@ TEST_F(MoveLoopTest, ChildDragMovesThePartInsideItsParent) {
   EXPECT_EQ(ScreenRect().left, 100);
 }
 
+TEST_F(MoveLoopTest, ADraggedChildKeepsWithinItsDragLimitsOnTheAxesItMoves) {
+  RefPtr<RecordingPart> child = AddChild(root_.Get(), 10, 10, 50, 50);
+  // At least (0, 20); at most 50 pixels short of the parent's right and bottom edges.
+  DragLimits limits;
+  limits.minimum = DragLimit{1, PointI{0, 20}, {0.0, 0.0}};
+  limits.maximum = DragLimit{1, PointI{-50, -50}, {1.0, 1.0}};
+  ASSERT_EQ(child->SetValue(kValueDragLimits, &limits, sizeof limits), 0);
+  DragLimits read;
+  ASSERT_EQ(child->GetValue(kValueDragLimits, &read, sizeof read), 0);
+  EXPECT_EQ(read.maximum.offset, (PointI{-50, -50}));
+  struct Case {
+    int32_t code;
+    PointI by;
+    PointI expected;
+  } cases[] = {
+      {kHitDrag, {5, 30}, {15, 40}},       // within: moved as dragged
+      {kHitDrag, {-8, -8}, {2, 20}},       // held at the minimum's top
+      {kHitDrag, {180, 120}, {150, 100}},  // held at the maximum, from the parent's size
+      {kHitDragX, {-8, 30}, {2, 10}},      // only x moves: y stays above the minimum
+      {kHitDragY, {180, 100}, {10, 100}},  // only y moves, and stops at the maximum
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    child->SetLocation(PointI{10, 10});
+    child->hitCode = kHitActive | c.code;
+    Turn();
+    Drag(20, 20, c.by.x, c.by.y);
+    EXPECT_EQ(child->Location(), c.expected);
+  }
+}
+
 struct SizeCase {
   int32_t code;
   RectI expected;  // from (100, 100, 300, 250) after dragging by (+20, +10)

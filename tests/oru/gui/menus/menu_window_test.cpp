@@ -41,6 +41,7 @@ class TwoToneImage final : public ComObject<TwoToneImage, SilentFace<MImageStyle
     return 1;
   }
   int32_t CountStyles(uint32_t) override { return 1; }
+  int32_t IsAnimated() override { return 0; }
 
  private:
   uint32_t normal_, lit_;
