@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/debug_output.h"
 #include "platform/fake_clock.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/fixtures/audio/pcm_source.h"
@@ -409,6 +413,42 @@ TEST_F(Endpoint, SeeksInQuickSuccessionEachLand) {
   ASSERT_EQ(props->GetNumber(u"streamtime", &t), 0);
   EXPECT_GE(t, 0.75);
   EXPECT_LT(t, 0.85);
+}
+
+// The playback thread tells the debug output when it takes the priority of a playing thread and
+// when it gives it back, once per change.
+std::mutex gDebugMutex;
+std::vector<std::string> gDebugLines;
+void RecordDebugOutput(const char* text) {
+  if (std::strncmp(text, "PlaybackThread->", 16) != 0) return;
+  std::lock_guard lock(gDebugMutex);
+  gDebugLines.emplace_back(text);
+}
+std::vector<std::string> DebugLines() {
+  std::lock_guard lock(gDebugMutex);
+  return gDebugLines;
+}
+
+TEST_F(Endpoint, PriorityChangesAreWrittenToTheDebugOutput) {
+  gDebugLines.clear();
+  const DebugOutputHook previous = SetDebugOutputHook(&RecordDebugOutput);
+  Connect();
+  using Lines = std::vector<std::string>;
+  auto linesReach = [&](size_t n) {
+    return device->WaitFor([&] { return DebugLines().size() >= n; });
+  };
+  ASSERT_EQ(endpoint->StateChange(kChainCued), 0);
+  EXPECT_TRUE(linesReach(1));
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  EXPECT_TRUE(linesReach(2));
+  ASSERT_EQ(props->SetInteger(u"realtimepriority", 1), 0);  // the option changed while playing
+  EXPECT_TRUE(linesReach(3));
+  ASSERT_EQ(endpoint->StateChange(kChainCued), 0);
+  EXPECT_TRUE(linesReach(4));
+  ASSERT_EQ(endpoint->StateChange(kChainStopped), 0);
+  EXPECT_EQ(DebugLines(), (Lines{"PlaybackThread->Normal\n", "PlaybackThread->RealTime\n",
+                                 "PlaybackThread->RealTime\n", "PlaybackThread->Normal\n"}));
+  SetDebugOutputHook(previous);
 }
 
 TEST_F(Endpoint, VolumeAndRamps) {
