@@ -39,7 +39,7 @@ void CheckWork(RunBudget& budget) {
   } else if (maxMs != 0 && NowMs() - budget.startMs - budget.pausedMs >= maxMs) {
     exceeded = u"Script ran too long";
   } else if (ValueMemoryOverBound()) {
-    exceeded = u"Script values took too much memory";
+    exceeded = kValueMemoryError;
   }
   if (exceeded) {
     // Every later step of this run (a caller that goes on after a failed call) fails too.

@@ -127,6 +127,7 @@ TEST_F(ScriptTest, ValuesTogetherStopAtTheirMemoryBound) {
       "$a = \"\"; while (1) { $a |= {\"0123456789\"}; }",
       "$row = {1, 2, 3, 4, 5, 6, 7, 8}; $a = \"\"; while (1) { $a |= {$row}; }",
       "$a = {1}; while (1) { $a = $a | {$a}; }",
+      "$a = {1}; while (1) { $a = $a | $a; }",
   };
   for (const char* script : scripts) {
     SCOPED_TRACE(script);
@@ -135,6 +136,37 @@ TEST_F(ScriptTest, ValuesTogetherStopAtTheirMemoryBound) {
     // What the run made went with it, and the next script runs.
     EXPECT_LT(ValueMemoryInUse() - before, 64 * 1024);
     EXPECT_EQ(Value("return (1 + 1);"), "2");
+  }
+}
+
+// One operation that grows a value far past the bound stops as it passes it, not at the run's
+// next step once the value has been made whole: the last statement below takes no further step,
+// and each doubling in a loop would otherwise reach twice the bound before its check. The array
+// is built below the bound first (four items per slot at most: the array, its doubled copy and
+// their member slots), and the statement that passes it copies eight times as much.
+TEST_F(ScriptTest, AValueGrowingPastTheBoundInOneOperationStopsThere) {
+  constexpr uint64_t kBound = 1 << 20;
+  SetScriptLimits(Limits(0, 0, kBound));
+  const uint64_t itemBytes = sizeof(ScriptDataObject) + sizeof(void*);
+  int doublings = 0;
+  while ((uint64_t{4} << (doublings + 1)) * itemBytes < kBound)
+    ++doublings;
+  const std::string build =
+      "$a = {1}; for ($i in 1 to " + std::to_string(doublings) + ") { $a = $a | $a; } ";
+  struct Case {
+    const char* last;
+  } cases[] = {
+      {"$b = $a | $a | $a | $a | $a | $a | $a | $a;"},
+      {"$b = {$a, $a, $a, $a, $a, $a, $a, $a};"},
+      {"$b = $a; $b |= $a; $b |= $a; $b |= $a; $b |= $a; $b |= $a; $b |= $a; $b |= $a;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    // Built alone, the array stays below the bound.
+    EXPECT_EQ(Value(build + "return (1);"), "1") << console_->All();
+    const int64_t before = ValueMemoryInUse();
+    EXPECT_EQ(FirstError(build + c.last), "Script values took too much memory");
+    EXPECT_LT(ValueMemoryInUse() - before, 64 * 1024);
   }
 }
 
