@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "script/engine/interpreter_lock.h"
 #include "script/engine/run_limits.h"
 #include "script/engine/value_memory.h"
 #include "script/lang/script_error.h"
@@ -48,6 +49,13 @@ void CheckWork(RunBudget& budget) {
     RaiseScriptError(exceeded);
   }
   ScheduleCheck(budget);
+  // A long run lets waiting scripts go first; the time it then spends without the lock does not
+  // count against it.
+  const uint32_t yieldAfterMs = YieldAfterMs();
+  if (yieldAfterMs != 0 && InterpreterLock::OthersWaiting() &&
+      NowMs() - budget.startMs - budget.pausedMs >= yieldAfterMs) {
+    InterpreterLock::YieldToWaiters();
+  }
 }
 
 }  // namespace

@@ -85,8 +85,13 @@ TEST_F(ScriptTest, TimeBoundCountsOnlyTimeSpentHoldingTheLock) {
   self->UnregisterFromEngine(nullptr);
 }
 
-TEST_F(ScriptTest, RunawayLoopEndsWithItsErrorAndTheNextScriptRuns) {
-  SetScriptLimits(Limits(0, 5000, 0));
+// A runaway loop holds the interpreter only until it has run for the yield bound: from then on
+// a script waiting for the lock goes first, and the loop still ends with its error at the run
+// bound (the time it spent without the lock not counted).
+TEST_F(ScriptTest, RunawayLoopLetsWaitingScriptsGoFirstAndEndsWithItsError) {
+  ScriptLimits limits = Limits(0, 5000, 0);
+  limits.yieldAfterMs = 100;
+  SetScriptLimits(limits);
   RefPtr<MScriptObject> self = MakeObject("looper");
   auto runaway = std::async(std::launch::async, [&] {
     return Run("::console.write(\"looping\"); while (1) { }", self.Get());
@@ -102,20 +107,55 @@ TEST_F(ScriptTest, RunawayLoopEndsWithItsErrorAndTheNextScriptRuns) {
   std::string value;
   auto second =
       std::async(std::launch::async, [&] { return Run("return (6 * 7);", nullptr, &value); });
-  // The loop holds the interpreter, so the second script cannot have run.
+  // Below the yield bound the loop keeps the interpreter.
   EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  clock_.Advance(4000);
-  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  clock_.Advance(1000);
+  clock_.Advance(100);
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the waiting script stayed behind the runaway loop";
+  EXPECT_EQ(second.get(), 0);
+  EXPECT_EQ(value, "42");
+  EXPECT_EQ(runaway.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  // The loop goes on to its run bound. Time moves on until it gets there; moved while the loop
+  // waited to take the lock back, it does not count, hence the steps.
+  for (int i = 0;
+       i < 400 && runaway.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready;
+       ++i) {
+    clock_.Advance(100);
+  }
   if (runaway.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     SetScriptStepLimit(1);  // ends the loop, so the test fails instead of hanging
     FAIL() << "the runaway loop did not end";
   }
   EXPECT_EQ(runaway.get(), -9);
-  EXPECT_EQ(second.get(), 0);
-  EXPECT_EQ(value, "42");
   std::string all = console_->All();
   EXPECT_NE(all.find("\tScript ran too long\nError occured in:"), std::string::npos) << all;
+}
+
+// With yielding off, a runaway loop keeps the interpreter until its run bound ends it.
+TEST_F(ScriptTest, WithoutYieldingARunawayLoopHoldsTheInterpreterToItsBound) {
+  ScriptLimits limits = Limits(0, 5000, 0);
+  limits.yieldAfterMs = 0;
+  SetScriptLimits(limits);
+  RefPtr<MScriptObject> self = MakeObject("looper");
+  auto runaway = std::async(std::launch::async, [&] {
+    return Run("::console.write(\"looping\"); while (1) { }", self.Get());
+  });
+  for (int i = 0; i < 2000 && console_->All().find("looping") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::string value;
+  auto second =
+      std::async(std::launch::async, [&] { return Run("return (6 * 7);", nullptr, &value); });
+  clock_.Advance(4000);
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  clock_.Advance(1000);
+  if (runaway.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    SetScriptStepLimit(1);
+    FAIL() << "the runaway loop did not end";
+  }
+  EXPECT_EQ(runaway.get(), -9);
+  EXPECT_EQ(second.get(), 0);
+  EXPECT_EQ(value, "42");
 }
 
 TEST_F(ScriptTest, ValuesTogetherStopAtTheirMemoryBound) {
