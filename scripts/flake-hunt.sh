@@ -12,6 +12,7 @@
 #   TWIN=1     run two copies of the label's tests at once in each round as well
 #   JOBS       tests run in parallel by each copy (default: the number of cores)
 #   TIMEOUT    seconds a test may take (default: 300, as CI)
+#   EXCLUDE    a label left out (default: long, whose tests CI runs in its Release build)
 # Logs of every round: BUILD_DIR/flake-hunt/LABEL/. Exit status 1 when any test failed.
 set -uo pipefail
 
@@ -57,8 +58,8 @@ done
 
 # One copy of the label's tests; the labels are matched whole ("core" is not "e2e-core").
 run_copy() {  # <log file>
-  ctest --test-dir "$build" -L "^${label}\$" --output-on-failure -j "$jobs" --timeout "$timeout" \
-    --schedule-random >"$1" 2>&1
+  ctest --test-dir "$build" -L "^${label}\$" -LE "^${EXCLUDE-long}\$" --output-on-failure \
+    -j "$jobs" --timeout "$timeout" --schedule-random >"$1" 2>&1
 }
 
 # The failures of one copy's log: each CTest entry that did not pass, and each GoogleTest case
@@ -88,7 +89,7 @@ for ((r = 1; r <= rounds; ++r)); do
     total=$((total + ran))
     failures_of "$log" | sort -u | sed "s|\$| [round $r]|" >>"$logs/failures"
   done
-  echo "round $r/$rounds: $(sed -n -E 's/.*([0-9]+% tests passed.*)/\1/p' "${copies[0]}" | tail -1)"
+  echo "round $r/$rounds: $(grep -o '[0-9]*% tests passed.*' "${copies[0]}" | tail -1)"
 done
 stop_burners
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -416,29 +417,42 @@ TEST_F(Endpoint, SeeksInQuickSuccessionEachLand) {
 }
 
 // The playback thread tells the debug output when it takes the priority of a playing thread and
-// when it gives it back, once per change.
+// when it gives it back, once per change. Lines are kept per thread: a playback thread an earlier
+// test left to end by itself may still write its last line.
 std::mutex gDebugMutex;
-std::vector<std::string> gDebugLines;
+std::map<std::thread::id, std::vector<std::string>> gDebugLines;
 void RecordDebugOutput(const char* text) {
   if (std::strncmp(text, "PlaybackThread->", 16) != 0) return;
   std::lock_guard lock(gDebugMutex);
-  gDebugLines.emplace_back(text);
+  gDebugLines[std::this_thread::get_id()].emplace_back(text);
 }
+// The lines of the thread that wrote the most: a thread left over writes one line at most.
 std::vector<std::string> DebugLines() {
   std::lock_guard lock(gDebugMutex);
-  return gDebugLines;
+  std::vector<std::string> most;
+  for (const auto& [thread, lines] : gDebugLines) {
+    if (lines.size() > most.size()) most = lines;
+  }
+  return most;
 }
 
 TEST_F(Endpoint, PriorityChangesAreWrittenToTheDebugOutput) {
-  gDebugLines.clear();
-  const DebugOutputHook previous = SetDebugOutputHook(&RecordDebugOutput);
+  {
+    std::lock_guard lock(gDebugMutex);
+    gDebugLines.clear();
+  }
+  struct HookScope {
+    DebugOutputHook previous;
+    ~HookScope() { SetDebugOutputHook(previous); }
+  } hook{SetDebugOutputHook(&RecordDebugOutput)};
   Connect();
   using Lines = std::vector<std::string>;
   auto linesReach = [&](size_t n) {
     return device->WaitFor([&] { return DebugLines().size() >= n; });
   };
   ASSERT_EQ(endpoint->StateChange(kChainCued), 0);
-  EXPECT_TRUE(linesReach(1));
+  // The thread sets its priority before it writes: once the device fills, its first line is in.
+  ASSERT_TRUE(BufferFull());
   ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
   EXPECT_TRUE(linesReach(2));
   ASSERT_EQ(props->SetInteger(u"realtimepriority", 1), 0);  // the option changed while playing
@@ -448,7 +462,6 @@ TEST_F(Endpoint, PriorityChangesAreWrittenToTheDebugOutput) {
   ASSERT_EQ(endpoint->StateChange(kChainStopped), 0);
   EXPECT_EQ(DebugLines(), (Lines{"PlaybackThread->Normal\n", "PlaybackThread->RealTime\n",
                                  "PlaybackThread->RealTime\n", "PlaybackThread->Normal\n"}));
-  SetDebugOutputHook(previous);
 }
 
 TEST_F(Endpoint, VolumeAndRamps) {
