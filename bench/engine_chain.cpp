@@ -119,6 +119,7 @@ class NullDevice final : public ComObject<NullDevice, SilentFace<MOutputDevice>>
   int32_t CanOpen(AudioFormat* f) override { return IsPcm(*f) ? 1 : 0; }
   uint32_t FormatScore(AudioFormat* f) override { return (f->sampleRate + 1) * f->bitsPerSample; }
   bool NoPollDelay() override { return false; }
+  Clock* PlaybackClock() override { return nullptr; }
   bool Open(AudioFormat* f, double seconds) override {
     bps_ = vk2::BytesPerSecond(*f);
     size_ = static_cast<uint32_t>(bps_ * seconds) & ~3u;

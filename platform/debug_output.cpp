@@ -1,5 +1,6 @@
 #include "platform/debug_output.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,21 @@ bool DebugOutputEnabled() {
   return enabled;
 }
 
+std::atomic<DebugOutputHook> gHook{nullptr};
+
 }  // namespace
 
+DebugOutputHook SetDebugOutputHook(DebugOutputHook hook) {
+  return gHook.exchange(hook);
+}
+
 void DebugOutput(const char* text) {
-  if (!text || !DebugOutputEnabled()) return;
+  if (!text) return;
+  if (DebugOutputHook hook = gHook.load()) {
+    hook(text);
+    return;
+  }
+  if (!DebugOutputEnabled()) return;
   std::fputs(text, stderr);
   std::fflush(stderr);
 }

@@ -6,4 +6,9 @@ namespace vk2 {
 
 void DebugOutput(const char* text);
 
+// Hands every message to `hook` instead, whether VK2_DEBUG is set or not, so that a test can
+// read them; null goes back to stderr. Returns the hook it replaces.
+using DebugOutputHook = void (*)(const char* text);
+DebugOutputHook SetDebugOutputHook(DebugOutputHook hook);
+
 }  // namespace vk2

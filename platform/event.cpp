@@ -50,8 +50,12 @@ void Event::Reset() {
 }
 
 bool Event::Wait(uint32_t timeoutMs) {
+  return Wait(timeoutMs, CurrentClock());
+}
+
+bool Event::Wait(uint32_t timeoutMs, Clock& clock) {
   Event* self = this;
-  return WaitAny(std::span<Event* const>(&self, 1), timeoutMs) == 0;
+  return WaitAny(std::span<Event* const>(&self, 1), timeoutMs, clock) == 0;
 }
 
 Event::Offer Event::OfferLocked(EventWaiter& waiter, int32_t index) {
@@ -74,6 +78,10 @@ void Event::Unregister(EventWaiter* waiter) {
 }
 
 int32_t WaitAny(std::span<Event* const> events, uint32_t timeoutMs) {
+  return WaitAny(events, timeoutMs, CurrentClock());
+}
+
+int32_t WaitAny(std::span<Event* const> events, uint32_t timeoutMs, Clock& clock) {
   if (events.empty()) return kWaitFailed;
   if (std::find(events.begin(), events.end(), nullptr) != events.end()) return kWaitFailed;
 
@@ -88,7 +96,6 @@ int32_t WaitAny(std::span<Event* const> events, uint32_t timeoutMs) {
   }
   if (timeoutMs == 0) return kWaitTimeout;
 
-  Clock& clock = CurrentClock();
   const uint64_t deadline = DeadlineAfter(clock, timeoutMs);
   auto waiter = std::make_shared<EventWaiter>();
 

@@ -19,6 +19,7 @@
 namespace vk2 {
 
 struct EventWaiter;
+class Clock;
 
 enum class EventReset { kAuto, kManual };
 
@@ -36,10 +37,13 @@ class Event {
   // Waits until the event is set or `timeoutMs` pass on the current clock; an auto-reset event
   // is consumed by a successful wait. Returns whether it was set.
   bool Wait(uint32_t timeoutMs = kInfinite);
+  // The same, with the time-out counted on `clock` (a sound device's, which may run at another
+  // pace than the current clock).
+  bool Wait(uint32_t timeoutMs, Clock& clock);
   bool IsManualReset() const { return manual_; }
 
  private:
-  friend int32_t WaitAny(std::span<Event* const> events, uint32_t timeoutMs);
+  friend int32_t WaitAny(std::span<Event* const> events, uint32_t timeoutMs, Clock& clock);
 
   struct Registration {
     EventWaiter* waiter;
@@ -62,6 +66,8 @@ class Event {
 // consumes only that one when it is auto-reset; the others are left as they were. Returns
 // kWaitTimeout when time ran out, kWaitFailed for an empty list or a null entry.
 int32_t WaitAny(std::span<Event* const> events, uint32_t timeoutMs = kInfinite);
+// The same, with the time-out counted on `clock`.
+int32_t WaitAny(std::span<Event* const> events, uint32_t timeoutMs, Clock& clock);
 inline int32_t WaitAny(std::initializer_list<Event*> events, uint32_t timeoutMs = kInfinite) {
   return WaitAny(std::span<Event* const>(events.begin(), events.size()), timeoutMs);
 }

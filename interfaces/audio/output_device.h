@@ -18,6 +18,7 @@
 
 namespace vk2 {
 
+class Clock;
 class Event;
 
 // QueryInterface answers kIID_AudioEndpoint with the device itself (a device library's class
@@ -54,6 +55,9 @@ class MOutputDevice : public MModuleProperties {
   virtual bool SetVolume(double volume) = 0;    // [0, 1]
   virtual bool SetBalance(double balance) = 0;  // [-1, 1]: -1 left alone, +1 right alone
   virtual bool Write(const void* data, uint32_t count) = 0;
+  // The clock the open device plays by, which the endpoint's waits for room count on; null:
+  // the current clock. Valid until Close.
+  virtual Clock* PlaybackClock() = 0;
 
  protected:
   ~MOutputDevice() = default;

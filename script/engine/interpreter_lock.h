@@ -15,6 +15,12 @@ class InterpreterLock {
   static uint32_t Suspend();
   static void Resume(uint32_t depth);
   static bool HeldByThisThread();
+  // True while another thread waits to take the lock.
+  static bool OthersWaiting();
+  // Held by this thread with others waiting: gives the lock up until one of them has taken it,
+  // then waits its turn to take it back at the same depth. The caller must be at a point where
+  // other scripts may run, as around a native call that gives the lock up.
+  static void YieldToWaiters();
 };
 
 class InterpreterLockScope {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "script/engine/interpreter_lock.h"
 #include "script/engine/run_limits.h"
 #include "script/engine/value_memory.h"
 #include "script/lang/script_error.h"
@@ -39,7 +40,7 @@ void CheckWork(RunBudget& budget) {
   } else if (maxMs != 0 && NowMs() - budget.startMs - budget.pausedMs >= maxMs) {
     exceeded = u"Script ran too long";
   } else if (ValueMemoryOverBound()) {
-    exceeded = u"Script values took too much memory";
+    exceeded = kValueMemoryError;
   }
   if (exceeded) {
     // Every later step of this run (a caller that goes on after a failed call) fails too.
@@ -48,6 +49,13 @@ void CheckWork(RunBudget& budget) {
     RaiseScriptError(exceeded);
   }
   ScheduleCheck(budget);
+  // A long run lets waiting scripts go first; the time it then spends without the lock does not
+  // count against it.
+  const uint32_t yieldAfterMs = YieldAfterMs();
+  if (yieldAfterMs != 0 && InterpreterLock::OthersWaiting() &&
+      NowMs() - budget.startMs - budget.pausedMs >= yieldAfterMs) {
+    InterpreterLock::YieldToWaiters();
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ std::atomic<uint32_t> gMaxArrayMembers{ScriptLimits{}.maxArrayMembers};
 std::atomic<uint32_t> gMaxTextLength{ScriptLimits{}.maxTextLength};
 std::atomic<uint64_t> gMaxStepsPerRun{ScriptLimits{}.maxStepsPerRun};
 std::atomic<uint32_t> gMaxRunMs{ScriptLimits{}.maxRunMs};
+std::atomic<uint32_t> gYieldAfterMs{ScriptLimits{}.yieldAfterMs};
 std::atomic<uint64_t> gMaxValueBytes{ScriptLimits{}.maxValueBytes};
 
 uintptr_t StackLow() {
@@ -87,6 +88,7 @@ void SetScriptLimits(const ScriptLimits& limits) {
   gMaxTextLength.store(limits.maxTextLength);
   gMaxStepsPerRun.store(limits.maxStepsPerRun);
   gMaxRunMs.store(limits.maxRunMs);
+  gYieldAfterMs.store(limits.yieldAfterMs);
   gMaxValueBytes.store(limits.maxValueBytes);
 }
 
@@ -96,6 +98,7 @@ ScriptLimits CurrentScriptLimits() {
   limits.maxTextLength = MaxTextLength();
   limits.maxStepsPerRun = MaxStepsPerRun();
   limits.maxRunMs = MaxRunMs();
+  limits.yieldAfterMs = YieldAfterMs();
   limits.maxValueBytes = MaxValueBytes();
   return limits;
 }
@@ -123,6 +126,10 @@ uint64_t MaxStepsPerRun() {
 
 uint32_t MaxRunMs() {
   return gMaxRunMs.load(std::memory_order_relaxed);
+}
+
+uint32_t YieldAfterMs() {
+  return gYieldAfterMs.load(std::memory_order_relaxed);
 }
 
 uint64_t MaxValueBytes() {

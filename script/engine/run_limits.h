@@ -42,6 +42,10 @@ struct ScriptLimits {
   // steps and a few milliseconds; these only stop a script that would never end.
   uint64_t maxStepsPerRun = 500'000'000;
   uint32_t maxRunMs = 10'000;
+  // A run that has held the interpreter lock this long (milliseconds, as maxRunMs counts them)
+  // lets the scripts waiting for it go first at each later look at its bounds, so one slow or
+  // runaway script does not stall every other until maxRunMs ends it. 0: it never does.
+  uint32_t yieldAfterMs = 100;
   // Bytes that all script values together may hold: text, member slots and the items themselves.
   uint64_t maxValueBytes = 512ull << 20;
 };
@@ -59,6 +63,7 @@ uint32_t MaxArrayMembers();
 uint32_t MaxTextLength();
 uint64_t MaxStepsPerRun();
 uint32_t MaxRunMs();
+uint32_t YieldAfterMs();
 uint64_t MaxValueBytes();
 
 // True when less than a safe reserve of the current thread's stack is left.

@@ -17,5 +17,8 @@ inline constexpr int64_t kValueMemorySlack = 64 * 1024;
 // True when the values hold more than the bound (MaxValueBytes). Growth on a thread that passes
 // the bound also makes that thread's run look at its bounds at its next step.
 bool ValueMemoryOverBound();
+// The error of a run whose values passed the bound, raised at its next step, or at once by an
+// operation that grows a value (copies, concatenations, new members) past it.
+inline constexpr char16_t kValueMemoryError[] = u"Script values took too much memory";
 
 }  // namespace vk2

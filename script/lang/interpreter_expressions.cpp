@@ -491,7 +491,8 @@ Value Interpreter::CallValue(Operand& op) {
         // otherwise change for every later comparison.
         if (IsReadOnlyData(argument.Get())) {
           RefPtr<ScriptDataObject> copy = ScriptDataObject::Make();
-          if (!copy->Assign(argument.Get(), false)) RaiseScriptError(u"Value nested too deep");
+          if (!copy->Assign(argument.Get(), false))
+            RaiseScriptError(ScriptDataObject::CopyFailure());
           params->Append(copy.Get());
         } else {
           params->Append(argument.Get());
@@ -545,7 +546,7 @@ Value Interpreter::ArrayLiteral() {
         // A variable, member or object is not renamed: the array takes a copy of it (an object
         // becomes the UID text that refers to it) named by the key.
         RefPtr<ScriptDataObject> copy = ScriptDataObject::Make();
-        if (!copy->Assign(element.Get(), false)) RaiseScriptError(u"Value nested too deep");
+        if (!copy->Assign(element.Get(), false)) RaiseScriptError(ScriptDataObject::CopyFailure());
         copy->SetName(key);
         if (!array->Append(copy.Get())) RaiseScriptError(u"Array too large.");
       }

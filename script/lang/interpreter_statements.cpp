@@ -172,6 +172,8 @@ bool Interpreter::ForeachStatement() {
   if (!skip_) {
     for (uint32_t i = 0; i < array->Count(); ++i) {
       CountScriptStep();
+      // Other scripts may have run at the step (a long run lets them) and shortened the array.
+      if (i >= array->Count()) break;
       // Hold the member: assigning it may free the array's members (foreach ($a in $a)).
       Value member(array->MemberAt(i));
       if (variable) variable->Assign(member.Get(), false);

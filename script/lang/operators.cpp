@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "script/engine/run_limits.h"
+#include "script/engine/value_memory.h"
 #include "script/lang/script_error.h"
 #include "script/module_globals.h"
 
@@ -175,6 +176,8 @@ std::vector<RefPtr<ScriptDataObject>> MembersToAdd(ScriptDataObject* left,
   std::vector<RefPtr<ScriptDataObject>> added;
   added.reserve(right->Count());
   for (uint32_t i = 0; i < right->Count(); ++i) {
+    // The copies count against the values' bound as they are made.
+    if (ValueMemoryOverBound()) RaiseScriptError(kValueMemoryError);
     MScriptObject* element = right->MemberAt(i);
     TString name;
     element->GetName(&name);
@@ -197,7 +200,7 @@ std::vector<RefPtr<ScriptDataObject>> MembersToAdd(ScriptDataObject* left,
       }
     }
     RefPtr<ScriptDataObject> member = ScriptDataObject::Make();
-    if (!member->Assign(element, false)) RaiseScriptError(u"Value nested too deep");
+    if (!member->Assign(element, false)) RaiseScriptError(ScriptDataObject::CopyFailure());
     member->SetName(name);
     added.push_back(std::move(member));
   }
@@ -219,7 +222,7 @@ RefPtr<ScriptDataObject> Concatenate(ScriptDataObject* left, ScriptDataObject* r
   std::vector<RefPtr<ScriptDataObject>> added = MembersToAdd(left, right);
   RefPtr<ScriptDataObject> result = ScriptDataObject::Make();
   if (left->Count() != 0 && !result->Assign(left, false)) {
-    RaiseScriptError(u"Value nested too deep");
+    RaiseScriptError(ScriptDataObject::CopyFailure());
   }
   for (const RefPtr<ScriptDataObject>& member : added) {
     if (!result->Append(member.Get())) RaiseScriptError(u"Array too large.");

@@ -28,6 +28,10 @@ TString UidTextOf(MScriptObject* object) {
   return uid;
 }
 
+// Set when the last copy on this thread stopped at the values' memory bound: by the time its
+// caller reports, what it had copied is freed and the values are back under the bound.
+thread_local bool tCopyStoppedAtBound = false;
+
 void ReportUnder(ScriptDataObject* item, const TString& message) {
   ReportScriptError(ModuleEngine(), item->Name(), message);
 }
@@ -292,8 +296,14 @@ MScriptObject* ScriptDataObject::GetAtOrCreate(uint32_t index, bool create) {
     return nullptr;
   }
   if (members_.empty()) ClearText();
-  while (members_.size() <= index)
+  while (members_.size() <= index) {
+    if (ValueMemoryOverBound()) {
+      Recharge();
+      ReportUnder(this, kValueMemoryError);
+      return nullptr;
+    }
     members_.push_back(Make().Detach());
+  }
   Recharge();
   return members_[index];
 }
@@ -344,8 +354,14 @@ bool ScriptDataObject::SetArraySize(uint32_t count) {
     members_.resize(count);
     ReleaseMemberList(cut);
   }
-  while (members_.size() < count)
+  while (members_.size() < count) {
+    if (ValueMemoryOverBound()) {
+      Recharge();
+      ReportUnder(this, kValueMemoryError);
+      return false;
+    }
     members_.push_back(Make().Detach());
+  }
   Recharge();
   return true;
 }
@@ -446,6 +462,13 @@ bool ScriptDataObject::CopyMembers(ScriptDataObject* source, uint32_t depth,
                                    std::vector<MScriptObject*>* out) {
   out->reserve(source->members_.size());
   for (MScriptObject* element : source->members_) {
+    // A copy grows the values as it goes: past the bound it stops here, not at the run's next
+    // step after it has been made whole.
+    if (ValueMemoryOverBound()) {
+      tCopyStoppedAtBound = true;
+      ReleaseMemberList(*out);
+      return false;
+    }
     bool ok = true;
     RefPtr<ScriptDataObject> copy = CopyOf(element, depth, &ok);
     if (!ok) {
@@ -455,6 +478,10 @@ bool ScriptDataObject::CopyMembers(ScriptDataObject* source, uint32_t depth,
     out->push_back(copy.Detach());
   }
   return true;
+}
+
+const char16_t* ScriptDataObject::CopyFailure() {
+  return tCopyStoppedAtBound ? kValueMemoryError : u"Value nested too deep";
 }
 
 RefPtr<ScriptDataObject> ScriptDataObject::CopyOf(MScriptObject* element, uint32_t depth,
@@ -528,11 +555,12 @@ bool ScriptDataObject::Assign(MScriptObject* source, bool byReference) {
     return true;
   }
   std::vector<MScriptObject*> members;
+  tCopyStoppedAtBound = false;
   if (!byReference) {
     // Build the copy apart from the target first, so a source that holds the target (as in
     // a = {a}) is read completely before anything of the target changes.
     if (!CopyMembers(data, 1, &members)) {
-      ReportUnder(this, u"Value nested too deep");
+      ReportUnder(this, CopyFailure());
       return false;
     }
   } else {
@@ -548,7 +576,7 @@ bool ScriptDataObject::Assign(MScriptObject* source, bool byReference) {
       RefPtr<ScriptDataObject> copy = CopyOf(element, 1, &ok);
       if (!ok) {
         ReleaseMemberList(members);
-        ReportUnder(this, u"Value nested too deep");
+        ReportUnder(this, CopyFailure());
         return false;
       }
       members.push_back(copy.Detach());

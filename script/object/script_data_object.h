@@ -50,6 +50,9 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   bool Call(MScriptObject** result, MScriptEngine* engine, uintptr_t extra, MScriptObject* caller,
             MScriptObject* params) override;
   bool Assign(MScriptObject* source, bool byReference) override;
+  // Why the last copy on this thread (Assign) failed: the values passed their memory bound
+  // while it was made, or the source is nested too deep.
+  static const char16_t* CopyFailure();
   bool FindChild(const TString& name, MScriptObject** out) override;
   bool FindMember(const TString& name, MScriptObject** out, bool create) override;
   void GetClassName(TString* out) override { *out = u"ScriptDataObject"; }
@@ -92,7 +95,8 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   static void* operator new(size_t size);
   static void operator delete(void* block);
 
-  // A detached deep copy of `source`'s members; false when nested beyond kMaxDepth.
+  // A detached deep copy of `source`'s members; false when nested beyond kMaxDepth or when the
+  // values pass their memory bound meanwhile.
   static bool CopyMembers(ScriptDataObject* source, uint32_t depth,
                           std::vector<MScriptObject*>* out);
   static RefPtr<ScriptDataObject> CopyOf(MScriptObject* element, uint32_t depth, bool* ok);

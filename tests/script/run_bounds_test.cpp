@@ -85,8 +85,13 @@ TEST_F(ScriptTest, TimeBoundCountsOnlyTimeSpentHoldingTheLock) {
   self->UnregisterFromEngine(nullptr);
 }
 
-TEST_F(ScriptTest, RunawayLoopEndsWithItsErrorAndTheNextScriptRuns) {
-  SetScriptLimits(Limits(0, 5000, 0));
+// A runaway loop holds the interpreter only until it has run for the yield bound: from then on
+// a script waiting for the lock goes first, and the loop still ends with its error at the run
+// bound (the time it spent without the lock not counted).
+TEST_F(ScriptTest, RunawayLoopLetsWaitingScriptsGoFirstAndEndsWithItsError) {
+  ScriptLimits limits = Limits(0, 5000, 0);
+  limits.yieldAfterMs = 100;
+  SetScriptLimits(limits);
   RefPtr<MScriptObject> self = MakeObject("looper");
   auto runaway = std::async(std::launch::async, [&] {
     return Run("::console.write(\"looping\"); while (1) { }", self.Get());
@@ -102,20 +107,55 @@ TEST_F(ScriptTest, RunawayLoopEndsWithItsErrorAndTheNextScriptRuns) {
   std::string value;
   auto second =
       std::async(std::launch::async, [&] { return Run("return (6 * 7);", nullptr, &value); });
-  // The loop holds the interpreter, so the second script cannot have run.
+  // Below the yield bound the loop keeps the interpreter.
   EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  clock_.Advance(4000);
-  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  clock_.Advance(1000);
+  clock_.Advance(100);
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the waiting script stayed behind the runaway loop";
+  EXPECT_EQ(second.get(), 0);
+  EXPECT_EQ(value, "42");
+  EXPECT_EQ(runaway.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  // The loop goes on to its run bound. Time moves on until it gets there; moved while the loop
+  // waited to take the lock back, it does not count, hence the steps.
+  for (int i = 0;
+       i < 400 && runaway.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready;
+       ++i) {
+    clock_.Advance(100);
+  }
   if (runaway.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     SetScriptStepLimit(1);  // ends the loop, so the test fails instead of hanging
     FAIL() << "the runaway loop did not end";
   }
   EXPECT_EQ(runaway.get(), -9);
-  EXPECT_EQ(second.get(), 0);
-  EXPECT_EQ(value, "42");
   std::string all = console_->All();
   EXPECT_NE(all.find("\tScript ran too long\nError occured in:"), std::string::npos) << all;
+}
+
+// With yielding off, a runaway loop keeps the interpreter until its run bound ends it.
+TEST_F(ScriptTest, WithoutYieldingARunawayLoopHoldsTheInterpreterToItsBound) {
+  ScriptLimits limits = Limits(0, 5000, 0);
+  limits.yieldAfterMs = 0;
+  SetScriptLimits(limits);
+  RefPtr<MScriptObject> self = MakeObject("looper");
+  auto runaway = std::async(std::launch::async, [&] {
+    return Run("::console.write(\"looping\"); while (1) { }", self.Get());
+  });
+  for (int i = 0; i < 2000 && console_->All().find("looping") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::string value;
+  auto second =
+      std::async(std::launch::async, [&] { return Run("return (6 * 7);", nullptr, &value); });
+  clock_.Advance(4000);
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  clock_.Advance(1000);
+  if (runaway.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    SetScriptStepLimit(1);
+    FAIL() << "the runaway loop did not end";
+  }
+  EXPECT_EQ(runaway.get(), -9);
+  EXPECT_EQ(second.get(), 0);
+  EXPECT_EQ(value, "42");
 }
 
 TEST_F(ScriptTest, ValuesTogetherStopAtTheirMemoryBound) {
@@ -127,6 +167,7 @@ TEST_F(ScriptTest, ValuesTogetherStopAtTheirMemoryBound) {
       "$a = \"\"; while (1) { $a |= {\"0123456789\"}; }",
       "$row = {1, 2, 3, 4, 5, 6, 7, 8}; $a = \"\"; while (1) { $a |= {$row}; }",
       "$a = {1}; while (1) { $a = $a | {$a}; }",
+      "$a = {1}; while (1) { $a = $a | $a; }",
   };
   for (const char* script : scripts) {
     SCOPED_TRACE(script);
@@ -135,6 +176,37 @@ TEST_F(ScriptTest, ValuesTogetherStopAtTheirMemoryBound) {
     // What the run made went with it, and the next script runs.
     EXPECT_LT(ValueMemoryInUse() - before, 64 * 1024);
     EXPECT_EQ(Value("return (1 + 1);"), "2");
+  }
+}
+
+// One operation that grows a value far past the bound stops as it passes it, not at the run's
+// next step once the value has been made whole: the last statement below takes no further step,
+// and each doubling in a loop would otherwise reach twice the bound before its check. The array
+// is built below the bound first (four items per slot at most: the array, its doubled copy and
+// their member slots), and the statement that passes it copies eight times as much.
+TEST_F(ScriptTest, AValueGrowingPastTheBoundInOneOperationStopsThere) {
+  constexpr uint64_t kBound = 1 << 20;
+  SetScriptLimits(Limits(0, 0, kBound));
+  const uint64_t itemBytes = sizeof(ScriptDataObject) + sizeof(void*);
+  int doublings = 0;
+  while ((uint64_t{4} << (doublings + 1)) * itemBytes < kBound)
+    ++doublings;
+  const std::string build =
+      "$a = {1}; for ($i in 1 to " + std::to_string(doublings) + ") { $a = $a | $a; } ";
+  struct Case {
+    const char* last;
+  } cases[] = {
+      {"$b = $a | $a | $a | $a | $a | $a | $a | $a;"},
+      {"$b = {$a, $a, $a, $a, $a, $a, $a, $a};"},
+      {"$b = $a; $b |= $a; $b |= $a; $b |= $a; $b |= $a; $b |= $a; $b |= $a; $b |= $a;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    // Built alone, the array stays below the bound.
+    EXPECT_EQ(Value(build + "return (1);"), "1") << console_->All();
+    const int64_t before = ValueMemoryInUse();
+    EXPECT_EQ(FirstError(build + c.last), "Script values took too much memory");
+    EXPECT_LT(ValueMemoryInUse() - before, 64 * 1024);
   }
 }
 

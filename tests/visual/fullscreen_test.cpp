@@ -2,6 +2,8 @@
 // only as the clock moves, keys acting on the player, the visuals and the modes, Esc ending it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "foundation/util/result.h"
@@ -122,6 +124,24 @@ TEST_F(FullscreenTest, KeysDriveThePlayerTheVisualsAndTheModes) {
   EXPECT_EQ(session->CurrentMode(), kModes[2]) << "no smaller mode at 16 bits";
   EXPECT_EQ(backend->State().lastWidth, 32);
   Quit();
+}
+
+// A display stopped before its loop has started (a launch stopped at once) ends when it gets
+// there, without a frame: it does not wait for an Esc nobody presses.
+TEST_F(FullscreenTest, AStopBeforeTheLoopStartsEndsTheDisplay) {
+  session->Stop();
+  std::promise<bool> ran;
+  std::future<bool> ended = ran.get_future();
+  thread = std::thread([&] { ran.set_value(session->Run({})); });
+  const bool inTime = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  EXPECT_TRUE(inTime) << "the display ran on after it was stopped";
+  if (inTime) {
+    thread.join();
+  } else {
+    Quit();
+  }
+  EXPECT_EQ(session->FramesRendered(), 0u);
+  EXPECT_TRUE(backend->State().closed);
 }
 
 TEST_F(FullscreenTest, ActionsOfTheKeys) {

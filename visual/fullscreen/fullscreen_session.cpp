@@ -67,7 +67,6 @@ bool FullscreenSession::Run(const FullscreenRequest& request) {
   SwitchTo(modes.front());
   ChooseVisual(id);
 
-  running_ = true;
   const uint32_t frameMs = std::max<uint32_t>(1, 1000 / request_.frameRate);
   uint64_t deadline = clock_.NowMs();
   while (running_) {

@@ -61,7 +61,8 @@ class FullscreenSession {
   PlayerLookup lookup_;
   FullscreenRequest request_;
   std::shared_ptr<ClockSleeper> sleeper_ = std::make_shared<ClockSleeper>();
-  std::atomic<bool> running_{false};
+  // Set only by Stop and Esc: a stop that comes before the loop has started is kept.
+  std::atomic<bool> running_{true};
   std::atomic<uint64_t> frames_{0};
 
   std::mutex stateLock_;  // what the accessors read

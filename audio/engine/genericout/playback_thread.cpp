@@ -10,6 +10,9 @@
 #include "interfaces/audio/chain_types.h"
 #include "interfaces/audio/media_chain.h"
 #include "interfaces/ids.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/event.h"
 #include "platform/thread_priority.h"
 
 namespace vk2 {
@@ -47,8 +50,10 @@ void GenericOutput::Run(const std::shared_ptr<Session>& session) {
     uint32_t waitMs = 0;
     while (!stopRequested_.load(std::memory_order_acquire)) {
       // Every request from outside (play, pause, seek, stop, suspension, a new notification or
-      // ramp) sets the wake event, so the sleep in between is as long as the audio allows.
-      wake_.Wait(waitMs);
+      // ramp) sets the wake event, so the sleep in between is as long as the audio allows. It
+      // is measured in the device's time, so it counts on the clock the device plays by.
+      Clock* deviceClock = s.device->PlaybackClock();
+      wake_.Wait(waitMs, deviceClock ? *deviceClock : CurrentClock());
       if (stopRequested_.load(std::memory_order_acquire)) break;
       const bool goOn = Pass(s, events);
       Fire(events);
@@ -70,7 +75,10 @@ void GenericOutput::Run(const std::shared_ptr<Session>& session) {
     if (s.deviceOpen) s.device->Close();
     s.deviceOpen = false;
   }
-  if (s.priorityKnown && s.priorityPlaying) SetCurrentThreadPriority(ThreadPriority::kNormal);
+  if (s.priorityKnown && s.priorityPlaying) {
+    SetCurrentThreadPriority(ThreadPriority::kNormal);
+    DebugOutput("PlaybackThread->Normal\n");
+  }
   Fire(events);
   s.ended.Set();
 }
@@ -98,6 +106,7 @@ void GenericOutput::ApplyPriority(Session& s) {
   SetCurrentThreadPriority(!playing   ? ThreadPriority::kNormal
                            : realtime ? ThreadPriority::kTimeCritical
                                       : ThreadPriority::kHighest);
+  DebugOutput(playing ? "PlaybackThread->RealTime\n" : "PlaybackThread->Normal\n");
 }
 
 void GenericOutput::StopFromThread(Session& s, int32_t code, int32_t argument, Events& events) {

@@ -46,6 +46,8 @@ class OutputDeviceBase
   uint32_t Channels() override;
   uint32_t SampleRate() override;
   uint32_t BytesPerSecond() override;
+  // A device plays in real time unless its sink says otherwise.
+  Clock* PlaybackClock() override { return nullptr; }
 
   const std::vector<DeviceName>& Devices() const { return devices_; }
 

@@ -108,6 +108,11 @@ std::shared_ptr<DsBuffer> DirectSoundOutput::Buffer() {
   return buffer_;
 }
 
+Clock* DirectSoundOutput::PlaybackClock() {
+  std::shared_ptr<DsBuffer> buffer = Buffer();
+  return buffer ? &buffer->Sink().PlaybackClock() : nullptr;
+}
+
 bool DirectSoundOutput::Acceptable(AudioFormat* format, PcmFormat& pcm) {
   if (!format || !PcmLayoutOf(*format, pcm)) return false;
   ScopedLock lock(deviceLock_);

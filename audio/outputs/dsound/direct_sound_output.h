@@ -48,6 +48,8 @@ class DirectSoundOutput final : public OutputDeviceBase {
   bool SetVolume(double volume) override;
   bool SetBalance(double balance) override;
   bool Write(const void* data, uint32_t count) override;
+  // The clock of the sink the buffer plays into.
+  Clock* PlaybackClock() override;
 
   // What SetVolume and SetBalance send: hundredths of a decibel, and pan.
   static int32_t VolumeToCentibels(double volume);

@@ -47,6 +47,7 @@ class CaptureSink final : public PcmSink {
   size_t WritableBytes() override;
   int64_t Write(const void* data, size_t bytes) override;
   bool WaitWritable(uint32_t timeoutMillis) override;
+  Clock& PlaybackClock() override { return *clock_; }
   uint64_t FramesWritten() override;
   uint64_t FramesPlayed() override;
   bool Pause(bool paused) override;

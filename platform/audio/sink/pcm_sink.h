@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/audio/sink/pcm_format.h"
+#include "platform/clock.h"
 
 namespace vk2 {
 
@@ -56,6 +57,10 @@ class PcmSink {
   // Waits up to `timeoutMillis` for room to write, for a pause, flush or close elsewhere.
   // True when there is room.
   virtual bool WaitWritable(uint32_t timeoutMillis) = 0;
+
+  // The clock the stream plays by: what waits for its room count on. A sound server plays in
+  // real time (the current clock); a capture may run faster or on a test's clock.
+  virtual Clock& PlaybackClock() = 0;
 
   // Frames accepted since Open, less those dropped by Flush.
   virtual uint64_t FramesWritten() = 0;

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/debug_output.h"
 #include "platform/fake_clock.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/fixtures/audio/pcm_source.h"
@@ -60,6 +66,16 @@ class Endpoint : public EngineEnv {
       std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
     }
     return done();
+  }
+  // A seek as the chain makes it: the endpoint parked, the source moved, the endpoint told, and
+  // the endpoint taken up again (which answers once the new position is in the device). A
+  // playback thread left running while the source moves may take the first packet of the new
+  // position before its flush, drop it with the old audio and read on to the end.
+  void SeekAsTheChainDoes(double seconds, int32_t state) {
+    ASSERT_EQ(endpoint->StateChange(kChainSuspended), 0);
+    ASSERT_EQ(module->Seek(seconds, 0, 1), 0);
+    ASSERT_EQ(endpoint->Seek(seconds, 0, 1), 0);
+    ASSERT_EQ(endpoint->StateChange(state), 0);
   }
   bool BufferFull() {
     return device->WaitFor([&] {
@@ -364,24 +380,88 @@ TEST_F(Endpoint, SeekFlushesAndRestartsOnlyAPlayingDevice) {
   EXPECT_TRUE(IsEntry(endpoint->Seek(1.0, 0, 1), kMsWrongState));
   ASSERT_EQ(endpoint->StateChange(kChainCued), 0);
   ASSERT_TRUE(BufferFull());
-  // Paused: the flush must not start the device.
-  ASSERT_EQ(module->Seek(0.0, 0, 1), 0);  // the source first, as the chain seeks it
-  ASSERT_EQ(endpoint->Seek(0.0, 0, 1), 0);
+  // Paused: the flush must not start the device. Taken up again, the device holds the new
+  // position, so nothing writes (or starts it) any more.
+  SeekAsTheChainDoes(0.0, kChainCued);
   ASSERT_TRUE(events.WaitFor(kEventFlushed));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(device->IsPlaying());
   EXPECT_EQ(Calls("Flush"), 1);
   // Playing: the flush stops the device and the next write starts it again.
   ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
   const int plays = Calls("Play");
-  ASSERT_EQ(module->Seek(2.0, 0, 1), 0);  // the source first, as the chain seeks it
-  ASSERT_EQ(endpoint->Seek(2.0, 0, 1), 0);
+  SeekAsTheChainDoes(2.0, kChainPlaying);
   ASSERT_TRUE(events.WaitFor(kEventFlushed, 2));
   EXPECT_TRUE(device->WaitFor([&] { return Calls("Play") > plays; }));
   double t = 0;
   ASSERT_EQ(props->GetNumber(u"streamtime", &t), 0);
   EXPECT_GE(t, 2.0);
   EXPECT_LT(t, 2.1);
+}
+
+// Seeks one after the other, each made while the playback thread still refills the device
+// from the one before: every one lands, the endpoint keeps playing and is heard from the last.
+TEST_F(Endpoint, SeeksInQuickSuccessionEachLand) {
+  Connect();
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE("seek " + std::to_string(i));
+    SeekAsTheChainDoes(0.25 * (i % 8), kChainPlaying);
+    ASSERT_EQ(endpoint->CurrentState(), kChainPlaying);
+  }
+  ASSERT_TRUE(events.WaitFor(kEventFlushed, 20));
+  EXPECT_EQ(events.Count(kEventUpstreamFailed), 0);
+  double t = 0;
+  ASSERT_EQ(props->GetNumber(u"streamtime", &t), 0);
+  EXPECT_GE(t, 0.75);
+  EXPECT_LT(t, 0.85);
+}
+
+// The playback thread tells the debug output when it takes the priority of a playing thread and
+// when it gives it back, once per change. Lines are kept per thread: a playback thread an earlier
+// test left to end by itself may still write its last line.
+std::mutex gDebugMutex;
+std::map<std::thread::id, std::vector<std::string>> gDebugLines;
+void RecordDebugOutput(const char* text) {
+  if (std::strncmp(text, "PlaybackThread->", 16) != 0) return;
+  std::lock_guard lock(gDebugMutex);
+  gDebugLines[std::this_thread::get_id()].emplace_back(text);
+}
+// The lines of the thread that wrote the most: a thread left over writes one line at most.
+std::vector<std::string> DebugLines() {
+  std::lock_guard lock(gDebugMutex);
+  std::vector<std::string> most;
+  for (const auto& [thread, lines] : gDebugLines) {
+    if (lines.size() > most.size()) most = lines;
+  }
+  return most;
+}
+
+TEST_F(Endpoint, PriorityChangesAreWrittenToTheDebugOutput) {
+  {
+    std::lock_guard lock(gDebugMutex);
+    gDebugLines.clear();
+  }
+  struct HookScope {
+    DebugOutputHook previous;
+    ~HookScope() { SetDebugOutputHook(previous); }
+  } hook{SetDebugOutputHook(&RecordDebugOutput)};
+  Connect();
+  using Lines = std::vector<std::string>;
+  auto linesReach = [&](size_t n) {
+    return device->WaitFor([&] { return DebugLines().size() >= n; });
+  };
+  ASSERT_EQ(endpoint->StateChange(kChainCued), 0);
+  // The thread sets its priority before it writes: once the device fills, its first line is in.
+  ASSERT_TRUE(BufferFull());
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  EXPECT_TRUE(linesReach(2));
+  ASSERT_EQ(props->SetInteger(u"realtimepriority", 1), 0);  // the option changed while playing
+  EXPECT_TRUE(linesReach(3));
+  ASSERT_EQ(endpoint->StateChange(kChainCued), 0);
+  EXPECT_TRUE(linesReach(4));
+  ASSERT_EQ(endpoint->StateChange(kChainStopped), 0);
+  EXPECT_EQ(DebugLines(), (Lines{"PlaybackThread->Normal\n", "PlaybackThread->RealTime\n",
+                                 "PlaybackThread->RealTime\n", "PlaybackThread->Normal\n"}));
 }
 
 TEST_F(Endpoint, VolumeAndRamps) {

@@ -35,14 +35,20 @@ class DeviceChainEnv : public LocalChainEnv {
     AddDecoder<MpegDecoder>();
   }
   // Builds the chain for `path` on a new endpoint over a device of `kind`; the result of Open.
-  int32_t BuildOn(DeviceKind kind, const std::string& path) {
-    sinks = std::make_shared<RecordingSinks>(std::make_shared<ScaledClock>(kClockSpeed));
+  // The sinks play on `clock` (null: real time); a DirectSound device's buffer takes
+  // `dsOptions` (without a drain thread, the test pumps it through `dsDevice`).
+  int32_t BuildOn(DeviceKind kind, const std::string& path, std::shared_ptr<Clock> clock = nullptr,
+                  DsBufferOptions dsOptions = {}) {
+    sinks = std::make_shared<RecordingSinks>(clock ? std::move(clock)
+                                                   : std::make_shared<ScaledClock>(kClockSpeed));
     DeviceLibrary library;
     const PcmSinkFactory factory = sinks->Factory();
-    library.makeDevice = [kind, factory]() -> MOutputDevice* {
+    library.makeDevice = [this, kind, factory, dsOptions]() -> MOutputDevice* {
       OutputDeviceBase* device = nullptr;
       if (kind == DeviceKind::kDirectSound) {
-        device = new DirectSoundOutput(factory);
+        auto* ds = new DirectSoundOutput(factory, dsOptions);
+        dsDevice = RefPtr<DirectSoundOutput>(ds);
+        device = ds;
       } else {
         device = new WaveOutOutput(factory);
       }
@@ -64,10 +70,12 @@ class DeviceChainEnv : public LocalChainEnv {
   }
   void TearDown() override {
     LocalChainEnv::TearDown();
+    dsDevice = nullptr;
     sinks = nullptr;
   }
 
   std::shared_ptr<RecordingSinks> sinks;
+  RefPtr<DirectSoundOutput> dsDevice;
 };
 
 }  // namespace vk2::test

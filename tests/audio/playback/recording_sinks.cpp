@@ -28,6 +28,7 @@ class SharedSink final : public PcmSink {
   size_t WritableBytes() override { return sink_->WritableBytes(); }
   int64_t Write(const void* data, size_t bytes) override { return sink_->Write(data, bytes); }
   bool WaitWritable(uint32_t millis) override { return sink_->WaitWritable(millis); }
+  Clock& PlaybackClock() override { return sink_->PlaybackClock(); }
   uint64_t FramesWritten() override { return sink_->FramesWritten(); }
   uint64_t FramesPlayed() override { return sink_->FramesPlayed(); }
   bool Pause(bool paused) override { return sink_->Pause(paused); }

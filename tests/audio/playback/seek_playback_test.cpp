@@ -82,6 +82,22 @@ std::vector<Codec> Codecs() {
          return out;
        },
        mpg123, -kMpegFrame, kMpegFrame},
+      // Variable bit rate, with the encoder's table of contents and without it (-t): the table
+      // only tells where a time lies to within a hundredth of the stream.
+      {"Mp3Vbr",
+       [](const std::string& wav, const std::string& dir) {
+         const std::string out = dir + "/vbr.mp3";
+         EXPECT_TRUE(RunTool({"lame", "--quiet", "-V", "4", wav, out}));
+         return out;
+       },
+       mpg123, -kMpegFrame, kMpegFrame},
+      {"Mp3VbrWithoutToc",
+       [](const std::string& wav, const std::string& dir) {
+         const std::string out = dir + "/vbr-notoc.mp3";
+         EXPECT_TRUE(RunTool({"lame", "--quiet", "-V", "4", "-t", wav, out}));
+         return out;
+       },
+       mpg123, -kMpegFrame, kMpegFrame},
       {"LayerII",
        [](const std::string& wav, const std::string& dir) {
          const std::string out = dir + "/signal.mp2";
@@ -208,7 +224,7 @@ TEST_P(SeekPlayback, TheFirstSampleHeardIsTheOneAtTheSeekPoint) {
 INSTANTIATE_TEST_SUITE_P(
     EveryDecoderOnBothDevices, SeekPlayback,
     ::testing::Combine(::testing::Values(DeviceKind::kDirectSound, DeviceKind::kWaveOut),
-                       ::testing::Range<size_t>(0, 5),
+                       ::testing::Range<size_t>(0, 7),
                        ::testing::Values(Before::kCued, Before::kPausedMidway)),
     [](const ::testing::TestParamInfo<Case>& info) {
       return std::string(DeviceName(std::get<0>(info.param))) + "_" +

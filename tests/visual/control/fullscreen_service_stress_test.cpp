@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "foundation/util/result.h"
 #include "tests/visual/control/fullscreen_test_platform.h"
@@ -18,16 +21,23 @@ TEST(FullscreenServiceStress, LaunchesQuitsAndStopsRaceSafely) {
   RefPtr<FullscreenService> service = FullscreenService::Make(platform, nullptr);
   ASSERT_TRUE(service);
   std::atomic<bool> done{false};
+  // Moves the clock and presses Esc on every display still open, at a steady pace. It holds the
+  // platform's lock only to pick up new displays and visits only the open ones: a ticker that
+  // spun over every display ever made under that lock starved the launches that need it.
   std::thread ticker([&] {
+    std::vector<std::shared_ptr<HeadlessFullscreenBackend>> open;
+    size_t seen = 0;
     while (!done) {
-      platform->clock.Advance(17);
       {
         std::lock_guard lock(platform->mutex);
-        for (const auto& b : platform->backends) {
-          if (!b->State().closed) b->Inject(FullscreenAction::kQuit);
-        }
+        for (; seen < platform->backends.size(); ++seen)
+          open.push_back(platform->backends[seen]);
       }
-      std::this_thread::yield();
+      platform->clock.Advance(17);
+      std::erase_if(open, [](const auto& b) { return b->State().closed; });
+      for (const auto& b : open)
+        b->Inject(FullscreenAction::kQuit);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
   int launched = 0;

@@ -51,8 +51,13 @@ bool MpegDecoderCore::SeekToTime(double ms) {
     // and dropped, so that the filter banks and the bit reservoir hold what they would have
     // held had the stream played through.
     const auto wanted = static_cast<int64_t>(std::floor(ms / first.DurationMs()));
-    const int64_t from = std::max<int64_t>(0, wanted - LeadFrames(first));
-    if (parser_.SeekToFrame(from)) {
+    const int64_t from =
+        std::max<int64_t>(0, wanted - LeadFrames(first, !parser_.IsConstantRate()));
+    // By the frames' own starts, read as far as needed: exact in every stream, variable rate
+    // (with or without a table of contents) and encoders that leave out padding alike, where
+    // arithmetic on the average frame length drifts a frame further off every few hundred.
+    // The arithmetic stays for a constant-rate stream that cannot be read through.
+    if (parser_.SeekToIndexedFrame(from) || parser_.SeekToFrame(from)) {
       ResetDecoding();
       Prime(wanted - from);
       return true;
@@ -91,13 +96,15 @@ void MpegDecoderCore::Prime(int64_t frames) {
   }
 }
 
-int64_t MpegDecoderCore::LeadFrames(const MpegFrameHeader& header) {
+int64_t MpegDecoderCore::LeadFrames(const MpegFrameHeader& header, bool vbr) {
   // Layers I and II: one frame fills the synthesis filter's history.
   if (header.layer != 3) return 1;
   // Layer III: the frames the bit reservoir reaches back over (main data begins at most 511
-  // bytes back), one to settle the overlap of the hybrid filter bank, and one more.
+  // bytes back), one to settle the overlap of the hybrid filter bank, and one more. Frames of
+  // a variable-rate stream may be as short as its lowest bit rate makes them.
   constexpr double kReservoirBytes = 511;
-  const double frameBytes = header.samplesPerFrame / 8.0 * header.bitrate / header.sampleRate;
+  const int bitrate = vbr ? MpegBitrate(header.version, 3, 1) : header.bitrate;
+  const double frameBytes = header.samplesPerFrame / 8.0 * bitrate / header.sampleRate;
   const auto reservoirFrames =
       frameBytes > 0 ? static_cast<int64_t>(std::ceil(kReservoirBytes / frameBytes)) : 4;
   return reservoirFrames + 2;

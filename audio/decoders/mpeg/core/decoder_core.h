@@ -53,7 +53,8 @@ class MpegDecoderCore {
   void ResetDecoding();
   // Decodes `frames` frames in full and drops their output.
   void Prime(int64_t frames);
-  static int64_t LeadFrames(const MpegFrameHeader& header);
+  // Frames decoded without output before the one a seek lands on; `vbr`: frames of any length.
+  static int64_t LeadFrames(const MpegFrameHeader& header, bool vbr);
   MpegFrameStream reader_;
   MpegFrameParser parser_;
   MpegSynthesisFilter synthesis_;

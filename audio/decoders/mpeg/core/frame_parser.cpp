@@ -116,6 +116,10 @@ int MpegFrameParser::NextFrame(int64_t searchLimit) {
     if (lastBitrateIndex_ >= 0 && lastBitrateIndex_ != header_.bitrateIndex) vbr_ = true;
     lastBitrateIndex_ = header_.bitrateIndex;
     positionMs_ += header_.DurationMs();
+    if (nextIndex_ >= 0) {
+      if (nextIndex_ == IndexedFrames()) frameStarts_.push_back(headerPosition_);
+      ++nextIndex_;
+    }
     return 0;
   }
 }
@@ -130,6 +134,11 @@ void MpegFrameParser::SkipFrame() {
   reader_.Unread(headerBytes_ + 1, header_.crc ? 5 : 3);
   positionMs_ = std::max(0.0, positionMs_ - header_.DurationMs());
   payloadPosition_ = -1;
+  // Not a frame after all: neither it nor what was counted after it stands.
+  if (nextIndex_ > 0) {
+    --nextIndex_;
+    frameStarts_.resize(static_cast<size_t>(std::min(nextIndex_, IndexedFrames())));
+  }
 }
 
 double MpegFrameParser::AverageBitrate() const {
@@ -156,6 +165,7 @@ bool MpegFrameParser::SeekToTime(double ms) {
     if (ms > 0 || reader_.Seek(0, SeekOrigin::kBegin) < 0) return false;
     positionMs_ = 0;
     lastHeader_ = 0;
+    nextIndex_ = 0;
     return true;
   }
   int64_t target = audioStart_;
@@ -182,13 +192,14 @@ bool MpegFrameParser::SeekToTime(double ms) {
   positionMs_ = ms;
   lastHeader_ = 0;
   payloadPosition_ = -1;
+  // Somewhere near the time: which frame comes next is not known.
+  nextIndex_ = ms > 0 ? -1 : 0;
   return true;
 }
 
 bool MpegFrameParser::SeekToFrame(int64_t index) {
   const MpegFrameHeader& h = firstHeader_;
-  const bool constantRate = !vbr_ && (!xing_.present || xing_.isInfo);
-  if (!firstFrameSeen_ || !constantRate || index < 0 || h.bitrate <= 0 || h.sampleRate <= 0) {
+  if (!firstFrameSeen_ || !IsConstantRate() || index < 0 || h.bitrate <= 0 || h.sampleRate <= 0) {
     return false;
   }
   // Padding spreads the fraction of a byte evenly, so frame k starts within a byte of k times
@@ -202,7 +213,40 @@ bool MpegFrameParser::SeekToFrame(int64_t index) {
   positionMs_ = static_cast<double>(index) * h.DurationMs();
   lastHeader_ = 0;
   payloadPosition_ = -1;
+  nextIndex_ = index;
   return true;
+}
+
+bool MpegFrameParser::MoveToFrame(int64_t index, int64_t position) {
+  if (reader_.Seek(position, SeekOrigin::kBegin) < 0) {
+    nextIndex_ = -1;
+    return false;
+  }
+  positionMs_ = static_cast<double>(index) * firstHeader_.DurationMs();
+  lastHeader_ = 0;
+  payloadPosition_ = -1;
+  nextIndex_ = index;
+  return true;
+}
+
+bool MpegFrameParser::SeekToIndexedFrame(int64_t index) {
+  if (!firstFrameSeen_ || index < 0 || firstHeader_.sampleRate <= 0) return false;
+  if (index < IndexedFrames()) return MoveToFrame(index, frameStarts_[static_cast<size_t>(index)]);
+  // Read on from the last frame known, headers only, until the frame's start is known.
+  const int64_t from = IndexedFrames() > 0 ? IndexedFrames() - 1 : 0;
+  if (!MoveToFrame(from, IndexedFrames() > 0 ? frameStarts_.back() : audioStart_)) return false;
+  while (IndexedFrames() <= index) {
+    if (NextFrame() != 0) {
+      nextIndex_ = -1;
+      return false;
+    }
+    const auto payload = static_cast<uint64_t>(header_.PayloadLength());
+    if (reader_.Skip(payload) != payload) {
+      nextIndex_ = -1;
+      return false;
+    }
+  }
+  return MoveToFrame(index, frameStarts_[static_cast<size_t>(index)]);
 }
 
 }  // namespace vk2

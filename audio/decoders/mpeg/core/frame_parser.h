@@ -2,6 +2,7 @@
 // Finds, checks and parses frames in the byte stream and keeps the running time and bit-rate
 // figures from which duration, seeking and stream properties are derived.
 #include <cstdint>
+#include <vector>
 
 #include "audio/decoders/mpeg/core/frame_header.h"
 #include "audio/decoders/mpeg/core/frame_stream.h"
@@ -31,6 +32,9 @@ class MpegFrameParser {
   int64_t HeaderPosition() const { return headerPosition_; }
   uint16_t CrcWord() const { return crcWord_; }
   bool IsVbr() const { return vbr_; }
+  // Frames of one length on average, as far as the stream tells: no Xing record other than an
+  // Info one, and one bit rate in every frame read so far.
+  bool IsConstantRate() const { return !vbr_ && (!xing_.present || xing_.isInfo); }
   // Decoded time in ms: the durations of the frames read since the start or the last seek.
   double PositionMs() const { return positionMs_; }
   uint64_t FrameCount() const { return frameCount_; }
@@ -50,9 +54,18 @@ class MpegFrameParser {
   // found by arithmetic where frames have one length on average: a constant bit rate. False
   // for variable-rate and free-format streams, or when nothing is known about the stream yet.
   bool SeekToFrame(int64_t index);
+  // Moves the stream to the start of audio frame `index` in any stream, variable rate
+  // included: from where the frames read so far put it, or by reading on from the last frame
+  // known (headers only) until it is reached. False when the stream ends before it, cannot seek,
+  // or nothing is known about it yet.
+  bool SeekToIndexedFrame(int64_t index);
+  // Audio frames whose start is known, counted from the first after any Xing frame.
+  int64_t IndexedFrames() const { return static_cast<int64_t>(frameStarts_.size()); }
   const MpegFrameHeader& FirstHeader() const { return firstHeader_; }
 
  private:
+  // Positions the stream at the start of frame `index`, whose start is known.
+  bool MoveToFrame(int64_t index, int64_t position);
   bool SkipId3v2();
   void NoteFirstFrame(const uint8_t* frame, size_t available);
 
@@ -76,6 +89,11 @@ class MpegFrameParser {
   int64_t xingFramePosition_ = -1;
   int64_t audioStart_ = -1;
   int64_t audioEnd_ = -1;
+  // The start of every audio frame read in order from the first (or from a frame whose start
+  // was known), and the index of the frame the next NextFrame finds: -1 after a seek that
+  // landed somewhere in between.
+  std::vector<int64_t> frameStarts_;
+  int64_t nextIndex_ = 0;
 };
 
 }  // namespace vk2
