@@ -8,10 +8,11 @@ int32_t StatusConsoleEcho::LevelOf(const StatusRecord& record) {
     case kStatusCurrent:
     case kStatusProgress:
       return kConsoleNotice;
+    // A failure the status bar shows is logged as a warning: the error level stays the
+    // program's and the scripts' own faults, which tools and tests look for.
     case kStatusWarning:
-      return kConsoleWarning;
     case kStatusError:
-      return kConsoleError;
+      return kConsoleWarning;
     default:
       return 0;
   }

@@ -32,6 +32,12 @@ bool MonitorRecorder::Start(const std::string& sink, uint32_t rate, uint32_t cha
   return pid_ > 0 && WaitForSize(path_, int64_t{rate} * channels * 2 / 10, 10);
 }
 
+std::vector<int16_t> MonitorRecorder::Peek() const {
+  std::vector<int16_t> samples = ToS16(ReadFile(path_));
+  samples.resize(samples.size() - samples.size() % (channels_ ? channels_ : 1));
+  return samples;
+}
+
 std::vector<int16_t> MonitorRecorder::Stop() {
   // Half a second more than what is there now, so the end of the sound is in the file.
   WaitForSize(path_, FileSize(path_) + int64_t{rate_} * channels_, 10);

@@ -16,6 +16,8 @@ class MonitorRecorder {
  public:
   // Starts recording `sink`'s monitor as 16-bit PCM; waits until data flows.
   bool Start(const std::string& sink, uint32_t rate, uint32_t channels);
+  // What has been recorded so far, whole frames only; the recording goes on.
+  std::vector<int16_t> Peek() const;
   // Records a little longer so the tail arrives, stops and returns the samples.
   std::vector<int16_t> Stop();
   ~MonitorRecorder() { StopSpawned(pid_); }

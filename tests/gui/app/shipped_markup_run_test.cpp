@@ -31,6 +31,7 @@
 #include "interfaces/script/script_object.h"
 #include "platform/environment.h"
 #include "tests/audio/support/module_sandbox.h"
+#include "tests/gui/support/loop_call.h"
 #include "tests/markup/support/event_script_runner.h"
 
 namespace vk2::test {
@@ -105,20 +106,7 @@ class ShippedMarkupRunTest : public ::testing::Test {
 
   template <class F>
   void OnLoop(F task) {
-    struct Call {
-      F* task;
-      std::atomic<bool> done{false};
-    } call{&task, {}};
-    ASSERT_EQ(loop_->PostToGuiThread(
-                  [](void* p) {
-                    auto* c = static_cast<Call*>(p);
-                    (*c->task)();
-                    c->done = true;
-                  },
-                  &call),
-              kOk);
-    while (!call.done)
-      std::this_thread::yield();
+    RunOnGuiLoop(loop_.Get(), std::move(task));
   }
 
   uint32_t ConsoleEnd() {

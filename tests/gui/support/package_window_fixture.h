@@ -17,6 +17,7 @@
 #include "interfaces/markup/interface_loader.h"
 #include "interfaces/script/script_engine.h"
 #include "tests/audio/support/module_sandbox.h"
+#include "tests/gui/support/loop_call.h"
 
 namespace vk2::test {
 
@@ -33,20 +34,7 @@ class PackageWindowTest : public ::testing::Test {
   // Runs `task` on the GUI loop and waits for it.
   template <class F>
   void OnLoop(F task) {
-    struct Call {
-      F* task;
-      std::atomic<bool> done{false};
-    } call{&task, {}};
-    ASSERT_EQ(app_->PostToGuiThread(
-                  [](void* p) {
-                    auto* c = static_cast<Call*>(p);
-                    (*c->task)();
-                    c->done = true;
-                  },
-                  &call),
-              kOk);
-    while (!call.done)
-      std::this_thread::yield();
+    RunOnGuiLoop(app_.Get(), std::move(task));
   }
 
   // Loads `package` and makes its interface `name`'s window `window` as `frame_`; `made` runs on

@@ -64,7 +64,15 @@ TEST_P(InterfaceE2eTest, OpensAsItselfAndItsButtonsDriveThePlayer) {
   ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
   ASSERT_TRUE(ClickAt(window, c.play.x, c.play.y));
   ASSERT_TRUE(WaitForState(kPlaying)) << "the play button did not play";
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // Paused once the song has been heard for a while: a loaded machine may take longer to get
+  // there than the song's own time, which says nothing of the buttons.
+  WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        return SecondsOf(FindToneRuns(recorder.Peek(), kSinkRate, kSinkChannels,
+                                      {kTransportSongHz})) > 2.5;
+      },
+      250);
   ASSERT_TRUE(ClickAt(window, c.pause.x, c.pause.y));
   ASSERT_TRUE(WaitForState(kPaused)) << "the pause button did not pause";
   const std::vector<ToneRun> runs =

@@ -105,7 +105,15 @@ TEST_F(TopMenuE2eTest, TheInterfaceListNamesBothShippedInterfacesAndLoadsTheOneC
   ASSERT_EQ(lists.size(), 1u) << "the interface list did not open";
   const std::string interfaces = lists.front();
   EXPECT_EQ(Rows(interfaces), std::optional<int32_t>(2)) << "not both shipped interfaces";
-  const std::string shot = Screenshot(interfaces, "top_menu_interfaces");
+  // A drop-down is mapped before it first paints: the picture is taken again until it shows.
+  std::string shot;
+  WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        shot = Screenshot(interfaces, "top_menu_interfaces");
+        return Spread(shot) > 0.01;
+      },
+      200);
   EXPECT_GT(Spread(shot), 0.01) << shot << ": the list shows no names";
 
   // The second is the minimal interface: its main window takes the default one's place.
