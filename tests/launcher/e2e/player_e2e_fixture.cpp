@@ -220,13 +220,17 @@ int64_t ChangedPixels(const std::string& before, const std::string& after, const
   return changed;
 }
 
-void PlayerE2eTest::SeedBrintPreference(const std::string& name, const std::string& value) {
+void PlayerE2eTest::SeedPreference(const std::vector<std::string>& sections,
+                                   const std::string& name, const std::string& value) {
   ::mkdir((tmp_ / "config/velkora2").c_str(), 0700);
   std::ofstream out(PreferencesPath(), std::ios::trunc);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences version=\"1\">\n"
-      << "<section name=\"velkora\"><section name=\"gui\"><section name=\"brint\">\n"
-      << "<value name=\"" << name << "\" type=\"string\">" << value << "</value>\n"
-      << "</section></section></section>\n</preferences>\n";
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences version=\"1\">\n";
+  for (const std::string& section : sections)
+    out << "<section name=\"" << section << "\">";
+  out << "\n<value name=\"" << name << "\" type=\"string\">" << value << "</value>\n";
+  for (size_t i = 0; i < sections.size(); ++i)
+    out << "</section>";
+  out << "\n</preferences>\n";
 }
 
 double ShareOfColour(const std::string& png, uint32_t rgb, int32_t slack) {

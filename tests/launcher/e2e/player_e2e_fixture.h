@@ -85,7 +85,13 @@ class PlayerE2eTest : public ::testing::Test {
 
   // The per-user preference file, and one string of it written before the first start.
   std::string PreferencesPath() const { return tmp_ / "config/velkora2/prefs.xml"; }
-  void SeedBrintPreference(const std::string& name, const std::string& value);
+  void SeedBrintPreference(const std::string& name, const std::string& value) {
+    SeedPreference({"velkora", "gui", "brint"}, name, value);
+  }
+  // One string value in the section path given (outermost first), written before the first
+  // start; the file holds nothing else.
+  void SeedPreference(const std::vector<std::string>& sections, const std::string& name,
+                      const std::string& value);
 
   ScopedEnvironment environment_{
       "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME",     "XDG_CACHE_HOME",   "DISPLAY",

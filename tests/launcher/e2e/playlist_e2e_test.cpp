@@ -79,10 +79,16 @@ class PlaylistE2eTest : public PlayerE2eTest {
     return errors;
   }
 
-  // The file dialog the player opened, as its second window: a path typed into its location
-  // field and Enter choose the file.
+  // The file dialogs open in the work folder, as after a first choice made there.
+  void StartDialogsInTheWorkFolder() {
+    SeedPreference({"velkora", "player"}, "lastdirectory", tmp_ / "work");
+  }
+
+  // The file dialog the player opened, as its second window: a file name of the folder it
+  // shows typed into its location field and Enter choose the file. Each step waits for the
+  // dialog to stand still, so that no key comes while the dialog is still changing its mode.
   void ChooseInFileDialog(const ProgramRun& player, const std::string& window,
-                          const std::string& path) {
+                          const std::string& name) {
     std::string dialog;
     ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
       for (const std::string& id : VisibleWindows(player.pid)) {
@@ -90,13 +96,14 @@ class PlaylistE2eTest : public PlayerE2eTest {
       }
       return !dialog.empty();
     })) << "no file dialog opened";
-    ASSERT_FALSE(
-        SettledScreenshot(dialog, WindowBox{0, 0, 4000, 4000}, "playlist_add_dialog").empty())
+    const WindowBox whole{0, 0, 4000, 4000};
+    ASSERT_FALSE(SettledScreenshot(dialog, whole, "playlist_add_dialog").empty())
         << "the file dialog was never drawn";
     ASSERT_TRUE(RunTool({"xdotool", "windowfocus", "--sync", dialog}));
     ASSERT_TRUE(RunTool({"xdotool", "key", "ctrl+l"}));
-    ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "20", path}));
-    Screenshot(dialog, "playlist_add_dialog_typed");
+    ASSERT_FALSE(SettledScreenshot(dialog, whole, "playlist_add_dialog_location").empty());
+    ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "40", name}));
+    ASSERT_FALSE(SettledScreenshot(dialog, whole, "playlist_add_dialog_typed").empty());
     ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
   }
 
@@ -151,12 +158,13 @@ TEST_F(PlaylistE2eTest, AddFilesAppendsTheChosenFileAndTheSongPlaysOn) {
   MakeSong(440, 120, "first.wav");
   MakeSong(550, 5, "added.wav");
   UnsetEnv("VK2_NONINTERACTIVE");  // the file dialog must open
+  StartDialogsInTheWorkFolder();
   ProgramRun player;
   std::string window;
   ASSERT_NO_FATAL_FAILURE(StartPlaying("first.wav", &player, &window));
   ASSERT_NO_FATAL_FAILURE(LogConsole(window));
   ASSERT_TRUE(ClickAt(window, kAddX, kToolsY));
-  ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog(player, window, tmp_ / "work/added.wav"));
+  ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog(player, window, "added.wav"));
   EXPECT_TRUE(WaitForCount(2)) << "the chosen file was not added; stderr:\n"
                                << ReadTextFile(player.err);
   // Appended behind the song, which goes on playing as the first of the list.
@@ -170,13 +178,14 @@ TEST_F(PlaylistE2eTest, AddFilesAppendsTheChosenFileAndTheSongPlaysOn) {
 TEST_F(PlaylistE2eTest, ThePlayBarsPlusAddsToAnEmptyPlayerAndStartsIt) {
   MakeSong(440, 60, "chosen.wav");
   UnsetEnv("VK2_NONINTERACTIVE");  // the file dialog must open
+  StartDialogsInTheWorkFolder();
   const ProgramRun player = StartPlayer({});
   const std::string window = PaintedMainWindow(player.pid);
   ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
   ASSERT_NO_FATAL_FAILURE(LogConsole(window));
   ASSERT_EQ(Message(kPlaylistCountMessage), std::optional<int64_t>(0));
   ASSERT_TRUE(ClickAt(window, kPlusX, kPlusY));
-  ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog(player, window, tmp_ / "work/chosen.wav"));
+  ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog(player, window, "chosen.wav"));
   EXPECT_TRUE(WaitForCount(1)) << "the chosen file was not added";
   EXPECT_TRUE(WaitForState(kPlaying)) << "the player did not start";
   EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
