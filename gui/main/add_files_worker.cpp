@@ -85,23 +85,37 @@ void AddFilesWorker::Run(const std::shared_ptr<Shared>& shared) {
   }
 }
 
+void AddFilesWorker::ReportSkipped(const TString& entry, int32_t code) {
+  // The generic loader answers a name that is no file, folder, pattern or stream this way.
+  if (code == kErrNoInterface) {
+    status_->Post(TString::Format(u"File not found: %s", entry), kStatusError);
+    return;
+  }
+  TString message = services_->ErrorMessage(code);
+  if (message.IsEmpty()) message = u"unknown error";
+  status_->Post(TString::Format(u"Unable to add %s - %s", entry, message), kStatusError);
+}
+
 int32_t AddFilesWorker::AddFilesToPlaylist(const AddFilesJob& job) {
   uint64_t lastReport = CurrentClock().NowMs();
   TString tempName;
   int32_t result = services_->CreateTemporaryPlaylist(job.playlistName, &tempName);
   if (result < 0) return result;
 
+  // An entry that fails is reported and skipped: one missing name must not cost the others.
   uint32_t items = 0;
-  for (uint32_t i = job.startIndex; i < job.files.Count() && result >= 0; ++i) {
+  for (uint32_t i = job.startIndex; i < job.files.Count(); ++i) {
     const TString& entry = job.files[i];
+    int32_t loaded = 0;
     if (IsInterfacePackage(entry)) {
-      result = services_->InstallPackage(entry);
+      loaded = services_->InstallPackage(entry);
     } else if (IsVisualPluginFile(entry)) {
-      result = services_->LoadVisual(entry);
+      loaded = services_->LoadVisual(entry);
     } else {
-      result = services_->LoadEntry(tempName, entry);
-      if (result > 0) items += static_cast<uint32_t>(result);
+      loaded = services_->LoadEntry(tempName, entry);
+      if (loaded > 0) items += static_cast<uint32_t>(loaded);
     }
+    if (loaded < 0) ReportSkipped(entry, loaded);
     uint64_t now = CurrentClock().NowMs();
     if (now - lastReport > kProgressIntervalMs) {
       lastReport = now;
@@ -109,14 +123,20 @@ int32_t AddFilesWorker::AddFilesToPlaylist(const AddFilesJob& job) {
                     kStatusProgress);
     }
   }
-  if (result >= 0 && items > 0) {
-    int32_t copied =
-        services_->CopyToTarget(tempName, job.playlistName, (job.flags & kAddFilesAppend) != 0);
-    // A copy that failed is reported like a failed entry, and nothing is played.
-    if (copied < 0) {
-      result = copied;
-    } else if (job.flags & kAddFilesPlayImmediately) {
-      services_->Play(job.playlistName);
+  // Nothing loaded leaves the target as it was, even for a replacing job.
+  if (items > 0) {
+    const bool append = (job.flags & kAddFilesAppend) != 0;
+    const int32_t before = append ? services_->ItemCount(job.playlistName) : 0;
+    // A copy that failed is reported like a failed job, and nothing is played.
+    result = services_->CopyToTarget(tempName, job.playlistName, append);
+    if (result >= 0 && (job.flags & kAddFilesPlayImmediately)) {
+      if (!append) {
+        services_->Play(job.playlistName);
+      } else if (before >= 0 && services_->IsStopped(job.playlistName)) {
+        // Appending never interrupts what plays or was paused; a stopped player starts with the
+        // first of the new items.
+        services_->PlayFrom(job.playlistName, static_cast<uint32_t>(before));
+      }
     }
   }
   services_->RemoveTemporaryPlaylist(tempName);

@@ -27,7 +27,8 @@ class AddFilesWorker {
   int32_t QueueFiles(const TString& playlistName, const TArray<TString>& files, uint32_t flags,
                      bool nameInList);
 
-  // Runs one job on the calling thread: the item count, or the first negative code.
+  // Runs one job on the calling thread: the item count, or a negative code when the job itself
+  // failed. Entries that fail are reported to the status listeners and skipped.
   int32_t AddFilesToPlaylist(const AddFilesJob& job);
 
   bool IsStarted() const;
@@ -35,6 +36,7 @@ class AddFilesWorker {
  private:
   struct Shared;
   void Run(const std::shared_ptr<Shared>& shared);
+  void ReportSkipped(const TString& entry, int32_t code);
 
   AddFilesServices* services_;
   MListenerList* status_;

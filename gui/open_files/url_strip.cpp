@@ -97,7 +97,11 @@ int32_t UrlStrip::Command(MDialogStripHost* host, int32_t id) {
   host->CloseDialog();
   if (MGuiMain* main = services_.main) {
     uint32_t options = 0;
-    main->GetAddFilesOptions(&options);
+    if (services_.options) {
+      options = *services_.options;
+    } else {
+      main->GetAddFilesOptions(&options);
+    }
     TArray<TString> files;
     files.Append(url);
     main->QueueFiles(u"default", &files, options, 0);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "component/object/com_object.h"
 #include "foundation/util/ref_ptr.h"
@@ -35,6 +36,8 @@ struct UrlStripServices {
   // The GUI text domain (its sub-domain "openfilesdialog" gives the texts); may be null.
   std::function<RefPtr<MTextDomain>()> textDomain;
   MGuiMain* main = nullptr;  // options and the add-files queue
+  // The add-files flags the dialog's caller asked for; the stored options when empty.
+  std::optional<uint32_t> options;
 };
 
 class UrlStrip final : public ComObject<UrlStrip, Face<MDialogStrip, kIID_MDialogStrip>> {

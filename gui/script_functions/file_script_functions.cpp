@@ -51,6 +51,12 @@ uint32_t AddFilesOptions(const GuiScriptServices& s) {
   return options;
 }
 
+// The options with their append and play-immediately bits replaced; other bits are kept.
+uint32_t WithAddFlags(uint32_t options, bool append, bool playImmediately) {
+  return (options & ~(kAddFilesAppend | kAddFilesPlayImmediately)) |
+         (append ? kAddFilesAppend : 0) | (playImmediately ? kAddFilesPlayImmediately : 0);
+}
+
 void Queue(const GuiScriptServices& s, const TString& playlist, const TArray<TString>& files,
            uint32_t options) {
   if (s.main) s.main->QueueFiles(playlist.c_str(), &files, options, 0);
@@ -100,6 +106,10 @@ RefPtr<MPlaylist> PlaylistAt(HandlerCall& call, const TString& path) {
 }  // namespace
 
 int32_t RunOpenFilesDialog(const GuiScriptServices& s) {
+  return RunOpenFilesDialog(s, AddFilesOptions(s));
+}
+
+int32_t RunOpenFilesDialog(const GuiScriptServices& s, uint32_t options) {
   RefPtr<MOpenFileDialog> dialog = s.openDialog ? s.openDialog() : nullptr;
   RefPtr<MPreferenceStore> prefs = OpenSection(s, kPlayerSection);
   if (!dialog) return kScriptDone;
@@ -115,17 +125,25 @@ int32_t RunOpenFilesDialog(const GuiScriptServices& s) {
   strip.preferences = s.preferences;
   strip.textDomain = s.textDomain;
   strip.main = s.main;
+  strip.options = options;
   dialog->SetStrip(RefPtr<UrlStrip>(new UrlStrip(std::move(strip))).Get());
   TArray<TString> paths;
   dialog->RunModal(&paths);
   if (paths.Count() == 0) return kScriptDone;
   Remember(prefs.Get(), u"lastfilter", paths[0], dialog->GetFilterIndex());
-  Queue(s, u"default", paths, AddFilesOptions(s));
+  Queue(s, u"default", paths, options);
   return kScriptDone;
 }
 
+// OpenFiles([append [, play immediately]]): the stored options are the defaults, so the menu's
+// plain call behaves as before while a playlist's "add" button can ask to append.
 int32_t OpenFilesFunction(HandlerCall& call) {
-  return RunOpenFilesDialog(Services(call));
+  const GuiScriptServices& s = Services(call);
+  const uint32_t options = AddFilesOptions(s);
+  bool append = (options & kAddFilesAppend) != 0;
+  bool playImmediately = (options & kAddFilesPlayImmediately) != 0;
+  if (UnpackRequired(call, u"bb", &append, &playImmediately) < 0) return kScriptBadArguments;
+  return RunOpenFilesDialog(s, WithAddFlags(options, append, playImmediately));
 }
 
 int32_t AddFileFunction(HandlerCall& call) {
@@ -137,12 +155,9 @@ int32_t AddFileFunction(HandlerCall& call) {
   bool append = (options & kAddFilesAppend) != 0;
   if (UnpackRequired(call, u"Wwbb", &file, &playlist, &playImmediately, &append) < 0)
     return kScriptBadArguments;
-  const uint32_t flags = (options & ~(kAddFilesAppend | kAddFilesPlayImmediately)) |
-                         (append ? kAddFilesAppend : 0) |
-                         (playImmediately ? kAddFilesPlayImmediately : 0);
   TArray<TString> files;
   files.Append(file);
-  Queue(s, playlist, files, flags);
+  Queue(s, playlist, files, WithAddFlags(options, append, playImmediately));
   return kScriptDone;
 }
 

@@ -13,6 +13,8 @@ namespace vk2::gui {
 // Shows the open-files dialog and queues the chosen files for the default playlist; the
 // command line's openfiledialog switch runs it too.
 int32_t RunOpenFilesDialog(const GuiScriptServices& services);
+// The same with the add-files flags to queue with (kAddFilesAppend, kAddFilesPlayImmediately).
+int32_t RunOpenFilesDialog(const GuiScriptServices& services, uint32_t options);
 
 int32_t OpenFilesFunction(HandlerCall& call);
 int32_t AddFileFunction(HandlerCall& call);

@@ -98,25 +98,26 @@ TEST_F(AddFilesCoreTest, FilesFoldersAndPlaylistFilesLandInTheDefaultPlaylist) {
   EXPECT_EQ(names.size(), 1u);  // the job's temporary playlist is gone
 }
 
-TEST_F(AddFilesCoreTest, AMissingFileStopsTheJobAndIsReported) {
+TEST_F(AddFilesCoreTest, AMissingFileIsNamedAndSkippedAndTheOthersAreAdded) {
   folder_.Write("one.mp3", {});
+  folder_.Write("two.mp3", {});
   StatusLog log;
+  const std::string missing = folder_ / "missing.mp3";
   {
     RefPtr<GuiMainObject> main = GuiMainObject::Create(&host_, &core_);
     main->Status()->AddRemoveListener(&log, 1);
     TArray<TString> files;
-    for (const std::string& f : {folder_ / "one.mp3", folder_ / "missing.mp3"}) {
+    for (const std::string& f : {missing, folder_ / "one.mp3", folder_ / "two.mp3"}) {
       files.Append(Utf16(f));
     }
     main->QueueFiles(u"default", &files, 0, 0);
     std::unique_lock lock(log.mutex);
     ASSERT_TRUE(
         log.changed.wait_for(lock, std::chrono::seconds(20), [&] { return !log.errors.empty(); }));
-  }
-  EXPECT_TRUE(DefaultUrls().empty());  // nothing of the job is copied
-  ASSERT_EQ(log.errors.size(), 1u);
-  EXPECT_EQ(log.errors[0].rfind("Unable to add files to playlist - ", 0), 0u) << log.errors[0];
-  EXPECT_NE(log.errors[0], "Unable to add files to playlist - unknown error");
+  }  // the worker finishes the job before the object goes
+  std::string root = "file://" + folder_.Path();
+  EXPECT_EQ(DefaultUrls(), (std::vector<std::string>{root + "/one.mp3", root + "/two.mp3"}));
+  EXPECT_EQ(log.errors, std::vector<std::string>{"File not found: " + missing});
 }
 
 }  // namespace

@@ -152,6 +152,36 @@ TEST_F(FileScriptTest, OpenFilesOffersThePlayersTypesAndQueuesTheChosenFiles) {
   EXPECT_EQ(PrefInt(u"velkora/player", u"lastfilter"), 1);
 }
 
+TEST_F(FileScriptTest, OpenFilesArgumentsOverrideTheStoredAppendAndPlayOptions) {
+  queue_->options = kAddFilesPlayImmediately | 0x10;
+  const struct Case {
+    const char* call;
+    bool url;  // chosen through the URL strip rather than the file list
+    const char* queued;
+  } cases[] = {
+      {"return (:velkora.OpenFiles());", false, "default|18|/m/a.mp3"},
+      {"return (:velkora.OpenFiles(true));", false, "default|19|/m/a.mp3"},
+      {"return (:velkora.OpenFiles(true, false));", false, "default|17|/m/a.mp3"},
+      {"return (:velkora.OpenFiles(false, false));", false, "default|16|/m/a.mp3"},
+      {"return (:velkora.OpenFiles());", true, "default|18|http://s"},
+      {"return (:velkora.OpenFiles(true));", true, "default|19|http://s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + (c.url ? " url" : ""));
+    ScopedDialogAnswerers answer(
+        [&](const FileDialogRequest&, MDialogStripHost* strip) {
+          if (c.url) {
+            strip->SetText(kUrlField, u"http://s");
+            static_cast<MemoryStripHost*>(strip)->Press(kUrlButton);
+          }
+          return FileDialogResult{{u"/m/a.mp3"}, 0};
+        },
+        nullptr);
+    EXPECT_EQ(Answer(c.call), "");
+    EXPECT_EQ(TakeQueued(), std::vector<std::string>{c.queued});
+  }
+}
+
 TEST_F(FileScriptTest, ACancelledOpenQueuesNothingAndSaysNothing) {
   ScopedDialogAnswerers answer(
       [](const FileDialogRequest&, MDialogStripHost*) { return FileDialogResult{}; }, nullptr);

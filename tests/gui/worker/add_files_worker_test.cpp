@@ -25,13 +25,18 @@ std::string S(const TString& s) {
   return Utf8(s).c_str();
 }
 
-// Records what a job asked for, in order; entries named in `failing` fail.
+// Records what a job asked for, in order; entries named in `failing` fail, those in `missing`
+// fail as the generic loader answers a name that does not exist.
 class RecordingServices final : public AddFilesServices {
  public:
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::string> log;
   std::set<std::string> failing;
+  std::set<std::string> missing;
+  int32_t targetCount = 3;  // items in the target before a copy
+  bool stopped = true;
+  int32_t copyResult = kOk;
   int temporaries = 0;
   int removed = 0;
   FakeClock* clock = nullptr;  // advanced by 60 ms per loaded entry when set
@@ -50,6 +55,7 @@ class RecordingServices final : public AddFilesServices {
   int32_t LoadEntry(const TString& playlistName, const TString& entry) override {
     if (clock) clock->Advance(60);
     Note("load " + S(entry) + " into " + S(playlistName));
+    if (missing.count(S(entry))) return kErrNoInterface;
     if (!failing.count(S(entry))) return 2;
     return S(entry) == "unknown" ? kErrBadData : kErrCannotOpen;  // the first has no message
   }
@@ -57,9 +63,14 @@ class RecordingServices final : public AddFilesServices {
   int32_t LoadVisual(const TString& path) override { return Note("visual " + S(path)), 0; }
   int32_t CopyToTarget(const TString& tempName, const TString& target, bool append) override {
     Note("copy " + S(tempName) + " to " + S(target) + (append ? " appending" : " replacing"));
-    return kOk;
+    return copyResult;
   }
+  int32_t ItemCount(const TString&) override { return targetCount; }
+  bool IsStopped(const TString&) override { return stopped; }
   int32_t Play(const TString& playerName) override { return Note("play " + S(playerName)), 0; }
+  int32_t PlayFrom(const TString& playerName, uint32_t index) override {
+    return Note("play " + S(playerName) + " from " + std::to_string(index)), 0;
+  }
   TString ErrorMessage(int32_t code) override {
     return code == kErrCannotOpen ? u"The file could not be opened" : TString();
   }
@@ -187,31 +198,91 @@ TEST(AddFilesWorker, FileKindTable) {
   EXPECT_EQ(GetPathKind(Utf16(folder / "none").c_str()), PathKind::kMissing);
 }
 
-TEST(AddFilesWorker, FailingEntryStopsTheJobAndIsReported) {
+TEST(AddFilesWorker, FailingEntriesAreNamedAndSkippedWhileTheOthersAreAdded) {
   WorkerFixture f;
+  f.services.missing.insert("gone.mp3");
   f.services.failing.insert("bad.mp3");
   f.services.failing.insert("unknown");
   {
     AddFilesWorker worker(&f.services, f.status.Get());
-    worker.QueueFiles(u"default", Files({"good.mp3", "bad.mp3", "never.mp3"}),
+    worker.QueueFiles(u"default", Files({"gone.mp3", "good.mp3", "bad.mp3", "unknown", "last.mp3"}),
                       kAddFilesPlayImmediately, false);
-    worker.QueueFiles(u"default", Files({"unknown"}), 0, false);
+    // Nothing loaded: even a replacing job leaves the playlist as it was, and plays nothing.
+    worker.QueueFiles(u"default", Files({"gone.mp3"}), kAddFilesPlayImmediately, false);
     ASSERT_TRUE(f.services.WaitForRemoved(2));
   }
   EXPECT_EQ(f.services.Log(), (std::vector<std::string>{
+                                  "load gone.mp3 into default_tmp1",
                                   "load good.mp3 into default_tmp1",
                                   "load bad.mp3 into default_tmp1",
+                                  "load unknown into default_tmp1",
+                                  "load last.mp3 into default_tmp1",
+                                  "copy default_tmp1 to default replacing",
+                                  "play default",
                                   "remove default_tmp1",
-                                  "load unknown into default_tmp2",
+                                  "load gone.mp3 into default_tmp2",
                                   "remove default_tmp2",
                               }));
   std::lock_guard lock(f.listener.mutex);
-  ASSERT_EQ(f.listener.heard.size(), 2u);
-  EXPECT_EQ(f.listener.heard[0],
-            std::make_pair(uint32_t{kStatusError},
-                           std::string("Unable to add files to playlist - The file could not be "
-                                       "opened")));
-  EXPECT_EQ(f.listener.heard[1].second, "Unable to add files to playlist - unknown error");
+  using Heard = std::pair<uint32_t, std::string>;
+  EXPECT_EQ(f.listener.heard,
+            (std::vector<Heard>{
+                {kStatusError, "File not found: gone.mp3"},
+                {kStatusError, "Unable to add bad.mp3 - The file could not be opened"},
+                {kStatusError, "Unable to add unknown - unknown error"},
+                {kStatusError, "File not found: gone.mp3"},
+            }));
+}
+
+TEST(AddFilesWorker, AppendingStartsOnlyAStoppedPlayerAtTheFirstNewItem) {
+  struct Case {
+    const char* name;
+    uint32_t flags;
+    bool stopped;
+    std::vector<std::string> tail;  // what follows the load
+  } cases[] = {
+      {"replace and play",
+       kAddFilesPlayImmediately,
+       false,
+       {"copy default_tmp1 to default replacing", "play default"}},
+      {"append to a stopped player",
+       kAddFilesAppend | kAddFilesPlayImmediately,
+       true,
+       {"copy default_tmp1 to default appending", "play default from 3"}},
+      {"append while playing or paused",
+       kAddFilesAppend | kAddFilesPlayImmediately,
+       false,
+       {"copy default_tmp1 to default appending"}},
+      {"append without play", kAddFilesAppend, true, {"copy default_tmp1 to default appending"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    f.services.stopped = c.stopped;
+    AddFilesWorker worker(&f.services, f.status.Get());
+    EXPECT_EQ(worker.AddFilesToPlaylist(AddFilesJob{u"default", Files({"a.mp3"}), c.flags, 0}), 2);
+    std::vector<std::string> expected{"load a.mp3 into default_tmp1"};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    expected.push_back("remove default_tmp1");
+    EXPECT_EQ(f.services.Log(), expected);
+  }
+}
+
+TEST(AddFilesWorker, AFailedCopyIsReportedAndPlaysNothing) {
+  WorkerFixture f;
+  f.services.copyResult = kErrCannotOpen;
+  {
+    AddFilesWorker worker(&f.services, f.status.Get());
+    worker.QueueFiles(u"default", Files({"a.mp3"}), kAddFilesPlayImmediately, false);
+    ASSERT_TRUE(f.services.WaitForRemoved(1));
+  }
+  EXPECT_EQ(f.services.Log(), (std::vector<std::string>{"load a.mp3 into default_tmp1",
+                                                        "copy default_tmp1 to default replacing",
+                                                        "remove default_tmp1"}));
+  std::lock_guard lock(f.listener.mutex);
+  ASSERT_EQ(f.listener.heard.size(), 1u);
+  EXPECT_EQ(f.listener.heard[0].second,
+            "Unable to add files to playlist - The file could not be opened");
 }
 
 TEST(AddFilesWorker, ProgressIsPostedAtMostEveryHundredMilliseconds) {

@@ -191,13 +191,46 @@ std::string PlayerE2eTest::SettledScreenshot(const std::string& window, const Wi
   return settled ? shot : std::string();
 }
 
-void PlayerE2eTest::SeedBrintPreference(const std::string& name, const std::string& value) {
+std::string PlayerE2eTest::ShowPage(const std::string& window, int32_t x, const std::string& before,
+                                    const std::string& name) {
+  // The display's fill area of the default interface's main window, between its bars.
+  const WindowBox fill{0, 60, 640, 260};
+  if (!ClickAt(window, x, 40)) return "";
+  return SettledScreenshot(window, fill, name, [&](const std::string& now) {
+    return ChangedPixels(before, now, fill) > 2000;
+  });
+}
+
+int64_t ChangedPixels(const std::string& before, const std::string& after, const WindowBox& area) {
+  const RgbaImage a = ReadPngImage(before);
+  const RgbaImage b = ReadPngImage(after);
+  if (a.Empty() || a.width != b.width || a.height != b.height) return -1;
+  int64_t changed = 0;
+  for (int32_t y = std::max(0, area.y); y < std::min(a.height, area.y + area.height); ++y) {
+    for (int32_t x = std::max(0, area.x); x < std::min(a.width, area.x + area.width); ++x) {
+      const size_t at = (static_cast<size_t>(y) * a.width + x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(a.rgba[at + c] - b.rgba[at + c]) > 16) {
+          ++changed;
+          break;
+        }
+      }
+    }
+  }
+  return changed;
+}
+
+void PlayerE2eTest::SeedPreference(const std::vector<std::string>& sections,
+                                   const std::string& name, const std::string& value) {
   ::mkdir((tmp_ / "config/velkora2").c_str(), 0700);
   std::ofstream out(PreferencesPath(), std::ios::trunc);
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences version=\"1\">\n"
-      << "<section name=\"velkora\"><section name=\"gui\"><section name=\"brint\">\n"
-      << "<value name=\"" << name << "\" type=\"string\">" << value << "</value>\n"
-      << "</section></section></section>\n</preferences>\n";
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preferences version=\"1\">\n";
+  for (const std::string& section : sections)
+    out << "<section name=\"" << section << "\">";
+  out << "\n<value name=\"" << name << "\" type=\"string\">" << value << "</value>\n";
+  for (size_t i = 0; i < sections.size(); ++i)
+    out << "</section>";
+  out << "\n</preferences>\n";
 }
 
 double ShareOfColour(const std::string& png, uint32_t rgb, int32_t slack) {

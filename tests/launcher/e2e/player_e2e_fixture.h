@@ -27,6 +27,7 @@ inline constexpr uint32_t kSinkChannels = 2;
 // Window messages the running player answers.
 inline constexpr uint32_t kPlayerStateMessage = 0x9002;  // 0 playing, 1 paused, 2 stopped
 inline constexpr uint32_t kPlaylistCountMessage = 0x9004;
+inline constexpr uint32_t kPlaylistIndexMessage = 0x9005;  // the current song's place in the list
 inline constexpr int64_t kPlaying = 0;
 inline constexpr int64_t kPaused = 1;
 inline constexpr int64_t kStopped = 2;
@@ -76,9 +77,21 @@ class PlayerE2eTest : public ::testing::Test {
                                 const std::string& name,
                                 const std::function<bool(const std::string&)>& ready = {});
 
+  // Clicks a button of the default interface's navigation bar (its centre at x, y 40) and
+  // waits for the page: the display's fill area changed from `before` and stands still.
+  // Empty when the page never comes.
+  std::string ShowPage(const std::string& window, int32_t x, const std::string& before,
+                       const std::string& name);
+
   // The per-user preference file, and one string of it written before the first start.
   std::string PreferencesPath() const { return tmp_ / "config/velkora2/prefs.xml"; }
-  void SeedBrintPreference(const std::string& name, const std::string& value);
+  void SeedBrintPreference(const std::string& name, const std::string& value) {
+    SeedPreference({"velkora", "gui", "brint"}, name, value);
+  }
+  // One string value in the section path given (outermost first), written before the first
+  // start; the file holds nothing else.
+  void SeedPreference(const std::vector<std::string>& sections, const std::string& name,
+                      const std::string& value);
 
   ScopedEnvironment environment_{
       "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME",     "XDG_CACHE_HOME",   "DISPLAY",
@@ -94,6 +107,9 @@ class PlayerE2eTest : public ::testing::Test {
 // within `slack` of `rgb` (0xRRGGBB) in every channel.
 double ShareOfColour(const std::string& png, uint32_t rgb, int32_t slack);
 double ShareOfColourIn(const std::string& png, const WindowBox& area, uint32_t rgb, int32_t slack);
+// How many pixels of the part `area` differ (by more than 16 in a channel) between two pictures
+// of the same size; -1 when either is missing or the sizes differ.
+int64_t ChangedPixels(const std::string& before, const std::string& after, const WindowBox& area);
 // The spread of an image's pixel values: 0 for one flat colour or no image.
 double Spread(const std::string& png);
 

@@ -1,0 +1,211 @@
+// The playlist of the default interface edited as a user edits it: the page's buttons sort by
+// title (each click turns the order round), reverse and clear the list while the song plays
+// on; "Add files" appends what the file dialog chose without interrupting the song, and the
+// play bar's "+" adding to an empty player starts it; a file named on the command line that does
+// not exist is passed over and the others still play. The order is read through the player's answer
+// to the current song's place in the list, and the console's log must hold no script error.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/environment.h"
+#include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/tools.h"
+
+namespace vk2::test {
+namespace {
+
+// The playlist page's tool strip, along the bottom of the display's fill area.
+constexpr int32_t kToolsY = 304;
+constexpr int32_t kAddX = 46;
+constexpr int32_t kSortX = 122;
+constexpr int32_t kReverseX = 193;
+constexpr int32_t kClearX = 264;
+// The play bar's "+" button.
+constexpr int32_t kPlusX = 241;
+constexpr int32_t kPlusY = 412;
+// The navigation bar's console button, and the console page's command entry.
+constexpr int32_t kConsoleNavX = 410;
+constexpr int32_t kConsoleEntryY = 308;
+constexpr int32_t kPlaylistNavX = 50;
+constexpr WindowBox kPlaylistFill{0, 60, 640, 260};
+
+class PlaylistE2eTest : public PlayerE2eTest {
+ protected:
+  std::string ConsoleLogPath() const { return tmp_ / "state/velkora2/console.log"; }
+
+  // Types a line into the console page's entry and runs it, then comes back to the playlist
+  // page. `playlistPage` is a settled picture of the playlist page; it is renewed.
+  void RunInConsole(const std::string& window, const std::string& line, std::string* playlistPage) {
+    const std::string console = ShowPage(window, kConsoleNavX, *playlistPage, "playlist_console");
+    ASSERT_FALSE(console.empty()) << "the console page did not come";
+    ASSERT_TRUE(ClickAt(window, 320, kConsoleEntryY));
+    ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "20", line}));
+    ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
+    *playlistPage = ShowPage(window, kPlaylistNavX, console, "playlist_page");
+    ASSERT_FALSE(playlistPage->empty()) << "the playlist page did not come back";
+  }
+
+  // From here on the console's lines also go to its log on disk; a line written after asking
+  // for it shows that it took effect.
+  void LogConsole(const std::string& window) {
+    std::string page = SettledScreenshot(window, kPlaylistFill, "playlist_page");
+    ASSERT_FALSE(page.empty()) << "the window never stands still";
+    ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.enabledisklogging(true);", &page));
+    ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.write(\"playlist test\");", &page));
+    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+      return ReadTextFile(ConsoleLogPath()).find("playlist test") != std::string::npos;
+    })) << "the console never wrote its log";
+  }
+
+  // Script errors the console logged (level 7 lines, or a failed call's text).
+  std::vector<std::string> ConsoleErrors() {
+    std::vector<std::string> errors;
+    const std::string log = ReadTextFile(ConsoleLogPath());
+    size_t start = 0;
+    while (start < log.size()) {
+      size_t end = log.find('\n', start);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(start, end - start);
+      if (line.rfind("[7]", 0) == 0 || line.find("Invalid Parameters") != std::string::npos) {
+        errors.push_back(line);
+      }
+      start = end + 1;
+    }
+    return errors;
+  }
+
+  // The file dialogs open in the work folder, as after a first choice made there.
+  void StartDialogsInTheWorkFolder() {
+    SeedPreference({"velkora", "player"}, "lastdirectory", tmp_ / "work");
+  }
+
+  // The file dialog the player opened, as its second window: a file name of the folder it
+  // shows typed into its location field and Enter choose the file. Each step waits for the
+  // dialog to stand still, so that no key comes while the dialog is still changing its mode.
+  void ChooseInFileDialog(const ProgramRun& player, const std::string& window,
+                          const std::string& name) {
+    std::string dialog;
+    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+      for (const std::string& id : VisibleWindows(player.pid)) {
+        if (id != window) dialog = id;
+      }
+      return !dialog.empty();
+    })) << "no file dialog opened";
+    const WindowBox whole{0, 0, 4000, 4000};
+    ASSERT_FALSE(SettledScreenshot(dialog, whole, "playlist_add_dialog").empty())
+        << "the file dialog was never drawn";
+    ASSERT_TRUE(RunTool({"xdotool", "windowfocus", "--sync", dialog}));
+    ASSERT_TRUE(RunTool({"xdotool", "key", "ctrl+l"}));
+    ASSERT_FALSE(SettledScreenshot(dialog, whole, "playlist_add_dialog_location").empty());
+    ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "40", name}));
+    ASSERT_FALSE(SettledScreenshot(dialog, whole, "playlist_add_dialog_typed").empty());
+    ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
+  }
+
+  bool WaitForIndex(int64_t index) {
+    return WaitUntil(kPlayerPatienceMs,
+                     [&] { return Message(kPlaylistIndexMessage) == std::optional(index); });
+  }
+  bool WaitForCount(int64_t count) {
+    return WaitUntil(kPlayerPatienceMs,
+                     [&] { return Message(kPlaylistCountMessage) == std::optional(count); });
+  }
+};
+
+TEST_F(PlaylistE2eTest, SortReverseAndClearReorderAndEmptyTheListWhileTheSongPlaysOn) {
+  MakeSong(440, 120, "cherry.wav");
+  MakeSong(550, 5, "apple.wav");
+  MakeSong(660, 5, "banana.wav");
+  const ProgramRun player = Start({"cherry.wav", "apple.wav", "banana.wav"});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitForCount(3));
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+  ASSERT_TRUE(WaitForIndex(0)) << "cherry.wav, named first, is not the song playing";
+
+  // Where the playing cherry.wav stands after each click: first by title ascending (apple,
+  // banana, cherry), then the second click descending, then the list turned round.
+  const struct Step {
+    const char* button;
+    int32_t x;
+    int64_t index;
+  } steps[] = {
+      {"sort", kSortX, 2},
+      {"sort again", kSortX, 0},
+      {"reverse", kReverseX, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.button);
+    ASSERT_TRUE(ClickAt(window, step.x, kToolsY));
+    EXPECT_TRUE(WaitForIndex(step.index)) << "cherry.wav at " << *Message(kPlaylistIndexMessage);
+    EXPECT_EQ(Message(kPlaylistCountMessage), std::optional<int64_t>(3));
+    EXPECT_EQ(Message(kPlayerStateMessage), std::optional(kPlaying)) << "the song stopped";
+    Screenshot(window, std::string("playlist_after_") + step.button);
+  }
+  ASSERT_TRUE(ClickAt(window, kClearX, kToolsY));
+  EXPECT_TRUE(WaitForCount(0)) << "Clear left the list as it was";
+  EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << ReadTextFile(ConsoleLogPath());
+  Quit(player);
+}
+
+TEST_F(PlaylistE2eTest, AddFilesAppendsTheChosenFileAndTheSongPlaysOn) {
+  MakeSong(440, 120, "first.wav");
+  MakeSong(550, 5, "added.wav");
+  UnsetEnv("VK2_NONINTERACTIVE");  // the file dialog must open
+  StartDialogsInTheWorkFolder();
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying("first.wav", &player, &window));
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+  ASSERT_TRUE(ClickAt(window, kAddX, kToolsY));
+  ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog(player, window, "added.wav"));
+  EXPECT_TRUE(WaitForCount(2)) << "the chosen file was not added; stderr:\n"
+                               << ReadTextFile(player.err);
+  // Appended behind the song, which goes on playing as the first of the list.
+  EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
+  EXPECT_EQ(Message(kPlayerStateMessage), std::optional(kPlaying));
+  Screenshot(window, "playlist_added");
+  EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << ReadTextFile(ConsoleLogPath());
+  Quit(player);
+}
+
+TEST_F(PlaylistE2eTest, ThePlayBarsPlusAddsToAnEmptyPlayerAndStartsIt) {
+  MakeSong(440, 60, "chosen.wav");
+  UnsetEnv("VK2_NONINTERACTIVE");  // the file dialog must open
+  StartDialogsInTheWorkFolder();
+  const ProgramRun player = StartPlayer({});
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+  ASSERT_EQ(Message(kPlaylistCountMessage), std::optional<int64_t>(0));
+  ASSERT_TRUE(ClickAt(window, kPlusX, kPlusY));
+  ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog(player, window, "chosen.wav"));
+  EXPECT_TRUE(WaitForCount(1)) << "the chosen file was not added";
+  EXPECT_TRUE(WaitForState(kPlaying)) << "the player did not start";
+  EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
+  Screenshot(window, "playlist_plus_added");
+  EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << ReadTextFile(ConsoleLogPath());
+  Quit(player);
+}
+
+TEST_F(PlaylistE2eTest, AMissingFileOnTheCommandLineIsPassedOverAndTheOthersPlay) {
+  MakeSong(440, 60, "apple.wav");
+  MakeSong(550, 60, "banana.wav");
+  const ProgramRun player = Start({"missing.wav", "apple.wav", "banana.wav"});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  EXPECT_TRUE(WaitForCount(2));
+  EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty());
+  Screenshot(window, "playlist_missing_file");
+  Quit(player);
+}
+
+}  // namespace
+}  // namespace vk2::test
