@@ -279,7 +279,8 @@ int32_t MpegDecoder::CanHandle(AudioModuleOutput* upstream, uint32_t* score1, ui
   Run probe(upstream, ErrorRegistry());
   for (int i = 0; i < 8; ++i) {
     if (probe.core.NextFrame(MpegFrameParser::kDetectionSearchLimit) < 0) return kOk;
-    if (DecodeStep(probe.core, nullptr) < 0) return kOk;
+    // Detection wants eight good frames in a row.
+    if (DecodeStep(probe.core, nullptr) != kOk) return kOk;
   }
   *score1 = kAcceptedScore1;
   *score2 = kAcceptedScore2;
@@ -303,8 +304,7 @@ int32_t MpegDecoder::DecodeStep(MpegDecoderCore& core, RefPtr<AudioPacket>* pack
   lastLayer_ = h.layer;
   lastVersion_ = h.version;
   if (!packet) {
-    const int n = core.DecodeFrame(nullptr, false);
-    if (n < 0) return n;
+    if (core.DecodeFrame(nullptr, false) < 0) return kFramePassedOver;
     ++framesDecoded_;
     return kOk;
   }
@@ -315,7 +315,7 @@ int32_t MpegDecoder::DecodeStep(MpegDecoderCore& core, RefPtr<AudioPacket>* pack
   const int n = core.DecodeFrame(raw->data, asFloat);
   if (n < 0) {
     *packet = nullptr;
-    return n;
+    return kFramePassedOver;
   }
   ++framesDecoded_;
   const double startMs = positionMs_;
@@ -388,7 +388,9 @@ int32_t MpegDecoder::GetPacket(AudioPacket** slot) {
   RefPtr<AudioPacket> packet;
   for (;;) {
     if (core.NextFrame(0) < 0) {
-      if (!core.Reader().AtEnd() || (status_ & 2)) return NoMoreHeadersError();
+      // The data ends where no whole header is left: a few bytes of a cut frame end it too.
+      const bool atEnd = core.Reader().Peek(4) < 4;
+      if (!atEnd || (status_ & 2)) return NoMoreHeadersError();
       if (repeat_ && !restarted) {
         repeat_ = false;
         restarted = true;

@@ -41,6 +41,9 @@ class MpegDecoder final : public DecoderBase {
   };
 
   void AddProperties();
+  // DecodeStep's answer for a damaged frame: it was passed over and the frame search goes on
+  // past it, as reference decoders do. Positive, so never taken for a failure.
+  static constexpr int32_t kFramePassedOver = 1;
   // Decodes the frame `core` just found; into `packet` when given. Under the main lock.
   int32_t DecodeStep(MpegDecoderCore& core, RefPtr<AudioPacket>* packet);
   // Frames decoded without output until `done` says so or the input fails.
