@@ -158,6 +158,7 @@ void MpegDecoder::AddProperties() {
                      return WhilePlaying([&]() -> int32_t {
                        double ms = run_->core.Parser().TotalTimeEstimate();
                        if (framesDecoded_ <= 8 && detectedTotalMs_ > 0.0) ms = detectedTotalMs_;
+                       if (playedLengthMs_ > 0.0) ms = playedLengthMs_;
                        if (!(ms > 0.0)) return kErrNotFound;
                        *v = ms / 1000.0;
                        return kOk;
@@ -207,6 +208,7 @@ int32_t MpegDecoder::StateChange(int32_t state) {
     framesDecoded_ = 0;
     seekedSinceStart_ = false;
     exactLength_ = false;
+    playedLengthMs_ = 0.0;
   }
   if (state != state_) repeat_ = false;
   state_ = state;
@@ -334,9 +336,16 @@ int32_t MpegDecoder::DecodeStep(MpegDecoderCore& core, RefPtr<AudioPacket>* pack
 }
 
 int32_t MpegDecoder::EndOfStream(AudioPacket** slot) {
-  if (!seekedSinceStart_ && run_->core.Parser().IsVbr() && !exactLength_) {
-    exactLength_ = true;
-    QueueFormatChanged();
+  if (!seekedSinceStart_ && !exactLength_) {
+    const MpegFrameParser& p = run_->core.Parser();
+    const double frameMs =
+        run_->core.Header().sampleRate > 0 ? run_->core.Header().DurationMs() : 0;
+    const bool cut = std::fabs(p.TotalTimeEstimate() - positionMs_) > 2 * frameMs;
+    if (cut) playedLengthMs_ = positionMs_;
+    if (cut || p.IsVbr()) {
+      exactLength_ = true;
+      QueueFormatChanged();
+    }
   }
   AudioPacket* raw = nullptr;
   if (!pool_ || pool_->AcquirePacket(&raw, 0) < 0 || !raw) return kErrFailed;

@@ -60,6 +60,9 @@ class MpegDecoder final : public DecoderBase {
   bool seeked_ = false;
   bool seekedSinceStart_ = false;
   bool exactLength_ = false;
+  // The length played from the start to the end without a seek, when it differs from the
+  // estimate (a cut file whose header or size promised more); 0 otherwise.
+  double playedLengthMs_ = 0.0;
   uint32_t framesDecoded_ = 0;
   // Figures from format detection, and those last reported through event 5.
   bool detectedVbr_ = false;

@@ -299,6 +299,11 @@ TEST_P(DamagedStreamTest, PlaysEveryFrameThatDecodesAndEndsCleanly) {
   const double theirs = static_cast<double>(reference.samples.size() / 2) / 44100.0;
   // Within two frames of the reference's length (a frame is 26 ms).
   EXPECT_NEAR(ours, theirs, 0.053) << "ours " << ours << " s, libmpg123 " << theirs << " s";
+  // At the end the length shown is the length played, not what the header or size promised.
+  double total = 0;
+  ASSERT_EQ(props_->GetNumber(u"totaltime", &total), 0);
+  EXPECT_NEAR(total, ours, 0.053);
+  EXPECT_GE(callback_.formatEvents, 1);
 }
 
 const DamageCase kDamage[] = {
