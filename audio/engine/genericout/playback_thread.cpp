@@ -149,7 +149,11 @@ bool GenericOutput::Pass(Session& s, Events& events) {
       maxFree_ = std::max(maxFree_, free);
     }
   }
-  Write(s, free);
+  if (!Write(s, free)) {
+    // Going on would race through the song in silence: playback stops with the device's error.
+    StopFromThread(s, kEventUpstreamFailed, MediaError(kMsDeviceFailed), events);
+    return false;
+  }
   AdvanceHeard(s, free, events);
   if (s.flushAwaitingWrite && SeekLanded(s)) {
     s.flushAwaitingWrite = false;
@@ -305,8 +309,8 @@ bool GenericOutput::SeekLanded(Session& s) {
   return !s.progressed;
 }
 
-void GenericOutput::Write(Session& s, uint32_t free) {
-  if (!s.packet || s.offset >= s.packet->byteCount) return;
+bool GenericOutput::Write(Session& s, uint32_t free) {
+  if (!s.packet || s.offset >= s.packet->byteCount) return true;
   uint32_t bufferSize = 0;
   {
     ScopedLock lock(timeLock_);
@@ -314,14 +318,14 @@ void GenericOutput::Write(Session& s, uint32_t free) {
   }
   const uint32_t frame =
       std::max<uint32_t>(s.packet->format ? BytesPerFrame(*s.packet->format) : 1, 1);
-  if (free <= WriteThreshold(bufferSize) || free <= frame) return;
+  if (free <= WriteThreshold(bufferSize) || free <= frame) return true;
   const uint32_t remaining = s.packet->byteCount - s.offset;
   // One frame of the device buffer always stays free; writes are whole frames (a packet that
   // ends in a partial frame gives its tail as it is).
   uint32_t count = std::min(remaining, free - frame);
   if (count < remaining) count = WholeFrameBytes(count, frame);
-  if (count == 0) return;
-  s.device->Write(s.packet->data + s.offset, count);
+  if (count == 0) return true;
+  if (!s.device->Write(s.packet->data + s.offset, count)) return false;
   {
     ScopedLock flags(flagsLock_);
     if (restartPending_) {
@@ -335,6 +339,7 @@ void GenericOutput::Write(Session& s, uint32_t free) {
   s.written = count;
   ScopedLock lock(timeLock_);
   total_ += count;
+  return true;
 }
 
 void GenericOutput::AdvanceHeard(Session& s, uint32_t free, Events& events) {

@@ -125,6 +125,45 @@ TEST_F(PlayerE2eTest, TheDefaultInterfaceOpensOnAFreshStartAndItsPagesComeFromTh
   EXPECT_NE(list.find("<item>0."), std::string::npos) << "no band was raised: " << list;
 }
 
+// The play bar's seek bar (inside its rounded ends, clear of the handle at either end) and
+// elapsed time, in the 640 x 460 main window; the filled part of the bar is drawn blue.
+constexpr WindowBox kSeekBar{30, 378, 580, 6};
+constexpr WindowBox kElapsedTime{500, 332, 126, 24};
+constexpr uint32_t kSeekFilledColour = 0x3596E2;
+constexpr int32_t kPlayButtonX = 75, kStopButtonX = 158, kTransportY = 413;
+
+TEST_F(PlayerE2eTest, StopReturnsTheSeekBarAndTheTimeOfTheDefaultInterfaceToTheStart) {
+  MakeSong(440, 20, "song.wav");
+  const ProgramRun player = Start({"-n", "song.wav"});
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlaylistCountMessage) == 1; }))
+      << ReadTextFile(player.err);
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  const std::string before = SettledScreenshot(window, kElapsedTime, "default_stop_before");
+  ASSERT_FALSE(before.empty()) << "the window never stands still";
+  const std::vector<uint8_t> startTime = AreaPixels(before, kElapsedTime);
+  ASSERT_LT(ShareOfColourIn(before, kSeekBar, kSeekFilledColour, 24), 0.01) << before;
+
+  ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  // A few seconds in, a part of the bar is filled and the time has moved on.
+  const std::string playing = ShotWhen(window, "default_stop_playing", [&](const std::string& s) {
+    return ShareOfColourIn(s, kSeekBar, kSeekFilledColour, 24) > 0.1 &&
+           AreaPixels(s, kElapsedTime) != startTime;
+  });
+  ASSERT_FALSE(playing.empty()) << "the seek bar and the time do not follow the song";
+
+  ASSERT_TRUE(ClickAt(window, kStopButtonX, kTransportY));
+  ASSERT_TRUE(WaitForState(kStopped));
+  const std::string stopped = ShotWhen(window, "default_stop_stopped", [&](const std::string& s) {
+    return ShareOfColourIn(s, kSeekBar, kSeekFilledColour, 24) < 0.01 &&
+           AreaPixels(s, kElapsedTime) == startTime;
+  });
+  EXPECT_FALSE(stopped.empty()) << "after Stop the seek bar or the time keep their old place";
+  Quit(player);
+  EXPECT_EQ(ReadTextFile(player.err).find("rror"), std::string::npos) << ReadTextFile(player.err);
+}
+
 // The level of one channel of an interleaved stereo recording.
 double ChannelLevel(const std::vector<int16_t>& samples, size_t channel) {
   double sum = 0;
@@ -212,15 +251,7 @@ TEST_F(PlayerE2eTest, TheConsolePagesPromptShowsWhatIsTypedAndRunsItOnEnter) {
   // shows what is awaited.
   const auto shotWhen = [&](const std::string& name,
                             const std::function<bool(const std::string&)>& shows) {
-    std::string shot;
-    const bool seen = WaitUntil(
-        kPlayerPatienceMs,
-        [&] {
-          shot = Screenshot(window, name);
-          return !shot.empty() && shows(shot);
-        },
-        200);
-    return seen ? shot : std::string();
+    return ShotWhen(window, name, shows);
   };
   ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "30", "1000*1000+2000*3000"}));
   const std::string typed = shotWhen("default_console_typed", [&](const std::string& now) {

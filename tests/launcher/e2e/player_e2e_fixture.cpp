@@ -144,9 +144,6 @@ std::string PlayerE2eTest::Screenshot(const std::string& window, const std::stri
   return path;
 }
 
-namespace {
-
-// The pixels of the part `area` of a picture, row by row; empty when there is no picture.
 std::vector<uint8_t> AreaPixels(const std::string& png, const WindowBox& area) {
   const RgbaImage image = ReadPngImage(png);
   std::vector<uint8_t> pixels;
@@ -161,8 +158,6 @@ std::vector<uint8_t> AreaPixels(const std::string& png, const WindowBox& area) {
   }
   return pixels;
 }
-
-}  // namespace
 
 std::string PlayerE2eTest::SettledScreenshot(const std::string& window, const WindowBox& area,
                                              const std::string& name,
@@ -218,6 +213,19 @@ int64_t ChangedPixels(const std::string& before, const std::string& after, const
     }
   }
   return changed;
+}
+
+std::string PlayerE2eTest::ShotWhen(const std::string& window, const std::string& name,
+                                    const std::function<bool(const std::string&)>& shows) {
+  std::string shot;
+  const bool seen = WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        shot = Screenshot(window, name);
+        return !shot.empty() && shows(shot);
+      },
+      200);
+  return seen ? shot : std::string();
 }
 
 void PlayerE2eTest::SeedPreference(const std::vector<std::string>& sections,

@@ -76,6 +76,10 @@ class PlayerE2eTest : public ::testing::Test {
   std::string SettledScreenshot(const std::string& window, const WindowBox& area,
                                 const std::string& name,
                                 const std::function<bool(const std::string&)>& ready = {});
+  // Pictures taken until one `shows` what is awaited (for parts that never stand still, such as
+  // a blinking caret or a playing song's time); empty when none does.
+  std::string ShotWhen(const std::string& window, const std::string& name,
+                       const std::function<bool(const std::string&)>& shows);
 
   // Clicks a button of the default interface's navigation bar (its centre at x, y 40) and
   // waits for the page: the display's fill area changed from `before` and stands still.
@@ -103,6 +107,8 @@ class PlayerE2eTest : public ::testing::Test {
   ProgramRuns runs_{tmp_.Path(), tmp_ / "work"};
 };
 
+// The pixels of the part `area` of a picture, row by row; empty when there is no picture.
+std::vector<uint8_t> AreaPixels(const std::string& png, const WindowBox& area);
 // How far an image, or the part `area` of it, keeps to a palette: the share of its pixels
 // within `slack` of `rgb` (0xRRGGBB) in every channel.
 double ShareOfColour(const std::string& png, uint32_t rgb, int32_t slack);

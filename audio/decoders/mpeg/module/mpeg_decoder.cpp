@@ -158,6 +158,7 @@ void MpegDecoder::AddProperties() {
                      return WhilePlaying([&]() -> int32_t {
                        double ms = run_->core.Parser().TotalTimeEstimate();
                        if (framesDecoded_ <= 8 && detectedTotalMs_ > 0.0) ms = detectedTotalMs_;
+                       if (playedLengthMs_ > 0.0) ms = playedLengthMs_;
                        if (!(ms > 0.0)) return kErrNotFound;
                        *v = ms / 1000.0;
                        return kOk;
@@ -207,6 +208,7 @@ int32_t MpegDecoder::StateChange(int32_t state) {
     framesDecoded_ = 0;
     seekedSinceStart_ = false;
     exactLength_ = false;
+    playedLengthMs_ = 0.0;
   }
   if (state != state_) repeat_ = false;
   state_ = state;
@@ -279,7 +281,8 @@ int32_t MpegDecoder::CanHandle(AudioModuleOutput* upstream, uint32_t* score1, ui
   Run probe(upstream, ErrorRegistry());
   for (int i = 0; i < 8; ++i) {
     if (probe.core.NextFrame(MpegFrameParser::kDetectionSearchLimit) < 0) return kOk;
-    if (DecodeStep(probe.core, nullptr) < 0) return kOk;
+    // Detection wants eight good frames in a row.
+    if (DecodeStep(probe.core, nullptr) != kOk) return kOk;
   }
   *score1 = kAcceptedScore1;
   *score2 = kAcceptedScore2;
@@ -303,8 +306,7 @@ int32_t MpegDecoder::DecodeStep(MpegDecoderCore& core, RefPtr<AudioPacket>* pack
   lastLayer_ = h.layer;
   lastVersion_ = h.version;
   if (!packet) {
-    const int n = core.DecodeFrame(nullptr, false);
-    if (n < 0) return n;
+    if (core.DecodeFrame(nullptr, false) < 0) return kFramePassedOver;
     ++framesDecoded_;
     return kOk;
   }
@@ -315,7 +317,7 @@ int32_t MpegDecoder::DecodeStep(MpegDecoderCore& core, RefPtr<AudioPacket>* pack
   const int n = core.DecodeFrame(raw->data, asFloat);
   if (n < 0) {
     *packet = nullptr;
-    return n;
+    return kFramePassedOver;
   }
   ++framesDecoded_;
   const double startMs = positionMs_;
@@ -334,9 +336,16 @@ int32_t MpegDecoder::DecodeStep(MpegDecoderCore& core, RefPtr<AudioPacket>* pack
 }
 
 int32_t MpegDecoder::EndOfStream(AudioPacket** slot) {
-  if (!seekedSinceStart_ && run_->core.Parser().IsVbr() && !exactLength_) {
-    exactLength_ = true;
-    QueueFormatChanged();
+  if (!seekedSinceStart_ && !exactLength_) {
+    const MpegFrameParser& p = run_->core.Parser();
+    const double frameMs =
+        run_->core.Header().sampleRate > 0 ? run_->core.Header().DurationMs() : 0;
+    const bool cut = std::fabs(p.TotalTimeEstimate() - positionMs_) > 2 * frameMs;
+    if (cut) playedLengthMs_ = positionMs_;
+    if (cut || p.IsVbr()) {
+      exactLength_ = true;
+      QueueFormatChanged();
+    }
   }
   AudioPacket* raw = nullptr;
   if (!pool_ || pool_->AcquirePacket(&raw, 0) < 0 || !raw) return kErrFailed;
@@ -388,7 +397,9 @@ int32_t MpegDecoder::GetPacket(AudioPacket** slot) {
   RefPtr<AudioPacket> packet;
   for (;;) {
     if (core.NextFrame(0) < 0) {
-      if (!core.Reader().AtEnd() || (status_ & 2)) return NoMoreHeadersError();
+      // The data ends where no whole header is left: a few bytes of a cut frame end it too.
+      const bool atEnd = core.Reader().Peek(4) < 4;
+      if (!atEnd || (status_ & 2)) return NoMoreHeadersError();
       if (repeat_ && !restarted) {
         repeat_ = false;
         restarted = true;

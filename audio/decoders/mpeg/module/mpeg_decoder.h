@@ -41,6 +41,9 @@ class MpegDecoder final : public DecoderBase {
   };
 
   void AddProperties();
+  // DecodeStep's answer for a damaged frame: it was passed over and the frame search goes on
+  // past it, as reference decoders do. Positive, so never taken for a failure.
+  static constexpr int32_t kFramePassedOver = 1;
   // Decodes the frame `core` just found; into `packet` when given. Under the main lock.
   int32_t DecodeStep(MpegDecoderCore& core, RefPtr<AudioPacket>* packet);
   // Frames decoded without output until `done` says so or the input fails.
@@ -57,6 +60,9 @@ class MpegDecoder final : public DecoderBase {
   bool seeked_ = false;
   bool seekedSinceStart_ = false;
   bool exactLength_ = false;
+  // The length played from the start to the end without a seek, when it differs from the
+  // estimate (a cut file whose header or size promised more); 0 otherwise.
+  double playedLengthMs_ = 0.0;
   uint32_t framesDecoded_ = 0;
   // Figures from format detection, and those last reported through event 5.
   bool detectedVbr_ = false;

@@ -252,6 +252,71 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, ::testing::ValuesIn(kStreams),
                                   std::to_string(info.index);
                          });
 
+// Damaged files, made at test time from a sound encoded for three seconds: the module plays
+// every frame that decodes, resynchronising past the damage, and ends cleanly at the end of
+// the data, where libmpg123 (which resynchronises the same way) also ends.
+struct DamageCase {
+  const char* name;
+  double cutAt;      // the share of the file kept, cut inside a frame
+  double gapAt;      // where a run of bytes is taken out of the middle (0: none)
+  bool garbageOver;  // the run is overwritten with noise instead of taken out
+};
+
+class DamagedStreamTest : public MpegDecoderModuleTest,
+                          public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedStreamTest, PlaysEveryFrameThatDecodesAndEndsCleanly) {
+  const DamageCase& c = GetParam();
+  const std::string whole =
+      EncodedFile("damaged_src.mp3", "lame --quiet -b 128 %in %out", 44100, 2, 3.0);
+  ASSERT_FALSE(whole.empty()) << "encoder failed";
+  std::vector<uint8_t> bytes = ReadFile(whole);
+  // Cut a little past a multiple of the frame length, so that the last frame is cut short.
+  bytes.resize(static_cast<size_t>(static_cast<double>(bytes.size()) * c.cutAt) + 211);
+  if (c.gapAt > 0) {
+    const size_t at = static_cast<size_t>(static_cast<double>(bytes.size()) * c.gapAt);
+    constexpr size_t kRun = 700;  // more than a frame: one is cut short, the next is lost
+    if (c.garbageOver) {
+      uint32_t x = 99;
+      for (size_t i = at; i < at + kRun; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = static_cast<uint8_t>(x >> 24);
+      }
+    } else {
+      bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(at + kRun));
+    }
+  }
+  const std::string path = WrittenFile(std::string("damaged_") + c.name + ".mp3", bytes);
+  Start(path, true);
+  const Decoded d = Drain();
+  ASSERT_FALSE(d.flags.empty());
+  EXPECT_EQ(d.flags.back(), static_cast<uint32_t>(kPacketLast)) << "no clean end";
+  EXPECT_EQ(d.endResult, MpegDecoder::NoMoreHeadersError());
+  const mpegtest::Pcm reference = mpegtest::DecodeMpg123(bytes);
+  ASSERT_GT(reference.samples.size(), 0u);
+  const double ours = static_cast<double>(d.bytes.size() / 4 / 2) / 44100.0;
+  const double theirs = static_cast<double>(reference.samples.size() / 2) / 44100.0;
+  // Within two frames of the reference's length (a frame is 26 ms).
+  EXPECT_NEAR(ours, theirs, 0.053) << "ours " << ours << " s, libmpg123 " << theirs << " s";
+  // At the end the length shown is the length played, not what the header or size promised.
+  double total = 0;
+  ASSERT_EQ(props_->GetNumber(u"totaltime", &total), 0);
+  EXPECT_NEAR(total, ours, 0.053);
+  EXPECT_GE(callback_.formatEvents, 1);
+}
+
+const DamageCase kDamage[] = {
+    {"cut_end", 0.6, 0, false},
+    {"gap", 0.9, 0.3, false},
+    {"noise", 0.9, 0.3, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamagedStreamTest, ::testing::ValuesIn(kDamage),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(MpegDecoderModuleTest, NonMpegInputScoresNothing) {
   std::vector<uint8_t> noise(200000);
   uint32_t x = 12345;
