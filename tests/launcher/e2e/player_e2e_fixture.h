@@ -96,5 +96,10 @@ double ShareOfColour(const std::string& png, uint32_t rgb, int32_t slack);
 double ShareOfColourIn(const std::string& png, const WindowBox& area, uint32_t rgb, int32_t slack);
 // The spread of an image's pixel values: 0 for one flat colour or no image.
 double Spread(const std::string& png);
+// Whether the part `area` of two pictures is alike, pixel for pixel.
+bool AreasAlike(const std::string& a, const std::string& b, const WindowBox& area);
+// The stored value `name` of the first section named `section` in a preference file's text.
+std::string StoredValue(const std::string& text, const std::string& section,
+                        const std::string& name);
 
 }  // namespace vk2::test
