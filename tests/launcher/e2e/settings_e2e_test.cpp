@@ -27,10 +27,18 @@ constexpr int32_t kRowHeight = 20;
 
 // The places of the panes in the preferences submenu.
 constexpr int kPlaylistPane = 1;
+constexpr int kAudioPane = 6;
 
 // The "Keep the playlist" check box of the playlist pane, and the area its mark is drawn in.
 constexpr int32_t kKeepX = 32, kKeepY = 168;
 constexpr WindowBox kKeepArea{22, 158, 20, 20};
+
+// The audio pane's method picker, its third item ("Crossfade") in the list it opens, and the
+// transition time bar.
+constexpr int32_t kMethodX = 400, kMethodY = 169;
+constexpr int32_t kCrossfadeY = 228;
+constexpr int32_t kTransitionY = 203;
+constexpr WindowBox kMethodArea{180, 158, 440, 56};
 
 bool MoveTo(const WindowBox& box, int32_t x, int32_t y) {
   return RunTool(
@@ -117,6 +125,41 @@ TEST_F(GeneralSettingsE2eTest, KeepThePlaylistKeepsItAcrossARestartWhileChecked)
             "false");
   ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
   EXPECT_EQ(Message(kPlaylistCountMessage), 0);
+  Quit(player);
+  EXPECT_EQ(ReadTextFile(player.err).find("error"), std::string::npos) << ReadTextFile(player.err);
+}
+
+// The method chosen in the audio pane and the time dragged on its bar are the player's at once:
+// it stores them when it ends, and the next run shows them again.
+TEST_F(GeneralSettingsE2eTest, ThePlaybackMethodAndItsTimeChosenInThePaneAreThePlayersAndStay) {
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
+  const std::optional<WindowBox> box = Geometry(window);
+  ASSERT_TRUE(box);
+  const std::string opened = OpenPane(window, kAudioPane, "method");
+  ASSERT_FALSE(opened.empty()) << "the pane did not open";
+  ASSERT_TRUE(ClickAt(window, kMethodX, kMethodY));
+  ASSERT_FALSE(SettledScreenshot(window, kFillArea, "method_picker").empty());
+  ASSERT_TRUE(ClickAt(window, kMethodX, kCrossfadeY));
+  // The bar dragged past its far end stands at its longest time.
+  ASSERT_TRUE(RunTool({"xdotool", "mousemove", "--sync", std::to_string(box->x + 300),
+                       std::to_string(box->y + kTransitionY), "mousedown", "1", "mousemove",
+                       "--sync", std::to_string(box->x + 630),
+                       std::to_string(box->y + kTransitionY), "mouseup", "1"}));
+  MoveTo(*box, 5, 300);
+  const std::string changed = SettledScreenshot(window, kFillArea, "method_changed");
+  ASSERT_FALSE(changed.empty());
+  EXPECT_FALSE(AreasAlike(opened, changed, kMethodArea)) << "the pane did not change";
+  Quit(player);
+  const std::string stored = ReadTextFile(PreferencesPath());
+  EXPECT_EQ(StoredValue(stored, "default", "PlaybackMethod"), "Crossfade") << stored;
+  EXPECT_EQ(StoredValue(stored, "default", "CrossfadeTransitionTime").substr(0, 2), "10") << stored;
+
+  ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
+  const std::string reopened = OpenPane(window, kAudioPane, "method_again");
+  ASSERT_FALSE(reopened.empty());
+  EXPECT_TRUE(AreasAlike(changed, reopened, kMethodArea)) << changed << " " << reopened;
   Quit(player);
   EXPECT_EQ(ReadTextFile(player.err).find("error"), std::string::npos) << ReadTextFile(player.err);
 }
