@@ -27,7 +27,12 @@ constexpr int32_t kRowHeight = 20;
 
 // The places of the panes in the preferences submenu.
 constexpr int kPlaylistPane = 1;
+constexpr int kFileTypesPane = 3;
+constexpr int kNetworkPane = 4;
 constexpr int kAudioPane = 6;
+// A pane's first check box, and where its mark is drawn.
+constexpr int32_t kFirstBoxX = 32, kFirstBoxY = 168;
+constexpr WindowBox kFirstBoxArea{22, 158, 20, 20};
 
 // The "Keep the playlist" check box of the playlist pane, and the area its mark is drawn in.
 constexpr int32_t kKeepX = 32, kKeepY = 168;
@@ -160,6 +165,65 @@ TEST_F(GeneralSettingsE2eTest, ThePlaybackMethodAndItsTimeChosenInThePaneAreTheP
   const std::string reopened = OpenPane(window, kAudioPane, "method_again");
   ASSERT_FALSE(reopened.empty());
   EXPECT_TRUE(AreasAlike(changed, reopened, kMethodArea)) << changed << " " << reopened;
+  Quit(player);
+  EXPECT_EQ(ReadTextFile(player.err).find("error"), std::string::npos) << ReadTextFile(player.err);
+}
+
+// A type checked in the file types pane is the program's on the desktop at once, shows checked
+// in the next run, and unchecked goes back.
+TEST_F(GeneralSettingsE2eTest, AFileTypeCheckedInThePaneOpensWithThePlayerUntilUnchecked) {
+  const std::string defaults = tmp_ / "config/mimeapps.list";
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
+  const std::optional<WindowBox> box = Geometry(window);
+  ASSERT_TRUE(box);
+  const std::string opened = OpenPane(window, kFileTypesPane, "types");
+  ASSERT_FALSE(opened.empty()) << "the pane did not open";
+  ASSERT_TRUE(ClickAt(window, kFirstBoxX, kFirstBoxY));
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    return ReadTextFile(defaults).find("audio/mpeg=velkora2.desktop") != std::string::npos;
+  })) << ReadTextFile(defaults);
+  MoveTo(*box, 5, 300);
+  const std::string checked = SettledScreenshot(window, kFillArea, "types_checked");
+  ASSERT_FALSE(checked.empty());
+  EXPECT_FALSE(AreasAlike(opened, checked, kFirstBoxArea)) << "the box did not change";
+  Quit(player);
+
+  ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
+  const std::string reopened = OpenPane(window, kFileTypesPane, "types_again");
+  ASSERT_FALSE(reopened.empty());
+  EXPECT_TRUE(AreasAlike(checked, reopened, kFirstBoxArea)) << checked << " " << reopened;
+  ASSERT_TRUE(ClickAt(window, kFirstBoxX, kFirstBoxY));
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    return ReadTextFile(defaults).find("audio/mpeg=velkora2.desktop") == std::string::npos;
+  })) << ReadTextFile(defaults);
+  Quit(player);
+}
+
+// "Connect through a proxy server" checked in the network pane is stored, and the next run shows
+// it checked.
+TEST_F(GeneralSettingsE2eTest, UsingAProxyCheckedInThePaneIsStoredAndShownAgain) {
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
+  const std::optional<WindowBox> box = Geometry(window);
+  ASSERT_TRUE(box);
+  const std::string opened = OpenPane(window, kNetworkPane, "proxy");
+  ASSERT_FALSE(opened.empty()) << "the pane did not open";
+  ASSERT_TRUE(ClickAt(window, kFirstBoxX, kFirstBoxY));
+  MoveTo(*box, 5, 300);
+  const std::string changed = SettledScreenshot(window, kFillArea, "proxy_changed");
+  ASSERT_FALSE(changed.empty());
+  EXPECT_FALSE(AreasAlike(opened, changed, kFirstBoxArea)) << "the box did not change";
+  Quit(player);
+  const std::string stored = ReadTextFile(PreferencesPath());
+  EXPECT_EQ(StoredValue(stored, "proxy", "enabled"), "true") << stored;
+
+  ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
+  const std::string reopened = OpenPane(window, kNetworkPane, "proxy_again");
+  ASSERT_FALSE(reopened.empty());
+  EXPECT_TRUE(AreasAlike(changed, reopened, kFirstBoxArea)) << changed << " " << reopened;
   Quit(player);
   EXPECT_EQ(ReadTextFile(player.err).find("error"), std::string::npos) << ReadTextFile(player.err);
 }
