@@ -281,4 +281,28 @@ double Spread(const std::string& png) {
   return std::sqrt(std::max(0.0, squares / static_cast<double>(values) - mean * mean));
 }
 
+bool AreasAlike(const std::string& a, const std::string& b, const WindowBox& area) {
+  const RgbaImage first = ReadPngImage(a);
+  const RgbaImage second = ReadPngImage(b);
+  if (first.Empty() || first.width != second.width || first.height != second.height) return false;
+  for (int32_t y = area.y; y < std::min(first.height, area.y + area.height); ++y) {
+    for (int32_t x = area.x; x < std::min(first.width, area.x + area.width); ++x) {
+      const size_t at = (static_cast<size_t>(y) * first.width + x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        if (first.rgba[at + c] != second.rgba[at + c]) return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string StoredValue(const std::string& text, const std::string& section,
+                        const std::string& name) {
+  const size_t at = text.find("<section name=\"" + section + "\"");
+  const size_t value = at == std::string::npos ? at : text.find("name=\"" + name + "\"", at);
+  if (value == std::string::npos) return "";
+  const size_t start = text.find('>', value) + 1;
+  return text.substr(start, text.find('<', start) - start);
+}
+
 }  // namespace vk2::test

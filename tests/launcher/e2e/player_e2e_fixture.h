@@ -118,5 +118,10 @@ double ShareOfColourIn(const std::string& png, const WindowBox& area, uint32_t r
 int64_t ChangedPixels(const std::string& before, const std::string& after, const WindowBox& area);
 // The spread of an image's pixel values: 0 for one flat colour or no image.
 double Spread(const std::string& png);
+// Whether the part `area` of two pictures is alike, pixel for pixel.
+bool AreasAlike(const std::string& a, const std::string& b, const WindowBox& area);
+// The stored value `name` of the first section named `section` in a preference file's text.
+std::string StoredValue(const std::string& text, const std::string& section,
+                        const std::string& name);
 
 }  // namespace vk2::test
