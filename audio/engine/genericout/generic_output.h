@@ -160,8 +160,7 @@ class GenericOutput final
   bool Pass(Session& s, Events& events);
   bool Fetch(Session& s, Events& events);
   void Flush(Session& s, Events& events);
-  // False when the device refused the write: it has failed (its server or hardware went away).
-  bool Write(Session& s, uint32_t free);
+  void Write(Session& s, uint32_t free);
   // Moves the heard-time map to what the device has played when it had `free` bytes free.
   void AdvanceHeard(Session& s, uint32_t free, Events& events);
   // How long the thread may sleep after a pass: until the device has room for a worthwhile

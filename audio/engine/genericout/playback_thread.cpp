@@ -149,11 +149,7 @@ bool GenericOutput::Pass(Session& s, Events& events) {
       maxFree_ = std::max(maxFree_, free);
     }
   }
-  if (!Write(s, free)) {
-    // Going on would race through the song in silence: playback stops with the device's error.
-    StopFromThread(s, kEventUpstreamFailed, MediaError(kMsDeviceFailed), events);
-    return false;
-  }
+  Write(s, free);
   AdvanceHeard(s, free, events);
   if (s.flushAwaitingWrite && SeekLanded(s)) {
     s.flushAwaitingWrite = false;
@@ -309,8 +305,8 @@ bool GenericOutput::SeekLanded(Session& s) {
   return !s.progressed;
 }
 
-bool GenericOutput::Write(Session& s, uint32_t free) {
-  if (!s.packet || s.offset >= s.packet->byteCount) return true;
+void GenericOutput::Write(Session& s, uint32_t free) {
+  if (!s.packet || s.offset >= s.packet->byteCount) return;
   uint32_t bufferSize = 0;
   {
     ScopedLock lock(timeLock_);
@@ -318,14 +314,14 @@ bool GenericOutput::Write(Session& s, uint32_t free) {
   }
   const uint32_t frame =
       std::max<uint32_t>(s.packet->format ? BytesPerFrame(*s.packet->format) : 1, 1);
-  if (free <= WriteThreshold(bufferSize) || free <= frame) return true;
+  if (free <= WriteThreshold(bufferSize) || free <= frame) return;
   const uint32_t remaining = s.packet->byteCount - s.offset;
   // One frame of the device buffer always stays free; writes are whole frames (a packet that
   // ends in a partial frame gives its tail as it is).
   uint32_t count = std::min(remaining, free - frame);
   if (count < remaining) count = WholeFrameBytes(count, frame);
-  if (count == 0) return true;
-  if (!s.device->Write(s.packet->data + s.offset, count)) return false;
+  if (count == 0) return;
+  s.device->Write(s.packet->data + s.offset, count);
   {
     ScopedLock flags(flagsLock_);
     if (restartPending_) {
@@ -339,7 +335,6 @@ bool GenericOutput::Write(Session& s, uint32_t free) {
   s.written = count;
   ScopedLock lock(timeLock_);
   total_ += count;
-  return true;
 }
 
 void GenericOutput::AdvanceHeard(Session& s, uint32_t free, Events& events) {

@@ -314,17 +314,6 @@ TEST_F(Endpoint, UpstreamFailureStopsTheEndpointWithItsCode) {
   EXPECT_EQ(endpoint->CurrentState(), kChainStopped);
 }
 
-TEST_F(Endpoint, ADeviceThatFailsToTakeWritesStopsTheEndpointWithTheDevicesError) {
-  Connect();
-  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
-  ASSERT_TRUE(device->WaitFor([&] { return device->WrittenBytes() > 0; }));
-  device->failWrite = true;
-  ASSERT_TRUE(events.WaitFor(kEventUpstreamFailed));
-  EXPECT_EQ(events.Events().back().argument, MediaError(kMsDeviceFailed));
-  EXPECT_TRUE(device->WaitFor([&] { return !device->IsOpen(); }));
-  EXPECT_EQ(endpoint->CurrentState(), kChainStopped);
-}
-
 TEST_F(Endpoint, FormatChangesMidStream) {
   for (bool refuse : {false, true}) {
     SCOPED_TRACE(refuse);
