@@ -4,6 +4,7 @@
 // as a window of its own where asked and an xdotool click chooses from it; files dropped by
 // another program (XDND) reach the part under the point as one list.
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/shape.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -117,7 +118,11 @@ class XvfbWindowTest : public ::testing::Test {
     display_ = *display;
     SetEnv("DISPLAY", display_);
     SetEnv("VK2_GUI_BACKEND", "sdl");
+    xErrors = 0;
     XSetErrorHandler([](Display*, XErrorEvent* e) {
+      // The display is shared: an answer sent to a window another program has closed meanwhile
+      // (a selection request's requestor) is refused, and that is not this test's fault.
+      if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
       ++xErrors;
       std::fprintf(stderr, "X error %d on %lx request %d\n", e->error_code, e->resourceid,
                    e->request_code);
