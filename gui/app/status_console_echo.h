@@ -1,9 +1,9 @@
-// Writes the status texts the player shows to the console as well: the status bar keeps a text
+// Writes the failures the status bar shows to the console as well: the status bar keeps a text
 // for a few seconds only, the console keeps every one, so a person can read later what went
-// wrong. Values (the volume while it is dragged) stay out of the log.
+// wrong. Other status texts (progress, the song playing, values such as the volume) stay out of
+// the log: they come from the player's threads at any moment and would break into the lines
+// that the start-up writes in parts.
 #pragma once
-
-#include <mutex>
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/gui/listener_list.h"
@@ -22,8 +22,6 @@ class StatusConsoleEcho final : public MStatusListener {
 
  private:
   RefPtr<MConsole> console_;
-  std::mutex mutex_;
-  TString last_;
 };
 
 }  // namespace vk2::gui

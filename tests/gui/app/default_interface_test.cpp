@@ -40,8 +40,6 @@ TEST(DefaultInterfaceTest, MainOpensWithEveryPageAndNothingIsReported) {
     for (const char* report : {"Error loading DUV", "Unable to", "Interface Parse error"}) {
       EXPECT_EQ(outcome.log.find(report), std::string::npos) << report << "\n" << outcome.log;
     }
-    // The status bar's texts reach the console too, where they stay: the start's version text.
-    EXPECT_NE(outcome.log.find("\n3 Velkora 2 "), std::string::npos) << outcome.log;
     EXPECT_NE(SlurpFile(runner.PrefsPath()).find(">velkora2/default_skin/1.0<"), std::string::npos)
         << SlurpFile(runner.PrefsPath());
   }
