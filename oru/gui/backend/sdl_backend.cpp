@@ -87,6 +87,17 @@ bool X11Of(SDL_Window* window, Display** display, ::Window* x11) {
   return true;
 }
 
+// The handler the window system had before ours: the one for every error but BadWindow.
+XErrorHandler gPreviousXErrorHandler = nullptr;
+
+// A request about a window that has gone meanwhile (a message sent to a popup just closed) is
+// refused with BadWindow; Xlib's default handler would end the whole program for it, threads and
+// all. Such an error is passed over.
+int OnXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return gPreviousXErrorHandler ? gPreviousXErrorHandler(display, error) : 0;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Create() {
@@ -97,6 +108,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Create() {
   // window (losing its shape and its id) the first time a surface is asked for.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  // After SDL's own: its handler stays the one for every other error.
+  XErrorHandler previous = XSetErrorHandler(&OnXError);
+  if (previous != &OnXError) gPreviousXErrorHandler = previous;
   const uint32_t wake = SDL_RegisterEvents(1);
   if (wake == static_cast<uint32_t>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
