@@ -78,8 +78,11 @@ int32_t AudioTap::Store(AudioPacket* packet) {
     formatSigned_ = f->isSigned != 0;
     history_->SetFormat(key_, incoming.channels, incoming.rate, incoming.bits, incoming.isFloat);
   }
+  // Borrowed, not held: the chain's owner may let it go while a packet passes, and a reference
+  // taken here could be its last, tearing the chain (this tap among it) down on the playback
+  // thread. The chain outlives this call: it stops its playback thread before it goes.
   MMediaChain* chain = Chain();
-  RefPtr<MModuleInfo> properties = chain ? Query<MModuleInfo>(chain, kIID_MModuleInfo) : nullptr;
+  MModuleInfo* properties = chain ? QueryBorrowed<MModuleInfo>(chain, kIID_MModuleInfo) : nullptr;
   int32_t through = 0;
   int32_t buffer = 0;
   if (!properties || properties->GetInteger(u"throughbytes", &through) < 0 ||

@@ -28,13 +28,17 @@ class PropertyChain final : public MMediaChain, public MModuleInfo {
  public:
   std::map<std::u16string, int32_t> integers;
 
-  int32_t QueryInterface(const Guid& iid, void** out, uint32_t, uint32_t) override {
+  // References ever taken on the chain.
+  int taken = 0;
+
+  int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef, uint32_t) override {
     *out = nullptr;
     if (!(iid == kIID_MModuleInfo)) return kErrNoInterface;
     *out = static_cast<MModuleInfo*>(this);
+    if (addRef) ++taken;
     return kOk;
   }
-  uint32_t AddRef() override { return 1; }
+  uint32_t AddRef() override { return static_cast<uint32_t>(++taken); }
   uint32_t Release() override { return 1; }
   int32_t GetInteger(const char16_t* name, int32_t* value) override {
     auto it = integers.find(name);
@@ -149,6 +153,19 @@ TEST_F(TapTest, TrimsToASecondPlusTheBufferAndSkipsWithoutChainProperties) {
   ASSERT_EQ(Pull(250, 1, &out), kOk);
   ASSERT_TRUE(history_->Range(kChainKey, &oldest, &newest));
   EXPECT_EQ(newest, 5000) << "not stored without the chain's properties";
+}
+
+// The chain's owner may let it go while a packet passes on the playback thread; a reference the
+// tap took there could be the last, and the chain (the tap among it) would be torn down under the
+// running thread.
+TEST_F(TapTest, StoringTakesNoReferenceOnTheChain) {
+  harness_.Filter()->StateChange(kChainPlaying);
+  RefPtr<AudioPacket> out;
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(Pull(250, 1, &out), kOk);
+  int64_t oldest = 0, newest = 0;
+  ASSERT_TRUE(history_->Range(kChainKey, &oldest, &newest)) << "the packets were stored";
+  EXPECT_EQ(chain_.taken, 0);
 }
 
 TEST_F(TapTest, ACountPastTwoGibibytesStillTrims) {
