@@ -11,8 +11,9 @@
 namespace vk2 {
 namespace {
 
-// Low enough to stay under the usual RLIMIT_RTPRIO of audio users and below the sound server.
-constexpr int kFifoPriority = 10;
+// Low enough to stay under the usual RLIMIT_RTPRIO of audio users and below the sound server,
+// which runs its own real-time threads at 5: a player thread above it would starve the server.
+constexpr int kFifoPriority = 4;
 
 std::atomic<bool> gRefusalReported{false};
 

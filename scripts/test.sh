@@ -39,6 +39,12 @@ run_tests() {  # <build folder> <ctest options...>
   local report=$dir/Testing/junit.xml status=0
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 --output-junit "$report" \
     "$@" || status=$?
+  # Tests that found no sound server fail on their own; this says why the server went.
+  if ! pactl info >/dev/null 2>&1; then
+    echo "the PulseAudio server no longer answers; the end of its log (${VK2_PULSE_LOG:-none}):" >&2
+    [ -n "${VK2_PULSE_LOG:-}" ] && tail -n 60 "$VK2_PULSE_LOG" >&2
+    status=1
+  fi
   if [ "${CI:-}" = true ] && grep -q '<skipped' "$report"; then
     echo "tests skipped under CI (a test that cannot run is a failure here):" >&2
     grep -o '<testcase name="[^"]*"[^>]*status="notrun"' "$report" | sed 's/ status=.*//' >&2

@@ -15,12 +15,14 @@ vk2_audio_services() {
     fi
   done
   if ! pactl info >/dev/null 2>&1; then
-    # As root (CI) the daemon still runs per user; it warns and goes on.
-    local log
-    log=$(mktemp)
-    pulseaudio -D --system=false --exit-idle-time=-1 -n --disallow-exit --log-target=stderr \
-      --load="module-null-sink sink_name=vk2_null sink_properties=device.description=Velkora2-Null rate=48000" \
-      --load="module-native-protocol-unix auth-anonymous=1" >/dev/null 2>"$log" || true
+    # As root (CI) the daemon still runs per user; it warns and goes on. Its log is kept, so a
+    # server that goes during the tests can be told why (VK2_PULSE_LOG, shown by the test command).
+    local log=${VK2_PULSE_LOG:-${TMPDIR:-/tmp}/vk2-pulseaudio.log}
+    : >"$log"
+    PULSE_CONFIG="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pulse-daemon.conf" \
+      pulseaudio -D --system=false --exit-idle-time=-1 -n --disallow-exit --log-target="file:$log" \
+        --load="module-null-sink sink_name=vk2_null sink_properties=device.description=Velkora2-Null rate=48000" \
+        --load="module-native-protocol-unix auth-anonymous=1" >/dev/null 2>>"$log" || true
     local i
     for i in $(seq 1 50); do
       pactl info >/dev/null 2>&1 && break
@@ -29,10 +31,9 @@ vk2_audio_services() {
     if ! pactl info >/dev/null 2>&1; then
       echo "audio services: the PulseAudio daemon did not start; its log:" >&2
       cat "$log" >&2
-      rm -f "$log"
       return 1
     fi
-    rm -f "$log"
+    export VK2_PULSE_LOG=$log
   fi
   # A sink for streams that name none, fixed as the server's default: otherwise the default moves
   # to whichever private sink a test loads last, and unrouted streams would follow it into that
