@@ -13,8 +13,13 @@ DisplayPages::DisplayPages(PageMaker maker, std::function<void(const TString&)> 
 
 bool DisplayPages::ShowPage(const TString& name, int32_t mode, const TString& argument,
                             bool record) {
+  return AddPage(name, mode, argument, record, false);
+}
+
+bool DisplayPages::AddPage(const TString& name, int32_t mode, const TString& argument, bool record,
+                           bool append) {
   if (devTest_ && name == u"VK2_NavigationBar") {
-    return ShowPage(devTestReplacement_, mode, TString(), record);
+    return AddPage(devTestReplacement_, mode, TString(), record, append);
   }
   std::lock_guard lock(mutex_);
   std::shared_ptr<DisplayPage> page = maker_ ? maker_(name) : nullptr;
@@ -25,7 +30,9 @@ bool DisplayPages::ShowPage(const TString& name, int32_t mode, const TString& ar
   if (!page->Attach(argument)) return false;
   const bool animate = mode != kShowInstant;
   const int32_t kind = page->Kind();
-  const int32_t position = InsertPosition(kind);
+  // Restored pages come in the order they were docked: placing them again by kind would put a
+  // second bottom bar outside the first, as the docking rules place a newcomer.
+  const int32_t position = append ? -1 : InsertPosition(kind);
   if (!InsertPage(page, position, animate ? mode : kShowForward)) return false;
   DisplayEntries& entries = *entries_;
   if (record && kind == kPageFill) {
@@ -157,7 +164,8 @@ void DisplayPages::RestoreShown() {
   std::lock_guard lock(mutex_);
   const std::vector<TString> names = entries_->shown;
   entries_->shown.clear();
-  ShowInitial(names);
+  for (const TString& name : names)
+    AddPage(name, kShowInstant, TString(), true, true);
 }
 
 void DisplayPages::Created() {

@@ -55,6 +55,9 @@ class DisplayPages {
   void ReleaseAll();
 
  private:
+  // ShowPage's work; `append` puts the page after every other instead of by its kind.
+  bool AddPage(const TString& name, int32_t mode, const TString& argument, bool record,
+               bool append);
   bool InsertPage(const std::shared_ptr<DisplayPage>& page, int32_t position, int32_t mode);
 
   const PageMaker maker_;
