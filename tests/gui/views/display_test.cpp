@@ -285,11 +285,16 @@ TEST_F(DisplayPagesTest, AReopenedDisplayShowsTheSamePagesAndSlidesThemInWhenCre
   RefPtr<DisplayEntries> entries(pages_->Entries());
   pages_->ReleaseAll();
 
+  // The new window's script shows its first page before the display restores: the restored
+  // fill page replaces it.
   auto reopened = Make();
-  reopened->SetEntries(entries);
-  reopened->RestoreShown();
+  ASSERT_TRUE(reopened->ShowPage(u"VK2_Playlist", kShowForward, TString(), true));
+  auto early = Last("VK2_Playlist");
+  pages_ = std::move(reopened);
+  pages_->RestoreShown(entries);
   EXPECT_EQ(Shown(), shown);
-  reopened->Created();
+  EXPECT_EQ(early->closedAfter, 700);
+  pages_->Created();
   EXPECT_EQ(Last("A")->current.offsets, (Offsets{0, 20, 0, -16}));
   EXPECT_EQ(Last("Status")->current.offsets, (Offsets{0, -6, 0, 0}));
   EXPECT_EQ(Last("Bottom")->current.offsets, (Offsets{0, -16, 0, -6}));
