@@ -157,6 +157,12 @@ bool GuiApplication::GuiStartup(const TArray<TString>& tokens) {
   };
   bridge.engine = [this] { return ScriptEngine(); };
   bridge.log = [this](int32_t level, const TString& text) { Log(level, text); };
+  // Windows are the loop thread's; the player's event thread does not wait for it.
+  bridge.songChanged = [this](const TString& song) {
+    PostToGuiThread(app_.Get(), [this, song] {
+      if (windows_) windows_->SetSongTitle(song);
+    });
+  };
   // The default playlist is the user's: it lies beside the preferences, not in whichever folder
   // the player happened to be started from.
   bridge_ = std::make_unique<StatusListener>(UserDataFolder(current), std::move(bridge));
@@ -369,6 +375,8 @@ void GuiApplication::Teardown() {
   // Saves the default playlist and lets the players and playlists go while this module, which
   // named them, is loaded.
   if (bridge_) bridge_->StopCore();
+  // Titles the player's last events posted run before the windows' manager goes.
+  if (app_) RunOnGuiThread(app_.Get(), [] {});
   listening_.store(nullptr);
   if (guiMain_) {
     if (statusEcho_) guiMain_->Status()->AddRemoveListener(statusEcho_.get(), 0);

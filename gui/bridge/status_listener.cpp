@@ -233,11 +233,21 @@ TString StatusListener::ErrorMessage(int32_t code) {
 }
 
 TString StatusListener::DisplayString() {
+  return ScriptText(u":velkora.player.GetDisplayString()");
+}
+
+TString StatusListener::SongTitle() {
+  // The song's own title; a song without one goes by its name, as the play bar shows it.
+  const TString title = ScriptText(u":velkora.player.GetDisplayString(\"%(title)\")");
+  if (!title.IsEmpty() && title != u"no title") return title;
+  return ScriptText(u":velkora.player.GetDisplayString(\"%(name)\")");
+}
+
+TString StatusListener::ScriptText(const char16_t* script) {
   MScriptEngine* engine = services_.engine ? services_.engine() : nullptr;
   if (!engine) return {};
   MScriptObject* raw = nullptr;
-  if (engine->Run(u":velkora.player.GetDisplayString()", &raw, nullptr, nullptr, nullptr) != 0 ||
-      !raw) {
+  if (engine->Run(script, &raw, nullptr, nullptr, nullptr) != 0 || !raw) {
     if (raw) raw->Release();
     return {};
   }
@@ -250,6 +260,13 @@ TString StatusListener::DisplayString() {
 }
 
 void StatusListener::OnCoreEvent(int32_t code, const TString& text, MPlayer* player) {
+  if (services_.songChanged) {
+    if (code == kPlayerSongStarted) {
+      services_.songChanged(SongTitle());
+    } else if (code == kPlayerStopping || code == kPlayerPlayFailed) {
+      services_.songChanged(TString());
+    }
+  }
   MListenerList* status = services_.status ? services_.status() : nullptr;
   if (!status) return;
   PlayerEventTexts texts;

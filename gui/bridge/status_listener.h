@@ -28,6 +28,9 @@ struct BridgeServices {
   std::function<void(MUnknown* object)> publish;
   std::function<MScriptEngine*()> engine;
   std::function<void(int32_t level, const TString& text)> log;
+  // The song now playing changed: its display text, empty when none plays. On the core's
+  // event thread.
+  std::function<void(const TString& song)> songChanged;
 };
 
 class StatusListener final : public MCoreListener, public CoreAccess {
@@ -73,6 +76,9 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   void RestoreDefaultPlaylist();
   void SaveDefaultPlaylist();
   TString DisplayString();
+  TString SongTitle();
+  // The text a script's result gives; empty when it fails or gives no text.
+  TString ScriptText(const char16_t* script);
   void Log(int32_t level, const TString& text);
 
   TString folder_;

@@ -5,6 +5,27 @@
 
 namespace vk2::gui {
 
+TString ConsoleDisplayText(const TString& text) {
+  constexpr uint32_t kTabStop = 4;
+  TString out;
+  uint32_t column = 0;
+  for (uint32_t i = 0; i < text.Length(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\n') {
+      out += c;
+      column = 0;
+    } else if (c == u'\t') {
+      do {
+        out += u' ';
+      } while (++column % kTabStop != 0);
+    } else if (c >= 0x20 && c != 0x7F) {
+      out += c;
+      ++column;
+    }
+  }
+  return out;
+}
+
 std::vector<ConsoleLine> LayOutConsoleLines(MConsole* console, int32_t minLevel,
                                             int32_t usableHeight,
                                             const std::function<int32_t(const TString&)>& measure) {
@@ -18,6 +39,7 @@ std::vector<ConsoleLine> LayOutConsoleLines(MConsole* console, int32_t minLevel,
     // Messages dropped by the console while we walk end the walk.
     if (console->GetEntry(&line.text, newest - walked, &line.level) != 0) break;
     if (line.level < minLevel) continue;
+    line.text = ConsoleDisplayText(line.text);
     line.height = measure ? measure(line.text) : 0;
     // A line that measures nothing would keep the walk going through the whole log.
     if (line.height <= 0) continue;

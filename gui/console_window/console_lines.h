@@ -22,7 +22,13 @@ struct ConsoleLine {
   int32_t height = 0;
 };
 
-// Newest first. `measure` gives a text's height at the window's width.
+// A message as the console's font can draw it: a tab becomes the spaces to the next stop of
+// four columns, a carriage return or another control character (the font has no glyph for
+// them, it would draw a box) is left out; line ends stay.
+TString ConsoleDisplayText(const TString& text);
+
+// Newest first, each text as ConsoleDisplayText gives it. `measure` gives a text's height at the
+// window's width.
 std::vector<ConsoleLine> LayOutConsoleLines(MConsole* console, int32_t minLevel,
                                             int32_t usableHeight,
                                             const std::function<int32_t(const TString&)>& measure);

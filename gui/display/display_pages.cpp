@@ -13,8 +13,13 @@ DisplayPages::DisplayPages(PageMaker maker, std::function<void(const TString&)> 
 
 bool DisplayPages::ShowPage(const TString& name, int32_t mode, const TString& argument,
                             bool record) {
+  return AddPage(name, mode, argument, record, false);
+}
+
+bool DisplayPages::AddPage(const TString& name, int32_t mode, const TString& argument, bool record,
+                           bool append) {
   if (devTest_ && name == u"VK2_NavigationBar") {
-    return ShowPage(devTestReplacement_, mode, TString(), record);
+    return AddPage(devTestReplacement_, mode, TString(), record, append);
   }
   std::lock_guard lock(mutex_);
   std::shared_ptr<DisplayPage> page = maker_ ? maker_(name) : nullptr;
@@ -25,7 +30,10 @@ bool DisplayPages::ShowPage(const TString& name, int32_t mode, const TString& ar
   if (!page->Attach(argument)) return false;
   const bool animate = mode != kShowInstant;
   const int32_t kind = page->Kind();
-  const int32_t position = InsertPosition(kind);
+  // Restored bars come in the order they were docked, after the bars already there and before
+  // any fill page: placing them again by kind would put a second bottom bar outside the first,
+  // as the docking rules place a newcomer.
+  const int32_t position = append && kind != kPageFill ? FirstFillPage() : InsertPosition(kind);
   if (!InsertPage(page, position, animate ? mode : kShowForward)) return false;
   DisplayEntries& entries = *entries_;
   if (record && kind == kPageFill) {
@@ -44,6 +52,14 @@ bool DisplayPages::ShowPage(const TString& name, int32_t mode, const TString& ar
     LayoutPages({}, mode);
   }
   return true;
+}
+
+int32_t DisplayPages::FirstFillPage() {
+  std::lock_guard lock(mutex_);
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    if (pages_[i]->Kind() == kPageFill) return static_cast<int32_t>(i);
+  }
+  return -1;
 }
 
 int32_t DisplayPages::InsertPosition(int32_t kind) {
@@ -102,7 +118,8 @@ bool DisplayPages::HidePages(std::vector<int32_t> indexes, int32_t mode) {
     if (index < 0 || index >= static_cast<int32_t>(pages_.size())) continue;
     const std::shared_ptr<DisplayPage> page = pages_[static_cast<size_t>(index)];
     if (page->IsWindow()) {
-      if (page->Kind() == kPageFill && entries.current > 0 &&
+      // A page shown before a restore leaves no state in the restored history.
+      if (!restoring_ && page->Kind() == kPageFill && entries.current > 0 &&
           entries.current <= entries.history.size()) {
         entries.history[entries.current - 1].argument = page->State();
       }
@@ -153,13 +170,20 @@ void DisplayPages::ShowInitial(const std::vector<TString>& names) {
     ShowPage(name, kShowInstant, TString(), true);
 }
 
-void DisplayPages::RestoreShown() {
+void DisplayPages::RestoreShown(RefPtr<DisplayEntries> entries) {
   std::lock_guard lock(mutex_);
+  if (!entries) return;
+  // Pages shown before the entries came back (a window's init script asks for its first page
+  // before the display starts) stay under their names until the restored ones replace them.
+  std::vector<TString> present = entries_->shown;
+  entries_ = std::move(entries);
   const std::vector<TString> names = entries_->shown;
-  entries_->shown.clear();
-  ShowInitial(names);
+  entries_->shown = std::move(present);
+  restoring_ = true;
+  for (const TString& name : names)
+    AddPage(name, kShowInstant, TString(), true, true);
+  restoring_ = false;
 }
-
 void DisplayPages::Created() {
   std::lock_guard lock(mutex_);
   for (size_t i = 0; i < pages_.size(); ++i)

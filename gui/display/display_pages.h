@@ -40,14 +40,17 @@ class DisplayPages {
   bool StepHistory(int32_t step);
   // Shows the given names (from the preferences) instantly, recording fill pages.
   void ShowInitial(const std::vector<TString>& names);
-  // Shows again, instantly, the pages that restored entries name.
-  void RestoreShown();
+  // Takes over `entries` (restored from the state store) and shows again, instantly and in
+  // their order, the pages they name.
+  void RestoreShown(RefPtr<DisplayEntries> entries);
   // The window was created: places every page and lays out forward.
   void Created();
   void LayoutPages(const std::vector<int32_t>& removed, int32_t mode);
   bool PlacePage(int32_t index);
 
   int32_t InsertPosition(int32_t kind);
+  // The index of the first fill page, or -1.
+  int32_t FirstFillPage();
   std::vector<int32_t> FindShownPages(const TString& name);
   size_t PageCount();
   std::shared_ptr<DisplayPage> PageAt(size_t index);
@@ -55,6 +58,9 @@ class DisplayPages {
   void ReleaseAll();
 
  private:
+  // ShowPage's work; `append` puts a bar after the other bars instead of by its kind.
+  bool AddPage(const TString& name, int32_t mode, const TString& argument, bool record,
+               bool append);
   bool InsertPage(const std::shared_ptr<DisplayPage>& page, int32_t position, int32_t mode);
 
   const PageMaker maker_;
@@ -64,6 +70,7 @@ class DisplayPages {
   std::vector<std::shared_ptr<DisplayPage>> pages_;
   RefPtr<DisplayEntries> entries_;
   bool devTest_ = false;
+  bool restoring_ = false;
   TString devTestReplacement_;
 };
 

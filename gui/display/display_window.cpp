@@ -159,8 +159,7 @@ void DisplayWindow::ShowStartPages() {
   MUnknown* held = nullptr;
   if (state && state->GetObject(kDisplayStateKey, &held) >= 0 && held) {
     // Only a display stores this object under the key.
-    pages_.SetEntries(RefPtr<DisplayEntries>::Adopt(static_cast<DisplayEntries*>(held)));
-    pages_.RestoreShown();
+    pages_.RestoreShown(RefPtr<DisplayEntries>::Adopt(static_cast<DisplayEntries*>(held)));
     return;
   }
   if (state) state->SetObject(kDisplayStateKey, pages_.Entries());

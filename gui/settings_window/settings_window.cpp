@@ -1,10 +1,13 @@
 #include "gui/settings_window/settings_window.h"
 
+#include "gui/top_menu/drop_down_menu.h"
+
 #include <algorithm>
 
 #include "component/module/runtime_loader.h"
 #include "component/object/query.h"
 #include "foundation/util/result.h"
+#include "gui/top_menu/drop_down_menu.h"
 #include "gui/window_base/menu_realize.h"
 #include "interfaces/ids.h"
 #include "interfaces/markup/window_definition.h"
@@ -83,6 +86,8 @@ bool SettingsWindow::LoadStyle(MInterfaceDefinition* iface) {
     background_ = ReadImageAttribute(iface, style.Get(), u"img_background");
     border_ = ReadBorderOffset(iface, style.Get());
   }
+  // The strip of branches and its drop-downs look like the interface's top menu.
+  LoadTopMenuStyle(iface, &menuStyle_);
   // The bars read their own style from the interface.
   for (RefPtr<MScrollBar>& bar : bars_) {
     if (bar) bar->ApplyStyle(iface, nullptr);
@@ -167,7 +172,14 @@ void SettingsWindow::BuildMenu(const PreferenceNode* shown) {
     PlacementRecord placement = Anchored(this, {0, 0, 0, kMenuHeight}, {0, 0, 1, 0});
     element->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&placement), this, 0, 0);
   }
-  FillMenuWindow(menuWindow_.Get(), menu_.bar, true);
+  if (!menuStyle_.loaded) {
+    FillMenuWindow(menuWindow_.Get(), menu_.bar, true);
+    return;
+  }
+  DressMenuWindow(menuWindow_.Get(), menuStyle_.bar, false);
+  const MenuLevelLook* drop = &menuStyle_.drop;
+  FillMenuWindow(menuWindow_.Get(), menu_.bar, menuStyle_.textShadow,
+                 [drop](MMenuWindow* submenu) { DressDropDownMenu(submenu, drop); });
 }
 
 void SettingsWindow::ShowPane(const PreferenceNode* node, bool fade) {

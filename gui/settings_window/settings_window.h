@@ -10,6 +10,7 @@
 #include "gui/settings_window/dialog_fit.h"
 #include "gui/settings_window/settings_menu_model.h"
 #include "gui/settings_window/settings_pane.h"
+#include "gui/top_menu/top_menu_style.h"
 #include "gui/window_base/module_window.h"
 #include "gui/window_base/style_element.h"
 #include "interfaces/gui/controls.h"
@@ -67,6 +68,7 @@ class SettingsWindow final : public ModuleWindow<SettingsWindow> {
   BorderOffset border_;
   SettingsMenu menu_;
   RefPtr<MMenuWindow> menuWindow_;
+  TopMenuStyle menuStyle_;  // not loaded: the strip keeps the GUI layer's plain look
   std::recursive_mutex paneMutex_;
   RefPtr<MWindowElement> container_;
   RefPtr<MWindowElement> dialog_;

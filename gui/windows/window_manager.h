@@ -95,6 +95,9 @@ class WindowManager {
   // After the current interface changed: every named window opens again from it, where it
   // was.
   void ReopenWindows();
+  // The song now playing (empty: none): the main window's title names it, and so does every
+  // main window opened later. On the loop thread.
+  void SetSongTitle(const TString& song);
 
   // `definition`: an interface document use the window holds, given back when it goes. The
   // window leaves the list when it is destroyed (a markup window tells its observer part).
@@ -159,6 +162,8 @@ class WindowManager {
                         MAppStateStore* state, RefPtr<MWindowElement>* out);
   void AddEntry(OpenEntry entry);
   void Attach(MWindowElement* window);
+  // Records the name the window was opened by; the main window gets its title.
+  void NameWindow(MWindowElement* window, const TString& name);
 
   TString folder_;
   Hooks hooks_;
@@ -176,6 +181,7 @@ class WindowManager {
   RefPtr<MInterfaceDefinition> mood_;
   RefPtr<MInterfaceDefinition> globalInit_;
   int32_t animationDuration_ = 1000;
+  TString song_;  // the title's song
 };
 
 }  // namespace vk2::gui

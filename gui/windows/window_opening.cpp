@@ -9,6 +9,8 @@
 #include "gui/state/app_state_store.h"
 #include "gui/windows/window_manager.h"
 #include "gui/windows/window_observer.h"
+#include "gui/windows/window_title.h"
+#include "interfaces/gui/host_window.h"
 #include "interfaces/gui/window_element.h"
 #include "interfaces/ids.h"
 #include "interfaces/markup/window_definition.h"
@@ -139,7 +141,7 @@ bool WindowManager::OpenWindow(const TString& name, MWindowElement* parent,
   if (!hasCurrent_) return false;
   RefPtr<MWindowElement> window;
   if (!OpenWindowOf(current_, name, parent, &window)) return false;
-  SetText(window.Get(), kAppWindowProperty, name);
+  NameWindow(window.Get(), name);
   if (out) *out = std::move(window);
   return true;
 }
@@ -367,7 +369,7 @@ void WindowManager::ReopenWindows() {
     const WindowPair* frame = FindWindowPair(current_.frames, windowName);
     RefPtr<MWindowElement> again;
     if (frame && CreateFromRecord(current_, frame->window, parent.Get(), state.Get(), &again)) {
-      SetText(again.Get(), kAppWindowProperty, windowName);
+      NameWindow(again.Get(), windowName);
     }
   }
   bool last = false;
@@ -376,6 +378,26 @@ void WindowManager::ReopenWindows() {
     last = --quitHeld_ == 0 && windows_.empty();
   }
   if (last && hooks_.quit) hooks_.quit();
+}
+
+void WindowManager::NameWindow(MWindowElement* window, const TString& name) {
+  SetText(window, kAppWindowProperty, name);
+  if (name != kMainWindowName) return;
+  RefPtr<MHostWindow> host;
+  MHostWindow* raw = nullptr;
+  if (window->GetHost(&raw) >= 0 && raw) host = RefPtr<MHostWindow>::Adopt(raw);
+  if (host) host->SetTitle(MainWindowTitle(song_).c_str());
+}
+
+void WindowManager::SetSongTitle(const TString& song) {
+  song_ = song;
+  for (const RefPtr<MWindowElement>& window : GetOpenWindows()) {
+    PropertyValue name;
+    if (window->GetProperty(kAppWindowProperty, &name) == kOk && name.type == kPropertyString &&
+        name.text && TString(name.text) == kMainWindowName) {
+      NameWindow(window.Get(), kMainWindowName);
+    }
+  }
 }
 
 }  // namespace vk2::gui

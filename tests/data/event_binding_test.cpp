@@ -3,6 +3,8 @@
 // never fires. The check itself is shown to catch the names such documents drifted to.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +31,17 @@ std::string ReadDocument(const fs::path& path) {
   return text.str();
 }
 
+// The files beside a package's document (its images), by name, as its package holds them.
+std::map<std::string, std::string> FilesBeside(const fs::path& document) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(document.parent_path(), error)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".png")
+      files[entry.path().filename().string()] = ReadDocument(entry.path());
+  }
+  return files;
+}
+
 // The resource archive's documents, each interface package's, and every embedded one.
 std::vector<fs::path> ShippedDocuments() {
   std::vector<fs::path> documents;
@@ -47,8 +60,9 @@ std::vector<fs::path> ShippedDocuments() {
 }
 
 // The faults of every interface of `text`, loaded below `parent`.
-std::vector<std::string> DocumentFaults(const std::string& text, MInterfaceDefinition* parent) {
-  LoadedDuv duv = LoadDuv(text, u"english", parent);
+std::vector<std::string> DocumentFaults(const std::string& text, MInterfaceDefinition* parent,
+                                        std::map<std::string, std::string> files = {}) {
+  LoadedDuv duv = LoadDuv(text, u"english", parent, std::move(files));
   if (duv.result != 0) return {"the document does not load: " + duv.error};
   markup::Element root = LoadElement(text);
   std::vector<std::string> faults;
@@ -88,7 +102,8 @@ TEST_F(EventBindingTest, NoShippedDocumentBindsAnEventItsWindowNeverFires) {
   ASSERT_GE(documents.size(), 8u);
   for (const fs::path& document : documents) {
     const bool isMood = document.filename() == "vk2_res.xml";
-    EXPECT_EQ(DocumentFaults(ReadDocument(document), isMood ? nullptr : mood_.Get()),
+    EXPECT_EQ(DocumentFaults(ReadDocument(document), isMood ? nullptr : mood_.Get(),
+                             FilesBeside(document)),
               std::vector<std::string>())
         << document;
     // Nor does it report anything while it loads.

@@ -4,6 +4,10 @@
 // exist, and no document may report a markup error.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <map>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -32,6 +36,20 @@ std::string ReadShipped(const std::string& relative) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The images beside a shipped document, by name, as its package holds them.
+std::map<std::string, std::string> ImagesBeside(const std::string& relative) {
+  std::map<std::string, std::string> files;
+  const std::filesystem::path folder =
+      std::filesystem::path(std::string(kSource) + "/" + relative).parent_path();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".png") continue;
+    const std::string name = entry.path().filename().string();
+    files[name] = ReadShipped(std::filesystem::path(relative).parent_path().append(name).string());
+  }
+  return files;
 }
 
 RefPtr<MXmlNode> Property(MInterfaceDefinition* definition, const char16_t* name) {
@@ -192,7 +210,7 @@ class ShippedDataTest : public ::testing::Test {
   // Loads a document the way the program does and reads all of its definitions and windows;
   // every markup report ends up in the console, which must stay empty.
   LoadedDuv Load(const std::string& relative, MInterfaceDefinition* parent = nullptr) {
-    LoadedDuv duv = LoadDuv(ReadShipped(relative), u"english", parent);
+    LoadedDuv duv = LoadDuv(ReadShipped(relative), u"english", parent, ImagesBeside(relative));
     EXPECT_EQ(duv.result, 0) << relative << ": " << duv.error;
     for (uint32_t i = 0; duv.loader && i < static_cast<uint32_t>(duv.loader->Count()); ++i) {
       MInterfaceDefinition* definition = nullptr;

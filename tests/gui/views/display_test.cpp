@@ -175,15 +175,11 @@ class DisplayPagesTest : public ::testing::Test {
   }
 
   std::map<std::string, std::pair<int32_t, int32_t>> kinds_{
-      {"A", {kPageFill, 0}},
-      {"VK2_Playlist", {kPageFill, 0}},
-      {"VK2_PlayBar", {kPageTop, 20}},
-      {"VK2_NavigationBar", {kPageTop, 30}},
-      {"Side", {kPageLeft, 50}},
-      {"Right", {kPageRight, 40}},
-      {"Bottom", {kPageBottom, 10}},
-      {"Refuses", {kPageFill, 0}},
-      {"D30D93AA-EE5E-4D4C-8478-58044ABC45EC", {kPageFill, 0}},
+      {"A", {kPageFill, 0}},           {"VK2_Playlist", {kPageFill, 0}},
+      {"VK2_PlayBar", {kPageTop, 20}}, {"VK2_NavigationBar", {kPageTop, 30}},
+      {"Side", {kPageLeft, 50}},       {"Right", {kPageRight, 40}},
+      {"Bottom", {kPageBottom, 10}},   {"Status", {kPageBottom, 6}},
+      {"Refuses", {kPageFill, 0}},     {"D30D93AA-EE5E-4D4C-8478-58044ABC45EC", {kPageFill, 0}},
   };
   bool devTest_ = false;
   std::vector<std::shared_ptr<FakePage>> made_;
@@ -273,22 +269,35 @@ TEST_F(DisplayPagesTest, DevTestModeShowsTheConsoleForTheNavigationBar) {
 }
 
 TEST_F(DisplayPagesTest, AReopenedDisplayShowsTheSamePagesAndSlidesThemInWhenCreated) {
-  pages_->ShowInitial({u"VK2_PlayBar", u"A", u"Missing", u"Bottom"});
+  // Two bottom bars: the later one docks outside the first, and a reopened display keeps them
+  // so rather than docking them anew.
+  pages_->ShowInitial({u"VK2_PlayBar", u"A", u"Missing", u"Bottom", u"Status"});
   EXPECT_EQ(console_.size(), 1u);
   // Shown instantly: nothing placed or moved until the window is created.
   EXPECT_TRUE(Last("A")->steps.empty());
   pages_->Created();
   EXPECT_EQ(Last("VK2_PlayBar")->steps.size(), 2u);  // slides in
-  EXPECT_EQ(Last("A")->current.offsets, (Offsets{0, 20, 0, -10}));
+  EXPECT_EQ(Last("A")->current.offsets, (Offsets{0, 20, 0, -16}));
+  EXPECT_EQ(Last("Status")->current.offsets, (Offsets{0, -6, 0, 0}));
+  EXPECT_EQ(Last("Bottom")->current.offsets, (Offsets{0, -16, 0, -6}));
+  const std::vector<std::string> shown = Shown();
+  EXPECT_EQ(shown, (std::vector<std::string>{"VK2_PlayBar", "Status", "Bottom", "A"}));
   RefPtr<DisplayEntries> entries(pages_->Entries());
   pages_->ReleaseAll();
 
+  // The new window's script shows its first page before the display restores: the restored
+  // fill page replaces it.
   auto reopened = Make();
-  reopened->SetEntries(entries);
-  reopened->RestoreShown();
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"VK2_PlayBar", "Bottom", "A"}));
-  reopened->Created();
-  EXPECT_EQ(Last("A")->current.offsets, (Offsets{0, 20, 0, -10}));
+  ASSERT_TRUE(reopened->ShowPage(u"VK2_Playlist", kShowForward, TString(), true));
+  auto early = Last("VK2_Playlist");
+  pages_ = std::move(reopened);
+  pages_->RestoreShown(entries);
+  EXPECT_EQ(Shown(), shown);
+  EXPECT_EQ(early->closedAfter, 700);
+  pages_->Created();
+  EXPECT_EQ(Last("A")->current.offsets, (Offsets{0, 20, 0, -16}));
+  EXPECT_EQ(Last("Status")->current.offsets, (Offsets{0, -6, 0, 0}));
+  EXPECT_EQ(Last("Bottom")->current.offsets, (Offsets{0, -16, 0, -6}));
   // The restored fill page is recorded again after the current entry.
   EXPECT_EQ(History(), (std::vector<std::string>{"A()", "A()"}));
 }

@@ -104,6 +104,29 @@ TEST(ConsoleLinesTest, ShowsTheNewestLinesAtOrAboveTheLevelThatFit) {
   EXPECT_TRUE(LayOutConsoleLines(console.get(), 1, 100, [](const TString&) { return 0; }).empty());
 }
 
+TEST(ConsoleLinesTest, TabsAndControlCharactersBecomeWhatTheFontDraws) {
+  struct Case {
+    std::u16string in;
+    std::string out;
+  } cases[] = {
+      {u"Interface Parse error:\t\n", "Interface Parse error:  \n"},
+      {u"\tError in tag <a> on line (3):\n\tbad", "    Error in tag <a> on line (3):\n    bad"},
+      {u"ab\tc\td", "ab  c   d"},
+      {u"one\r\ntwo\x01\x1B[0m\x7F", "one\ntwo[0m"},
+      {u"caf\u00e9 \u2014 ok", "caf\xc3\xa9 \xe2\x80\x94 ok"},
+      {u"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Text(ConsoleDisplayText(TString(c.in.c_str()))), c.out) << c.out;
+  // Lines laid out are shown so.
+  std::unique_ptr<oru::ConsoleObject> console = NewConsole();
+  console->Write(7, u"a\tb", 1);
+  const std::vector<ConsoleLine> lines =
+      LayOutConsoleLines(console.get(), 1, 100, [](const TString&) { return 10; });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Text(lines[0].text), "a   b");
+}
+
 TEST(ConsoleCommandTest, TypedLinesBecomeScriptLines) {
   struct Case {
     const char16_t* typed;

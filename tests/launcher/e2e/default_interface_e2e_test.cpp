@@ -269,5 +269,39 @@ TEST_F(PlayerE2eTest, TheConsolePagesPromptShowsWhatIsTypedAndRunsItOnEnter) {
   Quit(player);
 }
 
+// Choosing a language opens the interface again; it must come back laid out as on a fresh
+// start: the top menu and navigation bar above, the play bar and the status bar below in that
+// order, not the status bar between the page and the play bar.
+TEST_F(PlayerE2eTest, ChoosingALanguageReopensTheDefaultInterfaceLaidOutAsAFreshStart) {
+  const ProgramRun player = Start({});
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  const std::string fresh = SettledScreenshot(window, kPlayBarControls, "language_fresh");
+  ASSERT_FALSE(fresh.empty()) << "the window never stands still";
+  ASSERT_TRUE(ClickAt(window, 320, 40));
+  ASSERT_FALSE(SettledScreenshot(window, kFillArea, "language_settings", [&](const std::string& s) {
+                 return FillAreaChanges(fresh, s) > 2000;
+               }).empty());
+  // The language pane's first choice.
+  ASSERT_TRUE(ClickAt(window, 85, 170));
+  std::string again;
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    const std::vector<std::string> windows = VisibleWindows(player.pid);
+    if (windows.empty() || windows.front() == window) return false;
+    again = windows.front();
+    return true;
+  })) << "the interface did not open again";
+  ASSERT_TRUE(ClickAt(again, 50, 40));
+  const std::string reopened = SettledScreenshot(again, kFillArea, "language_reopened");
+  ASSERT_FALSE(reopened.empty());
+  // The bars, above and below the page: the top menu, the play bar and the status bar (the
+  // navigation bar shows the button under the pointer lit).
+  for (const WindowBox& area : {WindowBox{0, 0, 640, 22}, WindowBox{0, 326, 640, 134}}) {
+    EXPECT_LT(ChangedPixels(fresh, reopened, area), 200)
+        << fresh << " / " << reopened << ": laid out otherwise at y " << area.y;
+  }
+  Quit(player);
+}
+
 }  // namespace
 }  // namespace vk2::test
