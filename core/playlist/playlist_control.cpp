@@ -444,7 +444,7 @@ int32_t PlaylistControl::Reshuffle() {
 
 int32_t PlaylistControl::Sort(PlaylistSortKey key, uint8_t ascending, const TString& tokenName) {
   if (key != PlaylistSortKey::kTitle && key != PlaylistSortKey::kAuthor &&
-      key != PlaylistSortKey::kToken) {
+      key != PlaylistSortKey::kToken && key != PlaylistSortKey::kDuration) {
     return kErrOutOfRange;
   }
   Operation op(*this);

@@ -1,5 +1,8 @@
 #include "core/playlist/playlist_order.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/playlist/random_generator.h"
@@ -39,20 +42,45 @@ const char16_t* SortText(const ItemInfo& info, const SortContext& ctx) {
       const TString* value = info.FindToken(ctx.token->c_str());
       return value ? value->c_str() : nullptr;
     }
+    case SortKey::kDuration:
+      return nullptr;
   }
   return nullptr;
 }
 
+// The play time an item sorts by: an endless stream as the longest, nothing when unknown.
+std::optional<double> SortSeconds(const ItemInfo& info) {
+  if (!info.Has(kDurationTypePresent)) return std::nullopt;
+  switch (info.GetDurationType()) {
+    case kDurationInfinite:
+      return std::numeric_limits<double>::infinity();
+    case kDurationEstimate:
+    case kDurationVerified:
+      if (info.Has(kDurationPresent) && std::isfinite(info.duration)) return info.duration;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+int Sign(int value) {
+  return (value > 0) - (value < 0);
+}
+
 int CompareItems(const void* a, const void* b, void* context) {
   const auto& ctx = *static_cast<const SortContext*>(context);
-  const char16_t* x = SortText((*static_cast<PlaylistItem* const*>(a))->info, ctx);
-  const char16_t* y = SortText((*static_cast<PlaylistItem* const*>(b))->info, ctx);
+  const ItemInfo& first = (*static_cast<PlaylistItem* const*>(a))->info;
+  const ItemInfo& second = (*static_cast<PlaylistItem* const*>(b))->info;
+  // An absent value sorts after any present one; two absent ones are equal.
   int r;
-  if (!x || !y) {
-    r = (x == nullptr) - (y == nullptr);
+  if (ctx.key == SortKey::kDuration) {
+    const std::optional<double> x = SortSeconds(first);
+    const std::optional<double> y = SortSeconds(second);
+    r = (!x || !y) ? (!x) - (!y) : (*x > *y) - (*x < *y);
   } else {
-    r = WideCompare(x, y, false);
-    r = (r > 0) - (r < 0);
+    const char16_t* x = SortText(first, ctx);
+    const char16_t* y = SortText(second, ctx);
+    r = (!x || !y) ? (x == nullptr) - (y == nullptr) : Sign(WideCompare(x, y, false));
   }
   return ctx.ascending ? r : -r;
 }

@@ -87,6 +87,7 @@ class ListViewForwarder : public ForwardingWindowOf<MPlaylistView> {
   int32_t LoadState(MPreferenceStore* section) override { return part_->LoadState(section); }
   int32_t SaveState(MPreferenceStore* section) override { return part_->SaveState(section); }
   int32_t SearchMatched(int32_t row) override { return part_->SearchMatched(row); }
+  int32_t ColumnClicked(int32_t column) override { return part_->ColumnClicked(column); }
 };
 
 }  // namespace vk2::gui

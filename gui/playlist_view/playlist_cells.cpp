@@ -57,4 +57,21 @@ TString CellText(const ItemInfo* item, const TString& column, int32_t index) {
   return TString();
 }
 
+bool ColumnSortKey(const TString& column, PlaylistSortKey* key, TString* token) {
+  *token = TString();
+  if (column == u"Name") {
+    *key = PlaylistSortKey::kTitle;  // the title, else the file name: what the cell shows
+  } else if (column == u"Author") {
+    *key = PlaylistSortKey::kAuthor;
+  } else if (column == u"Genre") {
+    *key = PlaylistSortKey::kToken;
+    *token = TString(u"genre");
+  } else if (column == u"Time") {
+    *key = PlaylistSortKey::kDuration;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace vk2::gui

@@ -5,6 +5,7 @@
 #include "component/object/query.h"
 #include "component/script/script_factory.h"
 #include "component/script/script_report.h"
+#include "gui/playlist_view/playlist_cells.h"
 #include "gui/playlist_view/playlist_column.h"
 #include "gui/playlist_view/playlist_row.h"
 #include "interfaces/ids.h"
@@ -73,6 +74,7 @@ void PlaylistListControl::AddColumns() {
     RefPtr<PlaylistColumn> column(
         new PlaylistColumn(this, spec.name, spec.share, spec.minimum, spec.maximum, spec.flags));
     view_->AddColumn(column.Get());
+    columnNames_.emplace_back(spec.name);
   }
   ClearSearch();
 }
@@ -126,6 +128,7 @@ int32_t PlaylistListControl::InsertIndex(uint32_t afterId) {
 }
 
 int32_t PlaylistListControl::OnChange(const PlaylistChangeList* changes) {
+  ForgetSortWhenReordered();
   std::lock_guard lock(rowsMutex_);
   if (!changes) {
     view_->RemoveAllRows();
@@ -389,6 +392,54 @@ void PlaylistListControl::Redo() {
   for (const UndoRun& run : record->runs)
     ids.insert(ids.end(), run.ids.begin(), run.ids.end());
   RemoveIds(std::move(ids));
+}
+
+bool PlaylistListControl::ColumnClicked(int32_t column) {
+  if (!playlist_ || column < 0 || column >= static_cast<int32_t>(columnNames_.size())) return false;
+  PlaylistSortKey key = PlaylistSortKey::kTitle;
+  TString token;
+  if (!ColumnSortKey(columnNames_[static_cast<size_t>(column)], &key, &token)) return false;
+  {
+    std::lock_guard sortLock(sortMutex_);
+    const bool ascending = !(sortColumn_ == column && sortAscending_);
+    // Under the playlist's lock the revision read is the sort's own.
+    uint32_t lock = 0;
+    if (playlist_->Lock(&lock) < 0) return false;
+    const int32_t sorted = playlist_->Sort(key, ascending ? 1 : 0, token);
+    const uint32_t revision = playlist_->GetCurrentVersion();
+    playlist_->Unlock(lock);
+    if (sorted < 0) return false;
+    sortColumn_ = column;
+    sortAscending_ = ascending;
+    sortRevision_ = revision;
+  }
+  // The rows repaint when the new order comes; the header's mark may change alone.
+  view_->Invalidate(nullptr);
+  return true;
+}
+
+int32_t PlaylistListControl::SortedColumn(bool* ascending) {
+  std::lock_guard lock(sortMutex_);
+  if (ascending) *ascending = sortAscending_;
+  return sortColumn_;
+}
+
+void PlaylistListControl::ForgetSortWhenReordered() {
+  uint32_t since = 0;
+  {
+    std::lock_guard lock(sortMutex_);
+    if (sortColumn_ < 0) return;
+    since = sortRevision_;
+  }
+  TArray<uint32_t> changed;
+  uint8_t reordered = 0;
+  if (playlist_->GetChangeList(&changed, &reordered, since, nullptr) < 0 || !reordered) return;
+  {
+    std::lock_guard lock(sortMutex_);
+    if (sortRevision_ != since) return;  // sorted again meanwhile
+    sortColumn_ = -1;
+  }
+  view_->Invalidate(nullptr);
 }
 
 TString PlaylistListControl::SearchText() {

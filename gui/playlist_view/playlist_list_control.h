@@ -1,6 +1,7 @@
 // The playlist list: turns one playlist of the media core into the rows of a list view and
 // keeps them in step with the playlist's change lists and the player's events; handles the
-// keyboard (delete, play, type-ahead search, undo, redo, clear) and moving rows by dropping.
+// keyboard (delete, play, type-ahead search, undo, redo, clear), moving rows by dropping and
+// sorting by a clicked column header.
 //
 // Change lists and player events arrive on media-core threads; each is handled under its own
 // lock and only changes rows and asks for repaints, which the list view hands to the GUI loop.
@@ -51,6 +52,9 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   // Dragged rows were dropped before row `target` (-1: at the end).
   bool DropRows(MListViewRow* const* rows, int32_t count, int32_t target);
   void SelectionOrCurrentChanged();
+  // The header of `column` was clicked: the playlist sorts by it, ascending, or descending when
+  // the list still stands sorted ascending by that column. False when the column does not sort.
+  bool ColumnClicked(int32_t column);
 
   // ---- input; true when the control took it ----
   // Keys of the GUI layer (Key codes and kMod* modifiers).
@@ -80,6 +84,7 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   bool PlayerPlaying() override { return playing_.load(); }
   uint32_t PlayersItem() override { return playersItem_.load(); }
   TString SearchText() override;
+  int32_t SortedColumn(bool* ascending) override;
 
   UndoStacks& Stacks() { return stacks_; }
 
@@ -97,6 +102,8 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   // Index-sorted (index, id) pairs of `ids`; false when an id has no row.
   bool SortedIndexes(const std::vector<uint32_t>& ids,
                      std::vector<std::pair<int32_t, uint32_t>>* pairs);
+  // Any reordering of the playlist since the last header sort ends its mark. Worker thread.
+  void ForgetSortWhenReordered();
   void ClearSearch();
   bool Escape();
   bool Backspace();
@@ -120,6 +127,15 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   int32_t searchPosition_ = 0;
   bool searchForward_ = true;
   std::atomic<bool> searching_{false};
+
+  // The last header sort: its column (-1: none, or the list was reordered since), direction and
+  // the playlist's revision right after it. The lock is held across the sort itself, so a
+  // change list never sees a sort that is not recorded yet.
+  std::mutex sortMutex_;
+  std::vector<TString> columnNames_;
+  int32_t sortColumn_ = -1;
+  bool sortAscending_ = true;
+  uint32_t sortRevision_ = 0;
 
   std::atomic<bool> playing_{false};
   std::atomic<uint32_t> playersItem_{0};

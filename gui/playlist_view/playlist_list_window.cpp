@@ -106,4 +106,8 @@ int32_t PlaylistListWindow::CurrentChanged() {
   return 0;
 }
 
+int32_t PlaylistListWindow::ColumnClicked(int32_t column) {
+  return control_ && control_->ColumnClicked(column) ? 1 : 0;
+}
+
 }  // namespace vk2::gui

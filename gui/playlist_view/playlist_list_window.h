@@ -1,6 +1,7 @@
 // The playlist list as a window: the GUI layer's list view part, aggregated behind a wrapper
 // that answers the part's callbacks (drops, backgrounds and drop hints from the skin, redraw
-// modes, selection and current changes) and takes the keys and typed text the list handles.
+// modes, selection and current changes, header clicks) and takes the keys and typed text the
+// list handles.
 #pragma once
 
 #include <memory>
@@ -57,6 +58,7 @@ class PlaylistListWindow final
   int32_t HeaderRedrawMode() override;
   int32_t SelectionChanged() override;
   int32_t CurrentChanged() override;
+  int32_t ColumnClicked(int32_t column) override;
 
  private:
   explicit PlaylistListWindow(const PlaylistSkin* skin) : skin_(skin) {}

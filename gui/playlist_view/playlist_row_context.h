@@ -25,6 +25,9 @@ class PlaylistRowContext {
   virtual bool PlayerPlaying() = 0;
   virtual uint32_t PlayersItem() = 0;
   virtual TString SearchText() = 0;
+  // The column the list stands sorted by (its header was clicked and nothing reordered the list
+  // since), -1 for none; `ascending` tells the direction.
+  virtual int32_t SortedColumn(bool* ascending) = 0;
 
  protected:
   ~PlaylistRowContext() = default;

@@ -92,8 +92,8 @@ struct PlaylistSkin {
   uint32_t itemJustification = 0;
 
   RefPtr<MFont> headerFont;
-  // The sort header's text style (font, colour, justification) is kept with the skin; the list
-  // view sorts by no column, so no header is drawn with it yet.
+  // The header of the column the list is sorted by is drawn with the sort header's set, text
+  // style and direction marks.
   RefPtr<MFont> sortHeaderFont;
   RefPtr<MFont> itemFont;
 

@@ -67,6 +67,9 @@ enum class PlaylistSortKey : uint32_t {
   kTitle = 0,   // the title, or the file name of the URL when there is none
   kAuthor = 1,  // the author
   kToken = 2,   // the value of the first token with the given name
+  // The play time: items without one after those with one, an endless stream after every
+  // finite time.
+  kDuration = 3,
 };
 
 // Idle-scan modes.

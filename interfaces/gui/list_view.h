@@ -1,8 +1,8 @@
 // The list view (MPlaylistView): a window part showing the caller's rows (MListViewRow) in
 // columns (MListViewColumn) under a header, with a selection of identifiers, a current row,
-// scrolling, drag-moving and state kept in a preference section. Slots 65 to 74 are callbacks a
-// wrapper overrides; the part answers them itself when it stands alone. Codes and behaviour in
-// oru/gui/CONTROLS.md.
+// scrolling, drag-moving and state kept in a preference section. Slots 65 to 74 and 78 are
+// callbacks a wrapper overrides; the part answers them itself when it stands alone. Codes and
+// behaviour in oru/gui/CONTROLS.md.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +84,10 @@ class MPlaylistView : public MWindowElement {
   // 77: a wrapper's type-ahead search matched row `row`: it becomes the selection alone and
   // the current row, scrolled into view; 0 when out of range.
   virtual int32_t SearchMatched(int32_t row) = 0;
+  // 78: callback: the user clicked the header of column `column` (pressed and released the
+  // left button on it without dragging; a press on an edge between columns resizes instead).
+  // The part's own answer does nothing and gives 0.
+  virtual int32_t ColumnClicked(int32_t column) = 0;
 
  protected:
   ~MPlaylistView() = default;

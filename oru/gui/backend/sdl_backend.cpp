@@ -255,6 +255,7 @@ bool SdlBackend::Translate(const SDL_Event& in, BackendEvent* out) {
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+      if (in.type == SDL_MOUSEBUTTONDOWN) TakeKeyboard(in.button.windowID);
       out->type = in.type == SDL_MOUSEBUTTONDOWN ? T::kButtonDown : T::kButtonUp;
       out->window = in.button.windowID;
       out->x = in.button.x;
@@ -378,6 +379,15 @@ std::u16string SdlBackend::ClipboardText() {
 
 void SdlBackend::SetClipboardText(const std::u16string& text) {
   SDL_SetClipboardText(ToUtf8(text).c_str());
+}
+
+void SdlBackend::TakeKeyboard(uint32_t window) {
+  SDL_Window* w = Find(window);
+  if (!w || SDL_GetKeyboardFocus() == w) return;
+  // Without a window manager nobody gives the keyboard back when a window that had it goes (a
+  // menu's drop-down): the keys would reach no window at all until another one is shown. A
+  // press in a window is the user's choice of where to type, as a window manager would take it.
+  SDL_SetWindowInputFocus(w);
 }
 
 void SdlBackend::EnableTextInput(bool enable) {

@@ -48,6 +48,8 @@ class SdlBackend final : public GuiBackend {
   SdlBackend(uint32_t wakeEvent) : wakeEvent_(wakeEvent) {}
   SDL_Window* Find(uint32_t window) const;
   bool Translate(const SDL_Event& in, BackendEvent* out);
+  // Gives the window the keyboard when it does not have it.
+  void TakeKeyboard(uint32_t window);
 
   uint32_t wakeEvent_;
   std::map<uint32_t, SDL_Window*> windows_;  // by SDL window id

@@ -121,7 +121,11 @@ void HostWindowObject::OnPartLeaving(WindowPart* part) {
     if (hoverTop_ == part) hoverTop_ = nullptr;
   }
   if (capture_ == part) capture_ = nullptr;
-  if (focus_ == part) focus_ = nullptr;
+  if (focus_ == part) {
+    focus_ = nullptr;
+    // Only the focused part asks for text: a field that goes while typed into takes its wish.
+    if (wantsText_) EnableTextInput(0);
+  }
   if (pressed_ == part) pressed_ = nullptr;
   if (lastClickPart_ == part) lastClickPart_ = nullptr;
   if (move_.part == part) move_ = MoveLoop{};
@@ -292,7 +296,8 @@ void HostWindowObject::FreeText(char16_t* text) {
 }
 
 int32_t HostWindowObject::EnableTextInput(int32_t enable) {
-  loop_->Backend().EnableTextInput(enable != 0);
+  wantsText_ = enable != 0;
+  loop_->UpdateTextInput();
   return 0;
 }
 

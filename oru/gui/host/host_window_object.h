@@ -69,6 +69,8 @@ class HostWindowObject final
   void StartMoveLoop(WindowPart* part, const DragStartRecord& start, bool size);
   void ChangeZOrder(int32_t order);
   WindowPart* FocusPart() const { return focus_; }
+  // The focused part asked for typed text (EnableTextInput).
+  bool WantsText() const { return wantsText_; }
   WindowPart* CapturePart() const { return capture_; }
   bool InMoveLoop() const { return move_.active; }
 
@@ -128,6 +130,7 @@ class HostWindowObject final
   std::vector<WindowPart*> hoverChain_;
   WindowPart* capture_ = nullptr;
   WindowPart* focus_ = nullptr;
+  bool wantsText_ = false;
   WindowPart* pressed_ = nullptr;
   int32_t pressedButton_ = 0;
   WindowPart* lastClickPart_ = nullptr;

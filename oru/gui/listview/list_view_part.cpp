@@ -449,6 +449,16 @@ int32_t ListViewPart::ColumnEdgeAt(int32_t x) {
   return -1;
 }
 
+int32_t ListViewPart::ColumnAt(int32_t x) {
+  const std::vector<int32_t> widths = model_.ColumnWidths(Size().width);
+  int32_t left = 0;
+  for (size_t c = 0; c < widths.size(); ++c) {
+    if (x >= left && x < left + widths[c]) return static_cast<int32_t>(c);
+    left += widths[c];
+  }
+  return -1;
+}
+
 bool ListViewPart::Key(const KeyEvent& key) {
   const bool shift = (key.modifiers & kModShift) != 0;
   const bool ctrl = (key.modifiers & kModCtrl) != 0;
@@ -508,6 +518,9 @@ int32_t ListViewPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t
       if (point->y < HeaderHeight()) {
         resizing_ = ColumnEdgeAt(point->x);
         resizeStartWidth_ = resizing_ >= 0 ? ColumnWidth(resizing_) : 0;
+        // Away from an edge the press may become a click on the column's header.
+        headerPress_ = resizing_ < 0 ? ColumnAt(point->x) : -1;
+        pressRow_ = -1;  // a double click here activates no row
         return 1;
       }
       pressed_ = true;
@@ -532,6 +545,14 @@ int32_t ListViewPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t
       if (!point) return 0;
       if (resizing_ >= 0) {
         SetColumnWidth(resizing_, resizeStartWidth_ + point->x - pressPoint_.x);
+        return 1;
+      }
+      if (headerPress_ >= 0) {
+        // Moved away: no longer a click.
+        if (std::abs(point->y - pressPoint_.y) + std::abs(point->x - pressPoint_.x) >=
+            kDragThreshold) {
+          headerPress_ = -1;
+        }
         return 1;
       }
       if (!pressed_ || pressRow_ < 0) return 0;
@@ -562,11 +583,17 @@ int32_t ListViewPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t
       } else if (pickOnRelease_ && code == kQueryLeftUp && pressRow_ >= 0) {
         model_.PickRow(pressRow_, ItemPick::kOnly);
       }
+      const int32_t clicked = headerPress_;
+      headerPress_ = -1;
       // A drag's hint goes; picks repaint their own rows.
       if (dragging_) Repaint();
       pressed_ = dragging_ = pickOnRelease_ = false;
       dropRow_ = -1;
       resizing_ = -1;
+      if (clicked >= 0 && code == kQueryLeftUp && point && point->y >= 0 &&
+          point->y < HeaderHeight() && ColumnAt(point->x) == clicked) {
+        Face()->ColumnClicked(clicked);
+      }
       return 1;
     }
     case kQueryWheel:

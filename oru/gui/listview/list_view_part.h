@@ -1,7 +1,8 @@
 // The list view part (MPlaylistView): a ListViewModel drawn as a header over rows of cells,
 // and the pointer, wheel and keys routed to it: clicks pick rows (Ctrl toggles, Shift extends,
 // both add the range), a drag of selected rows moves them, arrows and pages step the current
-// row, a double click or Enter activates it, a drag on a header edge resizes columns.
+// row, a double click or Enter activates it, a drag on a header edge resizes columns and a
+// click on a header elsewhere goes to the wrapper (ColumnClicked).
 #pragma once
 
 #include <unordered_map>
@@ -62,6 +63,7 @@ class ListViewPart final : public WindowPartOf<ListViewPart, MPlaylistView, kIID
   int32_t LoadState(MPreferenceStore* section) override;
   int32_t SaveState(MPreferenceStore* section) override { return model_.SaveState(section); }
   int32_t SearchMatched(int32_t row) override;
+  int32_t ColumnClicked(int32_t) override { return 0; }
 
   bool OnPaint(MCanvas* canvas, const PaintRecord& record) override;
   int32_t OnHitCode(PointI point) override;
@@ -98,6 +100,8 @@ class ListViewPart final : public WindowPartOf<ListViewPart, MPlaylistView, kIID
   RectI DropHintRect(int32_t dropRow);
   // The header edge near `x` (the column to its left), or -1.
   int32_t ColumnEdgeAt(int32_t x);
+  // The column under `x`, or -1.
+  int32_t ColumnAt(int32_t x);
   RectI ContentRect() const;
   RectI RowRect(int32_t index);
   // Repaints `changed` and, by the redraw modes (70 to 72), the areas that repaint whole.
@@ -119,6 +123,7 @@ class ListViewPart final : public WindowPartOf<ListViewPart, MPlaylistView, kIID
   int32_t dropRow_ = -1;
   int32_t resizing_ = -1;  // the column whose right edge is dragged
   int32_t resizeStartWidth_ = 0;
+  int32_t headerPress_ = -1;  // the column whose header was pressed, until a drag or release
   // Row state (selected, current) by identifier as last painted; loop thread only.
   std::unordered_map<uint32_t, uint32_t> paintedStates_;
 };

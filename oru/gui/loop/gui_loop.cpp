@@ -164,6 +164,15 @@ void GuiLoop::AddHost(HostWindowObject* host) {
 
 void GuiLoop::RemoveHost(HostWindowObject* host) {
   std::erase(hosts_, host);
+  UpdateTextInput();
+}
+
+void GuiLoop::UpdateTextInput() {
+  const bool wanted = std::any_of(hosts_.begin(), hosts_.end(),
+                                  [](const HostWindowObject* host) { return host->WantsText(); });
+  if (wanted == textInput_) return;
+  textInput_ = wanted;
+  backend_->EnableTextInput(wanted);
 }
 
 HostWindowObject* GuiLoop::HostForWindow(uint32_t backendWindow) const {

@@ -76,6 +76,9 @@ class GuiLoop {
   void RemoveHost(HostWindowObject* host);
   const std::vector<HostWindowObject*>& Hosts() const { return hosts_; }
   HostWindowObject* HostForWindow(uint32_t backendWindow) const;
+  // Text input is on while some host's focused part asks for typed text, off otherwise (keys
+  // alone then, so that no input method stands between the user and shortcuts).
+  void UpdateTextInput();
 
   // Frame interval from the fastest host's desired rate.
   uint64_t FrameMs() const;
@@ -116,6 +119,7 @@ class GuiLoop {
 
   std::vector<FrameClient*> frameClients_;
   std::vector<HostWindowObject*> hosts_;
+  bool textInput_ = false;  // as last told to the backend, which starts with it off
   std::vector<LoopPump> pumps_;
   std::vector<std::pair<HostWindowObject*, std::function<void()>>> popups_;
 };

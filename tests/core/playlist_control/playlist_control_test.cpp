@@ -191,6 +191,34 @@ TEST_F(PlaylistControlTest, SortByTitleFallsBackToTheFileName) {
   EXPECT_EQ(ListOf(*playlist_), (std::vector<uint32_t>{ids[0], ids[1]}));
 }
 
+// By play time in seconds, not by the time's text: 9 s before 80 s before 600 s; an endless
+// stream is the longest; items of unknown length follow the known ones, and descending, as
+// every sort key does, turns the whole order round.
+TEST_F(PlaylistControlTest, SortByDurationGoesByTheSecondsAndPutsUnknownTimesLast) {
+  auto timed = [](const char16_t* url, float seconds, uint32_t type) {
+    ItemInfo item = Item(url);
+    item.SetDuration(seconds, type);
+    return item;
+  };
+  ItemInfo items[] = {timed(u"file:///m/long.ogg", 600.0f, kDurationVerified),
+                      Item(u"file:///m/unknown.ogg"),
+                      timed(u"http://radio/stream", 0.0f, kDurationInfinite),
+                      timed(u"file:///m/short.ogg", 9.0f, kDurationEstimate),
+                      timed(u"file:///m/middle.ogg", 80.0f, kDurationVerified),
+                      timed(u"file:///m/unread.ogg", 5.0f, kDurationUnknown)};
+  TArray<uint32_t> ids;
+  ASSERT_EQ(playlist_->AddItems(items, 6, kPlaylistBottom, &ids), 0);
+  ASSERT_EQ(playlist_->Sort(PlaylistSortKey::kDuration, 1, u""), 0);
+  const std::vector<uint32_t> ascending = ListOf(*playlist_);
+  ASSERT_EQ(ascending.size(), 6u);
+  EXPECT_EQ(std::vector<uint32_t>(ascending.begin(), ascending.begin() + 4),
+            (std::vector<uint32_t>{ids[3], ids[4], ids[0], ids[2]}));
+  ASSERT_EQ(playlist_->Sort(PlaylistSortKey::kDuration, 0, u""), 0);
+  const std::vector<uint32_t> descending = ListOf(*playlist_);
+  ASSERT_EQ(descending.size(), 6u);
+  EXPECT_EQ(std::vector<uint32_t>(descending.begin() + 2, descending.end()),
+            (std::vector<uint32_t>{ids[2], ids[0], ids[4], ids[3]}));
+}
 TEST_F(PlaylistControlTest, InformationUpdatesTakeANewRevisionAndKeepTheMapsRight) {
   const std::vector<uint32_t> ids = AddNumbered(2);
   ItemInfo tagged = NumberedItem(1);

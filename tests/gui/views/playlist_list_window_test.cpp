@@ -20,6 +20,14 @@ int32_t MakeListView(const Guid& iid, MUnknown* outer, void** out) {
 
 constexpr uint32_t kRowColour = 0xFFCC0000;
 constexpr uint32_t kSelectedColour = 0xFF0000CC;
+constexpr uint32_t kHeaderColour = 0xFF00CC00;
+constexpr uint32_t kSortHeaderColour = 0xFFCCCC00;
+constexpr uint32_t kForwardColour = 0xFF00CCCC;
+constexpr uint32_t kReverseColour = 0xFFCC00CC;
+// The columns in their order of creation.
+constexpr int32_t kNumberColumn = 0;
+constexpr int32_t kNameColumn = 1;
+constexpr int32_t kTimeColumn = 4;
 
 class PlaylistListWindowTest : public GuiTest {
  protected:
@@ -56,6 +64,22 @@ class PlaylistListWindowTest : public GuiTest {
     playlist_->Shutdown();
   }
   int32_t RowY(int32_t index) { return 18 + index * 16 + 8; }
+  // The left edge of a column, and a point inside its header away from the edges.
+  int32_t ColumnLeft(int32_t column) {
+    int32_t x = 0;
+    for (int32_t c = 0; c < column; ++c)
+      x += window_->ColumnWidth(c);
+    return x;
+  }
+  int32_t HeaderX(int32_t column) { return ColumnLeft(column) + window_->ColumnWidth(column) / 2; }
+  void ClickHeader(int32_t column) {
+    backend_->Click(backendWindow_, HeaderX(column), 9);
+    Turn();
+  }
+  int32_t Sorted(bool* ascending = nullptr) {
+    bool unused = true;
+    return window_->Control()->SortedColumn(ascending ? ascending : &unused);
+  }
   std::vector<uint32_t> PlaylistOrder() {
     TArray<uint32_t> ids;
     playlist_->GetCurrentList(&ids, nullptr);
@@ -158,6 +182,84 @@ TEST_F(PlaylistListWindowTest, DraggedRowsAreMovedByThePlaylist) {
   window_->Control()->Undo();
   EXPECT_EQ(PlaylistOrder(), ids_);
   EXPECT_TRUE(InStep());
+}
+
+// A click on a header sorts by what the column shows, a second turns the order round, and the
+// header shows it with the sort header's image and the direction's mark. Drags, edges and the
+// position column sort nothing; a reordering by anyone else takes the mark away.
+TEST_F(PlaylistListWindowTest, HeaderClicksSortByTheColumnAndTurnTheOrderRound) {
+  const float seconds[] = {300.0f, 9.0f, 80.0f, 1200.0f};  // Alpha, Beta, Gamma, Delta
+  for (size_t i = 0; i < ids_.size(); ++i) {
+    ItemInfo timed;
+    timed.SetDuration(seconds[i], kDurationVerified);
+    ASSERT_EQ(playlist_->SetItemInfo(ids_[i], timed), 0);
+  }
+  for (auto [set, colour] :
+       {std::pair{kSetHeader, kHeaderColour}, {kSetSortHeader, kSortHeaderColour}}) {
+    skin_.sets[set].entries[kSetBase] = RefPtr<MImageStyleDrawing>(new SolidImage(colour));
+    skin_.sets[set].Complete();
+  }
+  skin_.sortForward = RefPtr<MImageStyleDrawing>(new SolidImage(kForwardColour));
+  skin_.sortReverse = RefPtr<MImageStyleDrawing>(new SolidImage(kReverseColour));
+  auto id = [&](int i) { return ids_[static_cast<size_t>(i)]; };
+  auto pixel = [&](int32_t x) {
+    Step(16);
+    return PixelAt(host_.Get(), x, 9);
+  };
+  const int32_t nameMark = ColumnLeft(kNameColumn + 1) - 3;  // inside the mark's square
+
+  ClickHeader(kNameColumn);
+  EXPECT_EQ(PlaylistOrder(), (std::vector<uint32_t>{id(0), id(1), id(3), id(2)}));
+  EXPECT_TRUE(InStep());
+  bool ascending = false;
+  EXPECT_EQ(Sorted(&ascending), kNameColumn);
+  EXPECT_TRUE(ascending);
+  EXPECT_EQ(pixel(ColumnLeft(kNameColumn) + 2), kSortHeaderColour);
+  EXPECT_EQ(pixel(nameMark), kForwardColour);
+  EXPECT_EQ(pixel(HeaderX(kTimeColumn)), kHeaderColour);
+
+  ClickHeader(kNameColumn);
+  EXPECT_EQ(PlaylistOrder(), (std::vector<uint32_t>{id(2), id(3), id(1), id(0)}));
+  EXPECT_TRUE(InStep());
+  EXPECT_EQ(Sorted(&ascending), kNameColumn);
+  EXPECT_FALSE(ascending);
+  EXPECT_EQ(pixel(nameMark), kReverseColour);
+
+  // By seconds: 9, 80, 300, 1200.
+  ClickHeader(kTimeColumn);
+  EXPECT_EQ(PlaylistOrder(), (std::vector<uint32_t>{id(1), id(2), id(0), id(3)}));
+  EXPECT_TRUE(InStep());
+  EXPECT_EQ(Sorted(&ascending), kTimeColumn);
+  EXPECT_TRUE(ascending);
+  EXPECT_EQ(pixel(ColumnLeft(kNameColumn) + 2), kHeaderColour);
+
+  // Neither a drag across the header, nor a press on an edge, nor the position column sorts.
+  const std::vector<uint32_t> before = PlaylistOrder();
+  backend_->Press(backendWindow_, HeaderX(kNameColumn), 9);
+  Turn();
+  backend_->MoveTo(backendWindow_, HeaderX(kNameColumn) + 10, 9);
+  Turn();
+  backend_->MoveTo(backendWindow_, HeaderX(kNameColumn), 9);
+  Turn();
+  backend_->ReleaseButton(backendWindow_, HeaderX(kNameColumn), 9);
+  Turn();
+  backend_->Click(backendWindow_, ColumnLeft(kNameColumn + 1), 9);
+  Turn();
+  ClickHeader(kNumberColumn);
+  EXPECT_EQ(PlaylistOrder(), before);
+  EXPECT_EQ(Sorted(), kTimeColumn);
+
+  // Turned round by someone else: the list is no longer in the column's order.
+  ASSERT_EQ(playlist_->Reverse(), 0);
+  EXPECT_TRUE(InStep());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Sorted() != -1 && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
+  EXPECT_EQ(Sorted(), -1);
+  EXPECT_EQ(pixel(HeaderX(kTimeColumn)), kHeaderColour);
+  // A click on the same header then starts ascending again.
+  ClickHeader(kTimeColumn);
+  EXPECT_EQ(PlaylistOrder(), (std::vector<uint32_t>{id(1), id(2), id(0), id(3)}));
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ constexpr int32_t kConsoleNavX = 410;
 constexpr int32_t kConsoleEntryY = 308;
 constexpr int32_t kPlaylistNavX = 50;
 constexpr WindowBox kPlaylistFill{0, 60, 640, 260};
+// The list's column headers, along the top of the fill area.
+constexpr int32_t kHeaderY = 69;
+constexpr int32_t kNameHeaderX = 140;
+constexpr int32_t kTimeHeaderX = 580;
 
 class PlaylistE2eTest : public PlayerE2eTest {
  protected:
@@ -150,6 +154,46 @@ TEST_F(PlaylistE2eTest, SortReverseAndClearReorderAndEmptyTheListWhileTheSongPla
   }
   ASSERT_TRUE(ClickAt(window, kClearX, kToolsY));
   EXPECT_TRUE(WaitForCount(0)) << "Clear left the list as it was";
+  EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << ReadTextFile(ConsoleLogPath());
+  Quit(player);
+}
+
+// A click on a column's header sorts by it and a second click turns the order round. Where the
+// playing apple.wav stands tells the order: first by name and last the other way round, third
+// by time (3 s, 4 s, then its own 120 s, then 180 s) and second the other way round.
+TEST_F(PlaylistE2eTest, ClicksOnTheColumnHeadersSortByNameAndByTimeEitherWayRound) {
+  MakeSong(440, 120, "apple.wav");
+  MakeSong(550, 180, "banana.wav", 8000, 1);
+  MakeSong(660, 3, "cherry.wav");
+  MakeSong(770, 4, "date.wav");
+  const ProgramRun player = Start({"apple.wav", "date.wav", "banana.wav", "cherry.wav"});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitForCount(4));
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+  ASSERT_TRUE(WaitForIndex(0));
+
+  const struct Step {
+    const char* header;
+    int32_t x;
+    int64_t index;
+  } steps[] = {
+      {"name", kNameHeaderX, 0},
+      {"name again", kNameHeaderX, 3},
+      {"time", kTimeHeaderX, 2},
+      {"time again", kTimeHeaderX, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.header);
+    // Each click on its own, well apart from the last: two quick ones would be a double click.
+    ASSERT_FALSE(SettledScreenshot(window, kPlaylistFill, "playlist_before_header").empty());
+    ASSERT_TRUE(ClickAt(window, step.x, kHeaderY));
+    EXPECT_TRUE(WaitForIndex(step.index)) << "apple.wav at " << *Message(kPlaylistIndexMessage);
+    EXPECT_EQ(Message(kPlaylistCountMessage), std::optional<int64_t>(4));
+    EXPECT_EQ(Message(kPlayerStateMessage), std::optional(kPlaying)) << "the song stopped";
+    Screenshot(window, std::string("playlist_header_") + step.header);
+  }
   EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << ReadTextFile(ConsoleLogPath());
   Quit(player);
 }

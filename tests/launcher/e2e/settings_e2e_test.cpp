@@ -45,6 +45,10 @@ constexpr int32_t kCrossfadeY = 228;
 constexpr int32_t kTransitionY = 203;
 constexpr WindowBox kMethodArea{180, 158, 440, 56};
 
+// The network pane's proxy address field, and the area its text is drawn in.
+constexpr int32_t kProxyFieldX = 300, kProxyFieldY = 197;
+constexpr WindowBox kProxyFieldArea{180, 187, 440, 20};
+
 bool MoveTo(const WindowBox& box, int32_t x, int32_t y) {
   return RunTool(
       {"xdotool", "mousemove", "--sync", std::to_string(box.x + x), std::to_string(box.y + y)});
@@ -224,6 +228,35 @@ TEST_F(GeneralSettingsE2eTest, UsingAProxyCheckedInThePaneIsStoredAndShownAgain)
   const std::string reopened = OpenPane(window, kNetworkPane, "proxy_again");
   ASSERT_FALSE(reopened.empty());
   EXPECT_TRUE(AreasAlike(changed, reopened, kFirstBoxArea)) << changed << " " << reopened;
+  Quit(player);
+  EXPECT_EQ(ReadTextFile(player.err).find("error"), std::string::npos) << ReadTextFile(player.err);
+}
+
+// An address typed into the network pane's proxy field (a letter beyond ASCII, and Backspace
+// taking a slip back) is stored by Enter, and the next run shows it in the field.
+TEST_F(GeneralSettingsE2eTest, AnAddressTypedIntoTheProxyFieldIsStoredByEnterAndShownAgain) {
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
+  const std::optional<WindowBox> box = Geometry(window);
+  ASSERT_TRUE(box);
+  const std::string opened = OpenPane(window, kNetworkPane, "address");
+  ASSERT_FALSE(opened.empty()) << "the pane did not open";
+  ASSERT_TRUE(ClickAt(window, kProxyFieldX, kProxyFieldY));
+  ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "30", "proxy.exämple.org:31289"}));
+  ASSERT_TRUE(RunTool({"xdotool", "key", "BackSpace", "Return"}));
+  MoveTo(*box, 5, 300);
+  // The caret blinks: no picture of the field stands still.
+  const std::string typed = Screenshot(window, "address_typed");
+  EXPECT_FALSE(AreasAlike(opened, typed, kProxyFieldArea)) << "nothing shows in the field";
+  Quit(player);
+  const std::string stored = ReadTextFile(PreferencesPath());
+  EXPECT_EQ(StoredValue(stored, "proxy", "URL"), "proxy.exämple.org:3128") << stored;
+
+  ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
+  const std::string reopened = OpenPane(window, kNetworkPane, "address_again");
+  ASSERT_FALSE(reopened.empty());
+  EXPECT_FALSE(AreasAlike(opened, reopened, kProxyFieldArea)) << "the field shows no address";
   Quit(player);
   EXPECT_EQ(ReadTextFile(player.err).find("error"), std::string::npos) << ReadTextFile(player.err);
 }

@@ -198,6 +198,39 @@ TEST_F(ControlPartTest, EditBoxTakesFocusTypedTextKeysAndTheClipboard) {
   EXPECT_FALSE(backend_->TextInputEnabled());
 }
 
+// Text input is one switch for all windows: on while any window's focused edit box is there,
+// off once none is, whether it lost the focus, was destroyed or went with its window.
+TEST_F(ControlPartTest, TextInputIsOnExactlyWhileSomeFocusedEditBoxIsThere) {
+  auto first = Place(&EditBoxPart::Create, 100, 16);
+  RefPtr<RecordingPart> otherRoot = RecordingPart::Make(0xFF000000);
+  RefPtr<HostWindowObject> other = MakeHost(otherRoot.Get(), RectI{300, 0, 500, 100});
+  RefPtr<RecordingWrapper> second = RecordingWrapper::Make(&EditBoxPart::Create);
+  WindowPart::FromElement(second.Get())->SetSize(SizeI{100, 16});
+  ASSERT_EQ(otherRoot->AttachChild(second.Get(), kPlaceModeTop), 0);
+  Turn();
+  EXPECT_FALSE(backend_->TextInputEnabled());
+
+  backend_->Click(window_, 30, 25);
+  Turn();
+  EXPECT_TRUE(backend_->TextInputEnabled());
+  backend_->Click(other->BackendWindow(), 10, 5);
+  Turn();
+  EXPECT_TRUE(backend_->TextInputEnabled());
+  second->SetFocus(0);  // the first window's box still holds its window's focus
+  Turn();
+  EXPECT_TRUE(backend_->TextInputEnabled());
+  first->DestroyWindow();  // a focused box that goes takes its wish along
+  Turn();
+  EXPECT_FALSE(backend_->TextInputEnabled());
+
+  backend_->Click(other->BackendWindow(), 10, 5);
+  Turn();
+  EXPECT_TRUE(backend_->TextInputEnabled());
+  other->Close();
+  Turn();
+  EXPECT_FALSE(backend_->TextInputEnabled());
+}
+
 TEST_F(ControlPartTest, SpinButtonFollowsVerticalDragsStepByStepAndWraps) {
   auto wrapper = Place(&SpinButtonPart::Create, 30, 30);
   auto* spin = wrapper->Part<MSpinButton>(kIID_MSpinButton);
