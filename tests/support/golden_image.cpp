@@ -1,6 +1,7 @@
 #include "tests/support/golden_image.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,18 @@ void Backdrop(const uint8_t* golden, uint8_t* out) {
   const uint8_t faint = static_cast<uint8_t>(160 + shown * 80 / 255);
   out[0] = out[1] = out[2] = faint;
   out[3] = 255;
+}
+
+// An ignored pixel in the diff image: the golden's faint grey, tinted blue.
+void Ignored(const uint8_t* golden, uint8_t* out) {
+  Backdrop(golden, out);
+  out[0] = static_cast<uint8_t>(out[0] / 2);
+  out[1] = static_cast<uint8_t>(out[1] * 3 / 4);
+}
+
+bool IsIgnored(const GoldenTolerance& tolerance, int32_t x, int32_t y) {
+  return std::any_of(tolerance.ignored.begin(), tolerance.ignored.end(),
+                     [&](const GoldenArea& area) { return area.Holds(x, y); });
 }
 
 std::string Stem(const std::string& goldenPath) {
@@ -90,6 +103,20 @@ RgbaImage ReadPngImage(const std::string& path) {
   return image;
 }
 
+RgbaImage Cropped(const RgbaImage& image, const GoldenArea& area) {
+  const int32_t left = std::max(0, area.x), top = std::max(0, area.y);
+  const int32_t right = std::min(image.width, area.x + area.width);
+  const int32_t bottom = std::min(image.height, area.y + area.height);
+  if (image.Empty() || right <= left || bottom <= top) return {};
+  RgbaImage part{right - left, bottom - top, {}};
+  part.rgba.reserve(static_cast<size_t>(part.width) * part.height * 4);
+  for (int32_t y = top; y < bottom; ++y) {
+    const auto row = image.rgba.begin() + (static_cast<ptrdiff_t>(y) * image.width + left) * 4;
+    part.rgba.insert(part.rgba.end(), row, row + static_cast<ptrdiff_t>(part.width) * 4);
+  }
+  return part;
+}
+
 bool WritePngImage(const RgbaImage& image, const std::string& path) {
   if (image.Empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4)
     return false;
@@ -133,17 +160,23 @@ bool WritePngImage(const RgbaImage& image, const std::string& path) {
   for (size_t i = 0; i < actual.rgba.size(); i += 4) {
     const uint8_t* a = &actual.rgba[i];
     const uint8_t* g = &golden.rgba[i];
+    uint8_t* d = &diff.rgba[i];
+    const int32_t x = static_cast<int32_t>(i / 4 % actual.width);
+    const int32_t y = static_cast<int32_t>(i / 4 / actual.width);
+    if (IsIgnored(tolerance, x, y)) {
+      Ignored(g, d);
+      continue;
+    }
     // Colour under zero alpha is invisible; only alpha counts there.
     const bool bothClear = a[3] == 0 && g[3] == 0;
     int32_t largest = 0;
     for (int c = bothClear ? 3 : 0; c < 4; ++c)
       largest = std::max(largest, std::abs(static_cast<int32_t>(a[c]) - g[c]));
     worst = std::max(worst, largest);
-    uint8_t* d = &diff.rgba[i];
     if (largest > tolerance.channel) {
       if (differing++ == 0) {
-        firstX = static_cast<int32_t>(i / 4 % actual.width);
-        firstY = static_cast<int32_t>(i / 4 / actual.width);
+        firstX = x;
+        firstY = y;
       }
       d[0] = static_cast<uint8_t>(128 + largest / 2);
       d[1] = d[2] = 0;

@@ -5,7 +5,8 @@
 // compared channel by channel. On a mismatch the actual image and a diff image are written to the
 // output folder (VK2_GOLDEN_OUTPUT, else "golden-output" in the working directory, which under
 // CTest is the test's build folder) and named in the failure message. In the diff, pixels that
-// differ are red (brighter for a larger difference) over a faint grey copy of the golden.
+// differ are red (brighter for a larger difference) over a faint grey copy of the golden; areas
+// left out of the comparison are tinted blue.
 //
 // Making or refreshing goldens: run the test with VK2_UPDATE_GOLDEN=1. Every compared image is
 // then written to its golden path instead and the comparison passes; look at each written PNG
@@ -13,6 +14,7 @@
 //
 //   EXPECT_TRUE(MatchesGolden(view, GallerySource("golden/fill.png")));
 //   ExpectMatchesGolden(view, path, {.channel = 4});
+//   PngMatchesGolden(shot, path, {.channel = 24, .pixels = 40, .ignored = {{500, 330, 130, 40}}});
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,11 +27,22 @@
 
 namespace vk2::test {
 
+// A rectangle of an image, in pixels from its top left corner.
+struct GoldenArea {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+
+  bool Holds(int32_t px, int32_t py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
+};
+
 struct GoldenTolerance {
   // The largest difference allowed in any channel (0-255) of a pixel for it to count as equal.
   int32_t channel = 2;
   // How many pixels may differ by more than `channel` before the images count as different.
   int64_t pixels = 0;
+  // Areas not compared at all: what changes from run to run (a clock, a status text).
+  std::vector<GoldenArea> ignored = {};
 };
 
 // An image in straight RGBA, 4 bytes a pixel, rows top first without padding.
@@ -45,6 +58,8 @@ struct RgbaImage {
 RgbaImage StraightRgba(const SurfaceView& pixels);
 // A PNG file's pixels; empty when the file is missing or does not decode.
 RgbaImage ReadPngImage(const std::string& path);
+// The part `area` of an image (clipped to it); empty when nothing of the area lies inside.
+RgbaImage Cropped(const RgbaImage& image, const GoldenArea& area);
 // Writes `image` as a PNG (through a temporary file and a rename); creates missing folders.
 bool WritePngImage(const RgbaImage& image, const std::string& path);
 

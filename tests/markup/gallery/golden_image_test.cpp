@@ -118,6 +118,50 @@ TEST_F(GoldenImageTest, ColourUnderZeroAlphaIsIgnored) {
   EXPECT_FALSE(MatchesGolden(actual, golden_));
 }
 
+TEST_F(GoldenImageTest, IgnoredAreasAreLeftOutAndShownBlueInTheDiff) {
+  ScopedEnv output("VK2_GOLDEN_OUTPUT", outputs_.c_str());
+  Pixels golden(4, 3, 0xFF808080);
+  MakeGolden(golden);
+  RgbaImage actual = StraightRgba(golden.view);
+  // A clock's worth of change at (1, 1) and (2, 1), and a real fault at (3, 2).
+  actual.rgba[(1 * 4 + 1) * 4] = 0;
+  actual.rgba[(1 * 4 + 2) * 4 + 1] = 255;
+  const GoldenTolerance clock{.ignored = {{1, 1, 2, 1}}};
+  EXPECT_TRUE(MatchesGolden(actual, golden_, clock));
+  EXPECT_FALSE(MatchesGolden(actual, golden_, {.ignored = {{1, 1, 1, 1}}}))
+      << "only the area given is left out";
+
+  actual.rgba[(2 * 4 + 3) * 4 + 2] = 0;
+  auto result = MatchesGolden(actual, golden_, clock);
+  ASSERT_FALSE(result);
+  EXPECT_NE(std::string(result.message()).find("1 of 12 pixels"), std::string::npos)
+      << result.message();
+  const RgbaImage diff = ReadPngImage(outputs_ + "/sample.diff.png");
+  ASSERT_EQ(diff.width, 4);
+  const uint8_t* ignored = &diff.rgba[(1 * 4 + 1) * 4];
+  const uint8_t* compared = &diff.rgba[0];
+  const uint8_t* bad = &diff.rgba[(2 * 4 + 3) * 4];
+  EXPECT_GT(ignored[2], ignored[0]) << "an ignored pixel is tinted blue";
+  EXPECT_EQ(compared[0], compared[2]) << "a matching pixel is grey";
+  EXPECT_GT(bad[0], 127);
+  EXPECT_EQ(bad[2], 0) << "a differing pixel is red";
+}
+
+TEST(GoldenImageCropTest, APartIsCutOutAndClippedToTheImage) {
+  RgbaImage image{3, 2, {}};
+  for (uint8_t i = 0; i < 6; ++i)
+    image.rgba.insert(image.rgba.end(), {i, 0, 0, 255});
+  const RgbaImage part = Cropped(image, {1, 1, 2, 1});
+  ASSERT_EQ(part.width, 2);
+  ASSERT_EQ(part.height, 1);
+  EXPECT_EQ(part.rgba, (std::vector<uint8_t>{4, 0, 0, 255, 5, 0, 0, 255}));
+  const RgbaImage clipped = Cropped(image, {-1, 1, 3, 5});
+  EXPECT_EQ(clipped.width, 2);
+  EXPECT_EQ(clipped.height, 1);
+  EXPECT_EQ(clipped.rgba[0], 3);
+  EXPECT_TRUE(Cropped(image, {3, 0, 2, 2}).Empty()) << "nothing of the area is inside";
+}
+
 TEST_F(GoldenImageTest, MissingGoldenOrOtherSizeFailsAndNamesTheWay) {
   ScopedEnv output("VK2_GOLDEN_OUTPUT", outputs_.c_str());
   Pixels pixels(3, 3, 0xFF00FF00);

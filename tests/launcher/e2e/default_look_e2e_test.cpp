@@ -1,0 +1,176 @@
+// The default interface's look, compared with golden pictures: the main window on each page its
+// navigation bar brings (playlist, equalizer, visuals, settings, console), and the settings
+// window with its menu open and with a pane chosen from it, reached with the mouse as a user
+// does. The goldens are tests/fixtures/default_interface/golden/<name>.png.
+//
+// Each picture is of the whole 640 x 460 window (the display has no window manager, so there is
+// no frame; with a menu open, of the screen where the window stands), taken once it stands still,
+// with the pointer outside the window so nothing shows its hover look. Nothing plays, so the
+// visuals are still; the time display and the status text are still left out of the comparison.
+// Pixels may differ a little in colour (font antialiasing) and a few may differ more; a moved
+// control, a missing icon or a wrong colour differ in many more.
+//
+// On a mismatch the failure names the actual picture and a diff picture (differing pixels red,
+// left-out areas blue), written to golden-output/ in the test's working folder (under CTest,
+// tests/launcher/e2e/ in the build folder; VK2_GOLDEN_OUTPUT chooses another).
+//
+// Refreshing the goldens after a deliberate change of the look: run with VK2_UPDATE_GOLDEN=1,
+//   VK2_UPDATE_GOLDEN=1 ASAN_OPTIONS=detect_leaks=0 build-dev/bin/vk2_default_look_e2e_tests
+// which writes every picture to its golden instead of comparing (refused under CI=true); then
+// look at each changed PNG before committing it.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/golden_image.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/tools.h"
+
+namespace vk2::test {
+namespace default_look {
+
+constexpr int32_t kWidth = 640, kHeight = 460;
+constexpr WindowBox kWholeWindow{0, 0, kWidth, kHeight};
+// The display's fill area, between the bars, and the navigation bar's buttons (all at y 40).
+constexpr WindowBox kFillArea{0, 60, 640, 260};
+constexpr int32_t kNavigationY = 40;
+constexpr int32_t kSettingsButtonX = 320;
+// The settings menu's first drop-down, below its title; the preferences submenu beside it, and
+// its last row, the audio pane's.
+constexpr WindowBox kFirstDropDown{10, 86, 96, 60};
+constexpr WindowBox kPreferencesDropDown{108, 86, 98, 140};
+constexpr WindowBox kAudioRow{108, 206, 98, 20};
+
+// What may change from run to run: the elapsed and total time, and the status bar's text.
+const GoldenTolerance kTolerance{
+    .channel = 24,
+    .pixels = 40,
+    .ignored = {{540, 328, 96, 42}, {0, 438, 420, 22}},
+};
+
+std::string GoldenPath(const std::string& name) {
+  return std::string(VK2_DEFAULT_LOOK_DIR) + "/golden/" + name + ".png";
+}
+
+class DefaultLookE2eTest : public PlayerE2eTest {
+ protected:
+  // The player started with nothing to play, its main window painted and its first page in
+  // place; a fatal failure when it does not come or is not the default interface's window.
+  void StartStill() {
+    player_ = Start({});
+    window_ = PaintedMainWindow(player_.pid);
+    ASSERT_FALSE(window_.empty()) << ReadTextFile(player_.err);
+    const std::optional<WindowBox> box = Geometry(window_);
+    ASSERT_TRUE(box);
+    ASSERT_EQ(std::make_pair(box->width, box->height), std::make_pair(kWidth, kHeight))
+        << "the default interface's main window did not open";
+    box_ = *box;
+    ASSERT_TRUE(PointerAway());
+    previous_ = SettledScreenshot(window_, kFillArea, "look_start");
+    ASSERT_FALSE(previous_.empty()) << "the window never stands still";
+  }
+
+  // The pointer on the display, outside the window (below or right of it).
+  bool PointerAway() {
+    return RunTool({"xdotool", "mousemove", "--sync", std::to_string(box_.x + box_.width + 20),
+                    std::to_string(box_.y + box_.height + 20)});
+  }
+  bool PointerAt(int32_t x, int32_t y) {
+    return RunTool(
+        {"xdotool", "mousemove", "--sync", std::to_string(box_.x + x), std::to_string(box_.y + y)});
+  }
+
+  // The whole window once it stands still and its fill area differs from the last picture's;
+  // empty when it never does.
+  std::string ShotOfChange(const std::string& name) {
+    const std::string before = previous_;
+    std::string shot = SettledScreenshot(
+        window_, kWholeWindow, "look_" + name,
+        [&](const std::string& now) { return ChangedPixels(before, now, kFillArea) > 2000; });
+    if (!shot.empty()) previous_ = shot;
+    return shot;
+  }
+
+  void ExpectLooksAsGolden(const std::string& shot, const std::string& name) {
+    ASSERT_FALSE(shot.empty()) << name << ": the window did not change, or never stood still";
+    EXPECT_TRUE(PngMatchesGolden(shot, GoldenPath(name), kTolerance)) << name;
+  }
+
+  // Drop-down menus are windows of their own over the main window, so pictures of them are of
+  // the screen: a part of the window, where it stands on the screen.
+  WindowBox OnScreen(const WindowBox& part) const {
+    return {box_.x + part.x, box_.y + part.y, part.width, part.height};
+  }
+  // The screen once it stands still and the part `changed` of the window differs from `before`
+  // (a picture of the screen); empty when it never does.
+  std::string ScreenOfChange(const std::string& name, const std::string& before,
+                             const WindowBox& changed, int64_t pixels) {
+    return SettledScreenshot("root", OnScreen(kWholeWindow), "look_" + name,
+                             [&](const std::string& now) {
+                               return ChangedPixels(before, now, OnScreen(changed)) > pixels;
+                             });
+  }
+  void ExpectScreenLooksAsGolden(const std::string& screen, const std::string& name) {
+    ASSERT_FALSE(screen.empty()) << name << ": the screen did not change, or never stood still";
+    const WindowBox at = OnScreen(kWholeWindow);
+    EXPECT_TRUE(MatchesGolden(Cropped(ReadPngImage(screen), {at.x, at.y, at.width, at.height}),
+                              GoldenPath(name), kTolerance))
+        << name;
+  }
+
+  ProgramRun player_;
+  std::string window_;
+  WindowBox box_;
+  std::string previous_;
+};
+
+TEST_F(DefaultLookE2eTest, EachPageOfTheMainWindowLooksAsItsGolden) {
+  ASSERT_NO_FATAL_FAILURE(StartStill());
+  struct Page {
+    const char* name;
+    int32_t x;  // the navigation button's centre
+  };
+  // The playlist last: it is the first page, so it only differs from the one before it.
+  for (const Page& page : {Page{"equalizer", 140}, Page{"visuals", 230}, Page{"settings", 320},
+                           Page{"console", 410}, Page{"playlist", 50}}) {
+    SCOPED_TRACE(page.name);
+    ASSERT_TRUE(ClickAt(window_, page.x, kNavigationY));
+    ASSERT_TRUE(PointerAway());
+    ExpectLooksAsGolden(ShotOfChange(std::string("page_") + page.name),
+                        std::string("page_") + page.name);
+  }
+  Quit(player_);
+}
+
+TEST_F(DefaultLookE2eTest, TheSettingsWindowWithItsMenuOpenAndAPaneChosenLooksAsItsGoldens) {
+  ASSERT_NO_FATAL_FAILURE(StartStill());
+  ASSERT_TRUE(ClickAt(window_, kSettingsButtonX, kNavigationY));
+  ASSERT_FALSE(ShotOfChange("settings_first").empty());
+  const std::string page = SettledScreenshot("root", OnScreen(kWholeWindow), "look_settings_page");
+  ASSERT_FALSE(page.empty());
+  // Settings > preferences > audio, through the settings menu's drop-downs: a submenu opens
+  // while the pointer rests on its item; the item under the pointer is lit.
+  ASSERT_TRUE(ClickAt(window_, 40, 75));
+  const std::string menu = ScreenOfChange("settings_menu_open", page, kFirstDropDown, 300);
+  ASSERT_FALSE(menu.empty()) << "the settings menu did not open";
+  ASSERT_TRUE(PointerAt(55, 95));
+  const std::string submenu =
+      ScreenOfChange("settings_submenu_open", menu, kPreferencesDropDown, 300);
+  ASSERT_FALSE(submenu.empty()) << "the preferences submenu did not open";
+  ASSERT_TRUE(PointerAt(100, 95));
+  ASSERT_TRUE(PointerAt(140, kAudioRow.y + kAudioRow.height / 2));
+  ExpectScreenLooksAsGolden(ScreenOfChange("settings_menu", submenu, kAudioRow, 20),
+                            "settings_menu");
+
+  ASSERT_TRUE(RunTool({"xdotool", "click", "1"}));
+  ASSERT_TRUE(PointerAway());
+  ExpectLooksAsGolden(ShotOfChange("settings_audio_pane"), "settings_audio_pane");
+  Quit(player_);
+}
+
+}  // namespace default_look
+}  // namespace vk2::test
