@@ -7,8 +7,8 @@
 // no frame; with a menu open, of the screen where the window stands), taken once it stands still,
 // with the pointer outside the window so nothing shows its hover look. Nothing plays, so the
 // visuals are still; the time display and the status text are still left out of the comparison.
-// Pixels may differ a little in colour (font antialiasing) and a few may differ more; a moved
-// control, a missing icon or a wrong colour differ in many more.
+// Pixels may differ by 16 in a channel (font antialiasing) and 16 pixels may differ more; a
+// moved control, a missing icon or a colour off by more than 16 differ in many more.
 //
 // On a mismatch the failure names the actual picture and a diff picture (differing pixels red,
 // left-out areas blue), written to golden-output/ in the test's working folder (under CTest,
@@ -45,10 +45,12 @@ constexpr WindowBox kFirstDropDown{10, 86, 96, 60};
 constexpr WindowBox kPreferencesDropDown{108, 86, 98, 140};
 constexpr WindowBox kAudioRow{108, 206, 98, 20};
 
-// What may change from run to run: the elapsed and total time, and the status bar's text.
+// What may change from run to run: the elapsed and total time, and the status bar's text. The
+// smallest icon (an arrow of the navigation bar) differs from its button in some 36 pixels by
+// more than 16; colours closer than 16 are hard to tell apart.
 const GoldenTolerance kTolerance{
-    .channel = 24,
-    .pixels = 40,
+    .channel = 16,
+    .pixels = 16,
     .ignored = {{540, 328, 96, 42}, {0, 438, 420, 22}},
 };
 
