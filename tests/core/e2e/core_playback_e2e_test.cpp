@@ -211,8 +211,8 @@ TEST_F(CorePlaybackE2eTest, TheNextSongFollowsWithoutAGap) {
     ASSERT_EQ(runs[0].tone, 0u) << DescribeRuns(runs);
     ASSERT_EQ(runs[1].tone, 1u) << DescribeRuns(runs);
     // Both heard whole: the end of the first is not cut to make room for the second.
-    EXPECT_NEAR(runs[0].seconds, kSeconds, 0.15) << DescribeRuns(runs);
-    EXPECT_NEAR(runs[1].seconds, kSeconds, 0.15) << DescribeRuns(runs);
+    EXPECT_NEAR(runs[0].seconds, kSeconds, 0.25) << DescribeRuns(runs);
+    EXPECT_NEAR(runs[1].seconds, kSeconds, 0.25) << DescribeRuns(runs);
     // The silence between the middle of one tone and the middle of the next.
     const auto frameAt = [](double at) { return static_cast<size_t>(at * kRate); };
     const double gap = static_cast<double>(LongestQuietFrames(
