@@ -2,8 +2,7 @@
 // the sound server's own mix: the media core as the user interface drives it (runtime, class ids,
 // a player "default" and a playlist "default" of two one-second WAVE tones) plays into a
 // PulseAudio null sink of the benchmark's own whose monitor is recorded. Each figure is the
-// longest stretch of silence between the first and the last sound heard, over 10 runs; the files
-// hold none of their own.
+// longest stretch of silence around the switch, over 10 runs; the files hold none of their own.
 //
 // Needs the modules built beside the runtime (build/lib/velkora2) and a PulseAudio server.
 #include <benchmark/benchmark.h>
@@ -109,7 +108,8 @@ World& TheWorld() {
   return *g_world;
 }
 
-// The longest silence between the first and the last loud frame; negative when nothing was heard.
+// The longest silence around the switch: from half a second after the first loud frame to half a
+// second before the last (a stream's start-up is not the switch); negative when nothing was heard.
 double GapSeconds(const std::vector<int16_t>& samples) {
   const size_t frames = samples.size() / kChannels;
   size_t first = frames, last = 0;
@@ -118,8 +118,11 @@ double GapSeconds(const std::vector<int16_t>& samples) {
     first = std::min(first, i);
     last = i;
   }
-  if (first >= last) return -1.0;
-  return static_cast<double>(test::LongestQuietFrames(samples, kChannels, first, last)) / kRate;
+  const size_t margin = kRate / 2;
+  if (first + 2 * margin >= last) return -1.0;
+  return static_cast<double>(
+             test::LongestQuietFrames(samples, kChannels, first + margin, last - margin)) /
+         kRate;
 }
 
 void NormalSwitchGap(benchmark::State& state) {
