@@ -161,11 +161,16 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   void PrepareCrossfade(uint32_t endingId);
   void StartCrossfade(uint32_t endingId);
   void PrepareSeamless(uint32_t endingId);
+  // Normal switching: while the ending chain plays out what its device holds, the next item's
+  // chain is built and cued, so that it only has to start when the ending one has been heard.
+  // The owner stays on the ending item until then: a Next meanwhile goes to the prepared item.
+  void PrepareFollower(uint32_t endingId);
   TString DecodingErrorText(int32_t code);
 
   // ---- Owner calls, never under a lock of this object ----
   int32_t OwnerGetCurrentItem(ItemInfo* item);
   int32_t OwnerAdvance();
+  int32_t OwnerSelectItem(uint32_t itemId);
   void NotifyStreamId(uint32_t itemId);
 
   // The chain the property operations speak for, with a reference; null when none.
