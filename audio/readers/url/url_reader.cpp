@@ -91,6 +91,9 @@ int32_t UrlReader::OpenConnection(MNetwork& connection, int64_t start, int64_t e
   const int32_t r = connection.Open(url_.c_str(), kNetworkOpenRead, start, end, cancel);
   if (r == kNetworkOk) return kOk;
   if (r == kNetworkCancelled) return MediaError(kMsWrongState);
+  // A server that took the connection and never answered is told as such, not as a source
+  // that is missing.
+  if (r == kNetworkTimedOut) return kErrTimedOut;
   return kReaderCannotOpen;
 }
 
