@@ -329,10 +329,11 @@ TEST_F(Endpoint, OnlyALostSoundOutputStopsTheEndpointWhenWritesAreRefused) {
 }
 
 TEST_F(Endpoint, RefusedWritesOfADeviceThatIsNotLostLetTheStreamGoOnToItsEnd) {
+  device->clock = CaptureState::Clock::kInstant;
+  device->refuseWrites = true;
+  source->spec.frames = 8192;
   Connect();
   ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
-  ASSERT_TRUE(device->WaitFor([&] { return device->WrittenBytes() > 0; }));
-  device->refuseWrites = true;
   ASSERT_TRUE(events.WaitFor(kEventStreamEnded));
   EXPECT_EQ(events.Count(kEventUpstreamFailed), 0);
 }

@@ -152,7 +152,9 @@ TEST_F(DeviceCommonTest, ALostSinkIsToldApartFromAClosedDevice) {
               std::string(waveOut ? "WaveOut" : "DirectSound") +
                   " lost its sound output: the capture device failed");
     EXPECT_EQ(d->FreeSpace(), d->BufferSize());
-    EXPECT_FALSE(d->Write(tone.data(), 1600));
+    // More than a waveOut block, which is handed to the device only once full.
+    const auto more = test::Tone16(4000, 1);
+    EXPECT_FALSE(d->Write(more.data(), 8000));
     d->Close();
     ASSERT_EQ(d->GetInteger(kOutputDeviceLost, &lost), 0);
     EXPECT_EQ(lost, 0);

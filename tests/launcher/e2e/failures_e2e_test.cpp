@@ -31,8 +31,9 @@ constexpr int32_t kConsoleNavX = 410;
 constexpr int32_t kConsoleEntryY = 308;
 constexpr int32_t kPlayButtonX = 75, kTransportY = 413;
 constexpr WindowBox kFill{0, 60, 640, 260};
-constexpr WindowBox kStatusBar{0, 440, 640, 40};
+constexpr WindowBox kStatusBar{0, 438, 640, 22};
 constexpr const char* kLostSink = "vk2_lost";
+constexpr const char* kPulseDaemon = "/usr/bin/pulseaudio";
 
 class FailuresE2eTest : public PlayerE2eTest {
  protected:
@@ -41,26 +42,26 @@ class FailuresE2eTest : public PlayerE2eTest {
 
   // A PulseAudio daemon of the test's own, listening on PulseSocket(), with a null sink as its
   // default; the shared daemon of the other tests is never touched.
-  ProgramRun StartPrivatePulse() {
+  void StartPrivatePulse(ProgramRun* daemon) {
     ::mkdir((tmp_ / "pulse").c_str(), 0700);
     ScopedEnvironment daemonEnvironment{"XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH",
                                         "PULSE_SERVER"};
     SetEnv("XDG_RUNTIME_DIR", tmp_ / "pulse");
     SetEnv("PULSE_RUNTIME_PATH", tmp_ / "pulse");
     SetEnv("PULSE_STATE_PATH", tmp_ / "pulse");
-    UnsetEnv("PULSE_SERVER");
-    const ProgramRun daemon = runs_.Start(
-        "pulseaudio",
+    *daemon = runs_.Start(
+        kPulseDaemon,
         {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
          "--log-target=stderr",
          std::string("--load=module-null-sink sink_name=") + kLostSink + " rate=48000",
          "--load=module-native-protocol-unix auth-anonymous=1 socket=" + PulseSocket()});
-    EXPECT_GT(daemon.pid, 0);
-    const bool up = WaitUntil(30'000, [&] {
-      return RunTool({"pactl", "--server=unix:" + PulseSocket(), "info"});
-    });
-    EXPECT_TRUE(up) << "the private PulseAudio daemon did not start:\n" << ReadTextFile(daemon.err);
-    return daemon;
+    ASSERT_GT(daemon->pid, 0) << kPulseDaemon;
+    ASSERT_TRUE(WaitUntil(30'000,
+                          [&] {
+                            return RunTool({"pactl", "--server=unix:" + PulseSocket(), "info"});
+                          }))
+        << "the private PulseAudio daemon did not start:\n"
+        << ReadTextFile(daemon->err);
   }
   void KillPrivatePulse(const ProgramRun& daemon) {
     ::kill(daemon.pid, SIGKILL);
@@ -82,6 +83,12 @@ class FailuresE2eTest : public PlayerE2eTest {
     ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
     ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return LogHas("failures test"); }))
         << "the console never wrote its log";
+  }
+  // What the private server plays, for a failure's message.
+  std::string PrivateStreams() {
+    const std::string listing = tmp_ / "pulse/streams";
+    test::Run({"pactl", "--server=unix:" + PulseSocket(), "list", "sink-inputs"}, listing);
+    return ReadTextFile(listing);
   }
   bool LogHas(const std::string& text) {
     return ReadTextFile(ConsoleLogPath()).find(text) != std::string::npos;
@@ -112,9 +119,11 @@ double SecondsHeard(const std::vector<int16_t>& samples) {
 
 TEST_F(FailuresE2eTest, ALostSoundServerStopsPlaybackWithItsReasonAndPlayPlaysAgainOnceItIsBack) {
   MakeSong(kSongHz, 120, "long.wav");
-  ProgramRun daemon = StartPrivatePulse();
-  ASSERT_FALSE(HasFatalFailure());
+  ProgramRun daemon;
+  ASSERT_NO_FATAL_FAILURE(StartPrivatePulse(&daemon));
   SetEnv("PULSE_SERVER", "unix:" + PulseSocket());
+  // The shared server's test sink, named for this process's streams, is not on this server.
+  ScopedEnvironment noSinkNamed{"PULSE_SINK"};
   std::string window;
   const ProgramRun player = StartWithItem("long.wav", &window);
   ASSERT_FALSE(HasFatalFailure());
@@ -123,9 +132,11 @@ TEST_F(FailuresE2eTest, ALostSoundServerStopsPlaybackWithItsReasonAndPlayPlaysAg
     MonitorRecorder recorder;
     ASSERT_TRUE(recorder.Start(kLostSink, kSinkRate, kSinkChannels));
     ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
-    ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+    ASSERT_TRUE(WaitForState(kPlaying))
+        << ReadTextFile(player.err) << ReadTextFile(ConsoleLogPath()) << PrivateStreams();
     ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return SecondsHeard(recorder.Peek()) > 1.0; }))
-        << "the song is not heard in the private server's sink";
+        << "the song is not heard in the private server's sink:\n"
+        << PrivateStreams() << ReadTextFile(player.err);
     KillPrivatePulse(daemon);
   }
   // Playback stops with the reason; the song does not run on to its end in silence.
@@ -137,14 +148,14 @@ TEST_F(FailuresE2eTest, ALostSoundServerStopsPlaybackWithItsReasonAndPlayPlaysAg
   EXPECT_EQ(Message(kPlayerStateMessage), kStopped);
 
   // The server back at the same place: Play opens the device again and the song is heard.
-  daemon = StartPrivatePulse();
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NO_FATAL_FAILURE(StartPrivatePulse(&daemon));
   MonitorRecorder recorder;
   ASSERT_TRUE(recorder.Start(kLostSink, kSinkRate, kSinkChannels));
   ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
   ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
   EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return SecondsHeard(recorder.Peek()) > 2.0; }))
-      << "the song is not heard once the server is back";
+      << "the song is not heard once the server is back:\n"
+      << PrivateStreams() << ReadTextFile(player.err);
   Quit(player);
   KillPrivatePulse(daemon);
 }
@@ -173,7 +184,11 @@ TEST_F(FailuresE2eTest, AStreamWhoseServerNeverAnswersShowsConnectingThenItsTime
   ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return LogHas("Playback failed"); }))
       << ReadTextFile(ConsoleLogPath());
   EXPECT_TRUE(LogHas("Playback failed: the operation timed out")) << ReadTextFile(ConsoleLogPath());
-  Screenshot(window, "failures_status_timed_out");
+  // The failure takes the connecting text's place.
+  const std::string failed = ShotWhen(
+      window, "failures_status_timed_out",
+      [&](const std::string& shot) { return ChangedPixels(connecting, shot, kStatusBar) > 50; });
+  EXPECT_FALSE(failed.empty()) << "the status bar still says connecting";
   EXPECT_EQ(Message(kPlayerStateMessage), kStopped);
   Quit(player);
 }
