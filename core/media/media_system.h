@@ -125,8 +125,9 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   // ---- Building (chain_builder.cpp) ----
   // BuildChain for the table: the entry carries the chain, its id, item and notifications. With
   // a ticket the chain is made known to it as soon as it exists, so a Stop can abort its Open.
+  // `announce`: an internet stream is told to the owner (OnConnecting) before its connection.
   int32_t BuildEntry(const ItemInfo& item, uint32_t chainId, bool scan, int32_t costLimit,
-                     SwitchTicket* ticket, ChainEntry* entry);
+                     SwitchTicket* ticket, ChainEntry* entry, bool announce = false);
   int32_t ChooseEndpoint(MAudioSystem* system, bool scan, const Transition& transition,
                          RefPtr<MAudioModule>* endpoint);
   int32_t SeamlessInput(MAudioSystem* system, double gap, RefPtr<MAudioModule>* input);
