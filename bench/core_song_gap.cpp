@@ -14,17 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "component/module/runtime_loader.h"
-#include "interfaces/core/core.h"
-#include "interfaces/core/playlist_loader.h"
-#include "interfaces/ids.h"
-#include "platform/environment.h"
-#include "tests/core/e2e/pulse_server_pin.h"
+#include "bench/core_bench_world.h"
 #include "tests/support/monitor_recorder.h"
-#include "tests/support/private_null_sink.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/tone_analysis.h"
-#include "tests/support/tools.h"
 
 namespace vk2 {
 namespace {
@@ -57,54 +49,12 @@ class StopCount final : public MCoreListener {
   int count_ = 0;
 };
 
-struct World {
-  World() {
-    test::PinPulseServer();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-      SetEnv(name, home.Path());
-    const char* pitches[] = {"440", "660"};
-    for (int i = 0; i < 2; ++i) {
-      test::RunTool({"sox", "-n", "-r", std::to_string(kRate), "-c", "2", "-b", "16",
-                     media.File("tone" + std::to_string(i) + ".wav"), "synth", "1", "sine",
-                     pitches[i], "vol", "0.5"});
-    }
-    if (!sink.Loaded() || !LoadRuntime()) return;
-    core = CreateRuntimeObject<MCore>(kMediaCoreClass, kIID_MCore);
-    if (!core) return;
-    core->AddRemoveListener(&stops, 1);
-    core->GetPlayerManager()->AddRemove(u"default", 1);
-    core->GetPlaylistManager()->AddRemove(u"default", 1);
-    core->GetPlayerManager()->Find(u"default", &player);
-    core->GetPlaylistManager()->Find(u"default", &playlist);
-    auto loader = CreateRuntimeObject<MGenericLoader>(kMediaCoreClass, kIID_GenericLoader);
-    if (!player || !playlist || !loader) return;
-    loader->AddToPlaylist(playlist.Get(), Utf16(media.Path()), nullptr);
-    player->SetPlaylist(playlist.Get());
-  }
-  ~World() {
-    if (core) {
-      core->AddRemoveListener(&stops, 0);
-      player = nullptr;
-      playlist = nullptr;
-      core->RemoveAllObjects();
-      core = nullptr;
-    }
-    UnloadRuntime();
-  }
-  bool ok() const { return player && playlist; }
-
-  test::TempFolder home, media;
-  test::PrivateNullSink sink{kRate};
-  StopCount stops;
-  RefPtr<MCore> core;
-  RefPtr<MPlayer> player;
-  RefPtr<MPlaylist> playlist;
-};
+using World = bench::CoreBenchWorld<StopCount>;
 
 World* g_world = nullptr;
 
 World& TheWorld() {
-  if (!g_world) g_world = new World;
+  if (!g_world) g_world = new World({1, {"440", "660"}});
   return *g_world;
 }
 
@@ -133,9 +83,10 @@ void NormalSwitchGap(benchmark::State& state) {
     if (!recorder.Start(w.sink.Name(), kRate, kChannels)) {
       return state.SkipWithError("cannot record the sink");
     }
-    const int stops = w.stops.Count();
+    const int stops = w.listener.Count();
     w.player->SeekToIndex(0, 0.0, 1, 1, 0);
-    if (!w.stops.WaitBeyond(stops)) return state.SkipWithError("the list did not play to its end");
+    if (!w.listener.WaitBeyond(stops))
+      return state.SkipWithError("the list did not play to its end");
     const double gap = GapSeconds(recorder.Stop());
     if (gap < 0) return state.SkipWithError("nothing heard");
     state.SetIterationTime(gap);
