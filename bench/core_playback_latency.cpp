@@ -21,15 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "component/module/runtime_loader.h"
-#include "interfaces/core/core.h"
-#include "interfaces/core/playlist_loader.h"
-#include "interfaces/ids.h"
-#include "platform/environment.h"
-#include "tests/core/e2e/pulse_server_pin.h"
-#include "tests/support/private_null_sink.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/tools.h"
+#include "bench/core_bench_world.h"
 
 namespace vk2 {
 namespace {
@@ -152,54 +144,12 @@ class SongStarts final : public MCoreListener {
   Clock::time_point last_;
 };
 
-// The world every case shares: private folders, the sink, the files and the media core.
-struct World {
-  World() {
-    test::PinPulseServer();
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
-      SetEnv(name, home.Path());
-    for (int i = 0; i < 2; ++i) {
-      const std::string path = media.File("tone" + std::to_string(i) + ".wav");
-      test::RunTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path, "synth", "20", "sine",
-                     "440", "vol", "0.5"});
-    }
-    if (!sink.Loaded() || !LoadRuntime()) return;
-    core = CreateRuntimeObject<MCore>(kMediaCoreClass, kIID_MCore);
-    if (!core) return;
-    core->AddRemoveListener(&starts, 1);
-    core->GetPlayerManager()->AddRemove(u"default", 1);
-    core->GetPlaylistManager()->AddRemove(u"default", 1);
-    core->GetPlayerManager()->Find(u"default", &player);
-    core->GetPlaylistManager()->Find(u"default", &playlist);
-    auto loader = CreateRuntimeObject<MGenericLoader>(kMediaCoreClass, kIID_GenericLoader);
-    if (!player || !playlist || !loader) return;
-    loader->AddToPlaylist(playlist.Get(), Utf16(media.Path()), nullptr);
-    player->SetPlaylist(playlist.Get());
-  }
-  ~World() {
-    if (core) {
-      core->AddRemoveListener(&starts, 0);
-      player = nullptr;
-      playlist = nullptr;
-      core->RemoveAllObjects();
-      core = nullptr;
-    }
-    UnloadRuntime();
-  }
-  bool ok() const { return player && playlist; }
-
-  test::TempFolder home, media;
-  test::PrivateNullSink sink{kRate};
-  SongStarts starts;
-  RefPtr<MCore> core;
-  RefPtr<MPlayer> player;
-  RefPtr<MPlaylist> playlist;
-};
+using World = bench::CoreBenchWorld<SongStarts>;
 
 World* g_world = nullptr;
 
 World& TheWorld() {
-  if (!g_world) g_world = new World;
+  if (!g_world) g_world = new World({20, {"440", "440"}});
   return *g_world;
 }
 
@@ -246,14 +196,14 @@ void NextToSongStarted(benchmark::State& state) {
   World& w = TheWorld();
   if (!w.ok()) return state.SkipWithError("no media core");
   for (auto _ : state) {
-    int before = w.starts.Count();
+    int before = w.listener.Count();
     Clock::time_point started;
     w.player->SeekToIndex(0, 0.0, 1, 1, 0);
-    if (!w.starts.WaitBeyond(before, &started)) return state.SkipWithError("no first song");
-    before = w.starts.Count();
+    if (!w.listener.WaitBeyond(before, &started)) return state.SkipWithError("no first song");
+    before = w.listener.Count();
     const Clock::time_point start = Clock::now();
     w.player->Next(1);
-    if (!w.starts.WaitBeyond(before, &started)) return state.SkipWithError("no next song");
+    if (!w.listener.WaitBeyond(before, &started)) return state.SkipWithError("no next song");
     state.SetIterationTime(Seconds(started - start));
   }
   std::ifstream status("/proc/self/status");

@@ -31,6 +31,38 @@ int32_t ModuleErrorTable::Code(uint32_t entry) const {
   return code < 0 ? code : kErrFailed;
 }
 
+int32_t ModuleErrorTable::DetailedCode(MErrorRegistry* registry, uint32_t entry,
+                                       const std::string& detail) {
+  if (!registry || entry >= messages_.size() || detail.empty()) return Code(entry);
+  const std::string text = messages_[entry] + (": " + detail);
+  std::lock_guard lock(registerMutex_);
+  // Another registry (a new runtime) knows none of the texts.
+  if (registry != detailsRegistry_) {
+    details_.clear();
+    detailCodes_.clear();
+    detailsRegistry_ = registry;
+  }
+  for (size_t i = 0; i < details_.size(); ++i) {
+    if (details_[i] == text) return detailCodes_[i];
+  }
+  if (details_.size() >= kMaxDetails) return Code(entry);
+  details_.push_back(text);
+  // The table again with one more record: the registry keeps the codes of those it knows and
+  // gives the new one its own.
+  std::vector<ErrorRecord> records(details_.size());
+  for (size_t i = 0; i < details_.size(); ++i)
+    records[i].message = details_[i].c_str();
+  if (detailsName_.empty()) detailsName_ = std::string(name_) + " details";
+  if (registry->RegisterTable(records.data(), static_cast<uint32_t>(records.size()),
+                              detailsName_.c_str()) != 0 ||
+      records.back().code >= 0) {
+    details_.pop_back();
+    return Code(entry);
+  }
+  detailCodes_.push_back(records.back().code);
+  return detailCodes_.back();
+}
+
 const char* ModuleErrorTable::Message(uint32_t entry) const {
   return entry < messages_.size() ? messages_[entry] : "";
 }

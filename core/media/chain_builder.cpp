@@ -50,7 +50,8 @@ int32_t MediaSystem::BuildChain(const ItemInfo* item, uint32_t chainId, MMediaCh
 }
 
 int32_t MediaSystem::BuildEntry(const ItemInfo& item, uint32_t chainId, bool scan,
-                                int32_t costLimit, SwitchTicket* ticket, ChainEntry* entry) {
+                                int32_t costLimit, SwitchTicket* ticket, ChainEntry* entry,
+                                bool announce) {
   if (!item.Has(kUrlPresent) || item.url.IsEmpty()) return kErrMissingArg;
   RefPtr<MAudioSystem> system = TheAudioSystem();
   if (!system) return kErrAccessDenied;
@@ -81,7 +82,19 @@ int32_t MediaSystem::BuildEntry(const ItemInfo& item, uint32_t chainId, bool sca
   const bool seamless = !scan && transition.method == kPlaybackSeamless;
   r = chain->SetEndpoint(endpoint.Get());
   if (r < 0) return r;
-  r = chain->Open(item.url.c_str(), seamless ? kAnyAccessCost : costLimit);
+  const int32_t limit = seamless ? kAnyAccessCost : costLimit;
+  if (announce && limit > kLocalAccessCost) {
+    // Tried first as a local source: a reader that costs more is refused before it opens, and
+    // then the owner hears that a connection is being made, which may take the reader's whole
+    // time limit, before it is.
+    r = chain->Open(item.url.c_str(), kLocalAccessCost);
+    if (r == MediaError(kMsTooCostly)) {
+      owner_.Call([&item](MediaSystemOwner* o) { return o->OnConnecting(item.url.c_str()); }, kOk);
+      r = chain->Open(item.url.c_str(), limit);
+    }
+  } else {
+    r = chain->Open(item.url.c_str(), limit);
+  }
   if (r < 0) return r;
   chain->ClearCandidates();
   r = chain->SetStreamId(static_cast<int32_t>(item.id));

@@ -81,6 +81,15 @@ void MediaSystem::HandleEvent(int32_t code, uint32_t chainId, uint32_t kind, int
       if (method == kPlaybackSeamless && kind == kKindPrepareSeamless) PrepareSeamless(chainId);
       break;
     }
+    case kEventDraining: {
+      int32_t method;
+      {
+        ScopedLock table(tableLock_);
+        method = transition_.method;
+      }
+      if (method == kPlaybackNormal) PrepareFollower(chainId);
+      break;
+    }
     case kEventFlushed:
       owner_.Call([](MediaSystemOwner* o) { return o->OnFlushed(); }, kOk);
       break;
@@ -93,6 +102,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
   std::vector<ChainEntry> retired;
   uint64_t generation = 0;
   uint32_t successorItem = 0;
+  bool followerSelect = false;
   {
     ScopedLock state(stateLock_);
     RefPtr<MMediaChain> successor;
@@ -112,6 +122,8 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
         next->predecessor = 0;
         if (state_ == kMediaPlaying) successor = next->chain;
         successorItem = next->itemId;
+        // Prepared for normal switching, which left the owner on the ending item.
+        followerSelect = transition_.method == kPlaybackNormal;
         table_.Take(chainId, &retired);
         ApplyPendingLocked();
       } else {
@@ -123,7 +135,10 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
   }
   if (!retired.empty()) {
     Retire(retired);
-    if (successorItem != 0) NotifyStreamId(successorItem);
+    if (successorItem != 0) {
+      if (followerSelect) OwnerSelectItem(successorItem);
+      NotifyStreamId(successorItem);
+    }
     return;
   }
   // The current item ended by itself: on to the next one, unless the owner acted meanwhile.
@@ -303,6 +318,48 @@ void MediaSystem::StartCrossfade(uint32_t endingId) {
     streamId = static_cast<uint32_t>(ChainInteger(next.Get(), u"streamid"));
   }
   if (streamId != 0) NotifyStreamId(streamId);
+}
+
+void MediaSystem::PrepareFollower(uint32_t endingId) {
+  std::shared_ptr<SwitchTicket> ticket;
+  uint32_t endingItem;
+  {
+    ScopedLock table(tableLock_);
+    ChainEntry* ending = table_.Find(endingId);
+    // A seek back during the play-out drains again: the follower made the first time stands.
+    if (!ending || ending->role != ChainRole::kCurrent || state_ != kMediaPlaying ||
+        table_.FollowerOf(endingId)) {
+      return;
+    }
+    endingItem = ending->itemId;
+    ticket = NewPrepareTicket();
+  }
+  // The owner names the item after the ending one and goes back to it at once.
+  ItemInfo item;
+  int32_t r = OwnerAdvance();
+  if (r >= 0) {
+    r = OwnerGetCurrentItem(&item);
+    if (item.id != endingItem) OwnerSelectItem(endingItem);
+  }
+  // The same item again (repeat one): its own chain starts over at the end, as ever.
+  if (r >= 0 && item.id == endingItem) r = kErrFailed;
+  ChainEntry entry;
+  if (r >= 0) r = BuildEntry(item, NextChainId(), false, kAnyAccessCost, ticket.get(), &entry);
+  if (r >= 0) r = CueAndFill(entry.chain.Get(), kSwitchBufferLevel, ticket.get());
+  {
+    ScopedLock state(stateLock_);
+    ScopedLock table(tableLock_);
+    ForgetTicket(ticket);
+    ChainEntry* ending = table_.Find(endingId);
+    // Otherwise the end of the ending chain switches as it always did.
+    if (r >= 0 && !IsStale(*ticket) && ending && ending->role == ChainRole::kCurrent) {
+      entry.role = ChainRole::kNext;
+      entry.predecessor = endingId;
+      table_.Add(std::move(entry));
+      return;
+    }
+  }
+  Retire(std::move(entry));
 }
 
 void MediaSystem::PrepareSeamless(uint32_t endingId) {

@@ -221,6 +221,11 @@ int32_t MediaSystem::OwnerAdvance() {
   return owner_.Call([](MediaSystemOwner* o) { return o->Advance(); }, kErrAccessDenied);
 }
 
+int32_t MediaSystem::OwnerSelectItem(uint32_t itemId) {
+  return owner_.Call([itemId](MediaSystemOwner* o) { return o->SelectItem(itemId); },
+                     kErrAccessDenied);
+}
+
 void MediaSystem::NotifyStreamId(uint32_t itemId) {
   owner_.Call([itemId](MediaSystemOwner* o) { return o->OnStreamIdChanged(itemId); }, kOk);
 }

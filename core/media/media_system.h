@@ -125,8 +125,9 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   // ---- Building (chain_builder.cpp) ----
   // BuildChain for the table: the entry carries the chain, its id, item and notifications. With
   // a ticket the chain is made known to it as soon as it exists, so a Stop can abort its Open.
+  // `announce`: an internet stream is told to the owner (OnConnecting) before its connection.
   int32_t BuildEntry(const ItemInfo& item, uint32_t chainId, bool scan, int32_t costLimit,
-                     SwitchTicket* ticket, ChainEntry* entry);
+                     SwitchTicket* ticket, ChainEntry* entry, bool announce = false);
   int32_t ChooseEndpoint(MAudioSystem* system, bool scan, const Transition& transition,
                          RefPtr<MAudioModule>* endpoint);
   int32_t SeamlessInput(MAudioSystem* system, double gap, RefPtr<MAudioModule>* input);
@@ -161,11 +162,16 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   void PrepareCrossfade(uint32_t endingId);
   void StartCrossfade(uint32_t endingId);
   void PrepareSeamless(uint32_t endingId);
+  // Normal switching: while the ending chain plays out what its device holds, the next item's
+  // chain is built and cued, so that it only has to start when the ending one has been heard.
+  // The owner stays on the ending item until then: a Next meanwhile goes to the prepared item.
+  void PrepareFollower(uint32_t endingId);
   TString DecodingErrorText(int32_t code);
 
   // ---- Owner calls, never under a lock of this object ----
   int32_t OwnerGetCurrentItem(ItemInfo* item);
   int32_t OwnerAdvance();
+  int32_t OwnerSelectItem(uint32_t itemId);
   void NotifyStreamId(uint32_t itemId);
 
   // The chain the property operations speak for, with a reference; null when none.

@@ -175,7 +175,7 @@ int32_t MediaSystem::SwitchTo(const ItemInfo& item) {
   }
 
   ChainEntry entry;
-  int32_t r = BuildEntry(item, NextChainId(), false, kAnyAccessCost, ticket.get(), &entry);
+  int32_t r = BuildEntry(item, NextChainId(), false, kAnyAccessCost, ticket.get(), &entry, true);
   if (r >= 0) {
     DebugOutput("New chain built, buffering...\n");
     r = CueAndFill(entry.chain.Get(), kSwitchBufferLevel, ticket.get());

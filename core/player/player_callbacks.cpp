@@ -126,6 +126,11 @@ int32_t PlayerControl::OwnerError(const char16_t* text) {
   return kOk;
 }
 
+int32_t PlayerControl::OwnerConnecting(const char16_t* url) {
+  Fire(kPlayerConnecting, url ? TString(url) : TString());
+  return kOk;
+}
+
 int32_t PlayerControl::OwnerFlushed() {
   media_->HoldPosition(-1.0);
   return kOk;

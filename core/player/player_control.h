@@ -125,6 +125,7 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
     int32_t OnStreamIdChanged(uint32_t id) override { return player_->OwnerStreamIdChanged(id); }
     int32_t OnError(const char16_t* text) override { return player_->OwnerError(text); }
     int32_t OnFlushed() override { return player_->OwnerFlushed(); }
+    int32_t OnConnecting(const char16_t* url) override { return player_->OwnerConnecting(url); }
 
    private:
     PlayerControl* player_;
@@ -172,6 +173,7 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   int32_t ReplaceCurrentItem(uint32_t id, const uint32_t* expected);
   int32_t OwnerStreamIdChanged(uint32_t id);
   int32_t OwnerError(const char16_t* text);
+  int32_t OwnerConnecting(const char16_t* url);
   int32_t OwnerFlushed();
   // When the current item has left the playlist, the item after it becomes current; with
   // `restart` a playing player then plays it.

@@ -12,9 +12,9 @@ namespace vk2 {
 namespace {
 
 constexpr const char16_t* kEventNames[kPlayerEventCount] = {
-    u"Playing",       u"PlayFailed",     u"Stopping",      u"Pausing",
-    u"SongStarted",   u"Seeking",        u"SeekFailed",    u"Seeked",
-    u"VolumeChanged", u"ShuffleChanged", u"RepeatChanged", u"CurrentIDChanged",
+    u"Playing",       u"PlayFailed",       u"Stopping",   u"Pausing",       u"SongStarted",
+    u"Seeking",       u"SeekFailed",       u"Seeked",     u"VolumeChanged", u"ShuffleChanged",
+    u"RepeatChanged", u"CurrentIDChanged", u"Connecting",
 };
 
 }  // namespace

@@ -75,6 +75,10 @@ std::vector<StatusRecord> StatusForEvent(int32_t code, const TString& text, MPla
       return SeekStatus(player);
     case kPlayerSeeked:
       return {TextRecord(u"Seeked", kStatusProgress)};
+    case kPlayerConnecting:
+      // The resting line: it stands for as long as the connection takes, until the song's
+      // title or the failure replaces it.
+      return {TextRecord(TString::Format(u"Connecting to %s...", text), kStatusCurrent)};
     case kPlayerVolumeChanged: {
       double volume = 0.0;
       if (!player || player->GetVolume(&volume) < 0) return {};

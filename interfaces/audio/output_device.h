@@ -21,6 +21,12 @@ namespace vk2 {
 class Clock;
 class Event;
 
+// An integer property of a device (GetInteger; not described): the failure code of an open
+// device that has stopped working for good (its sound server or hardware went away), 0 while
+// it works or when it is closed. A device refuses writes both then and while it is closed or
+// reopened between streams; this tells the first from the rest.
+inline constexpr char16_t kOutputDeviceLost[] = u"devicelost";
+
 // QueryInterface answers kIID_AudioEndpoint with the device itself (a device library's class
 // hands out an endpoint under that id); nothing relies on it.
 class MOutputDevice : public MModuleProperties {

@@ -42,6 +42,9 @@ enum MediaPlaybackState : int32_t {
 inline constexpr double kKeepTransitionTime = -1.0;
 // The cost limit of chains built for playback (every reader may be used).
 inline constexpr int32_t kAnyAccessCost = 2147483647;
+// The costliest readers of files and discs (local, on a network share, on a CD); a source that
+// costs more is an internet stream, reached over a connection that may take long to answer.
+inline constexpr int32_t kLocalAccessCost = 767;
 
 // What GetPlayInfo reports.
 struct MediaPlayInfo {
@@ -73,6 +76,9 @@ class MediaSystemOwner {
   virtual int32_t OnError(const char16_t* text) = 0;
   // The queued output was flushed (after a seek).
   virtual int32_t OnFlushed() = 0;
+  // The item to be heard next is an internet stream whose connection is being made (`url`);
+  // OnStreamIdChanged or OnError follows.
+  virtual int32_t OnConnecting(const char16_t* url) = 0;
 
  protected:
   ~MediaSystemOwner() = default;

@@ -32,8 +32,9 @@ enum PlayerEventCode : int32_t {
   kPlayerShuffleChanged = 9,
   kPlayerRepeatChanged = 10,
   kPlayerCurrentIdChanged = 11,
+  kPlayerConnecting = 12,  // text: the URL of the internet stream being connected to
 };
-inline constexpr int32_t kPlayerEventCount = 12;
+inline constexpr int32_t kPlayerEventCount = 13;
 
 // Entries of the player's error table, "Velkora Audio Player Control".
 enum class PlayerError : uint32_t {

@@ -1,6 +1,8 @@
 #include "tests/support/tone_analysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace vk2::test {
@@ -111,6 +113,22 @@ double ZeroCrossingFrequency(const std::vector<double>& samples, double rate, si
   }
   if (crossings < 2) return 0.0;
   return static_cast<double>(crossings - 1) * rate / (last - first);
+}
+
+size_t LongestQuietFrames(const std::vector<int16_t>& samples, uint32_t channels, size_t from,
+                          size_t to, int threshold) {
+  if (channels == 0) return 0;
+  to = std::min(to, samples.size() / channels);
+  size_t longest = 0;
+  size_t run = 0;
+  for (size_t frame = from; frame < to; ++frame) {
+    bool quiet = true;
+    for (uint32_t c = 0; c < channels && quiet; ++c)
+      quiet = std::abs(int{samples[frame * channels + c]}) < threshold;
+    run = quiet ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
 }
 
 }  // namespace vk2::test

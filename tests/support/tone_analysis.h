@@ -37,4 +37,10 @@ std::vector<double> HannSpectrum(const std::vector<double>& samples, size_t size
 // than two crossings are seen.
 double ZeroCrossingFrequency(const std::vector<double>& samples, double rate, size_t skip = 0);
 
+// The longest stretch of frames in [from, to) of interleaved 16-bit samples in which every
+// channel stays below `threshold` in magnitude: the silence a recording holds there. A loud tone
+// passes through zero for a single frame at most, so it never counts as a stretch of silence.
+size_t LongestQuietFrames(const std::vector<int16_t>& samples, uint32_t channels, size_t from,
+                          size_t to, int threshold = 64);
+
 }  // namespace vk2::test

@@ -160,7 +160,10 @@ class GenericOutput final
   bool Pass(Session& s, Events& events);
   bool Fetch(Session& s, Events& events);
   void Flush(Session& s, Events& events);
-  void Write(Session& s, uint32_t free);
+  // False when the device refused the write (it goes on as written all the same).
+  bool Write(Session& s, uint32_t free);
+  // The device's failure code when its sound output went away for good, else 0.
+  int32_t DeviceLost(Session& s);
   // Moves the heard-time map to what the device has played when it had `free` bytes free.
   void AdvanceHeard(Session& s, uint32_t free, Events& events);
   // How long the thread may sleep after a pass: until the device has room for a worthwhile

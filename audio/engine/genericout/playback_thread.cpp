@@ -149,7 +149,14 @@ bool GenericOutput::Pass(Session& s, Events& events) {
       maxFree_ = std::max(maxFree_, free);
     }
   }
-  Write(s, free);
+  if (!Write(s, free)) {
+    // A device closed or reopened between streams refuses writes too, and playback goes on
+    // past those; only a device whose sound output went for good stops it, with its reason.
+    if (const int32_t lost = DeviceLost(s); lost < 0) {
+      StopFromThread(s, kEventUpstreamFailed, lost, events);
+      return false;
+    }
+  }
   AdvanceHeard(s, free, events);
   if (s.flushAwaitingWrite && SeekLanded(s)) {
     s.flushAwaitingWrite = false;
@@ -305,8 +312,14 @@ bool GenericOutput::SeekLanded(Session& s) {
   return !s.progressed;
 }
 
-void GenericOutput::Write(Session& s, uint32_t free) {
-  if (!s.packet || s.offset >= s.packet->byteCount) return;
+int32_t GenericOutput::DeviceLost(Session& s) {
+  int32_t code = 0;
+  if (s.device->GetInteger(kOutputDeviceLost, &code) < 0) return 0;
+  return code < 0 ? code : 0;
+}
+
+bool GenericOutput::Write(Session& s, uint32_t free) {
+  if (!s.packet || s.offset >= s.packet->byteCount) return true;
   uint32_t bufferSize = 0;
   {
     ScopedLock lock(timeLock_);
@@ -314,14 +327,14 @@ void GenericOutput::Write(Session& s, uint32_t free) {
   }
   const uint32_t frame =
       std::max<uint32_t>(s.packet->format ? BytesPerFrame(*s.packet->format) : 1, 1);
-  if (free <= WriteThreshold(bufferSize) || free <= frame) return;
+  if (free <= WriteThreshold(bufferSize) || free <= frame) return true;
   const uint32_t remaining = s.packet->byteCount - s.offset;
   // One frame of the device buffer always stays free; writes are whole frames (a packet that
   // ends in a partial frame gives its tail as it is).
   uint32_t count = std::min(remaining, free - frame);
   if (count < remaining) count = WholeFrameBytes(count, frame);
-  if (count == 0) return;
-  s.device->Write(s.packet->data + s.offset, count);
+  if (count == 0) return true;
+  const bool taken = s.device->Write(s.packet->data + s.offset, count);
   {
     ScopedLock flags(flagsLock_);
     if (restartPending_) {
@@ -335,6 +348,7 @@ void GenericOutput::Write(Session& s, uint32_t free) {
   s.written = count;
   ScopedLock lock(timeLock_);
   total_ += count;
+  return taken;
 }
 
 void GenericOutput::AdvanceHeard(Session& s, uint32_t free, Events& events) {
@@ -398,7 +412,13 @@ bool GenericOutput::FinishStream(Session& s, Events& events) {
     }
     wake_.Reset();
     if (stopRequested_.load(std::memory_order_acquire)) return true;
-    if (!flushPending_.load(std::memory_order_acquire)) s.device->Drain(&wake_);
+    if (!flushPending_.load(std::memory_order_acquire) && !s.device->Drain(&wake_)) {
+      // The end was never heard: the sound output went away while it played out.
+      if (const int32_t lost = DeviceLost(s); lost < 0) {
+        StopFromThread(s, kEventUpstreamFailed, lost, events);
+        return true;
+      }
+    }
     bool drained = false;
     {
       ScopedLock flags(flagsLock_);

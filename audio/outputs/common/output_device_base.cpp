@@ -38,6 +38,11 @@ OutputDeviceBase::OutputDeviceBase(const char16_t* moduleName, const char16_t* d
     *v = static_cast<int32_t>(devices_.size());
     return kOk;
   });
+  // Asked by the endpoint when a write is refused; not a setting, so not described.
+  table_.AddInteger(kOutputDeviceLost, kPropInteger, nullptr, [this](int32_t* v) {
+    *v = LostError();
+    return kOk;
+  });
 }
 
 OutputDeviceBase::~OutputDeviceBase() = default;

@@ -68,6 +68,9 @@ class OutputDeviceBase
   virtual void SaveDeviceSettings(MPreferenceStore*) {}
   // A line on the runtime's console, when there is one.
   static void ConsoleLine(int32_t level, const TString& text);
+  // The failure code of an open device whose sound output went away for good; 0 otherwise
+  // (the kOutputDeviceLost property).
+  virtual int32_t LostError() { return 0; }
   // One sleep of a drain that waits for `pendingBytes` to be heard: half the time they take to
   // play (so the end is seen soon after it comes), at least 1 ms and at most kDrainStepMaxMs.
   // True when `wake` (which may be null) was set meanwhile.

@@ -22,7 +22,8 @@ ModuleErrorTable& Errors() {
        "DirectSound failed to play", "DirectSound failed to stop",
        "the DirectSound device that is selected to be the current output device could not be "
        "found. You may need to select a new output device",
-       "no DirectSound devices found - is there a sound output device installed?"});
+       "no DirectSound devices found - is there a sound output device installed?",
+       "DirectSound lost its sound output"});
   return table;
 }
 
@@ -119,11 +120,24 @@ bool DirectSoundOutput::Acceptable(AudioFormat* format, PcmFormat& pcm) {
   return !pcm.isFloat || enableFloat_;
 }
 
+int32_t DirectSoundOutput::Failure(DirectSoundError entry, const std::string& reason) {
+  if (reason.empty()) return DirectSoundOutputError(entry);
+  return Errors().DetailedCode(errors_.Registry(), entry, reason);
+}
+
+int32_t DirectSoundOutput::LostError() {
+  std::shared_ptr<DsBuffer> buffer = Buffer();
+  uint32_t status = 0;
+  if (!buffer || buffer->GetStatus(&status) != kDsOk || !(status & kDsStatusBufferLost)) return 0;
+  return Failure(kDsOutLost, buffer->LostReason());
+}
+
 int32_t DirectSoundOutput::Create(const PcmFormat& pcm, bool probe) {
   ScopedLock lock(deviceLock_);
   std::vector<SinkDevice> devices;
-  if (!DirectSound::Enumerate(devices, sinks_) || devices.empty()) {
-    return DirectSoundOutputError(kDsOutNoDevices);
+  std::string why;
+  if (!DirectSound::Enumerate(devices, sinks_, &why) || devices.empty()) {
+    return Failure(kDsOutNoDevices, why.empty() ? why : "no sound output could be opened - " + why);
   }
   std::string sinkId;
   if (!ResolveSelectedDevice(devices, &sinkId, nullptr)) {
@@ -148,11 +162,17 @@ int32_t DirectSoundOutput::Create(const PcmFormat& pcm, bool probe) {
   auto made = std::make_shared<std::unique_ptr<DsBuffer>>();
   std::shared_ptr<DirectSound> sound = sound_;
   DsBufferOptions options = bufferOptions_;
-  const int32_t r = DsCommandThread::Instance().Run(
-      [sound, desc, options, made] { return sound->CreateSoundBuffer(desc, *made, options); });
+  auto sinkError = std::make_shared<std::string>();
+  const int32_t r = DsCommandThread::Instance().Run([sound, desc, options, made, sinkError] {
+    return sound->CreateSoundBuffer(desc, *made, options, sinkError.get());
+  });
   // The back end not reached is the device's failure; only a refused format means "cannot open
   // this one", so that the endpoint tries the next and the user hears of the real cause.
-  if (r == kDsErrNoDriver) return DirectSoundOutputError(kDsOutNotInitialized);
+  if (r == kDsErrNoDriver) {
+    return Failure(kDsOutNotInitialized, sinkError->empty()
+                                             ? *sinkError
+                                             : "no sound output could be opened - " + *sinkError);
+  }
   if (r != kDsOk || !*made) return 0;
   if (probe) return 1;
   buffer_ = std::shared_ptr<DsBuffer>(std::move(*made));
@@ -319,6 +339,10 @@ uint32_t DirectSoundOutput::FreeSpace() {
   if (!buffer) return 0;
   const uint32_t size = buffer->Size();
   if (size == 0) return 0;
+  // A lost buffer's cursors stand still: all of it is offered, so that the endpoint's next
+  // write is refused and it learns why, rather than waiting on room that never comes.
+  uint32_t status = 0;
+  if (buffer->GetStatus(&status) == kDsOk && (status & kDsStatusBufferLost)) return size;
   uint32_t first = 0, second = 0;
   buffer->GetCurrentPosition(&first, nullptr);
   buffer->GetCurrentPosition(&second, nullptr);

@@ -22,6 +22,7 @@ enum DirectSoundError : uint32_t {
   kDsOutStopFailed = 2,
   kDsOutDeviceNotFound = 3,
   kDsOutNoDevices = 4,
+  kDsOutLost = 5,  // the sound server or device went away while the buffer played
 };
 int32_t DirectSoundOutputError(DirectSoundError entry);
 
@@ -65,6 +66,9 @@ class DirectSoundOutput final : public OutputDeviceBase {
   // For tests: the buffer of the open device.
   std::shared_ptr<DsBuffer> Buffer();
 
+ protected:
+  int32_t LostError() override;
+
  private:
   ~DirectSoundOutput() override;
 
@@ -72,6 +76,8 @@ class DirectSoundOutput final : public OutputDeviceBase {
   // 100 ms probe that is released at once, or the real one. 1, 0 when the buffer cannot be
   // made for the format, or a negative table entry.
   int32_t Create(const PcmFormat& pcm, bool probe);
+  // The code of `entry`, told with the reason the sound back end gave when there is one.
+  int32_t Failure(DirectSoundError entry, const std::string& reason);
   bool Acceptable(AudioFormat* format, PcmFormat& pcm);
   // Locks `bytes` at `offset` (or the whole buffer), up to five tries 1 ms apart.
   static bool LockRegion(DsBuffer& buffer, uint32_t offset, uint32_t bytes, uint32_t flags,

@@ -20,7 +20,8 @@ ModuleErrorTable& Errors() {
       {"WaveOut couldn't be initialized; there may not be any WaveOut drivers installed",
        "WaveOut failed to play", "WaveOut failed to stop",
        "WaveOut can not output sound with a buffer size as small as was specified. The buffer "
-       "must be at least 8KB large"});
+       "must be at least 8KB large",
+       "WaveOut lost its sound output"});
   return table;
 }
 
@@ -259,8 +260,19 @@ bool WaveOutOutput::Write(const void* data, uint32_t count) {
   }
 }
 
+int32_t WaveOutOutput::LostError() {
+  ScopedLock lock(deviceLock_);
+  std::string reason;
+  if (!device_ || !device_->Failed(&reason)) return 0;
+  return reason.empty() ? WaveOutOutputError(kWaveOutLost)
+                        : Errors().DetailedCode(errors_.Registry(), kWaveOutLost, reason);
+}
+
 uint32_t WaveOutOutput::FreeSpaceLocked() {
   if (!device_ || blocks_.empty()) return 0;
+  // A failed device plays nothing more: all of it is offered, so that the endpoint's next
+  // write is refused and it learns why, rather than waiting on room that never comes.
+  if (device_->Failed(nullptr)) return static_cast<uint32_t>(blocks_.size() * kBlockBytes);
   if (!ReclaimDoneLocked()) return 0;
   if (paused_) {
     // A paused device finishes no block: the played part of one still queued is no room yet.

@@ -20,6 +20,7 @@ enum WaveOutError : uint32_t {
   kWaveOutPlayFailed = 1,
   kWaveOutStopFailed = 2,
   kWaveOutBufferTooSmall = 3,
+  kWaveOutLost = 4,  // the sound server or device went away while the device played
 };
 int32_t WaveOutOutputError(WaveOutError entry);
 
@@ -53,6 +54,9 @@ class WaveOutOutput final : public OutputDeviceBase {
 
   // For tests: the sink the open device plays into, or null.
   PcmSink* SinkForTesting();
+
+ protected:
+  int32_t LostError() override;
 
  private:
   struct Block {

@@ -85,12 +85,15 @@ int32_t UrlReader::OpenConnection(MNetwork& connection, int64_t start, int64_t e
   }
   // What is left of the caller's time, so that the probe and the request share one limit.
   timeouts.openMs = MsUntil(CurrentClock(), deadline);
-  if (timeouts.openMs == 0) return kReaderCannotOpen;
+  if (timeouts.openMs == 0) return kErrTimedOut;
   connection.SetTimeouts(timeouts);
   opened_.fetch_add(1, std::memory_order_relaxed);
   const int32_t r = connection.Open(url_.c_str(), kNetworkOpenRead, start, end, cancel);
   if (r == kNetworkOk) return kOk;
   if (r == kNetworkCancelled) return MediaError(kMsWrongState);
+  // A server that took the connection and never answered is told as such, not as a source
+  // that is missing.
+  if (r == kNetworkTimedOut) return kErrTimedOut;
   return kReaderCannotOpen;
 }
 

@@ -2,10 +2,13 @@
 
 namespace vk2 {
 
-bool DirectSound::Enumerate(std::vector<SinkDevice>& devices, const PcmSinkFactory& factory) {
+bool DirectSound::Enumerate(std::vector<SinkDevice>& devices, const PcmSinkFactory& factory,
+                            std::string* error) {
   devices.clear();
   std::unique_ptr<PcmSink> sink = factory ? factory() : nullptr;
-  return sink && sink->Enumerate(devices);
+  if (sink && sink->Enumerate(devices)) return true;
+  if (error) *error = sink ? sink->LastError() : "no sound back end";
+  return false;
 }
 
 int32_t DirectSound::Create(const std::string& deviceId, const PcmSinkFactory& factory,
@@ -30,9 +33,9 @@ int32_t DirectSound::SetCooperativeLevel(uintptr_t, uint32_t) {
 }
 
 int32_t DirectSound::CreateSoundBuffer(const DsBufferDesc& desc, std::unique_ptr<DsBuffer>& out,
-                                       DsBufferOptions options) {
+                                       DsBufferOptions options, std::string* sinkError) {
   options.deviceId = deviceId_;
-  return DsBuffer::Create(desc, factory_(), options, out);
+  return DsBuffer::Create(desc, factory_(), options, out, sinkError);
 }
 
 }  // namespace vk2

@@ -17,7 +17,8 @@ constexpr uint32_t kMaxSinkMillis = 250;
 }  // namespace
 
 int32_t DsBuffer::Create(const DsBufferDesc& desc, std::unique_ptr<PcmSink> sink,
-                         const DsBufferOptions& options, std::unique_ptr<DsBuffer>& out) {
+                         const DsBufferOptions& options, std::unique_ptr<DsBuffer>& out,
+                         std::string* sinkError) {
   out.reset();
   if (!sink) return kDsErrInvalidParam;
   PcmFormat pcm;
@@ -30,7 +31,10 @@ int32_t DsBuffer::Create(const DsBufferDesc& desc, std::unique_ptr<PcmSink> sink
   {
     std::lock_guard lock(buffer->mutex_);
     const int32_t r = buffer->OpenSinkLocked();
-    if (r < 0) return r;
+    if (r < 0) {
+      if (sinkError) *sinkError = buffer->sink_->LastError();
+      return r;
+    }
   }
   if (options.startThread) {
     DsBuffer* b = buffer.get();
@@ -273,6 +277,11 @@ int32_t DsBuffer::Restore() {
   if (r < 0) return r;
   lost_ = false;
   return kDsOk;
+}
+
+std::string DsBuffer::LostReason() {
+  std::lock_guard lock(mutex_);
+  return lost_ ? sink_->LastError() : std::string();
 }
 
 bool DsBuffer::SetThreadPriority(ThreadPriority priority) {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/audio/dsound/ds_types.h"
@@ -33,9 +34,11 @@ struct DsBufferOptions {
 
 class DsBuffer {
  public:
-  // Validates the description, opens the sink (paused) and starts the drain thread.
+  // Validates the description, opens the sink (paused) and starts the drain thread. When the
+  // sink does not open, `sinkError` (when given) gets its reason.
   static int32_t Create(const DsBufferDesc& desc, std::unique_ptr<PcmSink> sink,
-                        const DsBufferOptions& options, std::unique_ptr<DsBuffer>& out);
+                        const DsBufferOptions& options, std::unique_ptr<DsBuffer>& out,
+                        std::string* sinkError = nullptr);
   DsBuffer(const DsBuffer&) = delete;
   DsBuffer& operator=(const DsBuffer&) = delete;
   ~DsBuffer();
@@ -73,6 +76,8 @@ class DsBuffer {
   size_t Pump();
   // The sink, for tests that watch it.
   PcmSink& Sink() { return *sink_; }
+  // Why the buffer was lost (its sink failed: the sound server or device went away).
+  std::string LostReason();
 
  private:
   DsBuffer(const DsBufferDesc& desc, std::unique_ptr<PcmSink> sink, const DsBufferOptions& options);

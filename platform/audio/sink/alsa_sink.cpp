@@ -382,7 +382,8 @@ bool AlsaSink::Drain(uint32_t timeoutMillis) {
 
 std::string AlsaSink::LastError() const {
   std::lock_guard lock(mutex_);
-  return lastError_;
+  if (whyChosen_.empty() || lastError_.empty()) return lastError_;
+  return whyChosen_ + "; " + lastError_;
 }
 
 bool AlsaSink::RefusedFormat() const {

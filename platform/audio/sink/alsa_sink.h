@@ -16,6 +16,9 @@ namespace vk2 {
 class AlsaSink final : public PcmSink {
  public:
   AlsaSink() = default;
+  // `whyChosen`: why the automatic choice fell back to ALSA (no sound server answered); a
+  // failure's LastError tells it first, as both are why there is no sound.
+  explicit AlsaSink(std::string whyChosen) : whyChosen_(std::move(whyChosen)) {}
   ~AlsaSink() override;
 
   const char* BackendName() const override { return "alsa"; }
@@ -68,6 +71,7 @@ class AlsaSink final : public PcmSink {
   uint64_t framesPlayed_ = 0;
   std::string lastError_;
   bool refusedFormat_ = false;  // guarded by mutex_
+  std::string whyChosen_;
 };
 
 }  // namespace vk2

@@ -264,6 +264,7 @@ std::string CaptureSink::OpenedDevice() const {
 void CaptureSink::SetFailed(bool failed) {
   std::lock_guard lock(mutex_);
   failed_ = failed;
+  if (failed) lastError_ = "the capture device failed";
   changed_.notify_all();
 }
 

@@ -90,8 +90,9 @@ enum class SinkBackend { kAuto, kPulse, kAlsa, kCapture };
 bool ParseSinkBackend(const std::string& name, SinkBackend& backend);
 
 // Which back end to use: VK2_AUDIO_BACKEND when set, else `setting`, else PulseAudio when a
-// server answers, else ALSA.
-SinkBackend ChooseSinkBackend(SinkBackend setting = SinkBackend::kAuto);
+// server answers, else ALSA; then `whyAlsa` (when given) tells why no server was taken.
+SinkBackend ChooseSinkBackend(SinkBackend setting = SinkBackend::kAuto,
+                              std::string* whyAlsa = nullptr);
 
 // A new, closed sink on the chosen back end.
 std::unique_ptr<PcmSink> CreatePcmSink(SinkBackend setting = SinkBackend::kAuto);
@@ -105,7 +106,8 @@ SinkBackend ConfiguredSinkBackend();
 using PcmSinkFactory = std::function<std::unique_ptr<PcmSink>()>;
 PcmSinkFactory DefaultPcmSinkFactory();
 
-// True when a PulseAudio (or PipeWire) server accepts a connection within `timeoutMillis`.
-bool PulseServerAnswers(uint32_t timeoutMillis = 1000);
+// True when a PulseAudio (or PipeWire) server accepts a connection within `timeoutMillis`;
+// otherwise `error` (when given) says why not.
+bool PulseServerAnswers(uint32_t timeoutMillis = 1000, std::string* error = nullptr);
 
 }  // namespace vk2

@@ -195,10 +195,18 @@ void PulseSink::Fail(const std::string& what) {
   lastError_ = what + ": " + (loop_ ? loop_->ErrorText() : std::string("not open"));
 }
 
+void PulseSink::NoteLossLocked() {
+  // The person is told what went: the server itself, or only this stream on it.
+  lastError_ = loop_->ContextAlive()
+                   ? "the PulseAudio sound server ended the stream (" + loop_->ErrorText() + ")"
+                   : "the PulseAudio sound server went away (" + loop_->ErrorText() + ")";
+}
+
 bool PulseSink::HasFailed() {
   if (!stream_) return false;
   loop_->Lock();
   const bool failed = !StreamGoodLocked();
+  if (failed) NoteLossLocked();
   loop_->Unlock();
   return failed;
 }
@@ -230,7 +238,7 @@ int64_t PulseSink::Write(const void* data, size_t bytes) {
   loop_->Lock();
   int64_t result = -1;
   if (!StreamGoodLocked()) {
-    Fail("the stream is gone");
+    NoteLossLocked();
   } else {
     const size_t take = std::min(bytes, RoomLocked()) / format_.BlockAlign() * format_.BlockAlign();
     if (take == 0) {

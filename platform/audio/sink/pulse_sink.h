@@ -47,6 +47,8 @@ class PulseSink final : public PcmSink {
   // Bytes Write may take now.
   size_t RoomLocked();
   void Fail(const std::string& what);
+  // Why the stream stopped for good, as LastError tells it.
+  void NoteLossLocked();
   static void OnUnderflow(pa_stream* stream, void* self);
   // The buffer lengths asked of the server for a latency of `bufferMillis`.
   static pa_buffer_attr BufferAttributes(const PcmFormat& format, uint32_t bufferMillis);

@@ -40,13 +40,15 @@ PcmSinkFactory DefaultPcmSinkFactory() {
   return [] { return CreatePcmSink(ConfiguredSinkBackend()); };
 }
 
-bool PulseServerAnswers(uint32_t timeoutMillis) {
+bool PulseServerAnswers(uint32_t timeoutMillis, std::string* error) {
   PulseLoop loop;
-  std::string error;
-  return loop.Connect("Velkora2", timeoutMillis, error);
+  std::string why;
+  const bool answers = loop.Connect("Velkora2", timeoutMillis, why);
+  if (!answers && error) *error = why;
+  return answers;
 }
 
-SinkBackend ChooseSinkBackend(SinkBackend setting) {
+SinkBackend ChooseSinkBackend(SinkBackend setting, std::string* whyAlsa) {
   SinkBackend chosen = setting;
   if (const char* env = std::getenv("VK2_AUDIO_BACKEND")) {
     SinkBackend fromEnv;
@@ -54,15 +56,16 @@ SinkBackend ChooseSinkBackend(SinkBackend setting) {
     if (ParseSinkBackend(env, fromEnv) && fromEnv != SinkBackend::kAuto) chosen = fromEnv;
   }
   if (chosen != SinkBackend::kAuto) return chosen;
-  return PulseServerAnswers() ? SinkBackend::kPulse : SinkBackend::kAlsa;
+  return PulseServerAnswers(1000, whyAlsa) ? SinkBackend::kPulse : SinkBackend::kAlsa;
 }
 
 std::unique_ptr<PcmSink> CreatePcmSink(SinkBackend setting) {
-  switch (ChooseSinkBackend(setting)) {
+  std::string whyAlsa;
+  switch (ChooseSinkBackend(setting, &whyAlsa)) {
     case SinkBackend::kCapture:
       return std::make_unique<CaptureSink>(CaptureSink::OptionsFromEnvironment());
     case SinkBackend::kAlsa:
-      return std::make_unique<AlsaSink>();
+      return std::make_unique<AlsaSink>(whyAlsa);
     case SinkBackend::kPulse:
     case SinkBackend::kAuto:
       break;

@@ -123,7 +123,6 @@ int32_t WaveOut::Write(WaveHeader* header) {
   std::lock_guard lock(mutex_);
   if (closed_) return kMmErrError;
   if (failed_) return kMmErrNoDriver;
-  if (failed_) return kMmErrNoDriver;
   if (!(header->flags & kWhdrPrepared)) return kWaveErrUnprepared;
   if (header->flags & kWhdrInQueue) return kWaveErrStillPlaying;
   header->flags = (header->flags & ~kWhdrDone) | kWhdrInQueue;
@@ -278,6 +277,12 @@ void WaveOut::Pump() {
     }
   }
   if (done && onDone_) onDone_();
+}
+
+bool WaveOut::Failed(std::string* reason) {
+  std::lock_guard lock(mutex_);
+  if (failed_ && reason) *reason = sink_->LastError();
+  return failed_;
 }
 
 bool WaveOut::SetThreadPriority(ThreadPriority priority) {

@@ -76,6 +76,9 @@ class WaveOut {
   void Pump();
   PcmSink& Sink() { return *sink_; }
   const PcmFormat& Format() const { return pcm_; }
+  // True once the sink has failed for good (the sound server or device went away), with the
+  // sink's reason in `reason`.
+  bool Failed(std::string* reason);
 
  private:
   WaveOut(std::unique_ptr<PcmSink> sink, const PcmFormat& pcm, DoneCallback onDone,

@@ -314,6 +314,30 @@ TEST_F(Endpoint, UpstreamFailureStopsTheEndpointWithItsCode) {
   EXPECT_EQ(endpoint->CurrentState(), kChainStopped);
 }
 
+// A device refuses writes both when its sound output went away for good and while it is
+// closed or reopened between streams; only the first stops playback, with the device's code.
+TEST_F(Endpoint, OnlyALostSoundOutputStopsTheEndpointWhenWritesAreRefused) {
+  Connect();
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return device->WrittenBytes() > 0; }));
+  device->lostCode = -5151;
+  ASSERT_TRUE(events.WaitFor(kEventUpstreamFailed));
+  EXPECT_EQ(events.Events().back().argument, -5151);
+  EXPECT_TRUE(device->WaitFor([&] { return !device->IsOpen(); }));
+  EXPECT_EQ(endpoint->CurrentState(), kChainStopped);
+  EXPECT_EQ(events.Count(kEventStreamEnded), 0);
+}
+
+TEST_F(Endpoint, RefusedWritesOfADeviceThatIsNotLostLetTheStreamGoOnToItsEnd) {
+  device->clock = CaptureState::Clock::kInstant;
+  device->refuseWrites = true;
+  source->spec.frames = 8192;
+  Connect();
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(events.WaitFor(kEventStreamEnded));
+  EXPECT_EQ(events.Count(kEventUpstreamFailed), 0);
+}
+
 TEST_F(Endpoint, FormatChangesMidStream) {
   for (bool refuse : {false, true}) {
     SCOPED_TRACE(refuse);

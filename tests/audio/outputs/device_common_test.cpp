@@ -8,6 +8,8 @@
 #include "interfaces/ids.h"
 #include "tests/audio/outputs/capture_devices.h"
 #include "tests/fixtures/audio/memory_preferences.h"
+#include "tests/fixtures/audio/test_registry.h"
+#include "tests/support/program_runs.h"
 
 namespace vk2 {
 namespace {
@@ -115,6 +117,47 @@ TEST_F(DeviceCommonTest, ScoresInterfaceAndIdentity) {
     EXPECT_NE(d->FormatDiffers(MakeByteStreamFormat().Get()), 0);
     EXPECT_EQ(d->CanOpen(MakeByteStreamFormat().Get()), 0);
     EXPECT_FALSE(d->Open(MakeByteStreamFormat().Get(), 1.0));
+  }
+}
+
+// A device whose sink went away for good says so through its "devicelost" property, with the
+// sink's reason in the code's message, and offers all its room, so that the endpoint's next
+// write is refused and it asks; a device that is merely closed refuses writes and is not lost.
+TEST_F(DeviceCommonTest, ALostSinkIsToldApartFromAClosedDevice) {
+  test::TestRegistry registry;
+  for (bool waveOut : {false, true}) {
+    SCOPED_TRACE(waveOut ? "waveOut" : "DirectSound");
+    RefPtr<MOutputDevice> d = Make(waveOut);
+    int32_t lost = 1;
+    ASSERT_EQ(d->GetInteger(kOutputDeviceLost, &lost), 0);
+    EXPECT_EQ(lost, 0);
+    const auto tone = test::Tone16(800, 1);
+    EXPECT_FALSE(d->Write(tone.data(), 1600));  // closed: refused, nothing lost
+    ASSERT_EQ(d->GetInteger(kOutputDeviceLost, &lost), 0);
+    EXPECT_EQ(lost, 0);
+
+    ASSERT_TRUE(d->Open(MakePcmFormat(8000, 1, 16).Get(), 1.0));
+    ASSERT_TRUE(d->Write(tone.data(), 1600));
+    ASSERT_TRUE(d->Play());
+    PcmSink* sink = waveOut ? static_cast<WaveOutOutput*>(d.Get())->SinkForTesting()
+                            : &static_cast<DirectSoundOutput*>(d.Get())->Buffer()->Sink();
+    ASSERT_NE(sink, nullptr);
+    static_cast<CaptureSink*>(sink)->SetFailed(true);
+    // The device's own thread notices at its next pass.
+    ASSERT_TRUE(test::WaitUntil(
+        20000, [&] { return d->GetInteger(kOutputDeviceLost, &lost) == 0 && lost < 0; }, 2));
+    const ErrorRecord* record = registry.Errors()->GetRecord(lost, 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(std::string(record->message),
+              std::string(waveOut ? "WaveOut" : "DirectSound") +
+                  " lost its sound output: the capture device failed");
+    EXPECT_EQ(d->FreeSpace(), d->BufferSize());
+    // More than a waveOut block, which is handed to the device only once full.
+    const auto more = test::Tone16(4000, 1);
+    EXPECT_FALSE(d->Write(more.data(), 8000));
+    d->Close();
+    ASSERT_EQ(d->GetInteger(kOutputDeviceLost, &lost), 0);
+    EXPECT_EQ(lost, 0);
   }
 }
 

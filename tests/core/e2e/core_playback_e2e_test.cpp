@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/private_null_sink.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tone_analysis.h"
 #include "tests/support/tools.h"
 
 namespace vk2::test {
@@ -41,6 +43,10 @@ class EventLog final : public MCoreListener {
     std::lock_guard lock(mutex_);
     codes_.push_back(code);
     changed_.notify_all();
+  }
+  size_t Count(int32_t code) {
+    std::lock_guard lock(mutex_);
+    return static_cast<size_t>(std::count(codes_.begin(), codes_.end(), code));
   }
   bool WaitFor(int32_t code, size_t count, uint32_t timeoutMs) {
     std::unique_lock lock(mutex_);
@@ -90,13 +96,22 @@ class CorePlaybackE2eTest : public ::testing::Test {
     UnloadRuntime();
   }
 
+  static bool MakeTone(double hz, const std::string& path, uint32_t rate = kRate) {
+    return RunTool({"sox", "-n", "-r", std::to_string(rate), "-c", "2", "-b", "16", path, "synth",
+                    std::to_string(kSeconds), "sine", std::to_string(int(hz)), "vol", "0.5"});
+  }
+
+  // The playlist holds the files of `folder` instead, in name order.
+  void ReplacePlaylist(const std::string& folder) {
+    ASSERT_EQ(playlist_->RemoveAll(), 0);
+    auto loader = CreateRuntimeObject<MGenericLoader>(kMediaCoreClass, kIID_GenericLoader);
+    ASSERT_TRUE(loader);
+    ASSERT_GT(loader->AddToPlaylist(playlist_.Get(), Utf16(folder), nullptr), 0);
+  }
+
   void MakeFiles() {
     const std::string wav = files_ / "1-tone.wav";
-    auto tone = [&](double hz, const std::string& path) {
-      return RunTool({"sox", "-n", "-r", std::to_string(kRate), "-c", "2", "-b", "16", path,
-                      "synth", std::to_string(kSeconds), "sine", std::to_string(int(hz)), "vol",
-                      "0.5"});
-    };
+    auto tone = [](double hz, const std::string& path) { return MakeTone(hz, path); };
     ASSERT_TRUE(tone(kWavHz, wav));
     const std::string forOgg = scratch_ / "ogg.wav", forMp3 = scratch_ / "mp3.wav";
     ASSERT_TRUE(tone(kOggHz, forOgg));
@@ -160,6 +175,55 @@ TEST_F(CorePlaybackE2eTest, NextPreviousAndSeekLandWhereTheyShould) {
     EXPECT_LT(runs[i].seconds, kSeconds - 0.2) << DescribeRuns(runs);
   }
   EXPECT_NEAR(runs[3].seconds, kSeconds - 1.5, 0.15) << DescribeRuns(runs);
+}
+
+// One song after the other with the normal method: the next song follows the end of the last
+// one at once, with no more silence between them than the next song's start needs. Both files
+// are steady tones without silence of their own, so any silence between them is the player's.
+TEST_F(CorePlaybackE2eTest, TheNextSongFollowsWithoutAGap) {
+  struct Case {
+    const char* name;
+    uint32_t secondRate;  // the second song's sample rate
+  };
+  const Case cases[] = {
+      {"same format", kRate},
+      {"another sample rate", 44100},
+  };
+  int32_t method = -1;
+  double seconds = 0;
+  ASSERT_EQ(player_->GetPlaybackMethod(&method, &seconds), 0);
+  ASSERT_EQ(method, kPlaybackNormal);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder songs;
+    ASSERT_TRUE(MakeTone(kWavHz, songs / "1-first.wav"));
+    ASSERT_TRUE(MakeTone(kOggHz, songs / "2-second.wav", c.secondRate));
+    ReplacePlaylist(songs.Path());
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.Start(nullSink_.Name(), kRate, kChannels));
+    const size_t stops = events_.Count(kPlayerStopping);
+    ASSERT_EQ(player_->SeekToIndex(0, 0.0, 1, 1, 0), 0);
+    // The player stops by itself at the end of the list.
+    ASSERT_TRUE(events_.WaitFor(kPlayerStopping, stops + 1, 30000));
+    const std::vector<int16_t> samples = recorder.Stop();
+    const std::vector<ToneRun> runs = FindToneRuns(samples, kRate, kChannels, {kWavHz, kOggHz});
+    ASSERT_EQ(runs.size(), 2u) << DescribeRuns(runs);
+    ASSERT_EQ(runs[0].tone, 0u) << DescribeRuns(runs);
+    ASSERT_EQ(runs[1].tone, 1u) << DescribeRuns(runs);
+    // Both heard whole: the end of the first is not cut to make room for the second.
+    EXPECT_NEAR(runs[0].seconds, kSeconds, 0.25) << DescribeRuns(runs);
+    EXPECT_NEAR(runs[1].seconds, kSeconds, 0.25) << DescribeRuns(runs);
+    // The silence between the middle of one tone and the middle of the next.
+    const auto frameAt = [](double at) { return static_cast<size_t>(at * kRate); };
+    const double gap = static_cast<double>(LongestQuietFrames(
+                           samples, kChannels, frameAt(runs[0].start + runs[0].seconds / 2),
+                           frameAt(runs[1].start + runs[1].seconds / 2))) /
+                       kRate;
+    std::printf("silence between the songs (%s): %.1f ms\n", c.name, gap * 1000.0);
+    // The sound server may start a new stream a little late on a loaded machine, but never by
+    // the drained device, the rebuilt chain and a fresh buffer's fill.
+    EXPECT_LT(gap, 0.15) << DescribeRuns(runs);
+  }
 }
 
 }  // namespace

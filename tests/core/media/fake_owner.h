@@ -69,6 +69,12 @@ class FakeOwner final : public MediaSystemOwner {
     changed_.notify_all();
     return kOk;
   }
+  int32_t OnConnecting(const char16_t* url) override {
+    std::lock_guard lock(mutex_);
+    connecting_.push_back(Utf8(TString(url)).c_str());
+    changed_.notify_all();
+    return kOk;
+  }
   int32_t OnFlushed() override {
     std::lock_guard lock(mutex_);
     ++flushes_;
@@ -84,6 +90,10 @@ class FakeOwner final : public MediaSystemOwner {
       if (folded.empty() || folded.back() != id) folded.push_back(id);
     }
     return folded;
+  }
+  std::vector<std::string> Connecting() {
+    std::lock_guard lock(mutex_);
+    return connecting_;
   }
   std::vector<std::string> Errors() {
     std::lock_guard lock(mutex_);
@@ -117,6 +127,7 @@ class FakeOwner final : public MediaSystemOwner {
   int advances_ = 0;
   std::vector<uint32_t> streams_;
   std::vector<std::string> errors_;
+  std::vector<std::string> connecting_;
   int flushes_ = 0;
 };
 

@@ -182,6 +182,7 @@ TEST_F(MediaPlaybackE2eTest, ThreeItemsAreHeardInOrder) {
   const auto pieces = SweepItems(3, kRate / 2);
   const std::vector<int16_t> heard = PlayToEnd();
   EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 2, 3, 0}));
+  EXPECT_TRUE(owner.Connecting().empty());  // files need no connection
   const std::vector<int64_t> starts = FindInOrder(heard, pieces);
   ASSERT_EQ(starts.size(), 3u);
   for (size_t i = 1; i < starts.size(); ++i) {
@@ -391,6 +392,35 @@ TEST_F(MediaPlaybackE2eTest, StopDuringAStalledStreamPrebufferReturnsWithinASeco
   ASSERT_EQ(play.wait_for(std::chrono::seconds(1)), std::future_status::ready);
   EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(1));
   EXPECT_LT(play.get(), 0);
+  EXPECT_EQ(media->GetState(), kMediaStopped);
+}
+
+// A stream whose server takes the connection and never answers: the owner hears that the
+// connection is being made, and then the failure with its cause once the reader's time runs out.
+TEST_F(MediaPlaybackE2eTest, AStreamThatNeverAnswersIsToldAsConnectingThenAsTimedOut) {
+  constexpr uint32_t kResponseMs = 1500;
+  Register(kCategoryStreamReaders, [](const Guid& iid, void** out) {
+    if (!(iid == kIID_MStreamReader)) return kErrNoInterface;
+    auto* reader = new UrlReader();
+    reader->AddRef();
+    NetworkTimeouts timeouts;
+    timeouts.responseMs = kResponseMs;
+    reader->SetTimeouts(timeouts);
+    *out = static_cast<MStreamReader*>(reader);
+    return kOk;
+  });
+  HttpTestServer server([](const std::string&, const std::string&) {
+    HttpAnswer answer;
+    answer.stall = true;
+    return answer;
+  });
+  const std::string url = server.Url("/live");
+  owner.SetItems({Utf16(url).c_str()});
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(media->Play(), kErrTimedOut);
+  EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(kResponseMs));
+  EXPECT_EQ(owner.Connecting(), (std::vector<std::string>{url}));
+  EXPECT_EQ(server.RequestCount(), 1u);
   EXPECT_EQ(media->GetState(), kMediaStopped);
 }
 

@@ -114,6 +114,9 @@ TEST_P(PlayerEngineTest, APlaylistPlaysInOrderByTheMethodChosen) {
   const MethodCase& c = GetParam();
   device->clock = CaptureState::Clock::kManual;
   if (c.method == kPlaybackCrossfade) stepUs = 1000;
+  // The capture holds one stream: the normal method's next chain, which would open its device
+  // while the last one plays out, waits for the end instead (as on a card without a mixer).
+  if (c.method == kPlaybackNormal) device->exclusive = true;
   // Longer than the chains' warm-up, so each successor is prepared while its item plays.
   const auto ids = AddItems({6.0, 6.5, 6.25});
   ASSERT_EQ(player->SetPlaylist(playlist.Get()), 0);

@@ -121,7 +121,10 @@ TEST(PlayerStatusTest, EachEventShowsItsTexts) {
   EXPECT_EQ(Show(kPlayerShuffleChanged, player.Get()), (V{{1, 1, u"", u"Shuffle play: on", 0}}));
   player->repeat = kRepeatOne;
   EXPECT_EQ(Show(kPlayerRepeatChanged, player.Get()), (V{{1, 1, u"", u"Repeat one", 0}}));
-  for (int32_t quiet : {int32_t{kPlayerSeekFailed}, int32_t{kPlayerCurrentIdChanged}, 12, -1}) {
+  // The resting line, so that it stands while the connection is being made.
+  EXPECT_EQ(Show(kPlayerConnecting, player.Get(), u"http://radio.example/live"),
+            (V{{1, 0, u"", u"Connecting to http://radio.example/live...", 0}}));
+  for (int32_t quiet : {int32_t{kPlayerSeekFailed}, int32_t{kPlayerCurrentIdChanged}, 13, -1}) {
     EXPECT_TRUE(Show(quiet, player.Get()).empty()) << quiet;
   }
 }

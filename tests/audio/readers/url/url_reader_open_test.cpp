@@ -132,7 +132,8 @@ TEST_F(UrlReaderOpenTest, OpenEndsAtItsTimeLimitAcrossEveryStep) {
     limits.openMs = k.openMs;
     reader_->SetTimeouts(limits);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Open(k.url), kReaderCannotOpen);
+    // Told as a time-out, not as a source that is missing.
+    EXPECT_EQ(Open(k.url), kErrTimedOut);
     const int64_t took = MsSince(start);
     EXPECT_GE(took, k.openMs - 50);
     EXPECT_LT(took, 1500);

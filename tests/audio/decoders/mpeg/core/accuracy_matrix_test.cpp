@@ -111,12 +111,8 @@ TEST_P(MatrixTest, EveryKernelSetMeetsFullAccuracy) {
   EXPECT_LE(MaxLsbDifference(ours16, mpg123), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, MatrixTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Encoders, MatrixTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 }  // namespace
 }  // namespace vk2::mpegtest

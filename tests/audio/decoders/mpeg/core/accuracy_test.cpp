@@ -7,14 +7,7 @@
 namespace vk2::mpegtest {
 namespace {
 
-struct Case {
-  const char* name;
-  int rate;
-  int channels;
-  const char* command;
-};
-
-const Case kCases[] = {
+const EncodedCase kCases[] = {
     {"l3_128_joint.mp3", 44100, 2, "lame --quiet -b 128 -m j %in %out"},
     {"l3_v2_vbr.mp3", 44100, 2, "lame --quiet -V 2 %in %out"},
     {"l3_mono_32k.mp3", 32000, 1, "lame --quiet -b 64 -m m %in %out"},
@@ -24,10 +17,10 @@ const Case kCases[] = {
     {"l2_lsf_24k.mp2", 24000, 2, "twolame --quiet -b 96 -m j %in %out"},
 };
 
-class AccuracyTest : public ::testing::TestWithParam<Case> {};
+class AccuracyTest : public ::testing::TestWithParam<EncodedCase> {};
 
 TEST_P(AccuracyTest, FloatMeetsFullAccuracyAgainstBothReferences) {
-  const Case& c = GetParam();
+  const EncodedCase& c = GetParam();
   std::string file = Encode(c.name, c.command, SignalWav(c.rate, c.channels, 1.5));
   ASSERT_FALSE(file.empty()) << "encoder failed";
   std::vector<uint8_t> bytes = ReadFile(file);
@@ -46,7 +39,7 @@ TEST_P(AccuracyTest, FloatMeetsFullAccuracyAgainstBothReferences) {
 }
 
 TEST_P(AccuracyTest, SixteenBitWithinOneLsb) {
-  const Case& c = GetParam();
+  const EncodedCase& c = GetParam();
   std::string file = Encode(c.name, c.command, SignalWav(c.rate, c.channels, 1.5));
   ASSERT_FALSE(file.empty());
   std::vector<uint8_t> bytes = ReadFile(file);
@@ -55,12 +48,8 @@ TEST_P(AccuracyTest, SixteenBitWithinOneLsb) {
   EXPECT_LE(MaxLsbDifference(ours, mpg123), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, AccuracyTest, ::testing::ValuesIn(kCases), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Files, AccuracyTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 }  // namespace
 }  // namespace vk2::mpegtest

@@ -2,8 +2,10 @@
 
 #include <mpg123.h>
 #include <unistd.h>
+#include <cctype>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +120,12 @@ std::string SignalWav(int sampleRate, int channels, double seconds) {
   WriteFile(path, wav);
   cache[key] = path;
   return path;
+}
+
+std::string CaseName(std::string fileName) {
+  for (char& ch : fileName)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return fileName;
 }
 
 std::string Encode(const std::string& name, const std::string& commandTemplate,

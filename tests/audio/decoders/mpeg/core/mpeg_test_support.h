@@ -24,6 +24,18 @@ std::string SignalWav(int sampleRate, int channels, double seconds);
 std::string Encode(const std::string& name, const std::string& commandTemplate,
                    const std::string& wav);
 
+// A file the tests encode: its name, the signal's rate and channels, and the encoder command
+// (as for Encode).
+struct EncodedCase {
+  const char* name;
+  int rate;
+  int channels;
+  const char* command;
+};
+
+// A parameterised test's name made of a file name: what a test name cannot hold becomes '_'.
+std::string CaseName(std::string fileName);
+
 struct Pcm {
   int sampleRate = 0;
   int channels = 0;

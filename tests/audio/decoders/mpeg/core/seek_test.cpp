@@ -12,14 +12,7 @@
 namespace vk2::mpegtest {
 namespace {
 
-struct SeekCase {
-  const char* name;
-  int rate;
-  int channels;
-  const char* command;
-};
-
-const SeekCase kSeekCases[] = {
+const EncodedCase kSeekCases[] = {
     {"seek_l3_cbr128.mp3", 44100, 2, "lame --quiet -b 128 %in %out"},
     {"seek_l3_v4.mp3", 44100, 2, "lame --quiet -V 4 %in %out"},
     {"seek_l3_v4_notoc.mp3", 44100, 2, "lame --quiet -V 4 -t %in %out"},
@@ -27,12 +20,12 @@ const SeekCase kSeekCases[] = {
     {"seek_l2_192.mp2", 44100, 2, "twolame --quiet -b 192 %in %out"},
 };
 
-class SeekTest : public ::testing::TestWithParam<SeekCase> {};
+class SeekTest : public ::testing::TestWithParam<EncodedCase> {};
 
 // Forward past every frame read so far, back into them, and forward again; each time the next
 // four frames decoded are the reference's from the first sample of the frame holding the time.
 TEST_P(SeekTest, LandsOnTheFrameThatHoldsTheTime) {
-  const SeekCase& c = GetParam();
+  const EncodedCase& c = GetParam();
   const std::string file = Encode(c.name, c.command, SignalWav(c.rate, c.channels, 4.0));
   ASSERT_FALSE(file.empty()) << "encoder failed";
   const std::vector<uint8_t> bytes = ReadFile(file);
@@ -73,12 +66,8 @@ TEST_P(SeekTest, LandsOnTheFrameThatHoldsTheTime) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SeekTest, ::testing::ValuesIn(kSeekCases), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n)
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Files, SeekTest, ::testing::ValuesIn(kSeekCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 }  // namespace
 }  // namespace vk2::mpegtest

@@ -1,0 +1,220 @@
+// What a person is told when sound cannot be had: the sound server lost in the middle of a song
+// (playback stops with its reason, and Play plays again once the server is back), a stream
+// whose server takes the connection and never answers (connecting, then its time-out), and no
+// sound output at all (why none could be opened). What the status bar showed is read back from
+// the console's log, which keeps every failure it showed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/environment.h"
+#include "tests/core/e2e/tone_runs.h"
+#include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/platform/net/http_test_server.h"
+#include "tests/support/files.h"
+#include "tests/support/monitor_recorder.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/tools.h"
+
+namespace vk2::test {
+namespace {
+
+constexpr double kSongHz = 440;
+// The navigation bar's console button, the console page's command entry, the default
+// interface's play button.
+constexpr int32_t kConsoleNavX = 410;
+constexpr int32_t kConsoleEntryY = 308;
+constexpr int32_t kPlayButtonX = 75, kTransportY = 413;
+constexpr WindowBox kFill{0, 60, 640, 260};
+constexpr WindowBox kStatusBar{0, 438, 640, 22};
+constexpr const char* kLostSink = "vk2_lost";
+constexpr const char* kPulseDaemon = "/usr/bin/pulseaudio";
+
+class FailuresE2eTest : public PlayerE2eTest {
+ protected:
+  std::string ConsoleLogPath() const { return tmp_ / "state/velkora2/console.log"; }
+  std::string PulseSocket() const { return tmp_ / "pulse/native"; }
+
+  // A PulseAudio daemon of the test's own, listening on PulseSocket(), with a null sink as its
+  // default; the shared daemon of the other tests is never touched.
+  void StartPrivatePulse(ProgramRun* daemon) {
+    ::mkdir((tmp_ / "pulse").c_str(), 0700);
+    ScopedEnvironment daemonEnvironment{"XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH",
+                                        "PULSE_SERVER"};
+    SetEnv("XDG_RUNTIME_DIR", tmp_ / "pulse");
+    SetEnv("PULSE_RUNTIME_PATH", tmp_ / "pulse");
+    SetEnv("PULSE_STATE_PATH", tmp_ / "pulse");
+    *daemon = runs_.Start(
+        kPulseDaemon,
+        {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
+         "--log-target=stderr",
+         std::string("--load=module-null-sink sink_name=") + kLostSink + " rate=48000",
+         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + PulseSocket()});
+    ASSERT_GT(daemon->pid, 0) << kPulseDaemon;
+    ASSERT_TRUE(WaitUntil(30'000,
+                          [&] {
+                            return RunTool({"pactl", "--server=unix:" + PulseSocket(), "info"});
+                          }))
+        << "the private PulseAudio daemon did not start:\n"
+        << ReadTextFile(daemon->err);
+  }
+  void KillPrivatePulse(const ProgramRun& daemon) {
+    ::kill(daemon.pid, SIGKILL);
+    EXPECT_TRUE(runs_.WaitExit(daemon, 30'000).has_value());
+  }
+
+  // From here on the console's lines also go to its log on disk: typed into the console page's
+  // entry, as a person would. Leaves the console page shown.
+  void LogConsole(const std::string& window) {
+    const std::string page = SettledScreenshot(window, kFill, "failures_page");
+    ASSERT_FALSE(page.empty()) << "the window never stands still";
+    const std::string console = ShowPage(window, kConsoleNavX, page, "failures_console");
+    ASSERT_FALSE(console.empty()) << "the console page did not come";
+    ASSERT_TRUE(ClickAt(window, 320, kConsoleEntryY));
+    ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "20", ":console.enabledisklogging(true);"}));
+    ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
+    ASSERT_TRUE(
+        RunTool({"xdotool", "type", "--delay", "20", ":console.write(\"failures test\");"}));
+    ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
+    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return LogHas("failures test"); }))
+        << "the console never wrote its log";
+  }
+  // What the private server plays, for a failure's message.
+  std::string PrivateStreams() {
+    const std::string listing = tmp_ / "pulse/streams";
+    test::Run({"pactl", "--server=unix:" + PulseSocket(), "list", "sink-inputs"}, listing);
+    return ReadTextFile(listing);
+  }
+  bool LogHas(const std::string& text) {
+    return ReadTextFile(ConsoleLogPath()).find(text) != std::string::npos;
+  }
+  // The player started with `item` in its list, not playing, the console logging to disk.
+  ProgramRun StartWithItem(const std::string& item, std::string* window) {
+    const ProgramRun player = Start({"-n", item});
+    EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlaylistCountMessage) == 1; }))
+        << ReadTextFile(player.err);
+    *window = PaintedMainWindow(player.pid);
+    EXPECT_FALSE(window->empty()) << ReadTextFile(player.err);
+    if (!window->empty()) LogConsole(*window);
+    return player;
+  }
+
+  void TearDown() override {
+    if (pinnedServer_) SetEnv("PULSE_SERVER", *pinnedServer_);
+  }
+
+  // The shared server the fixture pinned, given back to the other tests' sinks at the end.
+  std::optional<std::string> pinnedServer_ = GetEnv("PULSE_SERVER");
+  ScopedEnvironment alsaEnvironment_{"ALSA_CONFIG_PATH"};
+};
+
+double SecondsHeard(const std::vector<int16_t>& samples) {
+  return SecondsOf(FindToneRuns(samples, kSinkRate, kSinkChannels, {kSongHz}));
+}
+
+TEST_F(FailuresE2eTest, ALostSoundServerStopsPlaybackWithItsReasonAndPlayPlaysAgainOnceItIsBack) {
+  MakeSong(kSongHz, 120, "long.wav");
+  ProgramRun daemon;
+  ASSERT_NO_FATAL_FAILURE(StartPrivatePulse(&daemon));
+  SetEnv("PULSE_SERVER", "unix:" + PulseSocket());
+  // The shared server's test sink, named for this process's streams, is not on this server.
+  ScopedEnvironment noSinkNamed{"PULSE_SINK"};
+  std::string window;
+  const ProgramRun player = StartWithItem("long.wav", &window);
+  ASSERT_FALSE(HasFatalFailure());
+
+  {
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.Start(kLostSink, kSinkRate, kSinkChannels));
+    ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+    ASSERT_TRUE(WaitForState(kPlaying))
+        << ReadTextFile(player.err) << ReadTextFile(ConsoleLogPath()) << PrivateStreams();
+    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return SecondsHeard(recorder.Peek()) > 1.0; }))
+        << "the song is not heard in the private server's sink:\n"
+        << PrivateStreams() << ReadTextFile(player.err);
+    KillPrivatePulse(daemon);
+  }
+  // Playback stops with the reason; the song does not run on to its end in silence.
+  ASSERT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    return LogHas("lost its sound output") && LogHas("sound server went away");
+  })) << ReadTextFile(ConsoleLogPath());
+  Screenshot(window, "failures_server_lost");
+  EXPECT_EQ(Message(kPlayerStateMessage), kStopped);
+
+  // The server back at the same place: Play opens the device again and the song is heard.
+  ASSERT_NO_FATAL_FAILURE(StartPrivatePulse(&daemon));
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(kLostSink, kSinkRate, kSinkChannels));
+  ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return SecondsHeard(recorder.Peek()) > 2.0; }))
+      << "the song is not heard once the server is back:\n"
+      << PrivateStreams() << ReadTextFile(player.err);
+  Quit(player);
+  KillPrivatePulse(daemon);
+}
+
+TEST_F(FailuresE2eTest, AStreamWhoseServerNeverAnswersShowsConnectingThenItsTimeOut) {
+  HttpTestServer server([](const std::string&, const std::string&) {
+    HttpAnswer answer;
+    answer.stall = true;
+    return answer;
+  });
+  const std::string url = server.Url("/live");
+  std::string window;
+  const ProgramRun player = StartWithItem(url, &window);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string resting = SettledScreenshot(window, kStatusBar, "failures_status_resting");
+  ASSERT_FALSE(resting.empty());
+  ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return server.RequestCount() > 0; }));
+  // The status bar says so while the server keeps silent.
+  const std::string connecting = ShotWhen(
+      window, "failures_status_connecting",
+      [&](const std::string& shot) { return ChangedPixels(resting, shot, kStatusBar) > 50; });
+  EXPECT_FALSE(connecting.empty()) << "the status bar shows nothing while connecting";
+  EXPECT_FALSE(LogHas("Playback failed"));
+  // Then the attempt fails with its cause within the reader's time limit.
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return LogHas("Playback failed"); }))
+      << ReadTextFile(ConsoleLogPath());
+  EXPECT_TRUE(LogHas("Playback failed: the operation timed out")) << ReadTextFile(ConsoleLogPath());
+  // The failure takes the connecting text's place.
+  const std::string failed = ShotWhen(
+      window, "failures_status_timed_out",
+      [&](const std::string& shot) { return ChangedPixels(connecting, shot, kStatusBar) > 50; });
+  EXPECT_FALSE(failed.empty()) << "the status bar still says connecting";
+  EXPECT_EQ(Message(kPlayerStateMessage), kStopped);
+  Quit(player);
+}
+
+TEST_F(FailuresE2eTest, WithNoSoundOutputAtAllThePersonIsToldWhyNoneCouldBeOpened) {
+  MakeSong(kSongHz, 5, "song.wav");
+  // No server where the player looks, and an ALSA whose configuration defines no device.
+  SetEnv("PULSE_SERVER", "unix:" + (tmp_ / "no-server-here"));
+  const std::string alsaConfig = tmp_ / "asound-empty.conf";
+  std::ofstream(alsaConfig) << "# no devices\n";
+  SetEnv("ALSA_CONFIG_PATH", alsaConfig);
+  std::string window;
+  const ProgramRun player = StartWithItem("song.wav", &window);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return LogHas("Playback failed"); }))
+      << ReadTextFile(ConsoleLogPath()) << ReadTextFile(player.err);
+  const std::string log = ReadTextFile(ConsoleLogPath());
+  // The system's own words, then why: nothing could be opened, neither server nor ALSA.
+  EXPECT_NE(log.find("no sound output could be opened"), std::string::npos) << log;
+  EXPECT_NE(log.find("PulseAudio"), std::string::npos) << log;
+  EXPECT_NE(log.find("ALSA"), std::string::npos) << log;
+  Screenshot(window, "failures_no_output");
+  EXPECT_EQ(Message(kPlayerStateMessage), kStopped);
+  Quit(player);
+}
+
+}  // namespace
+}  // namespace vk2::test
