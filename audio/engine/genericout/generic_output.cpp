@@ -268,6 +268,10 @@ int32_t GenericOutput::StartPlayback(StateLock& st) {
     session_ = nullptr;
     return kErrRefused;
   }
+  // The thread fills the device from here on, so the endpoint is cued until the caller sets the
+  // state it asked for: what the thread reports meanwhile (a short stream already draining) finds
+  // it running, not stopped.
+  state_ = kChainCued;
   st.unlock();
   const bool started = session->started.Wait(kThreadWaitLimitMs);
   st.lock();
@@ -275,8 +279,10 @@ int32_t GenericOutput::StartPlayback(StateLock& st) {
     // The device did not open in time: the thread is told to end and left to do so.
     stopRequested_ = true;
     wake_.Set();
+    state_ = kChainStopped;
     return MediaError(kMsDeviceFailed);
   }
+  if (session->startResult < 0) state_ = kChainStopped;
   return session->startResult;
 }
 
@@ -362,6 +368,7 @@ int32_t GenericOutput::StateChange(int32_t state) {
         r = StartPlayback(st);
         if (r >= 0 && !DevicePlay()) {
           StopPlayback(st);
+          state_ = kChainStopped;
           r = deviceFailed;
         }
       }
