@@ -106,8 +106,10 @@ std::vector<RectI> MenuModel::Layout(bool bar, const MenuMetrics& metrics,
   int32_t widest = metrics.minimumWidth;
   for (const Item& item : items_) {
     const bool separator = item->GetKind() == MenuItemKind::kSeparator;
-    const int32_t width =
+    int32_t width =
         separator ? 0 : measure(ParseMenuLabel(LabelOf(item.Get())).shown) + 2 * metrics.padding;
+    // The mark is drawn in the right padding; the room keeps it clear of the label's end.
+    if (!bar && item->GetKind() == MenuItemKind::kSubmenu) width += metrics.submenuMark;
     widths.push_back(width);
     widest = std::max(widest, width);
   }

@@ -16,6 +16,7 @@ struct MenuMetrics {
   int32_t itemHeight = 20;
   int32_t separatorHeight = 7;
   int32_t padding = 8;        // left and right of a label
+  int32_t submenuMark = 8;    // a drop-down's room for a submenu's mark, beyond its label
   int32_t minimumWidth = 80;  // a drop-down is at least this wide
 };
 

@@ -148,7 +148,21 @@ TEST_F(MenuModelTest, LayoutStacksADropDownAndLinesUpABar) {
   const std::vector<RectI> bar = model.Layout(true, metrics, measure);
   EXPECT_EQ(bar[0], (RectI{0, 0, 56, 20}));  // "Open"
   EXPECT_EQ(bar[1], (RectI{56, 0, 63, 20}));
-  EXPECT_EQ(bar[2], (RectI{63, 0, 139, 20}));
+  EXPECT_EQ(bar[2], (RectI{63, 0, 139, 20}));  // a bar draws no submenu mark
+}
+
+// The widest label a submenu's: the drop-down leaves room for its mark, which would otherwise
+// run into the label's end.
+TEST(MenuLayoutTest, ADropDownLeavesRoomForASubmenusMark) {
+  MenuModel model;
+  ASSERT_TRUE(model.Add(Command(u"Open", 1).Get()));
+  ASSERT_TRUE(model.Add(Submenu(u"Audio plugins").Get()));
+  MenuMetrics metrics;
+  const std::vector<RectI> down =
+      model.Layout(false, metrics, [](const TString& label) { return label.Length() * 10; });
+  ASSERT_EQ(down.size(), 2u);
+  EXPECT_EQ(down[1].right, 130 + 2 * metrics.padding + metrics.submenuMark);
+  EXPECT_EQ(down[0].right, down[1].right);
 }
 
 }  // namespace
