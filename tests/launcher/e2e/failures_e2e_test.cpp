@@ -25,19 +25,14 @@ namespace vk2::test {
 namespace {
 
 constexpr double kSongHz = 440;
-// The navigation bar's console button, the console page's command entry, the default
-// interface's play button.
-constexpr int32_t kConsoleNavX = 410;
-constexpr int32_t kConsoleEntryY = 308;
+// The default interface's play button.
 constexpr int32_t kPlayButtonX = 75, kTransportY = 413;
-constexpr WindowBox kFill{0, 60, 640, 260};
 constexpr WindowBox kStatusBar{0, 438, 640, 22};
 constexpr const char* kLostSink = "vk2_lost";
 constexpr const char* kPulseDaemon = "/usr/bin/pulseaudio";
 
 class FailuresE2eTest : public PlayerE2eTest {
  protected:
-  std::string ConsoleLogPath() const { return tmp_ / "state/velkora2/console.log"; }
   std::string PulseSocket() const { return tmp_ / "pulse/native"; }
 
   // A PulseAudio daemon of the test's own, listening on PulseSocket(), with a null sink as its
@@ -68,31 +63,13 @@ class FailuresE2eTest : public PlayerE2eTest {
     EXPECT_TRUE(runs_.WaitExit(daemon, 30'000).has_value());
   }
 
-  // From here on the console's lines also go to its log on disk: typed into the console page's
-  // entry, as a person would. Leaves the console page shown.
-  void LogConsole(const std::string& window) {
-    const std::string page = SettledScreenshot(window, kFill, "failures_page");
-    ASSERT_FALSE(page.empty()) << "the window never stands still";
-    const std::string console = ShowPage(window, kConsoleNavX, page, "failures_console");
-    ASSERT_FALSE(console.empty()) << "the console page did not come";
-    ASSERT_TRUE(ClickAt(window, 320, kConsoleEntryY));
-    ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "20", ":console.enabledisklogging(true);"}));
-    ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
-    ASSERT_TRUE(
-        RunTool({"xdotool", "type", "--delay", "20", ":console.write(\"failures test\");"}));
-    ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
-    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return LogHas("failures test"); }))
-        << "the console never wrote its log";
-  }
   // What the private server plays, for a failure's message.
   std::string PrivateStreams() {
     const std::string listing = tmp_ / "pulse/streams";
     test::Run({"pactl", "--server=unix:" + PulseSocket(), "list", "sink-inputs"}, listing);
     return ReadTextFile(listing);
   }
-  bool LogHas(const std::string& text) {
-    return ReadTextFile(ConsoleLogPath()).find(text) != std::string::npos;
-  }
+  bool LogHas(const std::string& text) { return ConsoleLogHas(text); }
   // The player started with `item` in its list, not playing, the console logging to disk.
   ProgramRun StartWithItem(const std::string& item, std::string* window) {
     const ProgramRun player = Start({"-n", item});

@@ -196,6 +196,41 @@ std::string PlayerE2eTest::ShowPage(const std::string& window, int32_t x, const 
   });
 }
 
+bool PlayerE2eTest::ConsoleLogHas(const std::string& text) {
+  return ReadTextFile(ConsoleLogPath()).find(text) != std::string::npos;
+}
+
+void PlayerE2eTest::RunInConsole(const std::string& window, const std::string& line) {
+  ASSERT_TRUE(ClickAt(window, 320, kConsoleEntryY));
+  ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "20", line}));
+  ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
+}
+
+void PlayerE2eTest::LogConsole(const std::string& window, std::string* consolePage) {
+  const WindowBox fill{0, 60, 640, 260};
+  const std::string page = SettledScreenshot(window, fill, "console_log_page");
+  ASSERT_FALSE(page.empty()) << "the window never stands still";
+  const std::string console = ShowPage(window, kConsoleNavX, page, "console_log_console");
+  ASSERT_FALSE(console.empty()) << "the console page did not come";
+  ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.enabledisklogging(true);"));
+  ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.write(\"disk log on\");"));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return ConsoleLogHas("disk log on"); }))
+      << "the console never wrote its log";
+  if (consolePage) *consolePage = console;
+}
+
+std::vector<std::string> PlayerE2eTest::ConsoleErrors(bool warningsToo) {
+  std::vector<std::string> errors;
+  std::istringstream log(ReadTextFile(ConsoleLogPath()));
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind("[7]", 0) == 0 || (warningsToo && line.rfind("[6]", 0) == 0) ||
+        line.find("Invalid Parameters") != std::string::npos) {
+      errors.push_back(line);
+    }
+  }
+  return errors;
+}
+
 int64_t ChangedPixels(const std::string& before, const std::string& after, const WindowBox& area) {
   const RgbaImage a = ReadPngImage(before);
   const RgbaImage b = ReadPngImage(after);

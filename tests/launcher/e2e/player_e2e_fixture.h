@@ -87,6 +87,23 @@ class PlayerE2eTest : public ::testing::Test {
   std::string ShowPage(const std::string& window, int32_t x, const std::string& before,
                        const std::string& name);
 
+  // The console page of the default interface: its button on the navigation bar, the height of
+  // its command entry.
+  static constexpr int32_t kConsoleNavX = 410;
+  static constexpr int32_t kConsoleEntryY = 308;
+  // The console's log on disk, which it writes once asked to.
+  std::string ConsoleLogPath() const { return tmp_ / "state/velkora2/console.log"; }
+  bool ConsoleLogHas(const std::string& text);
+  // Types `line` into the console page's entry and runs it; the console page must be shown.
+  void RunInConsole(const std::string& window, const std::string& line);
+  // From here on the console's lines also go to its log on disk: asked for in the console
+  // page's entry, as a person would, and a line written after it shows that it took effect.
+  // Leaves the console page shown; `consolePage` gets a picture of it.
+  void LogConsole(const std::string& window, std::string* consolePage = nullptr);
+  // Script errors the console logged (level 7 lines, or a failed call's text), and with
+  // `warningsToo` its warnings (level 6).
+  std::vector<std::string> ConsoleErrors(bool warningsToo = false);
+
   // The per-user preference file, and one string of it written before the first start.
   std::string PreferencesPath() const { return tmp_ / "config/velkora2/prefs.xml"; }
   void SeedBrintPreference(const std::string& name, const std::string& value) {

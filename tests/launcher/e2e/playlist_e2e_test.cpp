@@ -28,9 +28,6 @@ constexpr int32_t kClearX = 264;
 // The play bar's "+" button.
 constexpr int32_t kPlusX = 241;
 constexpr int32_t kPlusY = 412;
-// The navigation bar's console button, and the console page's command entry.
-constexpr int32_t kConsoleNavX = 410;
-constexpr int32_t kConsoleEntryY = 308;
 constexpr int32_t kPlaylistNavX = 50;
 constexpr WindowBox kPlaylistFill{0, 60, 640, 260};
 // The list's column headers, along the top of the fill area.
@@ -40,47 +37,12 @@ constexpr int32_t kTimeHeaderX = 580;
 
 class PlaylistE2eTest : public PlayerE2eTest {
  protected:
-  std::string ConsoleLogPath() const { return tmp_ / "state/velkora2/console.log"; }
-
-  // Types a line into the console page's entry and runs it, then comes back to the playlist
-  // page. `playlistPage` is a settled picture of the playlist page; it is renewed.
-  void RunInConsole(const std::string& window, const std::string& line, std::string* playlistPage) {
-    const std::string console = ShowPage(window, kConsoleNavX, *playlistPage, "playlist_console");
-    ASSERT_FALSE(console.empty()) << "the console page did not come";
-    ASSERT_TRUE(ClickAt(window, 320, kConsoleEntryY));
-    ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "20", line}));
-    ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
-    *playlistPage = ShowPage(window, kPlaylistNavX, console, "playlist_page");
-    ASSERT_FALSE(playlistPage->empty()) << "the playlist page did not come back";
-  }
-
-  // From here on the console's lines also go to its log on disk; a line written after asking
-  // for it shows that it took effect.
+  // The console's log on disk from here on, and the playlist page shown again.
   void LogConsole(const std::string& window) {
-    std::string page = SettledScreenshot(window, kPlaylistFill, "playlist_page");
-    ASSERT_FALSE(page.empty()) << "the window never stands still";
-    ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.enabledisklogging(true);", &page));
-    ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.write(\"playlist test\");", &page));
-    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
-      return ReadTextFile(ConsoleLogPath()).find("playlist test") != std::string::npos;
-    })) << "the console never wrote its log";
-  }
-
-  // Script errors the console logged (level 7 lines, or a failed call's text).
-  std::vector<std::string> ConsoleErrors() {
-    std::vector<std::string> errors;
-    const std::string log = ReadTextFile(ConsoleLogPath());
-    size_t start = 0;
-    while (start < log.size()) {
-      size_t end = log.find('\n', start);
-      if (end == std::string::npos) end = log.size();
-      const std::string line = log.substr(start, end - start);
-      if (line.rfind("[7]", 0) == 0 || line.find("Invalid Parameters") != std::string::npos) {
-        errors.push_back(line);
-      }
-      start = end + 1;
-    }
-    return errors;
+    std::string console;
+    ASSERT_NO_FATAL_FAILURE(PlayerE2eTest::LogConsole(window, &console));
+    ASSERT_FALSE(ShowPage(window, kPlaylistNavX, console, "playlist_page").empty())
+        << "the playlist page did not come back";
   }
 
   // The file dialogs open in the work folder, as after a first choice made there.
