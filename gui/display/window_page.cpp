@@ -1,6 +1,7 @@
 #include "gui/display/window_page.h"
 
 #include "component/object/query.h"
+#include "component/script/script_tree.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 
@@ -89,6 +90,9 @@ void WindowPage::Move(const TransitionStep& step) {
 void WindowPage::Close(int32_t fadeMs) {
   if (!window_) return;
   window_->Notify(kNotifyExtro, static_cast<uintptr_t>(fadeMs));
+  // The page stays while it fades, but its name is free at once: a page of the same name may
+  // come back before this one is gone.
+  DetachFromScriptParent(QueryBorrowed<MScriptObject>(window_.Get(), kIID_MScriptObject));
   window_->PostCommand(kCmdDestroy, 0, fadeMs, 0, nullptr, 0, 0);
 }
 

@@ -6,6 +6,7 @@
 #include "component/object/query.h"
 #include "component/script/handler_call_args.h"
 #include "component/script/script_report.h"
+#include "component/script/script_tree.h"
 #include "foundation/text/number_parse.h"
 #include "foundation/util/result.h"
 #include "interfaces/gui/host_window.h"
@@ -324,12 +325,7 @@ int32_t DestroyWindowMethod(HandlerCall& call) {
     if (ParseNumberText(args.ItemText(0).c_str(), &ms) > 0 && ms > 0 && ms < 2147483647.0)
       when = static_cast<int32_t>(ms);
   }
-  MScriptObject* script = window->Script();
-  RefPtr<MScriptObject> parent;
-  if (script && script->GetParent(parent.Put()) && parent) {
-    if (auto* registry = static_cast<MScriptMemberRegistry*>(parent->GetMemberRegistry()))
-      registry->RemoveChild(script);
-  }
+  DetachFromScriptParent(window->Script());
   window->PostCommand(kCmdDestroy, when, 0, 0, nullptr, 0, 0);
   return kMethodDone;
 }

@@ -4,8 +4,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -248,6 +250,78 @@ TEST_F(WindowTypesTest, AFrameHoldsADisplayShowingBorderElementsAsPages) {
     }
   });
   EXPECT_EQ(left, 0);
+}
+
+// The display's child windows named `name`, oldest first.
+std::vector<MWindowElement*> ChildrenNamed(MWindowElement* display, const char16_t* name) {
+  std::vector<MWindowElement*> found;
+  for (int32_t i = 0; i < display->ChildCount(); ++i) {
+    MWindowElement* child = display->ChildAt(i);
+    const char16_t* childName = nullptr;
+    if (child->GetValue(kValueName, &childName, sizeof childName) == kOk && childName &&
+        TString(childName) == TString(name)) {
+      found.push_back(child);
+    }
+  }
+  return found;
+}
+
+TEST_F(WindowTypesTest, APageThatComesBackWhileTheOldOneFadesTakesItsNameAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame());
+  MWindowElement* display = nullptr;
+  OnLoop([&] { display = frame_->ChildAt(0); });
+  ASSERT_NE(display, nullptr);
+  // A fade that outlasts the test: the pages that leave are all still there at the end.
+  OnLoop([&] {
+    PropertyValue slow;
+    slow.type = kPropertyInteger;
+    slow.integer = 600000;
+    display->SetProperty(u"AnimationDuration", kPropertyInteger, &slow);
+  });
+  const auto scriptOf = [](MWindowElement* window) {
+    return QueryBorrowed<MScriptObject>(window, kIID_MScriptObject);
+  };
+
+  EXPECT_EQ(Run(display, u"return (DisplayWindow(\"Page\"));"), "1");
+  EXPECT_EQ(Run(display, u"return (DisplayWindow(\"D30D93AA-EE5E-4d4c-8478-58044ABC45EC\"));"),
+            "1");
+  // Back to the first page, forward, and back again: each time a page comes while those
+  // before it still fade, and only the one that came answers to its name.
+  const char16_t* steps[] = {u"History(-1); return (1);", u"History(1); return (1);",
+                             u"History(-1); return (1);"};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    std::vector<MWindowElement*> before;
+    OnLoop([&] { before = ChildrenNamed(display, u"Page"); });
+    EXPECT_EQ(Run(display, steps[i]), "1");
+    OnLoop([&] {
+      const std::vector<MWindowElement*> pages = ChildrenNamed(display, u"Page");
+      // Two pages named so far, then a third once the second step brings it back.
+      EXPECT_EQ(pages.size(), i == 0 ? 2u : i == 1 ? 2u : 3u) << "pages that left still fade";
+      MScriptObject* displayScript = scriptOf(display);
+      ASSERT_NE(displayScript, nullptr);
+      ScriptNameList names;
+      displayScript->EnumerateNames(&names, kScriptKindObject, false);
+      int32_t named = 0;
+      for (const TString& name : names)
+        named += name == TString(u"Page") ? 1 : 0;
+      MScriptObject* found = nullptr;
+      const bool any = displayScript->FindChild(TString(u"Page"), &found);
+      auto held = RefPtr<MScriptObject>::Adopt(found);
+      if (i == 1) {
+        // The console is shown: every page of that name is leaving.
+        EXPECT_EQ(named, 0);
+        EXPECT_FALSE(any);
+        return;
+      }
+      EXPECT_EQ(named, 1);
+      MWindowElement* came = nullptr;
+      for (MWindowElement* page : pages) {
+        if (std::find(before.begin(), before.end(), page) == before.end()) came = page;
+      }
+      ASSERT_NE(came, nullptr);
+      EXPECT_EQ(held.Get(), scriptOf(came));
+    });
+  }
 }
 
 // Looks like a state store but does not answer for one: what a script or a foreign module might
