@@ -88,6 +88,25 @@ void ScaleFrames(const uint8_t* in, uint8_t* out, uint32_t frames, uint32_t chan
   }
 }
 
+// The last input frame, from which the next resampled packet starts.
+template <class Path, class Last>
+void RememberLast(const uint8_t* in, uint32_t frames, uint32_t channels, std::vector<Last>* last) {
+  using Stored = typename Path::Stored;
+  if (frames == 0) return;
+  const size_t lastFrame = static_cast<size_t>(frames - 1) * channels;
+  for (uint32_t c = 0; c < channels; ++c)
+    (*last)[c] = Path::Load(LoadAt<Stored>(in, lastFrame + c));
+}
+
+// Scales in place, the last frame remembered first: a pitch set away from 1 mid-stream then
+// carries on from the sound just played instead of clicking from silence.
+template <class Path, class Last>
+void ScaleInPlace(uint8_t* data, uint32_t frames, uint32_t channels,
+                  const std::vector<double>& gains, std::vector<Last>* last) {
+  RememberLast<Path>(data, frames, channels, last);
+  ScaleFrames<Path>(data, data, frames, channels, gains);
+}
+
 template <class Path, class Last>
 void ResampleFrames(const uint8_t* in, uint32_t inFrames, uint8_t* out, uint32_t outFrames,
                     uint32_t channels, const std::vector<double>& gains, std::vector<Last>* last) {
@@ -118,9 +137,7 @@ void ResampleFrames(const uint8_t* in, uint32_t inFrames, uint8_t* out, uint32_t
       }
     }
   }
-  const size_t lastFrame = static_cast<size_t>(inFrames - 1) * channels;
-  for (uint32_t c = 0; c < channels; ++c)
-    (*last)[c] = Path::Load(LoadAt<Stored>(in, lastFrame + c));
+  RememberLast<Path>(in, inFrames, channels, last);
 }
 
 using S8Path = IntegerPath<int8_t, 8, 16, 0>;
@@ -151,19 +168,20 @@ void PitchResampler::ApplyGains(uint8_t* data, uint32_t frames, const AudioForma
                                 const std::vector<double>& gains) {
   const uint32_t c = format.channels;
   if (gains.size() < c) return;
+  if (lastReal_.size() != c || lastInt_.size() != c) Reset(c);
   switch (SampleKindOf(format)) {
     case EffectSampleKind::kS8:
-      return ScaleFrames<S8Path>(data, data, frames, c, gains);
+      return ScaleInPlace<S8Path>(data, frames, c, gains, &lastInt_);
     case EffectSampleKind::kU8:
-      return ScaleFrames<U8Path>(data, data, frames, c, gains);
+      return ScaleInPlace<U8Path>(data, frames, c, gains, &lastInt_);
     case EffectSampleKind::kS16:
-      return ScaleFrames<S16Path>(data, data, frames, c, gains);
+      return ScaleInPlace<S16Path>(data, frames, c, gains, &lastInt_);
     case EffectSampleKind::kU16:
-      return ScaleFrames<U16Path>(data, data, frames, c, gains);
+      return ScaleInPlace<U16Path>(data, frames, c, gains, &lastInt_);
     case EffectSampleKind::kF32:
-      return ScaleFrames<FloatPath<float>>(data, data, frames, c, gains);
+      return ScaleInPlace<FloatPath<float>>(data, frames, c, gains, &lastReal_);
     case EffectSampleKind::kF64:
-      return ScaleFrames<FloatPath<double>>(data, data, frames, c, gains);
+      return ScaleInPlace<FloatPath<double>>(data, frames, c, gains, &lastReal_);
   }
 }
 

@@ -20,7 +20,8 @@ class PitchResampler {
   // Forgets the remembered frame: the next packet starts from silence.
   void Reset(uint32_t channels);
 
-  // Each sample times its channel's gain, clipped, in place.
+  // Each sample times its channel's gain, clipped, in place; the last frame, as it came, is
+  // remembered for a pitch set while the stream plays.
   void ApplyGains(uint8_t* data, uint32_t frames, const AudioFormat& format,
                   const std::vector<double>& gains);
   // `inFrames` frames of `in` become `outFrames` frames of `out` (both of `format`): output frame

@@ -100,6 +100,30 @@ TEST_F(PitchFilterTest, FrameCountsAndTheFrameCarriedIntoTheNextPacket) {
   }
 }
 
+// A pitch set while the stream plays: the first resampled packet starts from the last frame
+// played at pitch 1, not with a click from silence.
+TEST_F(PitchFilterTest, APitchSetWhilePlayingCarriesOnFromTheFramePlayed) {
+  for (const SampleFormat& format : {kF32, kS16, kU8}) {
+    SCOPED_TRACE(format.name);
+    FilterHarness fresh{&MakePab};
+    fresh.Properties()->SetNumber(u"amplification", 0.5);
+    const std::vector<double> signal = MakeSine(440, 0.5, kRate, 2 * 1000, 2);
+    const std::vector<double> first(signal.begin(), signal.begin() + 2 * 1000);
+    const std::vector<double> second(signal.begin() + 2 * 1000, signal.end());
+    ASSERT_EQ(fresh.Run(first, kRate, 2, format, 1000).size(), first.size());
+    fresh.Properties()->SetNumber(u"pitch", 2.0);
+    const std::vector<double> out = fresh.Run(second, kRate, 2, format, 1000);
+    ASSERT_EQ(out.size(), second.size() / 2);
+    const std::vector<uint8_t> encoded = EncodePcm(first, format);
+    const std::vector<double> quantised = DecodePcm(encoded.data(), encoded.size(), format);
+    for (uint32_t ch = 0; ch < 2; ++ch) {
+      const double lastPlayed = quantised[quantised.size() - 2 + ch];
+      ASSERT_GT(std::abs(lastPlayed), 0.05);
+      EXPECT_NEAR(out[ch], lastPlayed * 0.5, format.isFloat ? 1e-7 : 2.0 / format.Scale());
+    }
+  }
+}
+
 TEST_F(PitchFilterTest, BalanceLawScalesEachChannel) {
   struct Case {
     uint32_t channels;

@@ -41,12 +41,18 @@ constexpr WindowBox kPageBelowVisual{0, 294, 640, 26};
 constexpr WindowBox kVisualArea{0, 60, 640, 230};
 constexpr uint32_t kAccentColour = 0x3FA7F5;
 // The play bar's volume bar (its track), and the equalizer page's Flat button and its Amp and
-// Pitch bars (their tracks).
+// Pitch bars: the tracks their handles' centres run along, each bar narrowed by half its 12
+// pixel handle at either end. The bars take a hundred steps, so near a factor of 2 a pixel off
+// moves the factor by 2 %.
 constexpr int32_t kVolumeLeft = 475, kVolumeWidth = 150, kVolumeY = 405;
 constexpr int32_t kFlatX = 583, kFlatY = 78;
 constexpr int32_t kEqualizerBarsY = 297;
-constexpr int32_t kAmpLeft = 65, kAmpWidth = 191;
-constexpr int32_t kPitchLeft = 368, kPitchWidth = 207;
+constexpr int32_t kAmpLeft = 70, kAmpWidth = 180;
+constexpr int32_t kPitchLeft = 374, kPitchWidth = 196;
+// Two thirds along a bar's track: a factor of 2 on its scale of 1/8 to 8.
+constexpr int32_t TwoThirdsAlong(int32_t left, int32_t width) {
+  return left + (2 * width + 1) / 3;
+}
 // The console's colours for warnings and errors.
 constexpr uint32_t kWarningColour = 0xFFFF80;
 constexpr uint32_t kErrorColour = 0xFFC0C0;
@@ -241,28 +247,42 @@ TEST_F(EveryControlE2eTest, VolumeAmpPitchAndFlatChangeTheSoundHeardAndAreKept) 
   ASSERT_NO_FATAL_FAILURE(LogConsole(window, &console));
   MonitorRecorder recorder;
   ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
-  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return NewestLevel(recorder) > 1000; }))
+  // A change is heard only after the sound already buffered ahead of it, and the newest half
+  // second then spans both for a while: a level is taken once it is the one wanted and two
+  // readings a quarter second apart agree.
+  const auto steadyLevel = [&](const std::function<bool(double)>& wanted, double* settled) {
+    double previous = -1;
+    return WaitUntil(
+        kPlayerPatienceMs,
+        [&] {
+          const double level = NewestLevel(recorder);
+          const bool steady = wanted(level) && std::abs(level - previous) < 0.02 * level;
+          previous = level;
+          if (steady && settled) *settled = level;
+          return steady;
+        },
+        250);
+  };
+  double full = 0;
+  ASSERT_TRUE(steadyLevel([](double level) { return level > 1000; }, &full))
       << "the song is not heard";
-  const double full = NewestLevel(recorder);
-  const auto levelComes = [&](double low, double high) {
-    return WaitUntil(kPlayerPatienceMs, [&] {
-      const double level = NewestLevel(recorder);
-      return level > low * full && level < high * full;
-    });
+  const auto levelComes = [&](double low, double high, double* settled = nullptr) {
+    return steadyLevel([&](double level) { return level > low * full && level < high * full; },
+                       settled);
   };
 
   // Half volume: the level falls, but the song is still heard.
   ASSERT_TRUE(ClickAt(window, kVolumeLeft + kVolumeWidth / 2, kVolumeY));
-  EXPECT_TRUE(levelComes(0.1, 0.75))
+  double half = 0;
+  ASSERT_TRUE(levelComes(0.1, 0.75, &half))
       << "at half volume: " << NewestLevel(recorder) << " of " << full;
-  const double half = NewestLevel(recorder);
   const std::string equalizer = ShowPage(window, kEqualizerNavX, console, "every_sound_equalizer");
   ASSERT_FALSE(equalizer.empty()) << "the equalizer page did not come";
   // Amplified twice: louder again.
-  ASSERT_TRUE(ClickAt(window, kAmpLeft + kAmpWidth * 2 / 3, kEqualizerBarsY));
-  EXPECT_TRUE(levelComes(1.5 * half / full, 10))
+  ASSERT_TRUE(ClickAt(window, TwoThirdsAlong(kAmpLeft, kAmpWidth), kEqualizerBarsY));
+  double amplified = 0;
+  ASSERT_TRUE(levelComes(1.5 * half / full, 10, &amplified))
       << "amplified: " << NewestLevel(recorder) << ", at half volume " << half;
-  const double amplified = NewestLevel(recorder);
   // The bands either side of the song's tone lowered, then Flat.
   const std::optional<WindowBox> box = Geometry(window);
   ASSERT_TRUE(box);
@@ -277,7 +297,7 @@ TEST_F(EveryControlE2eTest, VolumeAmpPitchAndFlatChangeTheSoundHeardAndAreKept) 
   EXPECT_TRUE(levelComes(0.85 * amplified / full, 1.15 * amplified / full))
       << "after Flat: " << NewestLevel(recorder) << ", before the bands were lowered " << amplified;
   // Twice the pitch: the tone an octave up.
-  ASSERT_TRUE(ClickAt(window, kPitchLeft + kPitchWidth * 2 / 3, kEqualizerBarsY));
+  ASSERT_TRUE(ClickAt(window, TwoThirdsAlong(kPitchLeft, kPitchWidth), kEqualizerBarsY));
   EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return NewestToneHeard(recorder, 2 * kHz); }))
       << "the tone did not move up an octave";
   Screenshot(window, "every_sound_changed");
