@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Usage: scripts/flake-hunt.sh LABEL ROUNDS
 #
+# LABEL "all" runs every test (but the excluded label's), each once a round, so a test that
+# carries several labels is not run several times over.
 # Runs the tests of one CTest label ROUNDS times over while the machine is loaded, and reports
 # every test that failed at least once, with how often. A test that passes alone but fails
 # beside a busy processor is the kind CI meets on its loaded machines; this finds it first.
@@ -57,8 +59,10 @@ for ((i = 0; i < load; ++i)); do
 done
 
 # One copy of the label's tests; the labels are matched whole ("core" is not "e2e-core").
+select=(-L "^${label}\$")
+[ "$label" = all ] && select=()
 run_copy() {  # <log file>
-  ctest --test-dir "$build" -L "^${label}\$" -LE "^${EXCLUDE-long}\$" --output-on-failure \
+  ctest --test-dir "$build" "${select[@]}" -LE "^${EXCLUDE-long}\$" --output-on-failure \
     -j "$jobs" --timeout "$timeout" --schedule-random >"$1" 2>&1
 }
 
