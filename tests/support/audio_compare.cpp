@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <random>
 
 #include "tests/support/files.h"
+#include "tests/support/tone_analysis.h"
 
 namespace vk2::test {
 
@@ -41,6 +43,9 @@ std::vector<int16_t> MakeSignal(uint32_t frames, uint32_t channels, uint32_t rat
   return out;
 }
 
+// The correlation of the needle's window at every offset of the range comes from one FFT product
+// instead of a window-long sum per offset: the search covers seconds of audio and this library is
+// built without optimisation, where the sums took minutes on a busy machine.
 Match FindSignal(const std::vector<int16_t>& hay, const std::vector<int16_t>& needle,
                  uint32_t channels, uint32_t channel, int64_t from, int64_t searchFrames) {
   Match best;
@@ -51,22 +56,38 @@ Match FindSignal(const std::vector<int16_t>& hay, const std::vector<int16_t>& ne
   int64_t first = 0;
   while (first < hayFrames && hay[first * channels + channel] == 0)
     ++first;
+  const int64_t lo = std::max<int64_t>(0, first + from - searchFrames);
+  const int64_t hi = std::min(hayFrames - window, first + from + searchFrames);
+  if (hi < lo) return best;
+  const int64_t span = hi - lo + window;  // hay frames the search reads
+  size_t size = 1;
+  while (size < static_cast<size_t>(span + window))
+    size <<= 1;
+  std::vector<std::complex<double>> h(size), n(size);
+  std::vector<double> energyBefore(static_cast<size_t>(span) + 1, 0.0);
+  for (int64_t i = 0; i < span; ++i) {
+    const double v = hay[(lo + i) * channels + channel];
+    h[static_cast<size_t>(i)] = v;
+    energyBefore[static_cast<size_t>(i) + 1] = energyBefore[static_cast<size_t>(i)] + v * v;
+  }
   double needleEnergy = 0;
   for (int64_t i = 0; i < window; ++i) {
     const double v = needle[(from + i) * channels + channel];
+    n[static_cast<size_t>(i)] = v;
     needleEnergy += v * v;
   }
-  const int64_t lo = std::max<int64_t>(0, first + from - searchFrames);
-  const int64_t hi = std::min(hayFrames - window, first + from + searchFrames);
-  for (int64_t at = lo; at <= hi; ++at) {
-    double dot = 0, energy = 0;
-    for (int64_t i = 0; i < window; ++i) {
-      const double h = hay[(at + i) * channels + channel];
-      dot += h * needle[(from + i) * channels + channel];
-      energy += h * h;
-    }
-    const double corr = energy > 0 ? dot / std::sqrt(energy * needleEnergy) : 0;
-    if (corr > best.correlation) best = {at - from, corr};
+  Fft(&h);
+  Fft(&n);
+  for (size_t i = 0; i < size; ++i)
+    h[i] *= std::conj(n[i]);
+  Fft(&h, true);  // h[k] = sum over i of hay[lo + k + i] * needle[from + i]
+  for (int64_t k = 0; k <= hi - lo; ++k) {
+    const double dot = h[static_cast<size_t>(k)].real();
+    // Differences of running sums: clamp the rounding left where the window is silent.
+    const double energy = std::max(
+        0.0, energyBefore[static_cast<size_t>(k + window)] - energyBefore[static_cast<size_t>(k)]);
+    const double corr = energy > 0.5 ? dot / std::sqrt(energy * needleEnergy) : 0;
+    if (corr > best.correlation) best = {lo + k - from, corr};
   }
   return best;
 }

@@ -49,13 +49,17 @@ void Fft(std::vector<std::complex<double>>* data, bool inverse) {
     j ^= bit;
     if (i < j) std::swap(a[i], a[j]);
   }
+  // One table of twiddles serves every stage: a stage of length len steps through it n / len apart.
+  std::vector<std::complex<double>> twiddle(n / 2);
+  const double turn = 2.0 * std::numbers::pi / static_cast<double>(n) * (inverse ? 1 : -1);
+  for (size_t k = 0; k < n / 2; ++k)
+    twiddle[k] = std::polar(1.0, turn * static_cast<double>(k));
   for (size_t len = 2; len <= n; len <<= 1) {
-    const double angle = 2.0 * std::numbers::pi / static_cast<double>(len) * (inverse ? 1 : -1);
+    const size_t stride = n / len;
     for (size_t i = 0; i < n; i += len) {
       for (size_t k = 0; k < len / 2; ++k) {
-        const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
         const std::complex<double> u = a[i + k];
-        const std::complex<double> v = a[i + k + len / 2] * w;
+        const std::complex<double> v = a[i + k + len / 2] * twiddle[k * stride];
         a[i + k] = u + v;
         a[i + k + len / 2] = u - v;
       }

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <random>
 
+#include "tests/support/audio_compare.h"
 #include "tests/support/biquad_response.h"
 #include "tests/support/pcm_packets.h"
 #include "tests/support/test_signals.h"
@@ -70,6 +71,70 @@ TEST(FftTest, HannSpectrumReadsATonesAmplitudeAtItsBin) {
   const std::vector<double> spectrum = HannSpectrum(signal, size);
   EXPECT_NEAR(spectrum[93], 0.4, 1e-9);
   EXPECT_LT(spectrum[200], 1e-9);
+}
+
+// The plain search FindSignal's FFT form must agree with.
+Match PlainFindSignal(const std::vector<int16_t>& hay, const std::vector<int16_t>& needle,
+                      uint32_t channels, uint32_t channel, int64_t from, int64_t searchFrames) {
+  Match best;
+  const int64_t hayFrames = static_cast<int64_t>(hay.size() / channels);
+  const int64_t window =
+      std::min<int64_t>(static_cast<int64_t>(needle.size() / channels) - from, 4096);
+  int64_t first = 0;
+  while (first < hayFrames && hay[first * channels + channel] == 0)
+    ++first;
+  double needleEnergy = 0;
+  for (int64_t i = 0; i < window; ++i)
+    needleEnergy += std::pow(needle[(from + i) * channels + channel], 2);
+  const int64_t lo = std::max<int64_t>(0, first + from - searchFrames);
+  const int64_t hi = std::min(hayFrames - window, first + from + searchFrames);
+  for (int64_t at = lo; at <= hi; ++at) {
+    double dot = 0, energy = 0;
+    for (int64_t i = 0; i < window; ++i) {
+      const double h = hay[(at + i) * channels + channel];
+      dot += h * needle[(from + i) * channels + channel];
+      energy += h * h;
+    }
+    const double corr = energy > 0 ? dot / std::sqrt(energy * needleEnergy) : 0;
+    if (corr > best.correlation) best = {at - from, corr};
+  }
+  return best;
+}
+
+TEST(FindSignalTest, FindsTheNeedleWhereThePlainSearchDoes) {
+  const std::vector<int16_t> signal = MakeSignal(12000, 2, 48000, 0.5);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> noise(-3000, 3000);
+  struct Case {
+    int64_t silence;  // leading zero frames
+    int64_t clutter;  // unrelated noise before the needle
+    double gain;
+    int64_t from;
+    int64_t search;
+    uint32_t channel;
+  };
+  const Case cases[] = {
+      {1000, 0, 1.0, 2400, 600, 0},
+      {0, 700, 1.0, 1200, 900, 1},
+      {300, 250, 0.25, 0, 400, 0},  // quieter than the needle
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> hay(static_cast<size_t>(c.silence * 2), 0);
+    for (int64_t i = 0; i < c.clutter * 2; ++i)
+      hay.push_back(static_cast<int16_t>(noise(random)));
+    for (int16_t v : signal)
+      hay.push_back(static_cast<int16_t>(std::lround(v * c.gain)));
+    SCOPED_TRACE(testing::Message() << "silence " << c.silence << ", clutter " << c.clutter);
+    const Match fast = FindSignal(hay, signal, 2, c.channel, c.from, c.search);
+    const Match plain = PlainFindSignal(hay, signal, 2, c.channel, c.from, c.search);
+    EXPECT_EQ(fast.frame, c.silence + c.clutter);
+    EXPECT_EQ(fast.frame, plain.frame);
+    EXPECT_NEAR(fast.correlation, plain.correlation, 1e-9);
+    EXPECT_GT(fast.correlation, 0.9999);
+  }
+  // Silence only, or a needle shorter than its start: nothing found.
+  EXPECT_EQ(FindSignal(std::vector<int16_t>(20000, 0), signal, 2, 0, 0, 4800).frame, -1);
+  EXPECT_EQ(FindSignal(signal, signal, 2, 0, 12000, 4800).frame, -1);
 }
 
 TEST(ZeroCrossingTest, EstimatesFrequencyToAPartInAMillion) {
