@@ -36,6 +36,7 @@
 #include "platform/audio/sink/pcm_sink.h"
 #include "platform/environment.h"
 #include "platform/instance/message_window.h"
+#include "tests/core/e2e/pulse_server_pin.h"
 #include "tests/support/private_display.h"
 #include "tests/support/private_null_sink.h"
 #include "tests/support/program_runs.h"
@@ -161,6 +162,8 @@ class Setup {
     }
     for (const char* folder : {"run", "config", "state", "cache", "work"})
       ::mkdir((folder_ / folder).c_str(), 0700);
+    // Every player finds the sound server by name, not through the folders replaced below.
+    test::PinPulseServer();
     SetEnv("XDG_RUNTIME_DIR", folder_ / "run");
     SetEnv("XDG_CONFIG_HOME", folder_ / "config");
     SetEnv("XDG_STATE_HOME", folder_ / "state");
@@ -326,7 +329,9 @@ void BM_Playing(benchmark::State& state) {
   const Usage& mpg123 = Mpg123();
   const Usage& ffplay = Ffplay();
   if (!ours.ok || !mpg123.ok || !ffplay.ok) {
-    state.SkipWithError("a player did not play the song into the sink");
+    state.SkipWithError(!ours.ok     ? "velkora2 did not play the song"
+                        : !mpg123.ok ? "mpg123 did not play the song"
+                                     : "ffplay did not play the song");
     return;
   }
   Report(state, "ours", ours);
@@ -379,7 +384,8 @@ void BM_VisualsPage(benchmark::State& state) {
   }
   const Usage& mpg123 = Mpg123();
   if (!ours.ok || !mpg123.ok) {
-    state.SkipWithError("a player did not play the song into the sink");
+    state.SkipWithError(!ours.ok ? "velkora2 did not play the song with its visuals page shown"
+                                 : "mpg123 did not play the song");
     return;
   }
   Report(state, "ours", ours);
