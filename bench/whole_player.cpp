@@ -274,8 +274,9 @@ class Player {
     return second.pid > 0 && test::ExitedWithZero(runs_.WaitExit(second, kPatienceMs)) &&
            WaitForState(state);
   }
-  // Clicks the navigation bar's "Visuals" button.
+  // Clicks the navigation bar's "Visuals" button, once the bars have slid into place.
   bool ShowVisuals() {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const std::string window = Window();
     return !window.empty() && test::RunXTool(Shared().Display(),
                                              "xdotool mousemove --sync --window " + window + " " +
@@ -373,11 +374,8 @@ void BM_VisualsPage(benchmark::State& state) {
   Usage ours;
   for (auto _ : state) {
     Player player;
-    // Started again from the top once the page shows, so the window covers the same music.
-    if (!player.Start() || !player.Command("-stop", kStopped) || !player.ShowVisuals() ||
-        !player.Command("-play", kPlaying)) {
-      break;
-    }
+    // The page is shown while the song plays, as a person opens it; its first visual starts.
+    if (!player.Start() || !player.ShowVisuals()) break;
     std::this_thread::sleep_for(std::chrono::seconds(kLeadInSeconds));
     ours = Measure(player.Pid(), kVisualsSeconds);
     state.SetIterationTime(ours.wall);
