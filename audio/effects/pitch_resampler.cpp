@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "audio/effects/effect_formats.h"
 
@@ -104,6 +105,12 @@ template <class Path, class Last>
 void ScaleInPlace(uint8_t* data, uint32_t frames, uint32_t channels,
                   const std::vector<double>& gains, std::vector<Last>* last) {
   RememberLast<Path>(data, frames, channels, last);
+  // Integer samples at unity gain come out as they went in (floats would still be clipped), and
+  // unity is what plays most of the time: the pass is left out.
+  if constexpr (std::is_integral_v<typename Path::Gain>) {
+    if (std::all_of(gains.begin(), gains.begin() + channels, [](double g) { return g == 1.0; }))
+      return;
+  }
   ScaleFrames<Path>(data, data, frames, channels, gains);
 }
 

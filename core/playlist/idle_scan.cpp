@@ -192,11 +192,11 @@ bool IdleScan::ScanItem(MMediaSystem& media, const ItemInfo& item, IdleScanMode 
 }
 
 void IdleScan::Pause(const Run& run) {
+  // Nothing is left to scan until the list changes (or the mode does, which counts as a change),
+  // so the thread sleeps until then rather than looking again on a period.
   std::unique_lock lock(sleeper_->mutex);
-  const uint64_t deadline = clock_.NowMs() + settings_.pollMs;
-  while (!run.stop && !listChanged_) {
-    if (clock_.WaitUntil(sleeper_, lock, deadline)) return;
-  }
+  while (!run.stop && !listChanged_)
+    clock_.WaitUntil(sleeper_, lock, kNoDeadline);
 }
 
 }  // namespace vk2

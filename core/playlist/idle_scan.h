@@ -50,9 +50,6 @@ class IdleScanHost {
 
 struct IdleScanSettings {
   Clock* clock = nullptr;  // null: the process's current clock
-  // How often a scan that watches for new items looks again, and the longest a stop waits for
-  // a thread that is idle.
-  uint32_t pollMs = 100;
   MediaSystemMaker makeMediaSystem;
   ScanRefusalTest isTooCostly;
 };
@@ -71,7 +68,7 @@ class IdleScan {
   // 0, also when already running; kErrWrongState once closed, kErrCannotCreate without a media
   // system maker or a thread.
   int32_t Start();
-  // Returns once the thread has ended (at most a poll interval plus the item in progress).
+  // Returns once the thread has ended (at most the item in progress).
   int32_t Stop();
   bool Running();
   // A new mode makes the scan look from the first item again; setting `startImmediately`
@@ -94,7 +91,7 @@ class IdleScan {
   End Loop(MMediaSystem& media, const Run& run);
   // Whether the result was stored.
   bool ScanItem(MMediaSystem& media, const ItemInfo& item, IdleScanMode mode, const Run& run);
-  // Waits for a poll interval, a stop or a change of the list.
+  // Waits for a stop or a change of the list.
   void Pause(const Run& run);
   // Joins a thread that has ended (or is ending) with no lock held.
   static void Reap(Thread thread);

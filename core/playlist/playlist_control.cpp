@@ -115,7 +115,6 @@ PlaylistControl::PlaylistControl(PlaylistSettings settings, const PlaylistErrorC
       order_(storage_),
       scan_(*this, IdleScanSettings{
                        settings.clock,
-                       settings.scanPollMs,
                        std::move(settings.makeMediaSystem),
                        settings.isTooCostly ? std::move(settings.isTooCostly)
                                             : [this](int32_t code) {

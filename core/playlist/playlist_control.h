@@ -34,7 +34,6 @@ namespace vk2 {
 struct PlaylistSettings {
   Clock* clock = nullptr;  // null: the process's current clock
   uint32_t takeoverMs = PlaylistLock::kDefaultTakeoverMs;
-  uint32_t scanPollMs = 100;
   // Where the idle scan gets its media system; null: a new media system of this module.
   MediaSystemMaker makeMediaSystem;
   // Null: a failure of the media system's scan preparation that is the "MediaSystem" table's

@@ -74,9 +74,14 @@ void RequestServer::Serve() {
     std::vector<pollfd> polls;
     polls.push_back({wakeRead_.Get(), POLLIN, 0});
     polls.push_back({listener_, POLLIN, 0});
-    for (const auto& c : connections)
+    // Only a partial frame has a time limit to watch; otherwise the sockets and the wake pipe
+    // say everything, and the thread sleeps until one does.
+    int timeout = -1;
+    for (const auto& c : connections) {
       polls.push_back({c->fd.Get(), POLLIN, 0});
-    const int r = ::poll(polls.data(), polls.size(), kPollSliceMs);
+      if (c->partialSinceMs != 0) timeout = kPollSliceMs;
+    }
+    const int r = ::poll(polls.data(), polls.size(), timeout);
     if (r < 0 && errno != EINTR) return;
     if (polls[0].revents) return;
 

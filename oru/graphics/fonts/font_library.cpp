@@ -47,6 +47,20 @@ FontMatcher::~FontMatcher() {
 
 bool FontMatcher::Match(const std::string& family, uint32_t style, FontFile* out) {
   std::lock_guard lock(mutex_);
+  const auto key = std::make_pair(family, style);
+  auto known = answers_.find(key);
+  if (known == answers_.end()) {
+    FontFile file;
+    std::optional<FontFile> answer;
+    if (Ask(family, style, &file)) answer = std::move(file);
+    known = answers_.emplace(key, std::move(answer)).first;
+  }
+  if (!known->second) return false;
+  *out = *known->second;
+  return true;
+}
+
+bool FontMatcher::Ask(const std::string& family, uint32_t style, FontFile* out) {
   if (!config_) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;

@@ -7,8 +7,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/graphics/font.h"
@@ -34,12 +36,17 @@ class FontMatcher {
   FontMatcher(const FontMatcher&) = delete;
   FontMatcher& operator=(const FontMatcher&) = delete;
 
-  // The file for a family and style; false when there is none.
+  // The file for a family and style; false when there is none. Each family and style is asked
+  // of fontconfig once: windows ask for their fonts on every text change and paint, and a match
+  // costs far more than the text it is for.
   bool Match(const std::string& family, uint32_t style, FontFile* out);
 
  private:
+  bool Ask(const std::string& family, uint32_t style, FontFile* out);
+
   std::mutex mutex_;
   FcConfig* config_ = nullptr;
+  std::map<std::pair<std::string, uint32_t>, std::optional<FontFile>> answers_;
 };
 
 class FontLibrary {

@@ -343,8 +343,13 @@ size_t DsBuffer::Pump() {
 void DsBuffer::DrainLoop() {
   std::unique_lock lock(mutex_);
   while (!stopThread_) {
-    // A few passes per sink buffer keep it full without spinning.
-    wake_.wait_for(lock, std::chrono::milliseconds(std::max<uint32_t>(2, sinkMillis_ / 4)));
+    if (!playing_ || lost_) {
+      // Stopped or lost, there is nothing to move: sleep until Play (or the end) wakes it.
+      wake_.wait(lock, [this] { return stopThread_ || (playing_ && !lost_); });
+    } else {
+      // A few passes per sink buffer keep it full without spinning.
+      wake_.wait_for(lock, std::chrono::milliseconds(std::max<uint32_t>(2, sinkMillis_ / 4)));
+    }
     if (stopThread_) break;
     lock.unlock();
     Pump();

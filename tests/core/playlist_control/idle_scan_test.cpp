@@ -195,10 +195,10 @@ TEST_F(IdleScanTest, WatchesForNewItemsStopsRestartsAndRescansWhenThorough) {
   ASSERT_TRUE(Reported(2));
   EXPECT_EQ(ScanReports(), (std::vector{Type::kIdleScanStarted, Type::kIdleScanSettingChanged}));
   ASSERT_TRUE(Eventually([&] { return world_->PreparedCount() == 1; }));
-  // Idle now: it polls on the clock without opening anything.
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
-  clock_.Advance(100);
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  // Idle now: it sleeps until the list changes, with no deadline on the clock, and time
+  // passing opens nothing.
+  EXPECT_FALSE(clock_.WaitForSleepers(1, 300)) << "an idle scan polls";
+  clock_.Advance(1000);
   EXPECT_EQ(world_->PreparedCount(), 1u);
   EXPECT_EQ(playlist_->CurrentlyIdleScanning(), 1);
 
@@ -216,7 +216,7 @@ TEST_F(IdleScanTest, WatchesForNewItemsStopsRestartsAndRescansWhenThorough) {
 
   // Restarted: everything is scanned already, so it only watches.
   ASSERT_EQ(playlist_->StartIdleScan(), 0);
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  EXPECT_FALSE(clock_.WaitForSleepers(1, 300)) << "an idle scan polls";
   EXPECT_EQ(world_->PreparedCount(), 2u);
   // Thorough: the basic scan of the first item is done again, with the full flag.
   ASSERT_EQ(playlist_->SetIdleScan(IdleScanMode::kThorough, 1), 0);
@@ -226,9 +226,8 @@ TEST_F(IdleScanTest, WatchesForNewItemsStopsRestartsAndRescansWhenThorough) {
     EXPECT_EQ(world_->prepared.back(), (std::pair<std::u16string, int32_t>{u"file:///1.ogg", 1}));
   }
   // Its basic result stays basic; it is not taken again and again.
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
-  clock_.Advance(100);
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  clock_.Advance(1000);
+  EXPECT_FALSE(clock_.WaitForSleepers(1, 300)) << "an idle scan polls";
   EXPECT_EQ(world_->PreparedCount(), 3u);
   EXPECT_EQ(Info(first).GetScan(), kScanBasic);
 
@@ -288,9 +287,10 @@ TEST_F(IdleScanTest, AStopStillEndsItsThreadWhenTheScanIsRestartedMeanwhile) {
 }
 
 TEST_F(IdleScanTest, ThePlaylistMayGoWhileItsScanWatches) {
-  Add(u"file:///1.ogg");
+  const uint32_t id = Add(u"file:///1.ogg");
   ASSERT_EQ(playlist_->SetIdleScan(IdleScanMode::kQuick, 1), 0);
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  // Its only item done, it watches for more.
+  ASSERT_TRUE(Eventually([&] { return Info(id).Has(kScanPresent); }));
   playlist_->AddRemoveListener(&listener_, 0, 0);
   playlist_ = nullptr;  // the last reference, no Shutdown
   EXPECT_EQ(world_->alive, 0);
