@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/files/file_stream.h"
+#include "platform/file_stream.h"
 #include "foundation/text/tstring.h"
 
 namespace vk2 {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "core/files/file_stream.h"
+#include "platform/file_stream.h"
 #include "core/formats/playlist_documents.h"
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 
 namespace vk2 {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/files/file_stream.h"
-#include "core/playlist/item_info.h"
+#include "platform/file_stream.h"
+#include "interfaces/core/item_info.h"
 #include "foundation/containers/tarray.h"
 #include "foundation/text/tstring.h"
 #include "foundation/util/ref_ptr.h"

@@ -1,4 +1,4 @@
-#include "core/files/file_stream.h"
+#include "platform/file_stream.h"
 
 #include <dirent.h>
 #include <errno.h>
