@@ -31,13 +31,13 @@ TEST(FileStream, MemoryReadStopsAtTheEnd) {
   EXPECT_EQ(got, 4u);
   EXPECT_FALSE(s.Read(out, 1, &got));
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(s.Seek(-1, kSeekEnd), 3);
+  EXPECT_EQ(s.Seek(-1, SeekOrigin::kEnd), 3);
   EXPECT_TRUE(s.Read(out, 8, &got));
   EXPECT_EQ(got, 1u);
   EXPECT_EQ(out[0], 4);
-  EXPECT_EQ(s.Seek(-1, kSeekStart), -1);
-  EXPECT_EQ(s.Seek(0, 7), -1);
-  EXPECT_EQ(s.Seek(0, kSeekCurrent), 4);
+  EXPECT_EQ(s.Seek(-1, SeekOrigin::kBegin), -1);
+  EXPECT_EQ(s.Seek(0, static_cast<SeekOrigin>(7)), -1);
+  EXPECT_EQ(s.Seek(0, SeekOrigin::kCurrent), 4);
   uint64_t written = 0;
   EXPECT_FALSE(s.Write(out, 1, &written));
 }
@@ -46,7 +46,7 @@ TEST(FileStream, MemoryWriteWithoutGrowthIsClippedAtTheEnd) {
   uint8_t block[4] = {};
   FileStream s;
   s.OpenMemory(block, 4, false);
-  s.Seek(2, kSeekStart);
+  s.Seek(2, SeekOrigin::kBegin);
   uint64_t written = 0;
   EXPECT_TRUE(s.Write("abcd", 4, &written));
   EXPECT_EQ(written, 2u);
@@ -123,9 +123,9 @@ TEST(FileStream, FileWritesAndSeeksWith64BitPositions) {
   ASSERT_TRUE(s.Open(Utf16(dir / "w"), kOpenRead | kOpenWrite | kOpenCreateAlways));
   uint64_t written = 0;
   EXPECT_TRUE(s.Write("abcdef", 6, &written));
-  EXPECT_EQ(s.Seek(-2, kSeekEnd), 4);
+  EXPECT_EQ(s.Seek(-2, SeekOrigin::kEnd), 4);
   const int64_t far = int64_t{5} << 32;
-  EXPECT_EQ(s.Seek(far, kSeekStart), far);
+  EXPECT_EQ(s.Seek(far, SeekOrigin::kBegin), far);
   uint64_t size = 0;
   EXPECT_TRUE(s.GetSize(&size));
   EXPECT_EQ(size, 6u);
