@@ -68,6 +68,7 @@ class MarkupWindowTest : public ::testing::Test {
 
  private:
   markup::MarkupServices saved_;
+  RuntimeHook* savedHook_ = nullptr;
   markup::StyleReaders savedReaders_;
 };
 
