@@ -131,7 +131,7 @@ class Enumerator final : public Counted<MClassEnumerator> {
   }
   int32_t GetClassName(const Guid&, TString*) override { return kErrNotFound; }
   int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out, MUnknown*) override {
-    return runtime_->CreateInstance(classId, iid, out);
+    return runtime_->CreateInstance(classId, iid, out, nullptr);
   }
   int32_t GetCategoryCount(const Guid& category, uint32_t* count) override {
     std::lock_guard<std::recursive_mutex> lock(state_->mutex);
