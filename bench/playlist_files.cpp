@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "bench/playlist_items.h"
-#include "core/files/file_stream.h"
+#include "platform/file_stream.h"
 #include "core/formats/m3u.h"
 #include "core/formats/pls.h"
 #include "core/formats/xpl.h"

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "component/module/runtime_access.h"
 #include "component/object/query.h"
 #include "fuzz/markup_fuzz_common.h"
 #include "interfaces/gui/controls.h"
@@ -36,6 +37,14 @@ int32_t CreateInProcess(const Guid& classId, const Guid& iid, void** out, MUnkno
   return -15;
 }
 
+class InProcessRuntime final : public RuntimeHook {
+ public:
+  int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out,
+                         MUnknown* outer) override {
+    return CreateInProcess(classId, iid, out, outer);
+  }
+};
+
 void InstallServices() {
   static bool installed = [] {
     ScriptModuleConfig config;
@@ -47,8 +56,9 @@ void InstallServices() {
       static oru::ImageServiceObject service(nullptr);
       return RefPtr<MImageStyleService>(static_cast<MImageStyleService*>(&service));
     };
-    services.createInstance = &CreateInProcess;
     InstallMarkupServices(services);
+    static InProcessRuntime runtime;
+    SetRuntimeHook(&runtime);
     return true;
   }();
   (void)installed;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs what it needs, starts the test services, then
+# The test command: installs what it needs, checks that no folder includes one it may not,
+# starts the test services, then
 #  1. builds everything, benchmarks included, with warnings as errors, AddressSanitizer and
 #     UndefinedBehaviorSanitizer, and runs every test but the long ones through CTest;
 #  2. builds the long tests in a Release build and runs them there;
@@ -11,6 +12,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 "$root/scripts/install-deps.sh"
+# The floors first: a file that includes a folder it may not fails the run before any build.
+python3 "$root/scripts/check-includes.py" "$root"
 . "$root/scripts/start-test-services.sh"
 
 # The cache lives outside the clone (unless ccache is configured already), and paths under the

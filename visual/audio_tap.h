@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "audio/common/framed_module.h"
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/ids.h"

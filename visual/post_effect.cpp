@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "audio/common/prefs_pane_provider.h"
+#include "component/module/prefs_pane_provider.h"
 #include "foundation/util/result.h"
 #include "visual/pixel_filters.h"
 

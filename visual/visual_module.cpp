@@ -2,8 +2,8 @@
 // the visualisation host by interface id. The handler itself is one per process.
 #include <new>
 
-#include "audio/common/audio_runtime.h"
 #include "component/module/module_glue.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/prefs_dialog_provider.h"
@@ -40,7 +40,7 @@ int32_t CreateVisualObject(const Guid& iid, void** out, MUnknown* outer) {
   }
   if (iid == kIID_MVisualWindow) {
     RefPtr<MPreferenceStore> root =
-        AudioCreate<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
+        CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
     return HandOut<MVisualWindow>(
         FullscreenService::Make(MakeRuntimeFullscreenPlatform(), root.Get()), out);
   }

@@ -1,6 +1,6 @@
 #include "audio/common/filter_frame.h"
 
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "foundation/util/result.h"
 
 namespace vk2 {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "audio/common/audio_runtime.h"
 #include "component/module/module_glue.h"
+#include "component/module/runtime_access.h"
 #include "component/script/handler_call_args.h"
 #include "component/script/script_factory.h"
 #include "component/script/script_report.h"
@@ -57,7 +57,7 @@ void ControlObjectCore::AddChangeCallbackFunctions(const char16_t* registerHelp,
 RefPtr<MPreferenceStore> ControlObjectCore::OpenSubsection(MPreferenceStore* section,
                                                            const char16_t* name) {
   if (!section) return nullptr;
-  auto store = AudioCreate<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
+  auto store = CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
   if (!store || store->SetBase(section) < 0 || store->OpenSection(name, 1) < 0) return nullptr;
   return store;
 }
@@ -102,7 +102,8 @@ void ControlObjectCore::Notify(MScriptObject* argument) {
 
 TString ControlObjectCore::ErrorText(int32_t code) {
   RefPtr<MErrorRegistry> registry(ModuleErrorRegistry());
-  if (!registry) registry = AudioCreate<MErrorRegistry>(kRuntimeRootClass, kIID_MErrorRegistry);
+  if (!registry)
+    registry = CreateRuntimeObject<MErrorRegistry>(kRuntimeRootClass, kIID_MErrorRegistry);
   const ErrorRecord* record = registry ? registry->GetRecord(code, 0) : nullptr;
   if (!record || !record->message) return TString(u"unknown error");
   TString text;

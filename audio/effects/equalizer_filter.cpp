@@ -3,9 +3,9 @@
 
 #include <new>
 
-#include "audio/common/audio_runtime.h"
 #include "audio/common/format_record.h"
 #include "audio/effects/effect_formats.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 
 namespace vk2 {
@@ -22,7 +22,7 @@ RefPtr<EqualizerFilter> EqualizerFilter::Make() {
 }
 
 EqualizerFilter::EqualizerFilter()
-    : store_(AudioCreate<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore)),
+    : store_(CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore)),
       properties_(Identity(), &table_, this) {
   table_.AddIdentity(u"Equalizer", u"Velkora Built-in Equalizer", 1.0);
   table_.AddInteger(

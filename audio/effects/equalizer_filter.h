@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "audio/common/media_errors.h"
 #include "audio/common/property_table.h"
 #include "audio/effects/effect_properties_face.h"
 #include "audio/effects/equalizer_bank.h"
 #include "audio/effects/filter_module.h"
+#include "component/module/media_error_table.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/runtime/preference_store.h"
 

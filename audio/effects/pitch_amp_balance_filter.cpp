@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <new>
 
-#include "audio/common/audio_runtime.h"
 #include "audio/common/format_record.h"
 #include "audio/effects/effect_formats.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 
 namespace vk2 {
@@ -32,8 +32,8 @@ RefPtr<PitchAmpBalanceFilter> PitchAmpBalanceFilter::Make() {
 }
 
 PitchAmpBalanceFilter::PitchAmpBalanceFilter()
-    : pool_(AudioCreate<MPacketPool>(kAudioSystemClass, kIID_MPacketPool)),
-      store_(AudioCreate<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore)),
+    : pool_(CreateRuntimeObject<MPacketPool>(kAudioSystemClass, kIID_MPacketPool)),
+      store_(CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore)),
       properties_(Identity(), &table_, this) {
   table_.AddIdentity(u"PitchAmpBal", u"Velkora Built-in Pitch/Amplification/Balance Adjuster", 1.0);
   const auto getter = [this](const double* field) {

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-#include "audio/common/media_errors.h"
 #include "audio/common/property_table.h"
 #include "audio/effects/effect_properties_face.h"
 #include "audio/effects/filter_module.h"
 #include "audio/effects/pitch_resampler.h"
+#include "component/module/media_error_table.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/audio_packet.h"
 #include "interfaces/runtime/preference_store.h"

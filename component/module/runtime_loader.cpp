@@ -110,11 +110,8 @@ bool IsRuntimeFirstUser() {
   return g_firstUser;
 }
 
-int32_t RuntimeCreateInstance(const Guid& classId, const Guid& iid, void** out, MUnknown* outer) {
-  if (out) *out = nullptr;
-  MCreateInstanceFn create = g_createInstance.load();
-  if (!create) return kErrFailed;
-  return create(&classId, &iid, out, outer);
+MCreateInstanceFn BoundCreateInstance() {
+  return g_createInstance.load();
 }
 
 }  // namespace vk2

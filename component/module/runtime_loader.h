@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
+#include "component/module/runtime_access.h"
 #include "foundation/text/tstring.h"
-#include "foundation/util/ref_ptr.h"
+#include "interfaces/runtime/entry_points.h"
 #include "interfaces/unknown.h"
 
 namespace vk2 {
@@ -26,22 +26,8 @@ bool IsRuntimeBound();
 // True when this deliverable's Attach answered 1.
 bool IsRuntimeFirstUser();
 
-// MCreateInstance of the bound runtime; -1 and a null `*out` while unbound.
-int32_t RuntimeCreateInstance(const Guid& classId, const Guid& iid, void** out,
-                              MUnknown* outer = nullptr);
-
-// Typed form: the object, or null.
-template <class T>
-RefPtr<T> CreateRuntimeObject(const Guid& classId, const Guid& iid) {
-  void* p = nullptr;
-  if (RuntimeCreateInstance(classId, iid, &p) != 0) return nullptr;
-  return RefPtr<T>::Adopt(static_cast<T*>(p));
-}
-
-// A maker of such objects, for the service tables that hand out runtime objects on demand.
-template <class T>
-std::function<RefPtr<T>()> RuntimeObjectMaker(const Guid& classId, const Guid& iid) {
-  return [classId, iid] { return CreateRuntimeObject<T>(classId, iid); };
-}
+// MCreateInstance of the bound runtime, or null while unbound. Everything else reaches it
+// through RuntimeCreateInstance (runtime_access.h), which a test can hook.
+MCreateInstanceFn BoundCreateInstance();
 
 }  // namespace vk2

@@ -62,7 +62,7 @@ NarrowString OneLine(const TString& text) {
 
 }  // namespace
 
-int32_t ReadM3u(FileStream* stream, ItemInfoArray* items) {
+int32_t ReadM3u(PlaylistStream* stream, ItemInfoArray* items) {
   if (!items) return kErrMissingArg;
   items->Clear();
   if (!stream) return kErrPlaylistNoStream;
@@ -99,9 +99,9 @@ int32_t ReadM3u(FileStream* stream, ItemInfoArray* items) {
   return count;
 }
 
-int32_t WriteM3u(FileStream* stream, const ItemInfoArray& items, bool extended, bool relative) {
+int32_t WriteM3u(PlaylistStream* stream, const ItemInfoArray& items, bool extended, bool relative) {
   if (!stream) return kErrPlaylistNoStream;
-  if (stream->Seek(0, kSeekStart) != 0) return kErrPlaylistUnreadable;
+  if (stream->Seek(0, SeekOrigin::kBegin) != 0) return kErrPlaylistUnreadable;
   if (extended && !WriteAll(stream, "#EXTM3U\n")) return kErrPlaylistWrite;
   const TString folder = PlaylistFolder(stream->GetName());
   int32_t written = 0;

@@ -4,8 +4,8 @@
 
 namespace vk2 {
 
-StreamText::StreamText(FileStream* stream) : stream_(stream) {
-  if (!stream_ || stream_->Seek(0, kSeekStart) != 0) return;
+StreamText::StreamText(PlaylistStream* stream) : stream_(stream) {
+  if (!stream_ || stream_->Seek(0, SeekOrigin::kBegin) != 0) return;
   const uint8_t* data = nullptr;
   uint64_t size = 0;
   if (!stream_->GetContents(&data, &size)) return;
@@ -18,7 +18,7 @@ StreamText::~StreamText() {
   if (held_) stream_->ReleaseContents();
 }
 
-bool WriteAll(FileStream* stream, std::string_view text) {
+bool WriteAll(PlaylistStream* stream, std::string_view text) {
   uint64_t written = 0;
   if (text.empty()) return true;
   return stream->Write(text.data(), text.size(), &written) && written == text.size();

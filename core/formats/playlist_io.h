@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/files/file_stream.h"
 #include "foundation/text/tstring.h"
+#include "platform/file_stream.h"
 
 namespace vk2 {
 
@@ -21,7 +21,7 @@ inline constexpr int32_t kErrPlaylistNoDocument = -19;
 // contents until destroyed.
 class StreamText {
  public:
-  explicit StreamText(FileStream* stream);
+  explicit StreamText(PlaylistStream* stream);
   ~StreamText();
   StreamText(const StreamText&) = delete;
   StreamText& operator=(const StreamText&) = delete;
@@ -30,14 +30,14 @@ class StreamText {
   std::string_view bytes() const { return bytes_; }
 
  private:
-  FileStream* stream_;
+  PlaylistStream* stream_;
   bool ok_ = false;
   bool held_ = false;
   std::string_view bytes_;
 };
 
 // Writes all of `text`; false on a failed or short write.
-bool WriteAll(FileStream* stream, std::string_view text);
+bool WriteAll(PlaylistStream* stream, std::string_view text);
 
 // Playlist text on disk is UTF-8. A byte sequence that is not valid UTF-8 is read as Latin-1,
 // byte by byte, so text from older single-byte playlists keeps its characters. A zero byte

@@ -39,7 +39,7 @@ bool ReadText(MIniFile* ini, const std::string& key, TString* out) {
 
 }  // namespace
 
-bool IsPlsFile(FileStream* stream) {
+bool IsPlsFile(PlaylistStream* stream) {
   if (!stream) return false;
   StreamText text(stream);
   if (!text.ok() || text.bytes().size() <= kMarker.size()) return false;
@@ -55,7 +55,7 @@ bool IsPlsFile(FileStream* stream) {
   return false;
 }
 
-int32_t ReadPls(FileStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents) {
+int32_t ReadPls(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents) {
   if (!items) return kErrMissingArg;
   items->Clear();
   if (!stream) return kErrPlaylistNoStream;
@@ -103,7 +103,7 @@ int32_t ReadPls(FileStream* stream, ItemInfoArray* items, const PlaylistDocument
   return static_cast<int32_t>(items->Count());
 }
 
-int32_t WritePls(FileStream* stream, const ItemInfoArray& items, bool cachedInfo, bool relative,
+int32_t WritePls(PlaylistStream* stream, const ItemInfoArray& items, bool cachedInfo, bool relative,
                  const PlaylistDocuments& documents) {
   if (!stream) return kErrPlaylistNoStream;
   RefPtr<MIniFile> ini = documents.newIni ? documents.newIni() : nullptr;
@@ -139,7 +139,8 @@ int32_t WritePls(FileStream* stream, const ItemInfoArray& items, bool cachedInfo
   if (r < 0) return r;
   NarrowString text;
   if (ini->SaveToMemory(&text) < 0) return kErrPlaylistWrite;
-  if (stream->Seek(0, kSeekStart) != 0 || !WriteAll(stream, text.view())) return kErrPlaylistWrite;
+  if (stream->Seek(0, SeekOrigin::kBegin) != 0 || !WriteAll(stream, text.view()))
+    return kErrPlaylistWrite;
   return total;
 }
 

@@ -5,25 +5,25 @@
 
 #include <cstdint>
 
-#include "core/files/file_stream.h"
 #include "core/formats/playlist_documents.h"
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
+#include "interfaces/core/playlist_stream.h"
 
 namespace vk2 {
 
 // True when "[playlist]" (any case) starts somewhere before the last ten bytes.
-bool IsPlsFile(FileStream* stream);
+bool IsPlsFile(PlaylistStream* stream);
 
 // Clears `items` and reads the entries in number order; a number without a "file" key is
 // skipped. The count read, or kErrPlaylistNoStream, kErrPlaylistNoDocument or
 // kErrPlaylistUnreadable.
-int32_t ReadPls(FileStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents);
+int32_t ReadPls(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents);
 
 // Writes the items that have a URL, numbered from 1; `cachedInfo` adds lengths, titles and
 // authors; `relative` writes local files relative to the stream's folder. The count written,
 // or kErrPlaylistNoStream, kErrPlaylistNoDocument, kErrPlaylistWrite or the code of a failed
 // set operation (nothing is written then).
-int32_t WritePls(FileStream* stream, const ItemInfoArray& items, bool cachedInfo, bool relative,
+int32_t WritePls(PlaylistStream* stream, const ItemInfoArray& items, bool cachedInfo, bool relative,
                  const PlaylistDocuments& documents);
 
 }  // namespace vk2

@@ -111,7 +111,7 @@ bool AddText(MXmlNode* parent, const char16_t* name, const TString& text) {
 
 }  // namespace
 
-bool IsXplFile(FileStream* stream) {
+bool IsXplFile(PlaylistStream* stream) {
   if (!stream) return false;
   StreamText text(stream);
   if (!text.ok() || text.bytes().size() <= kSniff.size()) return false;
@@ -126,7 +126,7 @@ bool IsXplFile(FileStream* stream) {
   return false;
 }
 
-int32_t ReadXpl(FileStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents) {
+int32_t ReadXpl(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents) {
   if (!items) return kErrMissingArg;
   items->Clear();
   if (!stream) return kErrPlaylistNoStream;
@@ -163,7 +163,7 @@ int32_t ReadXpl(FileStream* stream, ItemInfoArray* items, const PlaylistDocument
   return static_cast<int32_t>(items->Count());
 }
 
-int32_t WriteXpl(FileStream* stream, const ItemInfoArray& items, bool relative,
+int32_t WriteXpl(PlaylistStream* stream, const ItemInfoArray& items, bool relative,
                  const PlaylistDocuments& documents) {
   if (!stream) return kErrPlaylistNoStream;
   RefPtr<MXmlDocument> doc = documents.newXml ? documents.newXml() : nullptr;
@@ -214,7 +214,8 @@ int32_t WriteXpl(FileStream* stream, const ItemInfoArray& items, bool relative,
   }
   NarrowString text;
   if (doc->SaveToMemory(&text, kXmlSaveIndent | kXmlSaveUtf8) < 0) return kErrPlaylistWrite;
-  if (stream->Seek(0, kSeekStart) != 0 || !WriteAll(stream, text.view())) return kErrPlaylistWrite;
+  if (stream->Seek(0, SeekOrigin::kBegin) != 0 || !WriteAll(stream, text.view()))
+    return kErrPlaylistWrite;
   return written;
 }
 

@@ -11,26 +11,26 @@
 
 #include <cstdint>
 
-#include "core/files/file_stream.h"
 #include "core/formats/playlist_documents.h"
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
+#include "interfaces/core/playlist_stream.h"
 
 namespace vk2 {
 
 // True when "<?xpl " (any case) starts somewhere before the last six bytes.
-bool IsXplFile(FileStream* stream);
+bool IsXplFile(PlaylistStream* stream);
 
 // Clears `items` and reads every entry that has a non-empty URL. Local URLs written relative to the
 // playlist's folder are resolved against it. The count read, or kErrPlaylistNoStream,
 // kErrPlaylistNoDocument, kErrPlaylistUnreadable (not XML), kErrPlaylistMalformed (no "xpl"
 // instruction or element, or an instruction that is not "version=<number>") or
 // kErrPlaylistVersion (a version below 1.0); `items` is empty after a failure.
-int32_t ReadXpl(FileStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents);
+int32_t ReadXpl(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents);
 
 // Writes one entry per item that has a URL; `relative` writes local files as "file://" and a
 // path relative to the stream's folder. The count written, or kErrPlaylistNoStream,
 // kErrPlaylistNoDocument or kErrPlaylistWrite.
-int32_t WriteXpl(FileStream* stream, const ItemInfoArray& items, bool relative,
+int32_t WriteXpl(PlaylistStream* stream, const ItemInfoArray& items, bool relative,
                  const PlaylistDocuments& documents);
 
 }  // namespace vk2

@@ -13,18 +13,18 @@
 namespace vk2 {
 namespace {
 
-int32_t ReadM3uWith(FileStream* stream, ItemInfoArray* items, const PlaylistDocuments&) {
+int32_t ReadM3uWith(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocuments&) {
   return ReadM3u(stream, items);
 }
-int32_t WriteM3uWith(FileStream* stream, const ItemInfoArray& items, bool extended, bool relative,
-                     const PlaylistDocuments&) {
+int32_t WriteM3uWith(PlaylistStream* stream, const ItemInfoArray& items, bool extended,
+                     bool relative, const PlaylistDocuments&) {
   return WriteM3u(stream, items, extended, relative);
 }
-int32_t WritePlsWith(FileStream* stream, const ItemInfoArray& items, bool cached, bool relative,
+int32_t WritePlsWith(PlaylistStream* stream, const ItemInfoArray& items, bool cached, bool relative,
                      const PlaylistDocuments& documents) {
   return WritePls(stream, items, cached, relative, documents);
 }
-int32_t WriteXplWith(FileStream* stream, const ItemInfoArray& items, bool, bool relative,
+int32_t WriteXplWith(PlaylistStream* stream, const ItemInfoArray& items, bool, bool relative,
                      const PlaylistDocuments& documents) {
   return WriteXpl(stream, items, relative, documents);
 }
@@ -40,29 +40,29 @@ class FormatLoader final
     out->assign(1, {format_.filter, format_.description, format_.priority});
     return kOk;
   }
-  bool CanRead(FileStream* stream) override {
+  bool CanRead(PlaylistStream* stream) override {
     if (!stream) return false;
     return !format_.canRead || format_.canRead(stream);
   }
-  int32_t ReadIntoPlaylist(FileStream* stream, MPlaylist* playlist) override {
+  int32_t ReadIntoPlaylist(PlaylistStream* stream, MPlaylist* playlist) override {
     if (!playlist) return kErrMissingArg;
     ItemInfoArray records;
     const int32_t r = Read(stream, &records);
     if (r < 0) return r;
     return ReplacePlaylistItems(playlist, std::move(records));
   }
-  int32_t Read(FileStream* stream, ItemInfoArray* items) override {
+  int32_t Read(PlaylistStream* stream, ItemInfoArray* items) override {
     if (!items) return kErrMissingArg;
     return format_.read(stream, items, documents_);
   }
-  int32_t WritePlaylist(FileStream* stream, MPlaylist* playlist, int32_t flagA,
+  int32_t WritePlaylist(PlaylistStream* stream, MPlaylist* playlist, int32_t flagA,
                         int32_t flagB) override {
     ItemInfoArray records;
     const int32_t r = SnapshotPlaylist(playlist, &records);
     if (r < 0) return r;
     return Write(stream, records, flagA, flagB);
   }
-  int32_t Write(FileStream* stream, const ItemInfoArray& items, int32_t flagA,
+  int32_t Write(PlaylistStream* stream, const ItemInfoArray& items, int32_t flagA,
                 int32_t flagB) override {
     return format_.write(stream, items, flagA != 0, flagB != 0, documents_);
   }

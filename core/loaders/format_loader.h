@@ -14,9 +14,9 @@ struct PlaylistFormat {
   const char* description;
   int32_t priority;
   // Null: the format reads every stream.
-  bool (*canRead)(FileStream* stream);
-  int32_t (*read)(FileStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents);
-  int32_t (*write)(FileStream* stream, const ItemInfoArray& items, bool flagA, bool flagB,
+  bool (*canRead)(PlaylistStream* stream);
+  int32_t (*read)(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents);
+  int32_t (*write)(PlaylistStream* stream, const ItemInfoArray& items, bool flagA, bool flagB,
                    const PlaylistDocuments& documents);
 };
 

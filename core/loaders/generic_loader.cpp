@@ -16,6 +16,7 @@
 #include "interfaces/core/core.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/class_enumerator.h"
+#include "platform/file_stream.h"
 
 namespace vk2 {
 namespace {

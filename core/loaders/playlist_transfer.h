@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "interfaces/core/playlist.h"
 
 namespace vk2 {

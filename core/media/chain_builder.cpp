@@ -1,13 +1,13 @@
 // Building a chain for an item: the audio system makes it, the method in force chooses its
 // endpoint, the visual tap joins it when the visualisation host is there.
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "component/object/query.h"
 #include "core/media/chain_id.h"
 #include "core/media/media_system.h"
-#include "core/playlist/item_info.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
 #include "interfaces/audio/media_types.h"
+#include "interfaces/core/item_info.h"
 #include "interfaces/visual/visual_endpoint.h"
 
 namespace vk2 {
@@ -16,7 +16,7 @@ namespace {
 constexpr double kDefaultWarmUp = 5.0;
 
 RefPtr<MAudioSystem> TheAudioSystem() {
-  return AudioCreate<MAudioSystem>(kAudioSystemClass, kIID_MAudioSystem);
+  return CreateRuntimeObject<MAudioSystem>(kAudioSystemClass, kIID_MAudioSystem);
 }
 
 // Takes the callback registration back when a build fails after making it.
@@ -153,7 +153,7 @@ int32_t MediaSystem::BuildEntry(const ItemInfo& item, uint32_t chainId, bool sca
 int32_t MediaSystem::ChooseEndpoint(MAudioSystem* system, bool scan, const Transition& transition,
                                     RefPtr<MAudioModule>* endpoint) {
   if (scan) {
-    *endpoint = AudioCreate<MAudioModule>(kAudioSystemClass, kEndpointNodeClass);
+    *endpoint = CreateRuntimeObject<MAudioModule>(kAudioSystemClass, kEndpointNodeClass);
     return *endpoint ? kOk : kErrCannotCreate;
   }
   switch (transition.method) {
@@ -174,7 +174,8 @@ int32_t MediaSystem::SeamlessInput(MAudioSystem* system, double gap, RefPtr<MAud
     node = outputNode_;
   }
   if (!node) {
-    RefPtr<MOutputNode> made = AudioCreate<MOutputNode>(kAudioSystemClass, kOutputNodeClass);
+    RefPtr<MOutputNode> made =
+        CreateRuntimeObject<MOutputNode>(kAudioSystemClass, kOutputNodeClass);
     if (!made) return kErrCannotCreate;
     RefPtr<MAudioModule> endpoint;
     const int32_t r = system->CreateDefaultEndpoint(endpoint.Put());
@@ -191,7 +192,7 @@ int32_t MediaSystem::SeamlessInput(MAudioSystem* system, double gap, RefPtr<MAud
 
 void MediaSystem::InsertVisualTap(MMediaChain* chain, uint32_t chainId) {
   RefPtr<MVisualEndpoint> tap =
-      AudioCreate<MVisualEndpoint>(kVisualHandlerClass, kIID_MVisualEndpoint);
+      CreateRuntimeObject<MVisualEndpoint>(kVisualHandlerClass, kIID_MVisualEndpoint);
   if (!tap) return;  // no visualisation host: the chain plays without the tap
   tap->SetKey(chainId);
   chain->Insert(tap.Get());

@@ -3,14 +3,14 @@
 // holding up a chain's thread or the owner's.
 #include <algorithm>
 
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "component/object/query.h"
 #include "core/media/buffer_wait.h"
 #include "core/media/chain_id.h"
 #include "core/media/media_system.h"
-#include "core/playlist/item_info.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
+#include "interfaces/core/item_info.h"
 #include "interfaces/runtime/error_registry.h"
 
 namespace vk2 {

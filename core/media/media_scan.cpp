@@ -3,7 +3,7 @@
 #include "component/object/query.h"
 #include "core/media/chain_id.h"
 #include "core/media/media_system.h"
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
 

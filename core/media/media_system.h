@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "component/object/sub_object.h"
 #include "core/media/chain_table.h"

@@ -1,6 +1,6 @@
 // The media core module vk2_core: the media core class, whose class object hands out the
 // module's objects by id, and the three playlist-loader classes of the loader category.
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "component/module/module_glue.h"
 #include "core/loaders/format_loader.h"
 #include "core/module/core_module.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "audio/common/media_errors.h"
 #include "component/module/error_entry.h"
+#include "component/module/media_error_table.h"
 #include "component/module/runtime_loader.h"
 #include "core/media/media_system_factory.h"
 #include "core/playlist/play_time.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "component/script/handler_call_args.h"
 #include "core/script/callback_functions.h"
 #include "core/script/handler_frame.h"

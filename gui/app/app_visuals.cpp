@@ -3,8 +3,8 @@
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "gui/paths/path_routines.h"
+#include "gui/visual_control/visual_control.h"
 #include "interfaces/ids.h"
-#include "visual/control/visual_control.h"
 
 namespace vk2::gui {
 namespace {

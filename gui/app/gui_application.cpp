@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "component/module/runtime_loader.h"
-#include "core/files/file_stream.h"
+#include "platform/file_stream.h"
 #include "foundation/parse/tokenizer.h"
 #include "foundation/util/guid_text.h"
 #include "foundation/util/result.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/files/file_stream.h"
+#include "platform/file_stream.h"
 
 namespace vk2::gui {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "component/object/query.h"
+#include "component/window/window_font.h"
 #include "interfaces/graphics/canvas.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::gui {
 namespace {

@@ -1,11 +1,11 @@
 #include "gui/console_window/console_window.h"
 
 #include "component/module/runtime_loader.h"
+#include "component/window/window_font.h"
 #include "gui/console_window/console_command.h"
 #include "gui/console_window/console_lines.h"
 #include "gui/console_window/console_script.h"
 #include "interfaces/gui/controls.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::gui {
 namespace {

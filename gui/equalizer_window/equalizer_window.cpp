@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "component/module/runtime_loader.h"
+#include "component/window/window_font.h"
 #include "gui/window_base/style_element.h"
 #include "interfaces/graphics/canvas.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::gui {
 namespace {

@@ -3,12 +3,12 @@
 #include <ctime>
 
 #include "component/module/runtime_loader.h"
+#include "component/window/window_font.h"
 #include "interfaces/core/core.h"
 #include "interfaces/ids.h"
 #include "interfaces/markup/window_definition.h"
 #include "interfaces/runtime/network.h"
 #include "interfaces/runtime/preference_store.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::gui {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "foundation/text/tstring.h"
 #include "interfaces/core/playlist.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "component/object/com_object.h"
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "interfaces/gui/list_view_items.h"
 
 namespace vk2::gui {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 
 namespace vk2::gui {
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "component/module/runtime_loader.h"
+#include "component/window/window_font.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::gui {
 namespace {

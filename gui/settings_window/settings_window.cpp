@@ -6,13 +6,13 @@
 
 #include "component/module/runtime_loader.h"
 #include "component/object/query.h"
+#include "component/window/window_font.h"
 #include "foundation/util/result.h"
 #include "gui/top_menu/drop_down_menu.h"
 #include "gui/window_base/menu_realize.h"
 #include "interfaces/ids.h"
 #include "interfaces/markup/window_definition.h"
 #include "interfaces/runtime/resource_file.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::gui {
 namespace {

@@ -2,11 +2,11 @@
 
 #include "component/module/runtime_loader.h"
 #include "component/object/query.h"
+#include "component/window/window_font.h"
 #include "gui/window_base/style_element.h"
 #include "interfaces/gui/gui_application.h"
 #include "interfaces/ids.h"
 #include "interfaces/markup/interface_definition.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::gui {
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "component/module/runtime_loader.h"
+#include "component/window/window_font.h"
 #include "gui/main/gui_main_object.h"
 #include "gui/top_menu/drop_down_menu.h"
 #include "gui/top_menu/menu_command_run.h"
@@ -10,7 +11,6 @@
 #include "gui/window_base/style_element.h"
 #include "interfaces/gui/controls.h"
 #include "interfaces/script/script_engine.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::gui {
 namespace {

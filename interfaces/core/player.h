@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "foundation/text/tstring.h"
 #include "interfaces/audio/module_properties.h"
 #include "interfaces/core/media_system.h"

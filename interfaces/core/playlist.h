@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "foundation/containers/tarray.h"
 #include "foundation/text/tstring.h"
 #include "interfaces/unknown.h"

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/files/file_stream.h"
-#include "core/playlist/item_info.h"
 #include "foundation/containers/tarray.h"
 #include "foundation/text/tstring.h"
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/core/item_info.h"
 #include "interfaces/core/playlist.h"
+#include "interfaces/core/playlist_stream.h"
 #include "interfaces/unknown.h"
 
 namespace vk2 {
@@ -26,16 +26,16 @@ class MPlaylistLoader : public MUnknown {
   // Replaces `out` with this loader's descriptions.
   virtual int32_t Describe(std::vector<PlaylistLoaderDescription>* out) = 0;
   // Whether the stream looks like this format.
-  virtual bool CanRead(FileStream* stream) = 0;
+  virtual bool CanRead(PlaylistStream* stream) = 0;
   // Replaces the playlist's items with the stream's entries, holding the playlist's lock across
   // both steps; the playlist is left as it was when the stream cannot be read.
-  virtual int32_t ReadIntoPlaylist(FileStream* stream, MPlaylist* playlist) = 0;
-  virtual int32_t Read(FileStream* stream, ItemInfoArray* items) = 0;
+  virtual int32_t ReadIntoPlaylist(PlaylistStream* stream, MPlaylist* playlist) = 0;
+  virtual int32_t Read(PlaylistStream* stream, ItemInfoArray* items) = 0;
   // Writes the playlist's items as they stand under one hold of its lock.
-  virtual int32_t WritePlaylist(FileStream* stream, MPlaylist* playlist, int32_t flagA,
+  virtual int32_t WritePlaylist(PlaylistStream* stream, MPlaylist* playlist, int32_t flagA,
                                 int32_t flagB) = 0;
   // M3U: A extended, B relative; PLS: A cached information, B relative; XPL: B relative.
-  virtual int32_t Write(FileStream* stream, const ItemInfoArray& items, int32_t flagA,
+  virtual int32_t Write(PlaylistStream* stream, const ItemInfoArray& items, int32_t flagA,
                         int32_t flagB) = 0;
 
  protected:

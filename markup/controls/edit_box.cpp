@@ -4,6 +4,7 @@
 
 #include "component/script/handler_call_args.h"
 #include "component/script/script_report.h"
+#include "component/window/window_font.h"
 #include "foundation/util/result.h"
 #include "interfaces/graphics/font.h"
 #include "interfaces/ids.h"
@@ -15,7 +16,6 @@
 #include "markup/tween/tween.h"
 #include "markup/window/event_table.h"
 #include "markup/window/script_events.h"
-#include "markup/window/window_font.h"
 #include "markup/window/window_methods.h"
 #include "markup/window/window_properties.h"
 

@@ -1,8 +1,8 @@
 #include "markup/controls/item_markup.h"
 
+#include "component/window/window_font.h"
 #include "markup/controls/control_font.h"
 #include "markup/controls/control_properties.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::markup {
 

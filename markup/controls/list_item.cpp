@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "component/window/window_font.h"
 #include "interfaces/graphics/font.h"
-#include "markup/window/window_font.h"
 #include "markup/window/window_properties.h"
 
 namespace vk2::markup {

@@ -67,7 +67,6 @@ MarkupServices RuntimeMarkupServices() {
   services.imageStyleService = &RuntimeImageStyles;
   services.errorText = &RuntimeErrorText;
   services.writeConsole = &RuntimeConsole;
-  services.createInstance = &RuntimeCreateInstance;
   services.createHost = &RuntimeHost;
   // The runtime serves no canvas over a caller's surface yet: state styles then draw straight
   // onto the window's canvas.
@@ -117,9 +116,7 @@ void WriteConsole(int32_t level, const TString& text) {
 namespace vk2::markup {
 
 int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out, MUnknown* outer) {
-  if (out) *out = nullptr;
-  auto create = CurrentMarkupServices().createInstance;
-  return create ? create(classId, iid, out, outer) : kErrNotFound;
+  return RuntimeCreateInstance(classId, iid, out, outer);
 }
 
 RefPtr<MHostWindow> CreateHost() {

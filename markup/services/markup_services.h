@@ -23,9 +23,6 @@ struct MarkupServices {
   // The error service's message for a result code; empty when it has none.
   TString (*errorText)(int32_t code) = nullptr;
   void (*writeConsole)(int32_t level, const TString& text) = nullptr;
-  // The runtime's MCreateInstance: base objects, GUI parts, dock points, dialog providers.
-  int32_t (*createInstance)(const Guid& classId, const Guid& iid, void** out,
-                            MUnknown* outer) = nullptr;
   // A new top-level host window (GUI loop thread).
   int32_t (*createHost)(MHostWindow** out) = nullptr;
   // A canvas drawing on `target`; composing state styles draws into scratch surfaces with it.
@@ -44,6 +41,8 @@ RefPtr<MThreadImageService> ImageService();
 RefPtr<MImageStyleService> ImageStyleService();
 TString ErrorText(int32_t code);
 void WriteConsole(int32_t level, const TString& text);
+// The runtime's MCreateInstance (base objects, GUI parts, dock points, dialog providers), through
+// the one runtime access, which tests hook.
 int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out, MUnknown* outer = nullptr);
 RefPtr<MHostWindow> CreateHost();
 RefPtr<MCanvas> MakeCanvas(const SurfaceView& target);

@@ -3,11 +3,11 @@
 #include <new>
 
 #include "component/object/query.h"
+#include "component/window/window_font.h"
 #include "foundation/util/result.h"
 #include "interfaces/graphics/font.h"
 #include "markup/definition/state_styles.h"
 #include "markup/tween/tween.h"
-#include "markup/window/window_font.h"
 
 namespace vk2::markup {
 namespace {

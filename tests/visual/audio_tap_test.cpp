@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
 #include "interfaces/audio/media_chain.h"

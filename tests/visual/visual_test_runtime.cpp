@@ -104,7 +104,7 @@ class Registrar final : public Counted<MRegistrar> {
 
 class Enumerator final : public Counted<MClassEnumerator> {
  public:
-  Enumerator(std::shared_ptr<State> state, AudioRuntimeHook* runtime)
+  Enumerator(std::shared_ptr<State> state, RuntimeHook* runtime)
       : Counted(std::move(state)), runtime_(runtime) {}
   int32_t AddRemoveChangeListener(MRegistryChangeListener* listener, int32_t add) override {
     std::lock_guard<std::recursive_mutex> lock(state_->mutex);
@@ -131,7 +131,7 @@ class Enumerator final : public Counted<MClassEnumerator> {
   }
   int32_t GetClassName(const Guid&, TString*) override { return kErrNotFound; }
   int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out, MUnknown*) override {
-    return runtime_->CreateInstance(classId, iid, out);
+    return runtime_->CreateInstance(classId, iid, out, nullptr);
   }
   int32_t GetCategoryCount(const Guid& category, uint32_t* count) override {
     std::lock_guard<std::recursive_mutex> lock(state_->mutex);
@@ -153,19 +153,19 @@ class Enumerator final : public Counted<MClassEnumerator> {
   }
 
  private:
-  AudioRuntimeHook* runtime_;
+  RuntimeHook* runtime_;
 };
 
 }  // namespace
 
 VisualTestRuntime::VisualTestRuntime() : state_(std::make_shared<State>()) {
-  previous_ = SetAudioRuntimeHook(this);
+  previous_ = SetRuntimeHook(this);
   // The handler's own class is a post-effect class, as the module registers it.
   state_->categories.emplace_back(kCategoryVisuals, kVisualHandlerClass);
 }
 
 VisualTestRuntime::~VisualTestRuntime() {
-  SetAudioRuntimeHook(previous_);
+  SetRuntimeHook(previous_);
   // Module files stay loaded until the runtime goes, as with the runtime itself.
   for (void* library : state_->libraries)
     dlclose(library);
@@ -182,7 +182,8 @@ void VisualTestRuntime::AddRefusingPostEffectClass(const Guid& classId) {
   state_->refusing.push_back(classId);
 }
 
-int32_t VisualTestRuntime::CreateInstance(const Guid& classId, const Guid& iid, void** out) {
+int32_t VisualTestRuntime::CreateInstance(const Guid& classId, const Guid& iid, void** out,
+                                          MUnknown*) {
   *out = nullptr;
   if (classId == kRuntimeRootClass && iid == kIID_MRegistrar) {
     auto* r = new Registrar(state_);

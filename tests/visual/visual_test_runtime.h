@@ -9,18 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/guid.h"
 #include "tests/fixtures/audio/test_registry.h"
 
 namespace vk2::test {
 
-class VisualTestRuntime final : public AudioRuntimeHook {
+class VisualTestRuntime final : public RuntimeHook {
  public:
   VisualTestRuntime();
   ~VisualTestRuntime();
 
-  int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out) override;
+  int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out,
+                         MUnknown* outer = nullptr) override;
   TestRegistry& Registry() { return registry_; }
   // Registration calls seen (module files registered).
   int RegisteredFiles();
@@ -35,7 +36,7 @@ class VisualTestRuntime final : public AudioRuntimeHook {
 
  private:
   TestRegistry registry_;
-  AudioRuntimeHook* previous_ = nullptr;
+  RuntimeHook* previous_ = nullptr;
   std::shared_ptr<State> state_;
 };
 

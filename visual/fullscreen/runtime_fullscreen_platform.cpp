@@ -1,6 +1,6 @@
 #include "visual/fullscreen/runtime_fullscreen_platform.h"
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "interfaces/core/core.h"
 #include "interfaces/ids.h"
 #include "visual/fullscreen/sdl_fullscreen_backend.h"
@@ -19,7 +19,7 @@ class RuntimeFullscreenPlatform final : public FullscreenPlatform {
   }
   RefPtr<MVisualHost> Host() override { return RefPtr<MVisualHost>(TheVisualHost().Get()); }
   RefPtr<MPlayer> FindPlayer(const TString& name) override {
-    RefPtr<MCore> core = AudioCreate<MCore>(kMediaCoreClass, kIID_MCore);
+    RefPtr<MCore> core = CreateRuntimeObject<MCore>(kMediaCoreClass, kIID_MCore);
     RefPtr<MPlayer> player;
     if (!core || !core->GetPlayerManager() || core->GetPlayerManager()->Find(name, &player) < 0) {
       return nullptr;
@@ -31,7 +31,7 @@ class RuntimeFullscreenPlatform final : public FullscreenPlatform {
  private:
   // The GUI layer's application, whose loop owns SDL's windows while the user interface runs.
   static RefPtr<MOmbrixApp> GuiApp() {
-    return AudioCreate<MOmbrixApp>(kBrintClass, kIID_MOmbrixApp);
+    return CreateRuntimeObject<MOmbrixApp>(kBrintClass, kIID_MOmbrixApp);
   }
 };
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <new>
 
-#include "audio/common/audio_runtime.h"
 #include "component/module/module_library.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/runtime/entry_points.h"
 #include "interfaces/runtime/preference_store.h"
@@ -33,7 +33,7 @@ RefPtr<VisualHostObject> VisualHostObject::Make() {
 }
 
 VisualHostObject::VisualHostObject() : history_(VisualAudioHistory::Make()) {
-  classes_ = AudioCreate<MClassEnumerator>(kRuntimeRootClass, kIID_MClassEnumerator);
+  classes_ = CreateRuntimeObject<MClassEnumerator>(kRuntimeRootClass, kIID_MClassEnumerator);
   if (classes_) classes_->AddRemoveChangeListener(this, 1);
 }
 
@@ -203,7 +203,8 @@ int32_t VisualHostObject::AddFile(const TString& given) {
 
 void VisualHostObject::AddRuntimeModules(const TString& path, bool* added) {
   if (!classes_) return;
-  RefPtr<MRegistrar> registrar = AudioCreate<MRegistrar>(kRuntimeRootClass, kIID_MRegistrar);
+  RefPtr<MRegistrar> registrar =
+      CreateRuntimeObject<MRegistrar>(kRuntimeRootClass, kIID_MRegistrar);
   if (!registrar || registrar->RegisterModuleFile(kRegisterMode, path.c_str(), 0) < 0) return;
   uint32_t count = 0;
   if (classes_->GetCategoryCount(kCategoryVisualModules, &count) < 0) return;

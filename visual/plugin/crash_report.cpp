@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "component/object/query.h"
 #include "interfaces/gui/gui_application.h"
 #include "interfaces/gui/listener_list.h"
@@ -19,7 +19,7 @@ CrashObserver gObserver;
 // Shows the text in every status listener of the GUI main object (the status bar among them);
 // nothing when no user interface runs.
 void PostToStatusListeners(const TString& text) {
-  RefPtr<MGuiMain> main = AudioCreate<MGuiMain>(kGuiApplicationClass, kIID_MGuiMain);
+  RefPtr<MGuiMain> main = CreateRuntimeObject<MGuiMain>(kGuiApplicationClass, kIID_MGuiMain);
   if (!main) return;
   if (RefPtr<MListenerList> listeners = Query<MListenerList>(main.Get(), kIID_MListenerList))
     listeners->Post(text, kStatusError);
@@ -36,7 +36,7 @@ CrashObserver SetCrashObserver(CrashObserver observer) {
 void ReportVisualCrash(const TString& file, const char16_t* stage) {
   const TString text = TString::Format(u"Visual '%s' crashed! (in %s)", file, stage);
   std::fprintf(stderr, "%s\n", Utf8(text).c_str());
-  if (RefPtr<MConsole> console = AudioCreate<MConsole>(kServiceClass, kIID_MConsole)) {
+  if (RefPtr<MConsole> console = CreateRuntimeObject<MConsole>(kServiceClass, kIID_MConsole)) {
     console->Write(kConsoleError, text.c_str(), 1);
   }
   PostToStatusListeners(text);

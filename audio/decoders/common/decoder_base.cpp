@@ -1,13 +1,13 @@
 #include "audio/decoders/common/decoder_base.h"
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 
 namespace vk2 {
 
 DecoderBase::DecoderBase(DecoderTraits traits)
-    : pool_(AudioCreate<MPacketPool>(kAudioSystemClass, kIID_MPacketPool)),
+    : pool_(CreateRuntimeObject<MPacketPool>(kAudioSystemClass, kIID_MPacketPool)),
       traits_(std::move(traits)) {}
 
 DecoderBase::~DecoderBase() = default;

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "audio/common/callback_list.h"
-#include "audio/common/media_errors.h"
 #include "audio/common/properties_face.h"
 #include "audio/common/property_table.h"
+#include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "component/object/sub_object.h"
 #include "foundation/util/ref_ptr.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
-#include "audio/common/media_errors.h"
 #include "component/module/error_entry.h"
+#include "component/module/media_error_table.h"
 #include "component/object/query.h"
 #include "interfaces/ids.h"
 

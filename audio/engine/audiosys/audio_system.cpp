@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "audio/common/audio_runtime.h"
 #include "audio/engine/audiosys/chain_nodes.h"
 #include "audio/engine/audiosys/media_chain.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/stream_reader.h"
 #include "interfaces/ids.h"
@@ -31,7 +31,7 @@ bool Always(MUnknown*) {
 }
 
 RefPtr<MClassEnumerator> Enumerator() {
-  return AudioCreate<MClassEnumerator>(kRuntimeRootClass, kIID_MClassEnumerator);
+  return CreateRuntimeObject<MClassEnumerator>(kRuntimeRootClass, kIID_MClassEnumerator);
 }
 
 // Every class of a category that can be created and qualifies.
@@ -97,7 +97,7 @@ AudioSystem* AudioSystem::Create() {
 }
 
 AudioSystem::AudioSystem() {
-  prefs_ = AudioCreate<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
+  prefs_ = CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
   if (prefs_ && prefs_->OpenSection(kSection, 1) < 0) prefs_ = nullptr;
   if (prefs_) {
     uint32_t n = 0;

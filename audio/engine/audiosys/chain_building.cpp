@@ -2,8 +2,8 @@
 // both neighbours accept them.
 #include <algorithm>
 
-#include "audio/common/audio_runtime.h"
 #include "audio/engine/audiosys/media_chain.h"
+#include "component/module/runtime_access.h"
 #include "component/object/query.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
@@ -54,7 +54,7 @@ RefPtr<MPreferenceStore> MediaChain::OpenModuleSection(MAudioModule* module) {
   if (!info) return nullptr;
   TString name;
   if (info->GetString(u"modulename", &name) < 0 || name.IsEmpty()) return nullptr;
-  auto section = AudioCreate<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
+  auto section = CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
   if (!section) return nullptr;
   if (section->SetBase(settings.Get()) < 0 || section->OpenSection(name.c_str(), 1) < 0) {
     return nullptr;

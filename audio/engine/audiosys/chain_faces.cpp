@@ -1,6 +1,6 @@
 // The chain's time-notification and property sub-objects: both speak for the chain's modules.
-#include "audio/common/audio_runtime.h"
 #include "audio/engine/audiosys/media_chain.h"
+#include "component/module/runtime_access.h"
 #include "component/object/query.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
@@ -169,7 +169,7 @@ int32_t MediaChain::PropertiesFace::SaveSettings(MPreferenceStore* store) {
     if (!props) continue;
     TString name;
     if (props->GetString(u"modulename", &name) < 0 || name.IsEmpty()) continue;
-    auto section = AudioCreate<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
+    auto section = CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
     if (!section || section->SetBase(store) < 0 || section->OpenSection(name.c_str(), 1) < 0) {
       continue;
     }

@@ -3,13 +3,13 @@
 #include <new>
 
 #include "audio/common/callback_list.h"
-#include "audio/common/media_errors.h"
 #include "audio/common/notification_list.h"
 #include "audio/common/properties_face.h"
 #include "audio/common/property_table.h"
 #include "audio/engine/audiosys/chain_nodes.h"
 #include "audio/engine/shared/byte_count_property.h"
 #include "audio/engine/shared/endpoint_help.h"
+#include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "component/object/sub_object.h"
 #include "foundation/util/result.h"

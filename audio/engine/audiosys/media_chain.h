@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/common/media_errors.h"
 #include "audio/engine/audiosys/chain_worker.h"
+#include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "component/object/sub_object.h"
 #include "foundation/util/ref_ptr.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/common/callback_list.h"
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "component/object/second_identity.h"
 #include "component/object/sub_object.h"

@@ -17,11 +17,11 @@
 #include <memory>
 
 #include "audio/common/callback_list.h"
-#include "audio/common/media_errors.h"
 #include "audio/common/notification_list.h"
 #include "audio/common/properties_face.h"
 #include "audio/common/property_table.h"
 #include "audio/engine/genericout/heard_time.h"
+#include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "component/object/sub_object.h"
 #include "foundation/util/ref_ptr.h"

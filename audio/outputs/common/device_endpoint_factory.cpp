@@ -1,6 +1,6 @@
 #include "audio/outputs/common/device_endpoint_factory.h"
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/ref_ptr.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/audio_module.h"
@@ -16,7 +16,7 @@ int32_t CreateDeviceEndpoint(const DeviceLibrary& library, const Guid& iid, void
   }
   if (!(iid == kIID_MAudioModule) && !(iid == library.ownInterface)) return kErrNoInterface;
   void* raw = nullptr;
-  const int32_t r = AudioCreateInstance(kGenericOutputClass, kIID_AudioEndpoint, &raw);
+  const int32_t r = RuntimeCreateInstance(kGenericOutputClass, kIID_AudioEndpoint, &raw);
   if (r != 0 || !raw) return r != 0 ? r : kErrFailed;
   RefPtr<AudioEndpoint> endpoint = RefPtr<AudioEndpoint>::Adopt(static_cast<AudioEndpoint*>(raw));
   MOutputDevice* device = library.makeDevice ? library.makeDevice() : nullptr;

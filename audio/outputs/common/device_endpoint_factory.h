@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "audio/common/prefs_pane_provider.h"
+#include "component/module/prefs_pane_provider.h"
 #include "foundation/util/guid.h"
 #include "interfaces/audio/output_device.h"
 

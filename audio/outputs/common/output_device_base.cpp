@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "audio/common/audio_runtime.h"
 #include "audio/common/module_identity.h"
 #include "audio/outputs/common/format_layout.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/console.h"
@@ -180,7 +180,7 @@ bool OutputDeviceBase::ResolveSelectedDevice(const std::vector<SinkDevice>& curr
 }
 
 void OutputDeviceBase::ConsoleLine(int32_t level, const TString& text) {
-  RefPtr<MConsole> console = AudioCreate<MConsole>(kServiceClass, kIID_MConsole);
+  RefPtr<MConsole> console = CreateRuntimeObject<MConsole>(kServiceClass, kIID_MConsole);
   if (console) console->Write(level, text.c_str(), 1);
 }
 

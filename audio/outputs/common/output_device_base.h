@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/common/device_names.h"
-#include "audio/common/media_errors.h"
 #include "audio/common/property_table.h"
+#include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "interfaces/audio/output_device.h"
 #include "interfaces/ids.h"

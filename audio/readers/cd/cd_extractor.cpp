@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "audio/common/audio_runtime.h"
 #include "audio/common/format_record.h"
 #include "audio/common/module_identity.h"
 #include "audio/readers/cd/cd_errors.h"
 #include "audio/readers/cd/cd_url.h"
 #include "audio/readers/common/reader_results.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/gui/file_dialogs.h"
 #include "interfaces/ids.h"
@@ -35,7 +35,7 @@ void LogProblem(const std::string& text) {
 // A drive that cannot do what playing needs: the user is told in a message box of the
 // runtime's, or on stderr when there is no box to be had.
 void TellUser(const CDExtractor::UserMessage& message) {
-  if (RefPtr<MMessageBox> box = AudioCreate<MMessageBox>(kBrintClass, kIID_MMessageBox)) {
+  if (RefPtr<MMessageBox> box = CreateRuntimeObject<MMessageBox>(kBrintClass, kIID_MMessageBox)) {
     box->Show(message.text, message.caption, kMessageBoxOk);
     return;
   }

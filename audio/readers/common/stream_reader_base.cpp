@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "audio/common/audio_runtime.h"
 #include "audio/common/format_record.h"
 #include "audio/readers/common/reader_results.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/media_chain.h"
 #include "interfaces/ids.h"
@@ -13,7 +13,7 @@ namespace vk2 {
 
 StreamReaderBase::StreamReaderBase(const Guid& ownInterface, RefPtr<AudioFormat> format)
     : ownInterface_(ownInterface),
-      pool_(AudioCreate<MPacketPool>(kAudioSystemClass, kIID_MPacketPool)),
+      pool_(CreateRuntimeObject<MPacketPool>(kAudioSystemClass, kIID_MPacketPool)),
       byteFormat_(format ? std::move(format) : MakeByteStreamFormat()) {}
 
 StreamReaderBase::~StreamReaderBase() = default;

@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audio/common/media_errors.h"
 #include "audio/common/property_table.h"
 #include "audio/readers/common/settings_properties_face.h"
+#include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/audio_packet.h"

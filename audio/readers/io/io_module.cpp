@@ -4,11 +4,11 @@
 #include <memory>
 #include <new>
 
-#include "audio/common/prefs_pane_provider.h"
 #include "audio/readers/file/file_reader.h"
 #include "audio/readers/url/core_proxy_source.h"
 #include "audio/readers/url/url_reader.h"
 #include "component/module/module_glue.h"
+#include "component/module/prefs_pane_provider.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 

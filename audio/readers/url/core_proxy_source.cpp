@@ -1,6 +1,6 @@
 #include "audio/readers/url/core_proxy_source.h"
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "interfaces/core/core.h"
 #include "interfaces/ids.h"
 
@@ -26,7 +26,7 @@ class ConnectionProxyReceiver final : public MProxyReceiver {
 }  // namespace
 
 void CoreProxySource::ApplyTo(MNetwork& connection) {
-  RefPtr<MCore> core = AudioCreate<MCore>(kMediaCoreClass, kIID_MCore);
+  RefPtr<MCore> core = CreateRuntimeObject<MCore>(kMediaCoreClass, kIID_MCore);
   if (!core) return;
   ConnectionProxyReceiver receiver(connection);
   core->GetProxySettings(&receiver);

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "audio/common/audio_runtime.h"
 #include "audio/readers/common/reader_results.h"
 #include "audio/readers/common/sound_io_errors.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/media_chain.h"
 #include "interfaces/ids.h"
@@ -33,7 +33,7 @@ bool IsStreamUrl(const char16_t* url) {
 }
 
 UrlReader::UrlReader()
-    : UrlReader([] { return AudioCreate<MNetwork>(kNetworkClass, kIID_MNetwork); }) {}
+    : UrlReader([] { return CreateRuntimeObject<MNetwork>(kNetworkClass, kIID_MNetwork); }) {}
 
 UrlReader::UrlReader(ConnectionFactory factory)
     : StreamReaderBase(kIID_MUrlReader), factory_(std::move(factory)) {

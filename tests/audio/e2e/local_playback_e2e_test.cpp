@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "audio/common/format_record.h"
-#include "audio/common/media_errors.h"
 #include "audio/decoders/mpeg/module/mpeg_decoder.h"
 #include "audio/outputs/common/device_endpoint_factory.h"
 #include "audio/outputs/dsound/direct_sound_output.h"
 #include "audio/outputs/waveout/wave_out_output.h"
+#include "component/module/media_error_table.h"
 #include "platform/audio/sink/alsa_sink.h"
 #include "platform/audio/sink/pulse_sink.h"
 #include "platform/audio/sink/wav_file_writer.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "foundation/util/ref_ptr.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/audio_module.h"

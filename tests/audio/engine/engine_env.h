@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/audio_system.h"
 #include "interfaces/audio/chain_types.h"

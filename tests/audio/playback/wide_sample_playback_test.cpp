@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 #include "tests/audio/playback/device_chain_env.h"
 #include "tests/support/audio_compare.h"
 #include "tests/support/files.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/files/file_stream.h"
-#include "core/playlist/item_info.h"
+#include "platform/file_stream.h"
+#include "interfaces/core/item_info.h"
 
 namespace vk2::test {
 

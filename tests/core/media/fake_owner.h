@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "foundation/text/tstring.h"
 #include "foundation/util/result.h"
 #include "interfaces/core/media_system.h"

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "interfaces/audio/media_types.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/core/media/fake_owner.h"

@@ -1,4 +1,4 @@
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "component/object/com_object.h"
 #include "core/playlist/idle_scan.h"
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "foundation/util/result.h"
 #include "interfaces/core/media_system.h"
 

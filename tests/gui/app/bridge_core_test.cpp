@@ -12,7 +12,7 @@
 
 #include "component/module/runtime_loader.h"
 #include "component/object/com_object.h"
-#include "core/files/file_stream.h"
+#include "platform/file_stream.h"
 #include "foundation/util/result.h"
 #include "gui/bridge/status_listener.h"
 #include "interfaces/ids.h"

@@ -11,6 +11,7 @@
 
 #include "foundation/util/guid_text.h"
 #include "foundation/util/result.h"
+#include "gui/visual_control/visual_control.h"
 #include "gui/visual_window/visual_display.h"
 #include "gui/visual_window/visual_paint.h"
 #include "gui/visual_window/visual_window_script.h"
@@ -19,7 +20,6 @@
 #include "tests/oru/graphics/canvas/canvas_fixture.h"
 #include "tests/script/script_fixture.h"
 #include "tests/visual/visual_test_support.h"
-#include "visual/control/visual_control.h"
 #include "visual/post_effect.h"
 
 namespace vk2::test {

@@ -150,9 +150,7 @@ TEST_F(GenericWindowTest, AnObserverPartHearsTheWindowsDestructionOnce) {
 
 TEST_F(GenericWindowTest, AnAggregatedWindowSharesItsOutersCountAndRunsItsDefinition) {
   void* p = nullptr;
-  ASSERT_EQ(markup::CurrentMarkupServices().createInstance(kRuntimeRootClass, kIID_MBaseObject, &p,
-                                                           nullptr),
-            0);
+  ASSERT_EQ(RuntimeCreateInstance(kRuntimeRootClass, kIID_MBaseObject, &p), 0);
   auto outer = RefPtr<MBaseObject>::Adopt(static_cast<MBaseObject*>(p));
   auto definition = duv_.Definition();
   auto child = definition->FindWindow(u"main")->Children()[0];

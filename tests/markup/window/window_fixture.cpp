@@ -83,6 +83,17 @@ int32_t CreateHostInProcess(MHostWindow** out) {
   return r;
 }
 
+// The runtime's MCreateInstance, answered in process.
+class InProcessRuntime final : public RuntimeHook {
+ public:
+  int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out,
+                         MUnknown* outer) override {
+    return CreateInProcess(classId, iid, out, outer);
+  }
+};
+
+InProcessRuntime gRuntime;
+
 int32_t CanvasInProcess(const SurfaceView& view, MCanvas** out) {
   RefPtr<MCanvas> canvas;
   const int32_t r = gfx::CreateCanvasOnView(view, &canvas);
@@ -131,10 +142,10 @@ MarkupWindowTest::MarkupWindowTest() {
   gLoop = loop_.get();
 
   markup::MarkupServices services = markup::CurrentMarkupServices();
-  services.createInstance = &CreateInProcess;
   services.createHost = &CreateHostInProcess;
   services.makeCanvas = &CanvasInProcess;
   saved_ = markup::InstallMarkupServices(services);
+  savedHook_ = SetRuntimeHook(&gRuntime);
   markup::StyleReaders readers;
   readers.imageStyle = &ReadFillStyle;
   savedReaders_ = markup::InstallStyleReaders(readers);
@@ -150,6 +161,7 @@ MarkupWindowTest::~MarkupWindowTest() {
   gLoop = nullptr;
   ServeTestClass(Guid{}, nullptr);
   markup::InstallStyleReaders(savedReaders_);
+  SetRuntimeHook(savedHook_);
   markup::InstallMarkupServices(saved_);
   ScriptModule::Shutdown();
   ScriptModule::Configure(ScriptModuleConfig{});

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "component/module/runtime_access.h"
 #include "markup/definition/interface_definition.h"
 #include "markup/definition/style_readers.h"
 #include "markup/window/markup_window.h"
@@ -68,6 +69,7 @@ class MarkupWindowTest : public ::testing::Test {
 
  private:
   markup::MarkupServices saved_;
+  RuntimeHook* savedHook_ = nullptr;
   markup::StyleReaders savedReaders_;
 };
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "audio/common/format_record.h"
-#include "audio/common/media_errors.h"
 #include "audio/common/module_error_table.h"
+#include "component/module/media_error_table.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 

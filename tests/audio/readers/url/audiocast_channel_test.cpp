@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "interfaces/runtime/network.h"
 #include "platform/fake_clock.h"
 #include "tests/audio/readers/url/url_reader_env.h"
@@ -110,7 +110,7 @@ TEST_F(AudiocastTest, LongSilenceSendsOneKeepAlive) {
   UdpPeer peer;
   HttpTestServer server(Audiocast(peer.Port()));
   AudiocastUdpChannel channel;
-  RefPtr<MNetwork> connection = AudioCreate<MNetwork>(kNetworkClass, kIID_MNetwork);
+  RefPtr<MNetwork> connection = CreateRuntimeObject<MNetwork>(kNetworkClass, kIID_MNetwork);
   ASSERT_TRUE(connection);
   connection->SetNotifySink(&channel);
   FakeClock clock(1000);

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/playlist/item_info.h"
+#include "interfaces/core/item_info.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/media_types.h"
 #include "tests/core/player/fakes/call_text.h"

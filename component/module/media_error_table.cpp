@@ -1,9 +1,9 @@
-#include "audio/common/media_errors.h"
+#include "component/module/media_error_table.h"
 
 #include <atomic>
 #include <mutex>
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/error_registry.h"
@@ -73,7 +73,7 @@ void RegisterMediaSystemTable(MErrorRegistry* registry) {
 }
 
 MediaErrorRegistration::MediaErrorRegistration()
-    : registry_(AudioCreate<MErrorRegistry>(kRuntimeRootClass, kIID_MErrorRegistry)) {
+    : registry_(CreateRuntimeObject<MErrorRegistry>(kRuntimeRootClass, kIID_MErrorRegistry)) {
   RegisterMediaSystemTable(registry_.Get());
 }
 

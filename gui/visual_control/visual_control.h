@@ -11,12 +11,12 @@
 #include "audio/effects/control_object_core.h"
 #include "component/object/com_object.h"
 #include "component/script/script_binding_table.h"
+#include "gui/visual_control/post_effect_controls.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/base_object.h"
 #include "interfaces/runtime/preference_store.h"
 #include "interfaces/visual/visual_control.h"
 #include "interfaces/visual/visual_window.h"
-#include "visual/control/post_effect_controls.h"
 
 namespace vk2 {
 

@@ -1,9 +1,9 @@
-#include "visual/control/visual_control.h"
+#include "gui/visual_control/visual_control.h"
 
 #include <algorithm>
 #include <new>
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "component/script/handler_call_args.h"
 #include "component/script/script_factory.h"
 #include "component/script/script_report.h"
@@ -93,7 +93,7 @@ RefPtr<VisualControl> VisualControl::Make(MVisualHost* host, MPreferenceStore* s
   RefPtr<VisualControl> object(new (std::nothrow) VisualControl);
   if (!object) return nullptr;
   object->host_ = host ? RefPtr<MVisualHost>(host)
-                       : AudioCreate<MVisualHost>(kVisualHandlerClass, kIID_MVisualHost);
+                       : CreateRuntimeObject<MVisualHost>(kVisualHandlerClass, kIID_MVisualHost);
   if (!object->host_) return nullptr;
   object->section_ = RefPtr<MPreferenceStore>(section);
   ControlObjectCore& core = object->core_;
@@ -141,7 +141,7 @@ RefPtr<VisualControl> VisualControl::Make(MVisualHost* host, MPreferenceStore* s
                    &GetPostEffectListHandler, data);
   core.AddFunction(u"RegisterGroupChangeCallback", u"", &CallbackHandler, bindings, 1);
   core.AddFunction(u"UnregisterGroupChangeCallback", u"", &CallbackHandler, bindings, 0);
-  object->fullscreen_ = AudioCreate<MVisualWindow>(kVisualHandlerClass, kIID_MVisualWindow);
+  object->fullscreen_ = CreateRuntimeObject<MVisualWindow>(kVisualHandlerClass, kIID_MVisualWindow);
   if (object->fullscreen_) object->fullscreen_->Register(core.Script());
   object->postEffects_ = PostEffectContainer::Make(object->host_.Get(), object.Get());
   if (object->postEffects_) {
@@ -314,7 +314,7 @@ int32_t VisualControl::GroupSetVisual(const char16_t* name, uint32_t id) {
 
 RefPtr<MVisualPostEffect> VisualControl::CreateEffect(const Guid& classId, int32_t* result) {
   void* made = nullptr;
-  *result = AudioCreateInstance(classId, kIID_MVisualPostEffect, &made);
+  *result = RuntimeCreateInstance(classId, kIID_MVisualPostEffect, &made);
   if (*result >= 0 && !made) *result = kErrCannotCreate;
   if (*result < 0) return nullptr;
   return RefPtr<MVisualPostEffect>::Adopt(static_cast<MVisualPostEffect*>(made));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/text/tstring.h"
+#include "interfaces/core/playlist_stream.h"
 
 namespace vk2 {
 
@@ -25,13 +26,7 @@ enum FileOpenFlags : uint32_t {
   kOpenSequential = 0x80,  // only without kOpenRandomAccess
 };
 
-enum SeekOrigin : int32_t {
-  kSeekStart = 0,
-  kSeekEnd = 1,
-  kSeekCurrent = 2,
-};
-
-class FileStream {
+class FileStream final : public PlaylistStream {
  public:
   // Asked to enlarge a memory block to `newSize` bytes; replaces *block and answers success.
   using GrowCallback = bool (*)(void* context, uint8_t** block, uint64_t oldSize, uint64_t newSize);
@@ -56,19 +51,19 @@ class FileStream {
 
   // The new position, or -1 (unchanged) for a bad origin or a position before the start.
   // From the end means size + offset, for files and memory alike.
-  int64_t Seek(int64_t offset, int32_t origin);
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
   // False when nothing could be read (at or past the end, or an error).
-  bool Read(void* buffer, uint64_t count, uint64_t* read);
+  bool Read(void* buffer, uint64_t count, uint64_t* read) override;
   // False when nothing could be written as asked; a memory block without a grow callback
   // takes only what fits, which shows in *written.
-  bool Write(const void* buffer, uint64_t count, uint64_t* written);
-  bool GetSize(uint64_t* size);
+  bool Write(const void* buffer, uint64_t count, uint64_t* written) override;
+  bool GetSize(uint64_t* size) override;
   // The whole contents as one block: the memory itself, or the file read once and kept until
   // as many ReleaseContents as GetContents calls. False when the file cannot be read or is
   // larger than kMaxContents.
-  bool GetContents(const uint8_t** data, uint64_t* size);
-  void ReleaseContents();
-  TString GetName() const { return name_; }
+  bool GetContents(const uint8_t** data, uint64_t* size) override;
+  void ReleaseContents() override;
+  TString GetName() const override { return name_; }
   // The owned buffer of OpenBuffer.
   const std::vector<uint8_t>& Buffer() const { return buffer_; }
 

@@ -1,8 +1,8 @@
-#include "visual/control/post_effect_controls.h"
+#include "gui/visual_control/post_effect_controls.h"
 
 #include <new>
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "component/script/handler_call_args.h"
 #include "component/script/script_report.h"
 #include "foundation/text/number_parse.h"
@@ -69,7 +69,7 @@ RefPtr<PostEffectControl> PostEffectControl::Make(MVisualPostEffect* effect, con
 }
 
 RefPtr<MPreferenceStore> PostEffectControl::OpenGroup(const TString& group) {
-  auto store = AudioCreate<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
+  auto store = CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
   if (!store) return nullptr;
   const TString path = TString::Format(u"visuals/groups/%s/%s", group.c_str(), moduleName_.c_str());
   if (store->OpenSection(path.c_str(), 1) < 0) return nullptr;
@@ -77,7 +77,7 @@ RefPtr<MPreferenceStore> PostEffectControl::OpenGroup(const TString& group) {
 }
 
 RefPtr<MVisualPostEffect> PostEffectControl::LoadFor(MPreferenceStore* store) {
-  auto effect = AudioCreate<MVisualPostEffect>(classId_, kIID_MVisualPostEffect);
+  auto effect = CreateRuntimeObject<MVisualPostEffect>(classId_, kIID_MVisualPostEffect);
   if (!effect) effect = effect_;
   if (store) effect->LoadSettings(store);
   return effect;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "foundation/containers/tarray.h"
 #include "foundation/text/tstring.h"
@@ -55,8 +56,24 @@ struct ItemInfo {
   ItemInfo(ItemInfo&& other) noexcept = default;
   // Copies every member, the three bit groups and the extra bit; other bits of this record's
   // flag word stay.
-  ItemInfo& operator=(const ItemInfo& other);
-  ItemInfo& operator=(ItemInfo&& other) noexcept;
+  ItemInfo& operator=(const ItemInfo& other) {
+    if (this == &other) return *this;
+    CopyScalars(other);
+    url = other.url;
+    title = other.title;
+    author = other.author;
+    tokens = other.tokens;
+    return *this;
+  }
+  ItemInfo& operator=(ItemInfo&& other) noexcept {
+    if (this == &other) return *this;
+    CopyScalars(other);
+    url = std::move(other.url);
+    title = std::move(other.title);
+    author = std::move(other.author);
+    tokens = std::move(other.tokens);
+    return *this;
+  }
 
   uint32_t Presence() const { return flags & kPresenceMask; }
   bool Has(uint32_t flag) const { return (flags & flag) != 0; }
@@ -82,7 +99,12 @@ struct ItemInfo {
     Set(kDurationPresent | kDurationTypePresent);
   }
   // The value of the first token named `name` (ASCII case folded), or null.
-  const TString* FindToken(const char16_t* name) const;
+  const TString* FindToken(const char16_t* name) const {
+    for (const ItemToken& token : tokens) {
+      if (token.name.Equals(name, false)) return &token.value;
+    }
+    return nullptr;
+  }
 
   uint32_t id = 0;
   uint32_t revision = 0;
@@ -94,6 +116,17 @@ struct ItemInfo {
   uint32_t flags = 0;
   // Kept with the record; the playlist uses it as the "removed" mark of its stored items.
   bool extra = false;
+
+ private:
+  static constexpr uint32_t kCopiedBits = kDurationTypeMask | kPresenceMask | kScanMask;
+
+  void CopyScalars(const ItemInfo& other) {
+    id = other.id;
+    revision = other.revision;
+    duration = other.duration;
+    flags = (flags & ~kCopiedBits) | (other.flags & kCopiedBits);
+    extra = other.extra;
+  }
 };
 
 // The array the playlist-file readers fill and the writers consume.
@@ -101,6 +134,23 @@ using ItemInfoArray = TArray<ItemInfo>;
 
 // True when both records carry the same members with the same values (presence, the three
 // strings, duration and its type, tokens in order, scan completeness; not the id or revision).
-bool SameItemContent(const ItemInfo& a, const ItemInfo& b);
+inline bool SameItemContent(const ItemInfo& a, const ItemInfo& b) {
+  const uint32_t presence = a.Presence() & ~kIdPresent;
+  if (presence != (b.Presence() & ~kIdPresent)) return false;
+  if (a.Has(kUrlPresent) && a.url != b.url) return false;
+  if (a.Has(kTitlePresent) && a.title != b.title) return false;
+  if (a.Has(kAuthorPresent) && a.author != b.author) return false;
+  if (a.Has(kDurationPresent) && a.duration != b.duration) return false;
+  if (a.Has(kDurationTypePresent) && a.GetDurationType() != b.GetDurationType()) return false;
+  if (a.Has(kScanPresent) && a.GetScan() != b.GetScan()) return false;
+  if (a.Has(kTokensPresent)) {
+    if (a.tokens.Count() != b.tokens.Count()) return false;
+    for (uint32_t i = 0; i < a.tokens.Count(); ++i) {
+      if (a.tokens[i].name != b.tokens[i].name || a.tokens[i].value != b.tokens[i].value)
+        return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace vk2

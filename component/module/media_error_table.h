@@ -1,47 +1,15 @@
-// The "MediaSystem" error table: the audio side's common vocabulary of failures. Every audio
-// module registers its own copy with the runtime's error registry, so every module can return
-// these codes; the registry maps each copy's entries to the same codes.
+// This deliverable's copy of the "MediaSystem" error table: the code of each entry, and its
+// registration with the runtime's error registry.
 #pragma once
 
 #include <cstdint>
 
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/audio/media_errors.h"
 
 namespace vk2 {
 
 class MErrorRegistry;
-
-enum MediaSystemEntry : uint32_t {
-  kMsAlreadyInState = 0,
-  kMsNoEndpoint = 1,
-  kMsNoReader = 2,
-  kMsInsertRefused = 3,
-  kMsIncompleteChain = 4,
-  kMsWrongState = 5,
-  kMsUnknownState = 6,
-  kMsIncompatibleFormat = 7,
-  kMsNotInChain = 8,
-  kMsEndOfData = 9,
-  kMsUnsupportedForFormat = 10,
-  kMsCannotSeek = 11,
-  kMsDeviceFailed = 12,
-  kMsChainNotBuilt = 13,
-  kMsNoDecoder = 14,
-  kMsEndpointRefusesFormat = 15,
-  kMsFilterGetInputFailed = 16,
-  kMsFilterGetOutputFailed = 17,
-  kMsFilterStateChangeFailed = 18,
-  kMsFilterDetectionFailed = 19,
-  kMsFilterCanHandleFailed = 20,
-  kMsRegisterCallbackFailed = 21,
-  kMsEndpointDetectionFailed = 22,
-  kMsEndpointGetInputFailed = 23,
-  kMsEndpointCanHandleFailed = 24,
-  kMsTooCostly = 25,
-  kMediaSystemEntryCount = 26,
-};
-
-inline constexpr char kMediaSystemTable[] = "MediaSystem";
 
 // The message of an entry (for tests and logs).
 const char* MediaSystemMessage(MediaSystemEntry entry);

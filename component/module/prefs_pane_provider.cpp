@@ -1,8 +1,8 @@
-#include "audio/common/prefs_pane_provider.h"
+#include "component/module/prefs_pane_provider.h"
 
 #include <new>
 
-#include "audio/common/audio_runtime.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/prefs_dialog_registry.h"
@@ -15,7 +15,7 @@ constexpr char kPaneResource[] = "dlgs.xml";
 bool PrefsPaneProvider::GetPane(PrefsPaneRecord* pane) {
   if (!pane) return false;
   RefPtr<MPrefsDialogRegistry> archive =
-      AudioCreate<MPrefsDialogRegistry>(kServiceClass, kIID_MPrefsDialogRegistry);
+      CreateRuntimeObject<MPrefsDialogRegistry>(kServiceClass, kIID_MPrefsDialogRegistry);
   if (!archive) return false;
   if (archive->LoadFromMemory(document_.data, document_.size, kPaneResource, 0) == 0) {
     return false;

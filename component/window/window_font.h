@@ -1,5 +1,5 @@
-// The "font" property the markup gives a window, as the graphics kit's font. A library of its
-// own (vk2_window_font): the user interface module's windows read their fonts with it too.
+// The "font" property the markup gives a window, as the graphics kit's font: the markup windows
+// and the user interface module's windows read their fonts with it.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "markup/window/window_font.h"
+#include "component/window/window_font.h"
 
 #include "component/object/query.h"
 #include "foundation/util/result.h"

@@ -1,4 +1,4 @@
-#include "core/files/file_stream.h"
+#include "platform/file_stream.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -99,23 +99,35 @@ bool FileStream::Close() {
   return wasOpen;
 }
 
-int64_t FileStream::Seek(int64_t offset, int32_t origin) {
+int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
   if (fd_ >= 0) {
-    static constexpr int kWhence[] = {SEEK_SET, SEEK_END, SEEK_CUR};
-    if (origin < 0 || origin > 2) return -1;
-    const off_t at = lseek(fd_, offset, kWhence[origin]);
+    int whence;
+    switch (origin) {
+      case SeekOrigin::kBegin:
+        whence = SEEK_SET;
+        break;
+      case SeekOrigin::kEnd:
+        whence = SEEK_END;
+        break;
+      case SeekOrigin::kCurrent:
+        whence = SEEK_CUR;
+        break;
+      default:
+        return -1;
+    }
+    const off_t at = lseek(fd_, offset, whence);
     return at < 0 ? -1 : static_cast<int64_t>(at);
   }
   if (!IsOpen()) return -1;
   int64_t base;
   switch (origin) {
-    case kSeekStart:
+    case SeekOrigin::kBegin:
       base = 0;
       break;
-    case kSeekEnd:
+    case SeekOrigin::kEnd:
       base = static_cast<int64_t>(memorySize_);
       break;
-    case kSeekCurrent:
+    case SeekOrigin::kCurrent:
       base = static_cast<int64_t>(position_);
       break;
     default:

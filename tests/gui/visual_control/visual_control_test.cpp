@@ -8,10 +8,10 @@
 
 #include "foundation/util/guid_text.h"
 #include "foundation/util/result.h"
+#include "gui/visual_control/visual_control.h"
 #include "interfaces/ids.h"
 #include "tests/script/script_fixture.h"
 #include "tests/visual/visual_test_support.h"
-#include "visual/control/visual_control.h"
 
 namespace vk2::test {
 namespace {

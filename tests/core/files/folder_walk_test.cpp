@@ -1,0 +1,84 @@
+#include "core/files/folder_walk.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+namespace vk2 {
+namespace {
+
+using test::TempFolder;
+
+void Touch(const std::string& path, const std::string& text = "x") {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(PathKind, TellsFilesFromFolders) {
+  TempFolder dir;
+  Touch(dir / "f");
+  EXPECT_EQ(PathKind(Utf16(dir / "f")), kPathFile);
+  EXPECT_EQ(PathKind(Utf16(dir.Path())), kPathFolder);
+  EXPECT_EQ(PathKind(Utf16(dir / "none")), kPathAbsent);
+  EXPECT_EQ(PathKind(u""), kPathAbsent);
+}
+
+std::vector<std::string> Names(const TArray<TString>& list, const std::string& root) {
+  std::vector<std::string> out;
+  for (const TString& path : list) {
+    std::string p = Utf8(path).c_str();
+    out.push_back(p.substr(root.size() + 1));
+  }
+  return out;
+}
+
+TEST(WalkFolder, ListsMatchesWithTheFlagsAsked) {
+  TempFolder dir;
+  mkdir((dir / "sub").c_str(), 0755);
+  mkdir((dir / "sub/deep").c_str(), 0755);
+  Touch(dir / "b.mp3");
+  Touch(dir / "a.MP3");
+  Touch(dir / "c.txt");
+  Touch(dir / "sub/d.mp3");
+  Touch(dir / "sub/deep/e.mp3");
+  symlink(dir.Path().c_str(), (dir / "sub/loop").c_str());
+  struct Case {
+    uint32_t flags;
+    const char* pattern;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {0, "*.mp3", {"a.MP3", "b.mp3"}},
+      {0, "*", {"a.MP3", "b.mp3", "c.txt"}},
+      {kWalkFolders, "*", {"a.MP3", "b.mp3", "c.txt", "sub"}},
+      {kWalkFolders | kWalkNoFiles, "*", {"sub"}},
+      {kWalkSubfolders, "*.mp3", {"a.MP3", "b.mp3", "sub/d.mp3", "sub/deep/e.mp3"}},
+      {0, "?.txt", {"c.txt"}},
+  };
+  for (const Case& c : cases) {
+    TArray<TString> list;
+    const int32_t n = WalkFolder(&list, c.flags, Utf16(dir / c.pattern));
+    EXPECT_EQ(n, static_cast<int32_t>(c.expected.size())) << c.pattern << " " << c.flags;
+    EXPECT_EQ(Names(list, dir.Path()), c.expected) << c.pattern << " " << c.flags;
+  }
+  TArray<TString> list;
+  WalkFolder(&list, 0, Utf16(dir / "c.txt"));
+  EXPECT_EQ(WalkFolder(&list, kWalkAppend, Utf16(dir / "b.mp3")), 1);
+  EXPECT_EQ(list.Count(), 2u);
+}
+
+TEST(WalkFolder, EmptyAndMissingFolders) {
+  TempFolder dir;
+  TArray<TString> list;
+  EXPECT_EQ(WalkFolder(&list, kWalkFolders, Utf16(dir / "*")), 0);
+  EXPECT_LT(WalkFolder(&list, 0, Utf16(dir / "none/*")), 0);
+}
+
+}  // namespace
+}  // namespace vk2
