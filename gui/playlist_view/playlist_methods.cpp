@@ -1,6 +1,6 @@
 #include "gui/playlist_view/playlist_methods.h"
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 
@@ -140,7 +140,7 @@ int32_t Handle(HandlerCall& call) {
   } else if (!result.text.IsEmpty()) {
     if (ScriptDataEntity* data = AsDataEntity(call.result)) data->SetValue(result.text);
   }
-  return 0;
+  return kHandlerDone;
 }
 
 }  // namespace
