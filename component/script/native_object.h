@@ -13,6 +13,7 @@
 #include "component/object/part_list.h"
 #include "component/script/script_functions.h"
 #include "foundation/text/tstring.h"
+#include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/base_object.h"
 #include "interfaces/script/script_object.h"
@@ -41,15 +42,15 @@ class NativeScriptObject : public ComObject<Derived, Faces...> {
  public:
   int32_t AttachPart(const Guid& classId, const Guid& iid) override {
     void* made = nullptr;
-    const int32_t r = MakeNativePart(classId, iid, static_cast<MBaseObject*>(this), &made);
-    if (r < 0) return r;
+    // Any failure to make the part is -1, as for a null part below.
+    if (MakeNativePart(classId, iid, static_cast<MBaseObject*>(this), &made) < 0) return kErrFailed;
     // The creator's reference to the part's inner side passes to the part list.
     auto* part = static_cast<MUnknown*>(made);
     const int32_t added = parts_.Add(part);
     part->Release();
     return added;
   }
-  int32_t AddPart(MUnknown* part) override { return parts_.Add(part); }
+  int32_t AddPart(MUnknown* part) override { return part ? parts_.Add(part) : kErrFailed; }
   int32_t QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
                               const void* after) override {
     return parts_.FindAfter(iid, out, addRef, after);
