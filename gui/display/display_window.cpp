@@ -18,7 +18,6 @@ namespace vk2::gui {
 namespace {
 
 constexpr int32_t kScriptFlags = 0x10000;
-constexpr int32_t kBadArguments = -3;
 constexpr int32_t kConsoleLevel = 7;
 constexpr int32_t kDefaultAnimationMs = 1000;
 constexpr char16_t kAppStateProperty[] = u"_app_state_";
@@ -39,31 +38,30 @@ void Report(const TString& text) {
 
 int32_t HandleMethod(HandlerCall& call) {
   auto* display = reinterpret_cast<DisplayWindow*>(call.handlerData);
-  if (!display) return kBadArguments;
+  if (!display) return kHandlerBadArguments;
   DisplayPages& pages = display->Pages();
   switch (call.handlerTag) {
     case kDisplayWindow: {
       TString name;
-      if (UnpackScriptArgs(call, u"W", &name) < 0) return kBadArguments;
+      if (UnpackScriptArgs(call, u"W", &name) < 0) return kHandlerBadArguments;
       const bool shown = pages.ShowPage(name, kShowForward, TString(), true);
-      if (ScriptDataEntity* data = AsDataEntity(call.result))
-        data->SetValue(TString(shown ? u"1" : u"0"));
+      SetResultText(call, TString(shown ? u"1" : u"0"));
       return kHandlerDone;
     }
     case kToggleWindow: {
       TString name;
-      if (UnpackScriptArgs(call, u"W", &name) < 0) return kBadArguments;
+      if (UnpackScriptArgs(call, u"W", &name) < 0) return kHandlerBadArguments;
       pages.TogglePage(name);
       return kHandlerDone;
     }
     case kHistory: {
       int32_t step = 0;
-      if (UnpackScriptArgs(call, u"I", &step) < 0) return kBadArguments;
+      if (UnpackScriptArgs(call, u"I", &step) < 0) return kHandlerBadArguments;
       pages.StepHistory(step);
       return kHandlerDone;
     }
     default:
-      return kBadArguments;
+      return kHandlerBadArguments;
   }
 }
 

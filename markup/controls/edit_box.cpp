@@ -41,7 +41,7 @@ int32_t GetTextMethod(HandlerCall& call) {
   MEditBox* part = EditOf(call)->EditPart();
   TString text;
   if (part) part->GetText(&text);
-  if (ScriptDataEntity* data = AsDataEntity(call.result)) data->SetValue(text);
+  SetResultText(call, text);
   return kHandlerDone;
 }
 

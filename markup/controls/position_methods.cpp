@@ -16,7 +16,7 @@ PositionOwner* OwnerOf(const HandlerCall& call) {
 }
 
 int32_t Answer(HandlerCall& call, const TString& text) {
-  if (ScriptDataEntity* data = AsDataEntity(call.result)) data->SetValue(text);
+  SetResultText(call, text);
   return kHandlerDone;
 }
 
