@@ -46,17 +46,6 @@ ALLOWED_STEPS = [
     ("visual/audio_tap.h", "audio/common/framed_module.h"),
 ]
 
-# --- Temporary: the script helpers still borrowed from core and the effects library. They move
-# into component/script/ with the script-handler kit; remove this block when they have. ---
-TEMPORARY_STEPS = [
-    ("gui", "core/script/script_args.h"),
-    ("gui", "core/script/script_errors.h"),
-    ("gui", "core/script/script_native_object.h"),
-    ("gui", "audio/effects/control_object_core.h"),
-    ("visual", "audio/effects/control_object_core.h"),
-]
-# --- end of the temporary block ---
-
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -69,7 +58,7 @@ def allowed(source, target):
     target_top = target.split("/", 1)[0]
     if target_top == source_top or target_top in FLOORS[source_top]:
         return True
-    return any(within(source, s) and within(target, t) for s, t in ALLOWED_STEPS + TEMPORARY_STEPS)
+    return any(within(source, s) and within(target, t) for s, t in ALLOWED_STEPS)
 
 
 def main():

@@ -3,8 +3,13 @@
 #include <cmath>
 #include <new>
 
+#include "audio/effects/value_text.h"
+#include "component/module/module_glue.h"
+#include "component/module/preference_subsection.h"
+#include "component/module/runtime_access.h"
 #include "component/object/query_answer.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
+#include "component/script/script_errors.h"
 #include "component/script/script_factory.h"
 #include "component/script/script_report.h"
 #include "foundation/text/number_parse.h"
@@ -21,6 +26,7 @@ constexpr double kMaxBandHz = 48000.0;
 bool IsGainInRange(double g) {
   return g >= -1.0 && g <= 1.0;
 }
+
 bool IsHzInRange(double hz) {
   return hz >= kMinBandHz && hz <= kMaxBandHz;
 }
@@ -44,6 +50,14 @@ bool ReadMember(ScriptDataEntity* element, const char16_t* name, double* value) 
   return !text.IsEmpty() && ParseNumberText(text.c_str(), value) > 0;
 }
 
+// The message of a failure code: the module's error tables, else the runtime's.
+TString CodeText(int32_t code) {
+  RefPtr<MErrorRegistry> registry(ModuleErrorRegistry());
+  if (!registry)
+    registry = CreateRuntimeObject<MErrorRegistry>(kRuntimeRootClass, kIID_MErrorRegistry);
+  return ErrorText(registry.Get(), code);
+}
+
 EqualizerControl* Self(const HandlerCall& call) {
   return reinterpret_cast<EqualizerControl*>(call.handlerData);
 }
@@ -53,36 +67,36 @@ EqualizerControl* Self(const HandlerCall& call) {
 RefPtr<EqualizerControl> EqualizerControl::Make() {
   RefPtr<EqualizerControl> object(new (std::nothrow) EqualizerControl);
   if (!object) return nullptr;
-  ControlObjectCore& core = object->core_;
-  if (!core.AttachScript(static_cast<MBaseObject*>(object.Get()), TString(u"equalizer"),
-                         TString(u"Equalizer Control Object"))) {
+  if (!object->AttachScriptObject(TString(u"equalizer"), TString(u"Equalizer Control Object"))) {
     return nullptr;
   }
-  const auto data = reinterpret_cast<uintptr_t>(object.Get());
-  core.AddFunction(u"GetNumBands",
-                   u"Returns how many bands the equalizer is currently configured to use",
-                   &GetNumBandsHandler, data);
-  core.AddFunction(u"SetNumBands",
-                   u"Sets how many bands the equalizer is currently configured to use, with "
-                   u"default frequency allocation",
-                   &SetNumBandsHandler, data);
-  core.AddFunction(u"GetEQData",
-                   u"Returns the current configuration of the equalizer with information for each "
-                   u"band",
-                   &GetEQDataHandler, data);
-  core.AddFunction(
+  const EqualizerControl* data = object.Get();
+  object->AddFunction(u"GetNumBands",
+                      u"Returns how many bands the equalizer is currently configured to use",
+                      &GetNumBandsHandler, data);
+  object->AddFunction(u"SetNumBands",
+                      u"Sets how many bands the equalizer is currently configured to use, with "
+                      u"default frequency allocation",
+                      &SetNumBandsHandler, data);
+  object->AddFunction(
+      u"GetEQData",
+      u"Returns the current configuration of the equalizer with information for each "
+      u"band",
+      &GetEQDataHandler, data);
+  object->AddFunction(
       u"SetEQData",
       u"Sets the current configuration of the equalizer with information for each band",
       &SetEQDataHandler, data);
-  core.AddFunction(u"GetBandGain",
-                   u"Returns the gain of the band number passed in as the parameter",
-                   &GetBandGainHandler, data);
-  core.AddFunction(u"SetBandGain",
-                   u"Sets the gain of the band number passed in as the first parameter to the "
-                   u"value of the second",
-                   &SetBandGainHandler, data);
-  core.AddFunction(u"Reset", u"Resets all the band gains to 0.", &ResetHandler, data);
-  core.AddChangeCallbackFunctions(
+  object->AddFunction(u"GetBandGain",
+                      u"Returns the gain of the band number passed in as the parameter",
+                      &GetBandGainHandler, data);
+  object->AddFunction(u"SetBandGain",
+                      u"Sets the gain of the band number passed in as the first parameter to the "
+                      u"value of the second",
+                      &SetBandGainHandler, data);
+  object->AddFunction(u"Reset", u"Resets all the band gains to 0.", &ResetHandler, data);
+  object->listeners_.AddFunctions(
+      object->Script(),
       u"Registers for a callback whenever the EQ information changes. Parameter passed to the "
       u"callback is a boolean, true if the number of bands or frequencies might have changed, "
       u"false if only the gains will have changed.",
@@ -98,7 +112,7 @@ EqualizerControl::~EqualizerControl() {
 // ---- MControlObject ----
 
 int32_t EqualizerControl::Init(MPreferenceStore* section) {
-  RefPtr<MPreferenceStore> store = ControlObjectCore::OpenSubsection(section, u"equalizer");
+  RefPtr<MPreferenceStore> store = OpenPreferenceSubsection(section, u"equalizer");
   ScopedLock lock(bandLock_);
   store_ = store;
   bands_ = ReadBandLayout(store_.Get());
@@ -106,11 +120,11 @@ int32_t EqualizerControl::Init(MPreferenceStore* section) {
 }
 
 int32_t EqualizerControl::Attach(uintptr_t parent) {
-  return core_.AttachTo(parent);
+  return AttachTo(parent);
 }
 
 int32_t EqualizerControl::Detach() {
-  core_.UnregisterFromEngine();
+  UnregisterFromEngine();
   return kOk;
 }
 
@@ -124,7 +138,7 @@ void EqualizerControl::NotifyChange(bool layoutChanged) {
   // Outside the band lock: a listener may read the bands back or wait on another thread that
   // needs them.
   RefPtr<MScriptObject> item = MakeFlagItem(layoutChanged);
-  core_.Notify(item.Get());
+  listeners_.Notify(item.Get());
 }
 
 int32_t EqualizerControl::GetNumBands() {
@@ -202,51 +216,37 @@ int32_t EqualizerControl::Reset() {
 }
 
 int32_t EqualizerControl::RegisterCallback(MEffectChangeCallback* callback, int32_t add) {
-  return core_.UpdateCallback(callback, add != 0);
+  return listeners_.Update(callback, add != 0);
 }
 
 // ---- MBaseObject ----
 
-int32_t EqualizerControl::AttachPart(const Guid& classId, const Guid& iid) {
-  return core_.Parts().Attach(classId, iid, static_cast<MBaseObject*>(this));
-}
-
-int32_t EqualizerControl::AddPart(MUnknown* part) {
-  return core_.Parts().Add(part);
-}
-
-int32_t EqualizerControl::QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
-                                              const void* after) {
-  return core_.Parts().FindAfter(iid, out, addRef, after);
-}
-
 // ---- Script functions ----
 
 int32_t EqualizerControl::GetNumBandsHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
-  SetTextResult(call, TString::Format(u"%d", Self(call)->GetNumBands()));
-  return kOk;
+  if (HasArguments(call)) return kHandlerBadArguments;
+  SetResultText(call, TString::Format(u"%d", Self(call)->GetNumBands()));
+  return kHandlerDone;
 }
 
 int32_t EqualizerControl::SetNumBandsHandler(HandlerCall& call) {
   uint32_t count = 0;
-  if (UnpackScriptArgs(call, u"U", &count) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"U", &count) < 0) return kHandlerBadArguments;
   if (count == 0 || count > static_cast<uint32_t>(kMaxScriptBands)) {
     ReportScriptError(call, u"Valid number of EQ bands is 1-200.");
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
   const int32_t r = Self(call)->SetNumBands(static_cast<int32_t>(count));
   if (r < 0) {
-    ReportScriptError(call, TString::Format(u"Unable to set number of EQ bands - %s",
-                                            ControlObjectCore::ErrorText(r)));
-    return kScriptReportedFailure;
+    ReportScriptError(call, TString::Format(u"Unable to set number of EQ bands - %s", CodeText(r)));
+    return kHandlerFailed;
   }
-  SetTextResult(call, u"set");
-  return kOk;
+  SetResultText(call, u"set");
+  return kHandlerDone;
 }
 
 int32_t EqualizerControl::GetEQDataHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   EqualizerControl* self = Self(call);
   std::vector<EqualizerBandData> bands;
   self->GetEQData(&bands);
@@ -268,19 +268,19 @@ int32_t EqualizerControl::GetEQDataHandler(HandlerCall& call) {
     self->lastData_ = item;
   }
   SetCallResult(call, item.Get());
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t EqualizerControl::SetEQDataHandler(HandlerCall& call) {
   ScriptDataEntity* params = call.params ? AsDataEntity(call.params) : nullptr;
-  if (!params || params->ArraySize() != 1) return kScriptBadArguments;
+  if (!params || params->ArraySize() != 1) return kHandlerBadArguments;
   MScriptObject* argument = params->GetAt(0);
   ScriptDataEntity* array = argument ? AsDataEntity(argument) : nullptr;
-  if (!array || !array->IsArray()) return kScriptBadArguments;
+  if (!array || !array->IsArray()) return kHandlerBadArguments;
   const uint32_t count = array->ArraySize();
   if (count < 1 || count > kMaxDataBands) {
     ReportScriptError(call, u"Invalid number of bands. Must be between 1 and 100.");
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
   std::vector<EqualizerBandData> bands(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -292,51 +292,49 @@ int32_t EqualizerControl::SetEQDataHandler(HandlerCall& call) {
       ReportScriptError(call,
                         u"EQ data is not in a valid format. Must be the same format as GetEQData "
                         u"returns.");
-      return kScriptReportedFailure;
+      return kHandlerFailed;
     }
   }
   const int32_t r = Self(call)->SetEQData(bands.data(), count);
   if (r < 0) {
-    ReportScriptError(
-        call, TString::Format(u"Unable to set the EQ data - %s", ControlObjectCore::ErrorText(r)));
-    return kScriptReportedFailure;
+    ReportScriptError(call, TString::Format(u"Unable to set the EQ data - %s", CodeText(r)));
+    return kHandlerFailed;
   }
-  SetTextResult(call, u"set");
-  return kOk;
+  SetResultText(call, u"set");
+  return kHandlerDone;
 }
 
 int32_t EqualizerControl::GetBandGainHandler(HandlerCall& call) {
   uint32_t band = 0;
-  if (UnpackScriptArgs(call, u"U", &band) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"U", &band) < 0) return kHandlerBadArguments;
   double gain = 0.0;
   if (band > 0x7FFFFFFFu || Self(call)->GetBandGain(static_cast<int32_t>(band), &gain) < 0) {
     ReportScriptError(call, u"Unable to get band gain - band number out of range.");
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
-  SetTextResult(call, ValueText(gain));
-  return kOk;
+  SetResultText(call, ValueText(gain));
+  return kHandlerDone;
 }
 
 int32_t EqualizerControl::SetBandGainHandler(HandlerCall& call) {
   uint32_t band = 0;
   double gain = 0.0;
-  if (UnpackScriptArgs(call, u"UD", &band, &gain) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"UD", &band, &gain) < 0) return kHandlerBadArguments;
   const int32_t r = band > 0x7FFFFFFFu ? kErrOutOfRange
                                        : Self(call)->SetBandGain(static_cast<int32_t>(band), gain);
   if (r < 0) {
-    ReportScriptError(
-        call, TString::Format(u"Unable to set band gain - %s", ControlObjectCore::ErrorText(r)));
-    return kScriptReportedFailure;
+    ReportScriptError(call, TString::Format(u"Unable to set band gain - %s", CodeText(r)));
+    return kHandlerFailed;
   }
-  SetTextResult(call, u"set");
-  return kOk;
+  SetResultText(call, u"set");
+  return kHandlerDone;
 }
 
 int32_t EqualizerControl::ResetHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   Self(call)->Reset();
-  SetTextResult(call, u"reset");
-  return kOk;
+  SetResultText(call, u"reset");
+  return kHandlerDone;
 }
 
 }  // namespace vk2

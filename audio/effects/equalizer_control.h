@@ -8,8 +8,9 @@
 #include <cstdint>
 
 #include "audio/effects/band_layout.h"
-#include "audio/effects/control_object_core.h"
+#include "audio/effects/effect_change_listeners.h"
 #include "component/object/com_object.h"
+#include "component/script/native_object.h"
 #include "interfaces/audio/effect_controls.h"
 #include "interfaces/core/control_object.h"
 #include "interfaces/ids.h"
@@ -18,9 +19,9 @@
 namespace vk2 {
 
 class EqualizerControl final
-    : public ComObject<EqualizerControl, Face<MControlObject, kIID_MControlObject>,
-                       Face<MControlObjectPeer, kIID_MControlObjectPeer>,
-                       Face<MBaseObject, kIID_MBaseObject>> {
+    : public NativeScriptObject<EqualizerControl, Face<MControlObject, kIID_MControlObject>,
+                                Face<MControlObjectPeer, kIID_MControlObjectPeer>,
+                                Face<MBaseObject, kIID_MBaseObject>> {
  public:
   // Null when the script object could not be made.
   static RefPtr<EqualizerControl> Make();
@@ -40,16 +41,9 @@ class EqualizerControl final
   int32_t Reset() override;
   int32_t RegisterCallback(MEffectChangeCallback* callback, int32_t add) override;
 
-  // MBaseObject
-  int32_t AttachPart(const Guid& classId, const Guid& iid) override;
-  int32_t AddPart(MUnknown* part) override;
-  int32_t QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
-                              const void* after) override;
-
  private:
   EqualizerControl() = default;
   ~EqualizerControl() override;
-  MUnknown* QueryMore(const Guid& iid) override { return core_.Parts().Find(iid); }
 
   void Store();  // under bandLock_
   void NotifyChange(bool layoutChanged);
@@ -62,7 +56,7 @@ class EqualizerControl final
   static int32_t SetBandGainHandler(HandlerCall& call);
   static int32_t ResetHandler(HandlerCall& call);
 
-  ControlObjectCore core_;
+  EffectChangeListeners listeners_;
   CriticalSection bandLock_;  // bands_, store_ and the kept data item
   BandLayout bands_;
   RefPtr<MPreferenceStore> store_;

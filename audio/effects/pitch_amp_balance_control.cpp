@@ -3,7 +3,10 @@
 #include <new>
 
 #include "audio/effects/pitch_amp_balance_filter.h"
-#include "component/script/handler_call_args.h"
+#include "audio/effects/value_text.h"
+#include "component/module/preference_subsection.h"
+#include "component/module/runtime_access.h"
+#include "component/script/script_args.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 
@@ -44,24 +47,24 @@ constexpr FunctionText kFunctions[] = {
 RefPtr<PitchAmpBalanceControl> PitchAmpBalanceControl::Make() {
   RefPtr<PitchAmpBalanceControl> object(new (std::nothrow) PitchAmpBalanceControl);
   if (!object) return nullptr;
-  ControlObjectCore& core = object->core_;
-  if (!core.AttachScript(static_cast<MBaseObject*>(object.Get()), TString(u"PitchAmpBal"),
-                         TString(u"Pitch/Amplification/Balance Control Object"))) {
+  if (!object->AttachScriptObject(TString(u"PitchAmpBal"),
+                                  TString(u"Pitch/Amplification/Balance Control Object"))) {
     return nullptr;
   }
-  const auto data = reinterpret_cast<uintptr_t>(object.Get());
+  const PitchAmpBalanceControl* data = object.Get();
   for (uintptr_t v = kPitch; v < kValueCount; ++v)
-    core.AddFunction(kFunctions[v].get, kFunctions[v].getHelp, &GetHandler, data, v);
+    object->AddFunction(kFunctions[v].get, kFunctions[v].getHelp, &GetHandler, data, v);
   for (uintptr_t v = kPitch; v < kValueCount; ++v)
-    core.AddFunction(kFunctions[v].set, kFunctions[v].setHelp, &SetHandler, data, v);
-  core.AddChangeCallbackFunctions(
+    object->AddFunction(kFunctions[v].set, kFunctions[v].setHelp, &SetHandler, data, v);
+  object->listeners_.AddFunctions(
+      object->Script(),
       u"Registers for a callback whenever the Pitch/Amplification/Balance information changes.",
       u"Unregisters for a callback whenever the Pitch/Amplification/Balance information changes.");
   return object;
 }
 
 int32_t PitchAmpBalanceControl::Init(MPreferenceStore* section) {
-  RefPtr<MPreferenceStore> store = ControlObjectCore::OpenSubsection(section, u"pitchampbal");
+  RefPtr<MPreferenceStore> store = OpenPreferenceSubsection(section, u"pitchampbal");
   ScopedLock lock(lock_);
   store_ = store;
   for (uintptr_t v = kPitch; v < kValueCount; ++v) {
@@ -72,7 +75,7 @@ int32_t PitchAmpBalanceControl::Init(MPreferenceStore* section) {
 }
 
 int32_t PitchAmpBalanceControl::Attach(uintptr_t parent) {
-  return core_.AttachTo(parent);
+  return AttachTo(parent);
 }
 
 int32_t PitchAmpBalanceControl::Detach() {
@@ -82,7 +85,7 @@ int32_t PitchAmpBalanceControl::Detach() {
 }
 
 int32_t PitchAmpBalanceControl::RegisterCallback(MEffectChangeCallback* callback, int32_t add) {
-  return core_.UpdateCallback(callback, add != 0);
+  return listeners_.Update(callback, add != 0);
 }
 
 int32_t PitchAmpBalanceControl::Get(Value which, double* value) {
@@ -101,45 +104,32 @@ int32_t PitchAmpBalanceControl::Set(Value which, double value) {
         store_->SetDouble(kValueNames[v], values_[v]);
     }
   }
-  core_.Notify(nullptr);
+  listeners_.Notify(nullptr);
   return kOk;
-}
-
-int32_t PitchAmpBalanceControl::AttachPart(const Guid& classId, const Guid& iid) {
-  return core_.Parts().Attach(classId, iid, static_cast<MBaseObject*>(this));
-}
-
-int32_t PitchAmpBalanceControl::AddPart(MUnknown* part) {
-  return core_.Parts().Add(part);
-}
-
-int32_t PitchAmpBalanceControl::QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
-                                                    const void* after) {
-  return core_.Parts().FindAfter(iid, out, addRef, after);
 }
 
 int32_t PitchAmpBalanceControl::GetHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   auto* self = reinterpret_cast<PitchAmpBalanceControl*>(call.handlerData);
   double value = 0.0;
   self->Get(static_cast<Value>(call.handlerTag), &value);
-  SetTextResult(call, ValueText(value));
-  return kOk;
+  SetResultText(call, ValueText(value));
+  return kHandlerDone;
 }
 
 int32_t PitchAmpBalanceControl::SetHandler(HandlerCall& call) {
   auto* self = reinterpret_cast<PitchAmpBalanceControl*>(call.handlerData);
   const auto which = static_cast<Value>(call.handlerTag);
   double value = kDefaults[which];
-  if (UnpackScriptArgs(call, u"D", &value) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"D", &value) < 0) return kHandlerBadArguments;
   const bool inRange = which == kBalance ? IsBalanceInRange(value) : IsFactorInRange(value);
   if (!inRange) {
     ReportScriptError(call, u"Value is out of range.");
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
   self->Set(which, value);
-  SetTextResult(call, u"set");
-  return kOk;
+  SetResultText(call, u"set");
+  return kHandlerDone;
 }
 
 }  // namespace vk2

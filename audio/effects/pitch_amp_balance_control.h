@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-#include "audio/effects/control_object_core.h"
+#include "audio/effects/effect_change_listeners.h"
 #include "component/object/com_object.h"
+#include "component/script/native_object.h"
 #include "interfaces/audio/effect_controls.h"
 #include "interfaces/core/control_object.h"
 #include "interfaces/ids.h"
@@ -15,9 +16,9 @@
 namespace vk2 {
 
 class PitchAmpBalanceControl final
-    : public ComObject<PitchAmpBalanceControl, Face<MControlObject, kIID_MControlObject>,
-                       Face<MPitchAmpBalanceControl, kIID_MPitchAmpBalanceControl>,
-                       Face<MBaseObject, kIID_MBaseObject>> {
+    : public NativeScriptObject<PitchAmpBalanceControl, Face<MControlObject, kIID_MControlObject>,
+                                Face<MPitchAmpBalanceControl, kIID_MPitchAmpBalanceControl>,
+                                Face<MBaseObject, kIID_MBaseObject>> {
  public:
   static RefPtr<PitchAmpBalanceControl> Make();
 
@@ -35,18 +36,11 @@ class PitchAmpBalanceControl final
   int32_t SetAmplification(double value) override { return Set(kAmplification, value); }
   int32_t SetBalance(double value) override { return Set(kBalance, value); }
 
-  // MBaseObject
-  int32_t AttachPart(const Guid& classId, const Guid& iid) override;
-  int32_t AddPart(MUnknown* part) override;
-  int32_t QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
-                              const void* after) override;
-
  private:
   enum Value : uintptr_t { kPitch = 0, kAmplification = 1, kBalance = 2, kValueCount = 3 };
 
   PitchAmpBalanceControl() = default;
   ~PitchAmpBalanceControl() override = default;
-  MUnknown* QueryMore(const Guid& iid) override { return core_.Parts().Find(iid); }
 
   int32_t Get(Value which, double* value);
   int32_t Set(Value which, double value);
@@ -54,7 +48,7 @@ class PitchAmpBalanceControl final
   static int32_t GetHandler(HandlerCall& call);
   static int32_t SetHandler(HandlerCall& call);
 
-  ControlObjectCore core_;
+  EffectChangeListeners listeners_;
   CriticalSection lock_;  // values_ and store_
   double values_[kValueCount] = {1.0, 1.0, 0.0};
   RefPtr<MPreferenceStore> store_;

@@ -13,6 +13,11 @@ void ReportScriptError(HandlerCall& call, const TString& message) {
   ReportScriptError(call.engine, call.name, message);
 }
 
+int32_t ReportFailure(HandlerCall& call, const TString& message) {
+  ReportScriptError(call, message);
+  return kHandlerFailed;
+}
+
 ScriptDataEntity* AsDataEntity(MScriptObject* object) {
   if (!object) return nullptr;
   return static_cast<ScriptDataEntity*>(object->InternalQueryInterface(kIID_ScriptDataEntity));

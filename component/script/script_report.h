@@ -13,6 +13,8 @@ namespace vk2 {
 void ReportScriptError(MScriptEngine* engine, const TString& name, const TString& message);
 // The same under the called function's name, to the call's engine.
 void ReportScriptError(HandlerCall& call, const TString& message);
+// Reports `message` under the called function's name and answers kHandlerFailed.
+int32_t ReportFailure(HandlerCall& call, const TString& message);
 
 // The data side of a script value, or null when it is not a data item. No reference added.
 ScriptDataEntity* AsDataEntity(MScriptObject* object);

@@ -1,9 +1,8 @@
 #include "core/script/callback_functions.h"
 
-#include "component/script/handler_call_args.h"
-#include "core/script/script_args.h"
-#include "core/script/script_errors.h"
-#include "core/script/script_native_object.h"
+#include "component/script/native_object.h"
+#include "component/script/script_args.h"
+#include "component/script/script_errors.h"
 
 namespace vk2 {
 namespace {
@@ -23,14 +22,14 @@ TString DefaultTarget(const HandlerCall& call) {
 
 int32_t UpdateCallback(HandlerCall& call) {
   constexpr const char16_t* kFormat = u"WWw";
-  if (!HasRequiredArgs(call, kFormat)) return kScriptBadArguments;
+  if (!HasRequiredArgs(call, kFormat)) return kHandlerBadArguments;
   TString event, script, target = DefaultTarget(call);
-  if (UnpackScriptArgs(call, kFormat, &event, &script, &target) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, kFormat, &event, &script, &target) < 0) return kHandlerBadArguments;
   auto* table = reinterpret_cast<ScriptBindingTable*>(call.handlerData);
   const bool add = call.handlerTag == kRegister;
   table->Update(event, target, script, add, call.engine);
   SetResultText(call, add ? TString(u"registered") : TString(u"unregistered"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "core/script/container_functions.h"
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "core/script/handler_frame.h"
 #include "interfaces/core/playlist.h"
 #include "interfaces/script/script_data_entity.h"
@@ -19,46 +19,46 @@ int32_t Fail(HandlerCall& call, int32_t code, const char16_t* prefix) {
 int32_t AddRemove(HandlerCall& call) {
   TString name;
   if (!HasRequiredArgs(call, u"W") || UnpackScriptArgs(call, u"W", &name) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   const int32_t r = HandlerTarget<Target>(call)->AddRemove(name, call.handlerTag == kAdd ? 1 : 0);
   if (r < 0) return Fail(call, r, u"Core::Player or Playlist::Manipilate failed - ");
   SetResultText(call, TString(u"done"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t Rename(HandlerCall& call) {
   TString oldName, newName;
   if (!HasRequiredArgs(call, u"WW") || UnpackScriptArgs(call, u"WW", &oldName, &newName) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   const int32_t r = HandlerTarget<Target>(call)->Rename(oldName, newName);
   if (r < 0) return Fail(call, r, u"Core::Player/Playlist::Rename failed - ");
   SetResultText(call, TString(u"renamed"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetList(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   std::vector<TString> names;
   const int32_t r = HandlerTarget<Target>(call)->ListNames(&names);
   if (r < 0) return Fail(call, r, u"Core::Player/Playlist::GetList failed - ");
   if (ScriptDataEntity* result = AsDataEntity(call.result)) result->SetArraySize(0);
   for (const TString& name : names)
     AppendText(call.result, u"", name);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t MakeTemp(HandlerCall& call) {
   TString base;
   if (!HasRequiredArgs(call, u"W") || UnpackScriptArgs(call, u"W", &base) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   TString name;
   const int32_t r = HandlerTarget<Target>(call)->MakeTemporaryName(base, &name);
   if (r < 0) return Fail(call, r, u"Core::Player/Playlist::MakeTemp failed - ");
   SetResultText(call, name);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t CombinePlaylists(HandlerCall& call) {
@@ -66,10 +66,10 @@ int32_t CombinePlaylists(HandlerCall& call) {
   bool append = true;
   if (!HasRequiredArgs(call, u"WWb") ||
       UnpackScriptArgs(call, u"WWb", &targetName, &sourceName, &append) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   MPlaylistManager* manager = HandlerTarget<Target>(call)->Playlists();
-  if (!manager) return kScriptNoTarget;
+  if (!manager) return kHandlerNoTarget;
   RefPtr<MPlaylist> target, source;
   int32_t r = manager->Find(targetName, &target);
   if (r >= 0) r = manager->Find(sourceName, &source);
@@ -82,17 +82,17 @@ int32_t CombinePlaylists(HandlerCall& call) {
   if (locked) source->Unlock(key);
   if (r < 0) return Fail(call, r, u"");
   SetResultText(call, TString(u"combined"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t SetIdleScan(HandlerCall& call) {
   TString type;
   bool immediately = false;
   if (!HasRequiredArgs(call, u"WB") || UnpackScriptArgs(call, u"WB", &type, &immediately) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   MPlaylistManager* manager = HandlerTarget<Target>(call)->Playlists();
-  if (!manager) return kScriptNoTarget;
+  if (!manager) return kHandlerNoTarget;
   if (type.Equals(u"quick", false)) {
     manager->SetIdleScan(IdleScanMode::kQuick, immediately ? 1 : 0);
   } else if (type.Equals(u"thorough", false)) {
@@ -105,7 +105,7 @@ int32_t SetIdleScan(HandlerCall& call) {
                          TString(u"Valid idle scan types are 'none', 'quick' or 'thorough'."));
   }
   SetResultText(call, TString(u"set"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 void Add(MScriptObject* script, const char16_t* name, const char16_t* help, ScriptHandler handler,

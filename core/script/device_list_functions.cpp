@@ -1,7 +1,7 @@
 // The audio device list functions of `players`: the audio system's registered modules by kind,
 // and the default endpoint.
 #include "component/module/runtime_loader.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "core/script/container_functions.h"
 #include "core/script/handler_frame.h"
 #include "foundation/util/guid_text.h"
@@ -81,7 +81,7 @@ TString FactoryIdText(const Guid& id) {
 }
 
 int32_t ListHandler(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   const auto kind = static_cast<ModuleKind>(call.handlerTag);
   RefPtr<MAudioSystem> system = NewAudioSystem();
   std::vector<ModuleEntry> entries;
@@ -100,13 +100,13 @@ int32_t ListHandler(HandlerCall& call) {
     AppendText(item.Get(), u"factoryID", FactoryIdText(entry.classId));
     if (ScriptDataEntity* result = AsDataEntity(call.result)) result->Append(item.Get());
   }
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t SelectDefaultEndpoint(HandlerCall& call) {
   TString name;
   if (!HasRequiredArgs(call, u"W") || UnpackScriptArgs(call, u"W", &name) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   RefPtr<MAudioSystem> system = NewAudioSystem();
   if (system) {
@@ -114,14 +114,14 @@ int32_t SelectDefaultEndpoint(HandlerCall& call) {
       if (!entry.name.Equals(name, false)) continue;
       if (system->SetDefaultEndpoint(entry.classId) < 0) break;
       SetResultText(call, TString(u"set"));
-      return kScriptDone;
+      return kHandlerDone;
     }
   }
   return ReportFailure(call, TString(u"Endpoint not found"));
 }
 
 int32_t QueryDefaultEndpoint(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   RefPtr<MAudioSystem> system = NewAudioSystem();
   MAudioModule* endpoint = nullptr;
   ModuleEntry entry;
@@ -130,7 +130,7 @@ int32_t QueryDefaultEndpoint(HandlerCall& call) {
   if (endpoint) endpoint->Release();
   if (!found) return ReportFailure(call, TString(u"Default endpoint is invalid"));
   SetResultText(call, entry.name);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "component/script/handler_call_args.h"
+#include "component/script/native_object.h"
+#include "component/script/script_args.h"
 #include "core/script/file_associations.h"
 #include "core/script/handler_frame.h"
-#include "core/script/script_native_object.h"
 
 namespace vk2 {
 namespace {
@@ -16,7 +16,8 @@ std::string Utf8Text(const TString& text) {
 }
 
 class FilesObject final
-    : public ScriptNativeObject<FilesObject, Face<MFilesObject, kIID_FilesScriptObject>> {
+    : public NativeScriptObject<FilesObject, Face<MBaseObject, kIID_MBaseObject>,
+                                Face<MFilesObject, kIID_FilesScriptObject>> {
  public:
   FilesObject() : errors_(MakeErrorRegistry()) {}
   bool Init();
@@ -43,7 +44,7 @@ int32_t Associate(HandlerCall& call) {
   // Without an extension there is no key to name: never ".".
   if (UnpackScriptArgs(call, u"W", &extension) < 0 || !HasRequiredArgs(call, u"W") ||
       extension.IsEmpty()) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   const bool registered = call.handlerTag != 0;
   const int32_t r = files->SetExtensionAssociation(extension, registered);
@@ -54,7 +55,7 @@ int32_t Associate(HandlerCall& call) {
                                          registered ? u"" : u"un", ErrorText(files->Errors(), r)));
   }
   SetResultText(call, TString(registered ? u"registered" : u"unregistered"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t IsRegistered(HandlerCall& call) {
@@ -62,7 +63,7 @@ int32_t IsRegistered(HandlerCall& call) {
   TString extension;
   if (UnpackScriptArgs(call, u"W", &extension) < 0 || !HasRequiredArgs(call, u"W") ||
       extension.IsEmpty()) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   const int32_t r = files->IsExtensionAssociated(extension);
   if (r < 0) {
@@ -70,7 +71,7 @@ int32_t IsRegistered(HandlerCall& call) {
                       u"Error querying if file extension is registered for Velkora 2 - ");
   }
   SetResultText(call, TString(r > 0 ? u"1" : u"0"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 bool FilesObject::Init() {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "component/script/script_args.h"
+#include "component/script/script_errors.h"
 #include "component/script/script_report.h"
-#include "core/script/script_args.h"
-#include "core/script/script_errors.h"
 #include "interfaces/script/handler_call.h"
 
 namespace vk2 {
@@ -16,10 +16,10 @@ Target* HandlerTarget(const HandlerCall& call) {
   return reinterpret_cast<Target*>(call.handlerData);
 }
 
-// Reports "name: message" on the call's error sink and answers kScriptReported.
+// Reports "name: message" on the call's error sink and answers kHandlerFailed.
 inline int32_t ReportFailure(HandlerCall& call, const TString& message) {
   ReportScriptError(call, message);
-  return kScriptReported;
+  return kHandlerFailed;
 }
 
 // Reports `prefix` followed by the error service's text for `code`.

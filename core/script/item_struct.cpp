@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "component/script/script_args.h"
 #include "component/script/script_report.h"
-#include "core/script/script_args.h"
 #include "foundation/text/number_parse.h"
 #include "interfaces/core/playlist.h"
 #include "interfaces/script/script_data_entity.h"

@@ -6,10 +6,11 @@
 
 #include "component/module/media_error_table.h"
 #include "component/script/handler_call_args.h"
+#include "component/script/native_object.h"
+#include "component/script/script_args.h"
 #include "core/script/callback_functions.h"
 #include "core/script/handler_frame.h"
 #include "core/script/item_struct.h"
-#include "core/script/script_native_object.h"
 #include "interfaces/audio/media_types.h"
 #include "interfaces/core/player.h"
 #include "interfaces/core/playlist.h"
@@ -27,6 +28,7 @@ constexpr double kMaxVolume = 65536.0;
 MErrorRegistry* CallErrors(const HandlerCall& call) {
   return HandlerTarget<Target>(call)->Errors();
 }
+
 MPlayer* CallPlayer(const HandlerCall& call) {
   return HandlerTarget<Target>(call)->Player();
 }
@@ -51,9 +53,9 @@ int32_t Finish(HandlerCall& call, int32_t r, const char16_t* done,
                std::initializer_list<PlayerError> benign) {
   if (r >= 0) {
     SetResultText(call, TString(done));
-    return kScriptDone;
+    return kHandlerDone;
   }
-  return IsPlayerEntry(call, r, benign) ? kScriptDone : Fail(call, r);
+  return IsPlayerEntry(call, r, benign) ? kHandlerDone : Fail(call, r);
 }
 
 bool AllScalars(const HandlerCall& call) {
@@ -65,43 +67,48 @@ bool AllScalars(const HandlerCall& call) {
 
 #define VK2_PLAYER_OR_RETURN(player)  \
   MPlayer* player = CallPlayer(call); \
-  if (!player) return kScriptNoTarget
+  if (!player) return kHandlerNoTarget
 
 int32_t Play(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   return Finish(call, player->Play(kPost), u"Playing", {PlayerError::kAlreadyPlaying});
 }
+
 int32_t Stop(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   return Finish(call, player->Stop(kPost), u"Stopped", {PlayerError::kNotPlaying});
 }
+
 int32_t Pause(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   return Finish(call, player->Pause(kWait), u"Paused",
                 {PlayerError::kNotPlaying, PlayerError::kAlreadyPaused});
 }
+
 int32_t TogglePause(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   PlayerInfo info;
   const bool paused = player->GetInfo(&info) >= 0 && (info.state & kPlayerStateMask) == 2;
   const int32_t r = paused ? player->Play(kWait) : player->Pause(kWait);
   if (r < 0 && IsPlayerEntry(call, r, {PlayerError::kNotPlaying, PlayerError::kAlreadyPlaying})) {
     SetResultText(call, TString(u"PauseToggled"));
-    return kScriptDone;
+    return kHandlerDone;
   }
   return Finish(call, r, u"PauseToggled", {});
 }
+
 int32_t Next(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   return Finish(call, player->Next(kPost), u"Next", {PlayerError::kNoMoreSongs});
 }
+
 int32_t Previous(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   return Finish(call, player->Previous(kPost), u"Prev", {PlayerError::kNoMoreSongs});
 }
@@ -115,7 +122,7 @@ int32_t SeekToItem(HandlerCall& call) {
   double seconds = -1.0;
   if (count < 1 || count > most || !AllScalars(call) || !ReadIdText(ArgText(call, 0), &target) ||
       (count == 2 && !ReadNumberArg(ArgText(call, 1), &seconds))) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   VK2_PLAYER_OR_RETURN(player);
   const int32_t r = index ? player->SeekToIndex(target, seconds, 1, 0, kPost)
@@ -129,15 +136,15 @@ int32_t SeekToTime(HandlerCall& call) {
   bool exact = true;
   if (count < 1 || count > 2 || !AllScalars(call) || !ReadNumberArg(ArgText(call, 0), &seconds) ||
       (count == 2 && !ReadBoolText(ArgText(call, 1), &exact))) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   VK2_PLAYER_OR_RETURN(player);
   const int32_t r = player->SeekToUID(0, seconds, exact ? 1 : 0, 0, kWait);
   if (r >= 0) {
     SetResultText(call, TString(u"Seeked"));
-    return kScriptDone;
+    return kHandlerDone;
   }
-  if (IsErrorInCategory(CallErrors(call), r, kMsCannotSeek, kMediaSystemTable)) return kScriptDone;
+  if (IsErrorInCategory(CallErrors(call), r, kMsCannotSeek, kMediaSystemTable)) return kHandlerDone;
   return Fail(call, r, u"Failed - ");
 }
 
@@ -147,13 +154,13 @@ int32_t Scan(HandlerCall& call) {
   bool exact = true;
   if (!HasRequiredArgs(call, kFormat) || UnpackScriptArgs(call, kFormat, &seconds, &exact) < 0 ||
       !std::isfinite(seconds)) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   VK2_PLAYER_OR_RETURN(player);
   const int32_t r = player->Scan(seconds, exact ? 1 : 0, kPost);
   SetResultText(call, r >= 0 ? TString(u"Scanned")
                              : Joined({TString(u"Failed - "), ErrorText(CallErrors(call), r)}));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 const char16_t* PlayStateName(uint32_t state) {
@@ -168,7 +175,7 @@ const char16_t* PlayStateName(uint32_t state) {
 }
 
 int32_t GetInfo(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   PlayerInfo info;
   const int32_t r = player->GetInfo(&info);
@@ -186,36 +193,36 @@ int32_t GetInfo(HandlerCall& call) {
   AppendText(call.result, u"cursongindex",
              TString::Format(u"%d", static_cast<int32_t>(info.index)));
   AppendText(call.result, u"curplaytime", TString::Format(u"%g", info.time));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetPlayProgress(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   double progress = 0.0;
   const int32_t r = player->GetPlayProgress(&progress);
   if (r < 0) {
-    if (IsPlayerEntry(call, r, {PlayerError::kPlaylistEmpty})) return kScriptDone;
+    if (IsPlayerEntry(call, r, {PlayerError::kPlaylistEmpty})) return kHandlerDone;
     return Fail(call, r, u"Unable to get play progress - ");
   }
   SetResultText(call, TString::Format(u"%g", progress));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetShuffle(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   uint8_t shuffle = 0;
   const int32_t r = player->GetShuffle(&shuffle);
   if (r < 0) return Fail(call, r);
   SetResultText(call, TString(shuffle ? u"true" : u"false"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t SetShuffle(HandlerCall& call) {
   bool shuffle = false;
   if (ArgCount(call) != 1 || !ArgIsScalar(call, 0) || !ReadBoolText(ArgText(call, 0), &shuffle)) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   VK2_PLAYER_OR_RETURN(player);
   return Finish(call, player->SetShuffle(shuffle ? 1 : 0), u"set", {});
@@ -225,22 +232,22 @@ int32_t ToggleShuffle(HandlerCall& call) {
   VK2_PLAYER_OR_RETURN(player);
   uint8_t shuffle = 0;
   if (player->GetShuffle(&shuffle) >= 0) player->SetShuffle(shuffle ? 0 : 1);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetRepeat(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   uint32_t mode = 0;
   const int32_t r = player->GetRepeat(&mode);
   if (r < 0) return Fail(call, r);
   constexpr const char16_t* kNames[] = {u"off", u"all", u"one"};
   SetResultText(call, TString(mode < 3 ? kNames[mode] : u"unknown"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t SetRepeat(HandlerCall& call) {
-  if (ArgCount(call) != 1 || !ArgIsScalar(call, 0)) return kScriptBadArguments;
+  if (ArgCount(call) != 1 || !ArgIsScalar(call, 0)) return kHandlerBadArguments;
   const TString text = ArgText(call, 0);
   uint32_t mode;
   if (text.Equals(u"off", false)) {
@@ -263,17 +270,17 @@ int32_t ToggleRepeat(HandlerCall& call) {
     player->SetRepeat(mode == kRepeatOff   ? kRepeatAll
                       : mode == kRepeatAll ? kRepeatOne
                                            : kRepeatOff);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetVolume(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   double volume = 0.0;
   const int32_t r = player->GetVolume(&volume);
   if (r < 0) return Fail(call, r);
   SetResultText(call, TString::Format(u"%g", volume));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t SetVolume(HandlerCall& call) {
@@ -281,14 +288,14 @@ int32_t SetVolume(HandlerCall& call) {
   // ReadNumberArg refuses "nan" and infinities: no comparison would keep them out.
   if (ArgCount(call) != 1 || !ArgIsScalar(call, 0) || !ReadNumberArg(ArgText(call, 0), &volume) ||
       volume < 0.0 || volume > kMaxVolume) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   VK2_PLAYER_OR_RETURN(player);
   return Finish(call, player->SetVolume(volume), u"set", {});
 }
 
 int32_t GetPlaybackMethod(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   int32_t method = 0;
   double seconds = 0.0;
@@ -301,17 +308,17 @@ int32_t GetPlaybackMethod(HandlerCall& call) {
   AppendText(call.result, u"method",
              TString(method >= 0 && method < 3 ? kNames[method] : u"unknown"));
   AppendText(call.result, u"transitiontime", TString::Format(u"%g", seconds));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t SetPlaybackMethod(HandlerCall& call) {
   const uint32_t count = ArgCount(call);
-  if (count < 1 || count > 2 || !AllScalars(call)) return kScriptBadArguments;
+  if (count < 1 || count > 2 || !AllScalars(call)) return kHandlerBadArguments;
   const TString name = ArgText(call, 0);
   int32_t method;
   if (name.Equals(u"normal", false)) {
     method = 0;
-    if (count != 1) return kScriptBadArguments;
+    if (count != 1) return kHandlerBadArguments;
   } else if (name.Equals(u"seamless", false)) {
     method = 1;
   } else if (name.Equals(u"crossfade", false)) {
@@ -331,7 +338,7 @@ int32_t SetPlaybackMethod(HandlerCall& call) {
                                        ErrorText(CallErrors(call), r), TString(u".")}));
   }
   SetResultText(call, TString(u"set"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 // The player's playlist with a reference, or null.
@@ -342,16 +349,16 @@ RefPtr<MPlaylist> CurrentPlaylist(MPlayer* player) {
 }
 
 int32_t GetPlaylistName(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   TString name(u"unknown");
   if (RefPtr<MPlaylist> playlist = CurrentPlaylist(player)) playlist->GetName(&name);
   SetResultText(call, name);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetPlaylist(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   if (RefPtr<MPlaylist> playlist = CurrentPlaylist(player)) {
     if (RefPtr<MScriptObject> script = Query<MScriptObject>(playlist, kIID_MScriptObject)) {
@@ -360,11 +367,11 @@ int32_t GetPlaylist(HandlerCall& call) {
       SetResultText(call, uid);
     }
   }
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t SetPlaylist(HandlerCall& call) {
-  if (ArgCount(call) != 1 || !ArgIsScalar(call, 0)) return kScriptBadArguments;
+  if (ArgCount(call) != 1 || !ArgIsScalar(call, 0)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   const TString name = ArgText(call, 0);
   RefPtr<MPlaylist> playlist;
@@ -375,13 +382,13 @@ int32_t SetPlaylist(HandlerCall& call) {
 }
 
 int32_t SendFilterMessage(HandlerCall& call) {
-  if (ArgCount(call) != 1 || !ArgIsScalar(call, 0)) return kScriptBadArguments;
+  if (ArgCount(call) != 1 || !ArgIsScalar(call, 0)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   return Finish(call, player->SendFilterMessage(ArgText(call, 0).c_str(), 0), u"sent", {});
 }
 
 int32_t GetFileExtensions(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VK2_PLAYER_OR_RETURN(player);
   MediaTypeList patterns;
   const int32_t r = player->GetFileExtensions(&patterns);
@@ -393,18 +400,12 @@ int32_t GetFileExtensions(HandlerCall& call) {
       AppendText(call.result, u"", pattern.Mid(2, -1));
     }
   }
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 #undef VK2_PLAYER_OR_RETURN
 
-struct FunctionRow {
-  const char16_t* name;
-  const char16_t* help;
-  ScriptHandler handler;
-};
-
-const FunctionRow kBeforeCallbacks[] = {
+const ScriptFunctionRow kBeforeCallbacks[] = {
     {u"Play", u"If the player is paused or stopped, changes it into the playing state.", &Play},
     {u"Stop", u"If the player is playing or paused, changes it into the stopped state.", &Stop},
     {u"Pause", u"If the player is playing, changes it into the paused state.", &Pause},
@@ -463,7 +464,7 @@ const FunctionRow kBeforeCallbacks[] = {
      &SetPlaybackMethod},
 };
 
-const FunctionRow kAfterCallbacks[] = {
+const ScriptFunctionRow kAfterCallbacks[] = {
     {u"GetPlaylistName",
      u"Returns the name of the playlist that this player is currently attached to.",
      &GetPlaylistName},
@@ -485,12 +486,10 @@ const FunctionRow kAfterCallbacks[] = {
 
 void RegisterPlayerFunctions(MScriptObject* script, ScriptBindingTable* table,
                              PlayerFunctionTarget* target) {
-  for (const FunctionRow& row : kBeforeCallbacks)
-    AddScriptFunction(script, row.name, row.help, row.handler, target);
+  AddScriptFunctions(script, kBeforeCallbacks, target);
   RegisterCallbackFunctions(script, table, u"Register for a callback when a player event occurs.",
                             u"Unregister for a callback when a player event occurs.");
-  for (const FunctionRow& row : kAfterCallbacks)
-    AddScriptFunction(script, row.name, row.help, row.handler, target);
+  AddScriptFunctions(script, kAfterCallbacks, target);
 }
 
 }  // namespace vk2

@@ -1,7 +1,7 @@
 #include "core/script/player_helper_object.h"
 
 #include "component/module/runtime_loader.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "core/script/display_template.h"
 #include "core/script/handler_frame.h"
 #include "interfaces/core/playlist.h"
@@ -28,24 +28,24 @@ PlayerHelperObject* Helper(const HandlerCall& call) {
 }
 
 // The player named by the first of `expected + 1` arguments, or "default" with `expected`;
-// its state in `info`. kScriptDone, or the handler's answer when the lookup failed.
+// its state in `info`. kHandlerDone, or the handler's answer when the lookup failed.
 int32_t QueryPlayerByName(HandlerCall& call, uint32_t expected, PlayerInfo* info) {
   const uint32_t count = ArgCount(call);
-  if (count != expected && count != expected + 1) return kScriptBadArguments;
+  if (count != expected && count != expected + 1) return kHandlerBadArguments;
   TString name(u"default");
   if (count == expected + 1) {
-    if (!ArgIsScalar(call, 0)) return kScriptBadArguments;
+    if (!ArgIsScalar(call, 0)) return kHandlerBadArguments;
     name = ArgText(call, 0);
   }
   PlayerHelperObject* helper = Helper(call);
-  if (!helper->Core()) return kScriptNoTarget;
+  if (!helper->Core()) return kHandlerNoTarget;
   RefPtr<MPlayer> player;
   const int32_t r = helper->Core()->GetPlayerManager()->Find(name, &player);
   if (r < 0 || !player) {
     ReportCode(call, helper->Errors(), r, u"Unable to query player - ");
-    return kScriptNoTarget;
+    return kHandlerNoTarget;
   }
-  return player->GetInfo(info) < 0 ? kScriptNoTarget : kScriptDone;
+  return player->GetInfo(info) < 0 ? kHandlerNoTarget : kHandlerDone;
 }
 
 int32_t GetDisplayString(HandlerCall& call) {
@@ -54,7 +54,7 @@ int32_t GetDisplayString(HandlerCall& call) {
   // One argument is the template; with two the first names the player, as the help says.
   const uint32_t count = ArgCount(call);
   const int32_t r = QueryPlayerByName(call, count == 0 ? 0 : 1, &info);
-  if (r != kScriptDone) return r;
+  if (r != kHandlerDone) return r;
   const TString pattern =
       count == 0 ? Helper(call)->Template(u"DefaultDisplayFormat", DefaultDisplayTemplate())
                  : ArgText(call, count - 1);
@@ -63,7 +63,7 @@ int32_t GetDisplayString(HandlerCall& call) {
   if (!ok)
     return ReportFailure(call, TString(u"Unable to form song display string - format invalid"));
   SetResultText(call, text);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetTimeString(HandlerCall& call) {
@@ -71,7 +71,7 @@ int32_t GetTimeString(HandlerCall& call) {
   const uint32_t count = ArgCount(call);
   // (template, kind), each optional, or (player, template, kind).
   const int32_t r = QueryPlayerByName(call, count == 3 ? 2 : count, &info);
-  if (r != kScriptDone) return r;
+  if (r != kHandlerDone) return r;
   const uint32_t first = count == 3 ? 1 : 0;
   TString pattern = ArgText(call, first), kind = ArgText(call, first + 1);
   if (pattern.IsEmpty())
@@ -94,23 +94,23 @@ int32_t GetTimeString(HandlerCall& call) {
     return ReportFailure(call, TString(u"Unable to form time display string - format invalid"));
   }
   SetResultText(call, text);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetTrackString(HandlerCall& call) {
   PlayerInfo info;
   const int32_t r = QueryPlayerByName(call, 0, &info);
-  if (r != kScriptDone) return r;
+  if (r != kHandlerDone) return r;
   SetResultText(
       call, TString::Format(u"%03d", info.count == 0 ? 0 : static_cast<int32_t>(info.index + 1)));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetTotalTimeString(HandlerCall& call) {
   TString name(u"default"), pattern;
-  if (UnpackScriptArgs(call, u"ww", &name, &pattern) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"ww", &name, &pattern) < 0) return kHandlerBadArguments;
   PlayerHelperObject* helper = Helper(call);
-  if (!helper->Core()) return kScriptNoTarget;
+  if (!helper->Core()) return kHandlerNoTarget;
   if (pattern.IsEmpty()) {
     pattern = helper->Template(u"DefaultTotalTimeFormat", DefaultTotalTimeTemplate());
   }
@@ -130,7 +130,7 @@ int32_t GetTotalTimeString(HandlerCall& call) {
                          TString(u"Unable to form total time display string - format invalid"));
   }
   SetResultText(call, text);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ int32_t PlayerHelperObject::Attach(MCore* core, MPreferenceStore* preferences) {
     if (ScriptDataEntity* data = AsDataEntity(item.Get())) data->SetValue(text);
     registry->AddChild(item.Get());
   }
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 }  // namespace vk2

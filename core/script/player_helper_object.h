@@ -3,7 +3,7 @@
 // preferences of the section "PlayerHelper" and data members of the object.
 #pragma once
 
-#include "core/script/script_native_object.h"
+#include "component/script/native_object.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/core/core.h"
 #include "interfaces/core/script_objects.h"
@@ -13,7 +13,7 @@
 namespace vk2 {
 
 class PlayerHelperObject final
-    : public ScriptNativeObject<PlayerHelperObject,
+    : public NativeScriptObject<PlayerHelperObject, Face<MBaseObject, kIID_MBaseObject>,
                                 Face<MPlayerHelper, kIID_PlayerHelperScriptObject>> {
  public:
   static RefPtr<MPlayerHelper> Create();

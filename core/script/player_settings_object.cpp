@@ -7,7 +7,8 @@
 namespace vk2 {
 
 // One module's settings: Get and Set of its properties through the player.
-class ScriptPlayerSettingObject final : public ScriptNativeObject<ScriptPlayerSettingObject> {
+class ScriptPlayerSettingObject final
+    : public NativeScriptObject<ScriptPlayerSettingObject, Face<MBaseObject, kIID_MBaseObject>> {
  public:
   ScriptPlayerSettingObject(const TString& module, MPlayer* player, MErrorRegistry* errors)
       : module_(module), player_(player), errors_(errors) {}
@@ -24,9 +25,9 @@ class ScriptPlayerSettingObject final : public ScriptNativeObject<ScriptPlayerSe
  private:
   static int32_t Get(HandlerCall& call) {
     auto* self = HandlerTarget<ScriptPlayerSettingObject>(call);
-    if (ArgCount(call) != 1 || !ArgIsScalar(call, 0)) return kScriptBadArguments;
+    if (ArgCount(call) != 1 || !ArgIsScalar(call, 0)) return kHandlerBadArguments;
     MPlayer* player = self->player_.load();
-    if (!player) return kScriptNoTarget;
+    if (!player) return kHandlerNoTarget;
     const TString name = ArgText(call, 0);
     const char16_t* module = self->module_.c_str();
     TString text;
@@ -40,16 +41,16 @@ class ScriptPlayerSettingObject final : public ScriptNativeObject<ScriptPlayerSe
       // Six decimals, as the preference panes expect ("2.5" reads back as "2.500000").
       SetResultText(call, TString::Format(u"%#lf", number));
     }
-    return kScriptDone;
+    return kHandlerDone;
   }
 
   static int32_t Set(HandlerCall& call) {
     auto* self = HandlerTarget<ScriptPlayerSettingObject>(call);
     if (ArgCount(call) != 2 || !ArgIsScalar(call, 0) || !ArgIsScalar(call, 1)) {
-      return kScriptBadArguments;
+      return kHandlerBadArguments;
     }
     MPlayer* player = self->player_.load();
-    if (!player) return kScriptNoTarget;
+    if (!player) return kHandlerNoTarget;
     const TString name = ArgText(call, 0), value = ArgText(call, 1);
     const char16_t* module = self->module_.c_str();
     int32_t r = player->SetModuleString(module, name.c_str(), value.c_str());
@@ -63,7 +64,7 @@ class ScriptPlayerSettingObject final : public ScriptNativeObject<ScriptPlayerSe
     }
     if (r < 0) return ReportCode(call, self->errors_.Get(), r);
     SetResultText(call, TString(u"set"));
-    return kScriptDone;
+    return kHandlerDone;
   }
 
   const TString module_;

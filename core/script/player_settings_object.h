@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/script/script_native_object.h"
+#include "component/script/native_object.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/core/player.h"
 #include "interfaces/runtime/error_registry.h"
@@ -16,8 +16,9 @@ namespace vk2 {
 
 class ScriptPlayerSettingObject;
 
-class ScriptPlayerSettingsObject final : public ScriptNativeObject<ScriptPlayerSettingsObject>,
-                                         private MModuleListListener {
+class ScriptPlayerSettingsObject final
+    : public NativeScriptObject<ScriptPlayerSettingsObject, Face<MBaseObject, kIID_MBaseObject>>,
+      private MModuleListListener {
  public:
   static RefPtr<ScriptPlayerSettingsObject> Create();
 

@@ -1,10 +1,10 @@
 #include "core/script/playlist_functions.h"
 
-#include "component/script/handler_call_args.h"
+#include "component/script/native_object.h"
+#include "component/script/script_args.h"
 #include "core/script/callback_functions.h"
 #include "core/script/handler_frame.h"
 #include "core/script/item_struct.h"
-#include "core/script/script_native_object.h"
 #include "interfaces/core/playlist.h"
 #include "interfaces/runtime/error_tables.h"
 #include "interfaces/script/script_data_entity.h"
@@ -19,6 +19,7 @@ using Target = PlaylistFunctionTarget;
 MPlaylist* CallPlaylist(const HandlerCall& call) {
   return HandlerTarget<Target>(call)->Playlist();
 }
+
 MErrorRegistry* CallErrors(const HandlerCall& call) {
   return HandlerTarget<Target>(call)->Errors();
 }
@@ -100,22 +101,22 @@ void AppendIds(MScriptObject* list, const TArray<uint32_t>& ids) {
 // Runs a playlist operation that takes no arguments and answers `done` on success.
 template <int32_t (MPlaylist::*Operation)()>
 int32_t Simple(HandlerCall& call, const char16_t* done) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   const int32_t r = (playlist->*Operation)();
   if (r < 0) return Fail(call, r);
   SetResultText(call, TString(done));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t AddItem(HandlerCall& call) {
   const uint32_t count = ArgCount(call);
   if (count < 1 || count > 2 || (count == 2 && !ArgIsScalar(call, 1))) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   uint32_t afterId = kPlaylistBottom;
   if (count == 2 && !ReadPosition(ArgText(call, 1), &afterId)) {
     return ReportFailure(call, TString(u"unrecognised ID format"));
@@ -124,20 +125,20 @@ int32_t AddItem(HandlerCall& call) {
   const int32_t r = AddOneItem(playlist, ItemFromArgument(ArgAt(call, 0)), afterId, &id);
   if (r < 0) return Fail(call, r);
   SetResultText(call, FormatId(id));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t AddItems(HandlerCall& call) {
   const uint32_t count = ArgCount(call);
-  if (count < 1 || count > 2 || ArgIsScalar(call, 0)) return kScriptBadArguments;
+  if (count < 1 || count > 2 || ArgIsScalar(call, 0)) return kHandlerBadArguments;
   ScriptDataEntity* items = AsDataEntity(ArgAt(call, 0));
-  if (!items || !items->IsArray()) return kScriptBadArguments;
+  if (!items || !items->IsArray()) return kHandlerBadArguments;
   uint32_t afterId = kPlaylistBottom;
   if (count == 2 && (!ArgIsScalar(call, 1) || !ReadPosition(ArgText(call, 1), &afterId))) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   TArray<ItemInfo> records;
   for (uint32_t i = 0; i < items->ArraySize(); ++i)
     records.Append(ItemFromArgument(items->GetAt(i)));
@@ -147,18 +148,18 @@ int32_t AddItems(HandlerCall& call) {
   if (r < 0) return Fail(call, r);
   if (ScriptDataEntity* result = AsDataEntity(call.result)) result->SetArraySize(0);
   AppendIds(call.result, ids);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t RemoveItems(HandlerCall& call) {
   TArray<uint32_t> ids;
-  if (ArgCount(call) != 1 || !ReadIdList(call, 0, &ids)) return kScriptBadArguments;
+  if (ArgCount(call) != 1 || !ReadIdList(call, 0, &ids)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   const int32_t r = playlist->RemoveItems(ids.Count() ? &ids[0] : nullptr, ids.Count());
   if (r < 0) return Fail(call, r);
   SetResultText(call, TString(u"removed"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t MoveItems(HandlerCall& call) {
@@ -166,25 +167,28 @@ int32_t MoveItems(HandlerCall& call) {
   uint32_t afterId = 0;
   if (ArgCount(call) != 2 || !ReadIdList(call, 0, &ids) || !ArgIsScalar(call, 1) ||
       !ReadIdText(ArgText(call, 1), &afterId)) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   const int32_t r = playlist->MoveItems(ids.Count() ? &ids[0] : nullptr, ids.Count(), afterId);
   if (r < 0) return Fail(call, r);
   SetResultText(call, TString(u"moved"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t RemoveAll(HandlerCall& call) {
   return Simple<&MPlaylist::RemoveAll>(call, u"removed");
 }
+
 int32_t Reshuffle(HandlerCall& call) {
   return Simple<&MPlaylist::Reshuffle>(call, u"reshuffled");
 }
+
 int32_t RandomizeList(HandlerCall& call) {
   return Simple<&MPlaylist::RandomizeList>(call, u"randomized");
 }
+
 int32_t Reverse(HandlerCall& call) {
   return Simple<&MPlaylist::Reverse>(call, u"reversed");
 }
@@ -193,15 +197,15 @@ int32_t Reverse(HandlerCall& call) {
 int32_t WalkUid(HandlerCall& call) {
   const bool first = call.name.Equals(u"GetFirstUID");
   const uint32_t wanted = first ? 1 : 2;
-  if (!HasScalars(call, wanted)) return kScriptBadArguments;
+  if (!HasScalars(call, wanted)) return kHandlerBadArguments;
   uint32_t from = 0;
   bool shuffled = false;
   if ((!first && !ReadIdText(ArgText(call, 0), &from)) ||
       !ReadBoolText(ArgText(call, wanted - 1), &shuffled)) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   uint32_t id = 0;
   int32_t r;
   if (first) {
@@ -213,17 +217,17 @@ int32_t WalkUid(HandlerCall& call) {
   }
   if (r < 0) return Fail(call, r);
   SetResultText(call, FormatId(id));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t Sort(HandlerCall& call) {
   constexpr const char16_t* kFormat = u"WW";
   TString key, direction;
   if (!HasRequiredArgs(call, kFormat) || UnpackScriptArgs(call, kFormat, &key, &direction) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   PlaylistSortKey kind = PlaylistSortKey::kToken;
   if (key.Equals(u"title", false)) kind = PlaylistSortKey::kTitle;
   if (key.Equals(u"author", false)) kind = PlaylistSortKey::kAuthor;
@@ -238,46 +242,46 @@ int32_t Sort(HandlerCall& call) {
   const int32_t r = playlist->Sort(kind, forwards, key);
   if (r < 0) return Fail(call, r);
   SetResultText(call, TString(u"sorted"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t Lock(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   uint32_t key = 0;
   const int32_t r = playlist->Lock(&key);
   if (r < 0) return Fail(call, r);
   SetResultText(call, FormatId(key));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t Unlock(HandlerCall& call) {
   uint32_t key = 0;
-  if (!ReadOneId(call, &key)) return kScriptBadArguments;
+  if (!ReadOneId(call, &key)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   const bool update = call.name.Equals(u"UpdateLock");
   const int32_t r = update ? playlist->UpdateLock(key) : playlist->Unlock(key);
   if (r < 0) return Fail(call, r);
   SetResultText(call, TString(update ? u"updated" : u"unlocked"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetCurrentVersion(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   SetResultText(call, TString::Format(u"%d", static_cast<int32_t>(playlist->GetCurrentVersion())));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetCurrentList(HandlerCall& call) {
   const bool changes = call.name.Equals(u"GetChangeList");
   uint32_t since = 0;
-  if (changes ? !ReadOneId(call, &since) : ArgCount(call) != 0) return kScriptBadArguments;
+  if (changes ? !ReadOneId(call, &since) : HasArguments(call)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   TArray<uint32_t> ids;
   uint32_t revision = 0;
   uint8_t orderChanged = 0;
@@ -289,76 +293,76 @@ int32_t GetCurrentList(HandlerCall& call) {
   if (changes) {
     AppendText(call.result, u"order_changed", TString(orderChanged ? u"true" : u"false"));
   }
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetCount(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   const int32_t r = playlist->GetCount();
   if (r < 0) return Fail(call, r);
   SetResultText(call, TString::Format(u"%u", static_cast<uint32_t>(r)));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetUIDIndex(HandlerCall& call) {
   uint32_t id = 0;
-  if (!ReadOneId(call, &id)) return kScriptBadArguments;
+  if (!ReadOneId(call, &id)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   const int32_t r = playlist->GetUIDIndex(id);
   if (r < 0) return Fail(call, r);
   SetResultText(call, TString::Format(u"%d", r));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetUIDAtIndex(HandlerCall& call) {
   uint32_t index = 0;
-  if (!ReadOneId(call, &index)) return kScriptBadArguments;
+  if (!ReadOneId(call, &index)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   uint32_t id = 0;
   const int32_t r = playlist->GetUIDAtIndex(static_cast<int32_t>(index), &id);
-  if (r < 0) return IsBenign(call, r) ? kScriptDone : Fail(call, r);
+  if (r < 0) return IsBenign(call, r) ? kHandlerDone : Fail(call, r);
   SetResultText(call, FormatId(id));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetUIDForURL(HandlerCall& call) {
-  if (!HasScalars(call, 1)) return kScriptBadArguments;
+  if (!HasScalars(call, 1)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   uint32_t id = 0;
   const int32_t r = playlist->GetUIDForURL(ArgText(call, 0), &id);
   if (r < 0) {
-    return IsBenign(call, r) ? kScriptDone : Fail(call, r, u"Playlist::GetUIDForURL failed - ");
+    return IsBenign(call, r) ? kHandlerDone : Fail(call, r, u"Playlist::GetUIDForURL failed - ");
   }
   SetResultText(call, FormatId(id));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetTotalPlayTime(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   double seconds = 0.0;
   uint32_t kind = 0;
   const int32_t r = playlist->GetTotalPlayTime(&seconds, &kind);
   if (r < 0) return Fail(call, r, u"Unable to get total play time - ");
   AppendText(call.result, u"time", TString::Format(u"%g", seconds));
   AppendText(call.result, u"type", DurationTypeName(kind));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetSongAt(HandlerCall& call) {
   const bool percent = call.name.Equals(u"GetSongAtPercent");
   double value = 0.0;
   if (!HasScalars(call, 1) || !ReadNumberArg(ArgText(call, 0), &value)) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   const char16_t* prefix =
       percent ? u"Unable to get song at percent - " : u"Unable to get song at time - ";
   uint32_t id = 0;
@@ -367,14 +371,14 @@ int32_t GetSongAt(HandlerCall& call) {
   if (r >= 0) r = playlist->GetUIDInfo(id, &record);
   if (r < 0) return Fail(call, r, prefix);
   ItemToScriptStruct(record, call.result);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetUIDInfo(HandlerCall& call) {
   TArray<uint32_t> ids;
-  if (ArgCount(call) != 1 || !ReadIdList(call, 0, &ids)) return kScriptBadArguments;
+  if (ArgCount(call) != 1 || !ReadIdList(call, 0, &ids)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   TArray<ItemInfo> records;
   records.Resize(static_cast<int32_t>(ids.Count()));
   for (uint32_t i = 0; i < ids.Count(); ++i) {
@@ -388,7 +392,7 @@ int32_t GetUIDInfo(HandlerCall& call) {
   }
   if (ArgIsScalar(call, 0)) {
     ItemToScriptStruct(records[0], call.result);
-    return kScriptDone;
+    return kHandlerDone;
   }
   if (ScriptDataEntity* result = AsDataEntity(call.result)) result->SetArraySize(0);
   for (uint32_t i = 0; i < records.Count(); ++i) {
@@ -397,13 +401,13 @@ int32_t GetUIDInfo(HandlerCall& call) {
     ItemToScriptStruct(records[i], item.Get());
     if (ScriptDataEntity* result = AsDataEntity(call.result)) result->Append(item.Get());
   }
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t GetTokenList(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   TArray<PlaylistTokenCount> tokens;
   const int32_t r = playlist->GetTokenList(&tokens);
   if (r < 0) return Fail(call, r);
@@ -415,7 +419,7 @@ int32_t GetTokenList(HandlerCall& call) {
     AppendText(item.Get(), u"count", TString::Format(u"%u", tokens[i].count));
     if (ScriptDataEntity* result = AsDataEntity(call.result)) result->Append(item.Get());
   }
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t SetIdleScan(HandlerCall& call) {
@@ -423,10 +427,10 @@ int32_t SetIdleScan(HandlerCall& call) {
   TString type;
   bool immediately = false;
   if (!HasRequiredArgs(call, kFormat) || UnpackScriptArgs(call, kFormat, &type, &immediately) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   if (type.Equals(u"quick", false) || type.Equals(u"thorough", false)) {
     const IdleScanMode mode =
         type.Equals(u"quick", false) ? IdleScanMode::kQuick : IdleScanMode::kThorough;
@@ -440,36 +444,30 @@ int32_t SetIdleScan(HandlerCall& call) {
                          TString(u"Valid idle scan types are 'none', 'quick' or 'thorough'."));
   }
   SetResultText(call, TString(u"set"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t StartStopIdleScan(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   if (call.name.Equals(u"StartIdleScan")) {
     playlist->StartIdleScan();
   } else {
     playlist->StopIdleScan();
   }
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t CurrentlyIdleScanning(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MPlaylist* playlist = CallPlaylist(call);
-  if (!playlist) return kScriptNoTarget;
+  if (!playlist) return kHandlerNoTarget;
   SetResultText(call, TString(playlist->CurrentlyIdleScanning() ? u"true" : u"false"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
-struct FunctionRow {
-  const char16_t* name;
-  const char16_t* help;
-  ScriptHandler handler;
-};
-
-const FunctionRow kBeforeCallbacks[] = {
+const ScriptFunctionRow kBeforeCallbacks[] = {
     {u"AddItem", u"Add an item to the playlist", &AddItem},
     {u"AddItems", u"Add some items to the playlist", &AddItems},
     {u"RemoveItems", u"Remove an item, or an array of items, from the playlist", &RemoveItems},
@@ -519,7 +517,7 @@ const FunctionRow kBeforeCallbacks[] = {
      &GetTokenList},
 };
 
-const FunctionRow kAfterCallbacks[] = {
+const ScriptFunctionRow kAfterCallbacks[] = {
     {u"SetIdleScan", u"Sets the idle scan type and whether it runs immediately on new items.",
      &SetIdleScan},
     {u"StartIdleScan",
@@ -534,13 +532,11 @@ const FunctionRow kAfterCallbacks[] = {
 
 void RegisterPlaylistFunctions(MScriptObject* script, ScriptBindingTable* table,
                                PlaylistFunctionTarget* target) {
-  for (const FunctionRow& row : kBeforeCallbacks)
-    AddScriptFunction(script, row.name, row.help, row.handler, target);
+  AddScriptFunctions(script, kBeforeCallbacks, target);
   RegisterCallbackFunctions(script, table,
                             u"Registers for a callback when a playlist event occurs.",
                             u"Unregisters your callback registered with RegisterCallback.");
-  for (const FunctionRow& row : kAfterCallbacks)
-    AddScriptFunction(script, row.name, row.help, row.handler, target);
+  AddScriptFunctions(script, kAfterCallbacks, target);
 }
 
 }  // namespace vk2

@@ -1,7 +1,7 @@
 #include "core/script/prefs_object.h"
 
 #include "component/module/runtime_loader.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "core/script/handler_frame.h"
 #include "interfaces/runtime/error_tables.h"
 #include "interfaces/runtime/preference_store.h"
@@ -9,7 +9,8 @@
 namespace vk2 {
 namespace {
 
-class PrefsObject final : public ScriptNativeObject<PrefsObject> {
+class PrefsObject final
+    : public NativeScriptObject<PrefsObject, Face<MBaseObject, kIID_MBaseObject>> {
  public:
   PrefsObject() : errors_(MakeErrorRegistry()) {}
   bool Init();
@@ -25,7 +26,7 @@ enum class Operation : uintptr_t { kGet, kSet, kPrep, kCreate };
 RefPtr<MPreferenceStore> OpenStore(const TString& section, bool create, int32_t* status) {
   RefPtr<MPreferenceStore> store =
       CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
-  *status = store ? store->OpenSection(section.c_str(), create ? 1 : 0) : kScriptNoTarget;
+  *status = store ? store->OpenSection(section.c_str(), create ? 1 : 0) : kHandlerNoTarget;
   return *status < 0 ? RefPtr<MPreferenceStore>() : store;
 }
 
@@ -44,7 +45,7 @@ int32_t Strings(HandlerCall& call) {
   } else {
     unpacked = UnpackScriptArgs(call, u"WWW", &section, &name, &value);
   }
-  if (unpacked < 0 || !HasRequiredArgs(call, format)) return kScriptBadArguments;
+  if (unpacked < 0 || !HasRequiredArgs(call, format)) return kHandlerBadArguments;
   int32_t r = 0;
   RefPtr<MPreferenceStore> store = OpenStore(section, operation == Operation::kCreate, &r);
   if (!store) {
@@ -57,17 +58,17 @@ int32_t Strings(HandlerCall& call) {
       TString text;
       store->GetString(name.c_str(), &text);
       SetResultText(call, text);
-      return kScriptDone;
+      return kHandlerDone;
     }
     case Operation::kCreate:
       SetResultText(call, TString(u"created"));
-      return kScriptDone;
+      return kHandlerDone;
     case Operation::kPrep:
       r = store->PrepString(name.c_str(), value.c_str());
       // A value already there is kept, and that is no failure.
       if (r < 0 &&
           IsErrorInCategory(prefs->Errors(), r, kPrefsValueExists, kPreferenceSystemTable)) {
-        return kScriptDone;
+        return kHandlerDone;
       }
       break;
     case Operation::kSet:
@@ -76,18 +77,18 @@ int32_t Strings(HandlerCall& call) {
   }
   if (r < 0) return ReportCode(call, prefs->Errors(), r, u"preferences could not be set - ");
   SetResultText(call, TString(u"set"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t Save(HandlerCall& call) {
-  if (ArgCount(call) != 0) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   auto* prefs = HandlerTarget<PrefsObject>(call);
   RefPtr<MPreferenceStore> store =
       CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
-  const int32_t r = store ? store->Save() : kScriptNoTarget;
+  const int32_t r = store ? store->Save() : kHandlerNoTarget;
   if (r < 0) return ReportCode(call, prefs->Errors(), r, u"unable to save preferences - ");
   SetResultText(call, TString(u"saved"));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 bool PrefsObject::Init() {

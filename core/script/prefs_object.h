@@ -2,7 +2,7 @@
 // path and value name.
 #pragma once
 
-#include "core/script/script_native_object.h"
+#include "component/script/native_object.h"
 #include "foundation/util/ref_ptr.h"
 
 namespace vk2 {

@@ -1,12 +1,12 @@
 #include "core/script/script_container.h"
 #include "component/object/query.h"
 
+#include "component/script/script_args.h"
+#include "component/script/script_errors.h"
 #include "component/script/script_report.h"
 #include "core/script/callback_dispatch.h"
 #include "core/script/callback_functions.h"
 #include "core/script/container_functions.h"
-#include "core/script/script_args.h"
-#include "core/script/script_errors.h"
 #include "core/script/script_player_object.h"
 #include "core/script/script_playlist_object.h"
 #include "interfaces/script/script_data_entity.h"
@@ -36,6 +36,7 @@ struct ChildTraits<MScriptPlayerObject> {
 MNamedObjects<MPlaylist>* ManagerOf(MCore* core, MPlaylist*) {
   return core->GetPlaylistManager();
 }
+
 MNamedObjects<MPlayer>* ManagerOf(MCore* core, MPlayer*) {
   return core->GetPlayerManager();
 }
@@ -76,11 +77,11 @@ MNamedObjects<Object>* ScriptContainer<Object, Child, kClassId>::Manager() {
 
 template <class Object, class Child, const Guid& kClassId>
 int32_t ScriptContainer<Object, Child, kClassId>::AttachManager(MCore* core) {
-  if (!core) return kScriptBadArguments;
+  if (!core) return kHandlerBadArguments;
   MNamedObjects<Object>* manager = ManagerOf(core, static_cast<Object*>(nullptr));
   {
     std::lock_guard hold(lock_);
-    if (manager_) return kScriptReported;  // attached once only
+    if (manager_) return kHandlerFailed;  // attached once only
     core_ = RefPtr<MCore>(core);
     manager_ = manager;
   }
@@ -96,7 +97,7 @@ int32_t ScriptContainer<Object, Child, kClassId>::AttachManager(MCore* core) {
       this->Script(), &bindings_,
       u"Registers for a callback when an object is added, removed or renamed.",
       u"Unregisters your callback registered with RegisterCallback.");
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 template <class Object, class Child, const Guid& kClassId>
@@ -227,27 +228,27 @@ void ScriptContainer<Object, Child, kClassId>::RenameChild(const TString& oldNam
 template <class Object, class Child, const Guid& kClassId>
 int32_t ScriptContainer<Object, Child, kClassId>::AddRemove(const TString& name, int32_t add) {
   MNamedObjects<Object>* manager = Manager();
-  return manager ? manager->AddRemove(name, add) : kScriptNoTarget;
+  return manager ? manager->AddRemove(name, add) : kHandlerNoTarget;
 }
 
 template <class Object, class Child, const Guid& kClassId>
 int32_t ScriptContainer<Object, Child, kClassId>::Rename(const TString& oldName,
                                                          const TString& newName) {
   MNamedObjects<Object>* manager = Manager();
-  return manager ? manager->Rename(oldName, newName) : kScriptNoTarget;
+  return manager ? manager->Rename(oldName, newName) : kHandlerNoTarget;
 }
 
 template <class Object, class Child, const Guid& kClassId>
 int32_t ScriptContainer<Object, Child, kClassId>::MakeTemporaryName(const TString& base,
                                                                     TString* out) {
   MNamedObjects<Object>* manager = Manager();
-  return manager ? manager->MakeTemporaryName(base, out) : kScriptNoTarget;
+  return manager ? manager->MakeTemporaryName(base, out) : kHandlerNoTarget;
 }
 
 template <class Object, class Child, const Guid& kClassId>
 int32_t ScriptContainer<Object, Child, kClassId>::ListNames(std::vector<TString>* out) {
   MNamedObjects<Object>* manager = Manager();
-  return manager ? manager->ListNames(out) : kScriptNoTarget;
+  return manager ? manager->ListNames(out) : kHandlerNoTarget;
 }
 
 template <class Object, class Child, const Guid& kClassId>

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "component/script/native_object.h"
 #include "component/script/script_binding_table.h"
-#include "core/script/script_native_object.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/core/core.h"
 #include "interfaces/core/named_objects.h"
@@ -35,7 +35,8 @@ class ContainerFunctionTarget {
 
 // Object: MPlaylist or MPlayer; Child: its script face's interface.
 template <class Object, class Child, const Guid& kClassId>
-class ScriptContainer final : public ScriptNativeObject<ScriptContainer<Object, Child, kClassId>,
+class ScriptContainer final : public NativeScriptObject<ScriptContainer<Object, Child, kClassId>,
+                                                        Face<MBaseObject, kIID_MBaseObject>,
                                                         Face<MScriptContainer, kClassId>>,
                               public ContainerFunctionTarget,
                               private MNamedObjectListener {

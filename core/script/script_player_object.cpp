@@ -1,11 +1,11 @@
 #include "core/script/script_player_object.h"
 #include "component/object/query.h"
 
+#include "component/script/native_object.h"
+#include "component/script/script_args.h"
+#include "component/script/script_errors.h"
 #include "component/script/script_report.h"
 #include "core/script/callback_dispatch.h"
-#include "core/script/script_args.h"
-#include "core/script/script_errors.h"
-#include "core/script/script_native_object.h"
 #include "interfaces/script/script_data_entity.h"
 
 namespace vk2 {
@@ -43,7 +43,7 @@ RefPtr<MScriptPlayerObject> ScriptPlayerObject::Create(MBaseObject* host) {
 }
 
 bool ScriptPlayerObject::Init(MBaseObject* host) {
-  script_ = AttachCoreScriptObject(host, Inner(), u"default", u"Script Player Object");
+  script_ = AttachScriptPart(host, Inner(), u"default", u"Script Player Object");
   if (!script_) return false;
   RegisterPlayerFunctions(script_, &bindings_, this);
   settings_ = ScriptPlayerSettingsObject::Create();
@@ -81,7 +81,7 @@ void ScriptPlayerObject::Detach() {
 int32_t ScriptPlayerObject::Attach(MPlayer* player, MCore* core) {
   player_ = player;
   core_ = core;
-  if (!player) return kScriptBadArguments;
+  if (!player) return kHandlerBadArguments;
   const int32_t r = player->AddRemoveListener(&listener_, 1);
   if (settings_) settings_->SetPlayer(player);
   if (auto* events = QueryBorrowed<MPlayerEvents>(player, kIID_MPlayerEvents)) {
@@ -91,7 +91,7 @@ int32_t ScriptPlayerObject::Attach(MPlayer* player, MCore* core) {
 }
 
 int32_t ScriptPlayerObject::FindPlaylist(const TString& name, RefPtr<MPlaylist>* out) {
-  if (!core_) return kScriptNoTarget;
+  if (!core_) return kHandlerNoTarget;
   return core_->GetPlaylistManager()->Find(name, out);
 }
 

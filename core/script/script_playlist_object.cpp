@@ -1,10 +1,10 @@
 #include "core/script/script_playlist_object.h"
 
+#include "component/script/native_object.h"
+#include "component/script/script_args.h"
+#include "component/script/script_errors.h"
 #include "component/script/script_report.h"
 #include "core/script/callback_dispatch.h"
-#include "core/script/script_args.h"
-#include "core/script/script_errors.h"
-#include "core/script/script_native_object.h"
 #include "interfaces/script/script_data_entity.h"
 
 namespace vk2 {
@@ -57,7 +57,7 @@ RefPtr<MScriptPlaylistObject> ScriptPlaylistObject::Create(MBaseObject* host) {
 }
 
 bool ScriptPlaylistObject::Init(MBaseObject* host) {
-  script_ = AttachCoreScriptObject(host, Inner(), u"default", u"Script Playlist Object");
+  script_ = AttachScriptPart(host, Inner(), u"default", u"Script Playlist Object");
   if (!script_) return false;
   RegisterPlaylistFunctions(script_, &bindings_, this);
   return true;
@@ -82,7 +82,7 @@ void ScriptPlaylistObject::Detach() {
 
 int32_t ScriptPlaylistObject::Attach(MPlaylist* playlist, MCore* /*core*/) {
   playlist_ = playlist;
-  return playlist ? playlist->AddRemoveListener(this, 1, 1) : kScriptBadArguments;
+  return playlist ? playlist->AddRemoveListener(this, 1, 1) : kHandlerBadArguments;
 }
 
 int32_t ScriptPlaylistObject::OnChange(const PlaylistChangeList* changes) {

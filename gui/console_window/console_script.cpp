@@ -1,23 +1,21 @@
 #include "gui/console_window/console_script.h"
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
+#include "component/script/script_functions.h"
 #include "gui/console_window/console_levels.h"
 #include "interfaces/script/script_object.h"
 
 namespace vk2::gui {
 namespace {
 
-constexpr int32_t kScriptOk = 0;
-constexpr int32_t kScriptBadArguments = -3;
-
 int32_t SetMinDisplayTypeHandler(HandlerCall& call) {
   TString name;
   int32_t level = 0;
   if (UnpackScriptArgs(call, u"W", &name) < 0 || !ParseConsoleLevelName(name, &level))
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   if (auto* target = reinterpret_cast<ConsoleLevelTarget*>(call.handlerData))
     target->SetMinLevel(level);
-  return kScriptOk;
+  return kHandlerDone;
 }
 
 MScriptMemberRegistry* Registry(MScriptObject* script) {
@@ -27,10 +25,8 @@ MScriptMemberRegistry* Registry(MScriptObject* script) {
 }  // namespace
 
 bool AddConsoleLevelMethod(MScriptObject* script, ConsoleLevelTarget* target) {
-  MScriptMemberRegistry* registry = Registry(script);
-  return registry && registry->AddFunction(kSetMinDisplayTypeName, kSetMinDisplayTypeHelp, false,
-                                           &SetMinDisplayTypeHandler, script,
-                                           reinterpret_cast<uintptr_t>(target), 0);
+  return AddScriptFunction(script, kSetMinDisplayTypeName, kSetMinDisplayTypeHelp,
+                           &SetMinDisplayTypeHandler, target);
 }
 
 void RemoveConsoleLevelMethod(MScriptObject* script) {

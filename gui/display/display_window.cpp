@@ -2,7 +2,8 @@
 
 #include "component/module/runtime_loader.h"
 #include "component/object/query.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
+#include "component/script/script_functions.h"
 #include "component/script/script_report.h"
 #include "foundation/util/guid_text.h"
 #include "foundation/util/result.h"
@@ -17,7 +18,6 @@ namespace vk2::gui {
 namespace {
 
 constexpr int32_t kScriptFlags = 0x10000;
-constexpr int32_t kBadArguments = -3;
 constexpr int32_t kConsoleLevel = 7;
 constexpr int32_t kDefaultAnimationMs = 1000;
 constexpr char16_t kAppStateProperty[] = u"_app_state_";
@@ -38,31 +38,30 @@ void Report(const TString& text) {
 
 int32_t HandleMethod(HandlerCall& call) {
   auto* display = reinterpret_cast<DisplayWindow*>(call.handlerData);
-  if (!display) return kBadArguments;
+  if (!display) return kHandlerBadArguments;
   DisplayPages& pages = display->Pages();
   switch (call.handlerTag) {
     case kDisplayWindow: {
       TString name;
-      if (UnpackScriptArgs(call, u"W", &name) < 0) return kBadArguments;
+      if (UnpackScriptArgs(call, u"W", &name) < 0) return kHandlerBadArguments;
       const bool shown = pages.ShowPage(name, kShowForward, TString(), true);
-      if (ScriptDataEntity* data = AsDataEntity(call.result))
-        data->SetValue(TString(shown ? u"1" : u"0"));
-      return 0;
+      SetResultText(call, TString(shown ? u"1" : u"0"));
+      return kHandlerDone;
     }
     case kToggleWindow: {
       TString name;
-      if (UnpackScriptArgs(call, u"W", &name) < 0) return kBadArguments;
+      if (UnpackScriptArgs(call, u"W", &name) < 0) return kHandlerBadArguments;
       pages.TogglePage(name);
-      return 0;
+      return kHandlerDone;
     }
     case kHistory: {
       int32_t step = 0;
-      if (UnpackScriptArgs(call, u"I", &step) < 0) return kBadArguments;
+      if (UnpackScriptArgs(call, u"I", &step) < 0) return kHandlerBadArguments;
       pages.StepHistory(step);
-      return 0;
+      return kHandlerDone;
     }
     default:
-      return kBadArguments;
+      return kHandlerBadArguments;
   }
 }
 
@@ -85,16 +84,14 @@ void DisplayWindow::Setup() {
   if (!script) return;
   script->SetClassName(TString(u"Brint Display"));
   script->SetVersion(kScriptFlags);
-  auto* registry = static_cast<MScriptMemberRegistry*>(script->GetMemberRegistry());
-  if (!registry) return;
-  const auto self = reinterpret_cast<uintptr_t>(this);
-  registry->AddFunction(u"DisplayWindow", u"Choose which window to show in the display", false,
-                        &HandleMethod, script, self, kDisplayWindow);
-  registry->AddFunction(u"ToggleWindow", u"Toggle a window in the display", false, &HandleMethod,
-                        script, self, kToggleWindow);
-  registry->AddFunction(u"History",
-                        u"Set display to relative index in history. Negative numbers go back.",
-                        false, &HandleMethod, script, self, kHistory);
+  const ScriptFunctionRow methods[] = {
+      {u"DisplayWindow", u"Choose which window to show in the display", &HandleMethod,
+       kDisplayWindow},
+      {u"ToggleWindow", u"Toggle a window in the display", &HandleMethod, kToggleWindow},
+      {u"History", u"Set display to relative index in history. Negative numbers go back.",
+       &HandleMethod, kHistory},
+  };
+  AddScriptFunctions(script, methods, this);
 }
 
 void DisplayWindow::LoadStyle(MWindowDefinition* markup, MInterfaceDefinition* iface) {

@@ -1,6 +1,8 @@
 #include "gui/equalizer_window/equalizer_script.h"
 
+#include "component/script/script_args.h"
 #include "component/script/script_factory.h"
+#include "component/script/script_functions.h"
 #include "component/script/script_report.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/ids.h"
@@ -10,19 +12,11 @@
 namespace vk2::gui {
 namespace {
 
-constexpr int32_t kScriptOk = 0;
-constexpr int32_t kScriptBadArguments = -3;
-
-bool HasArguments(const HandlerCall& call) {
-  ScriptDataEntity* params = call.params ? AsDataEntity(call.params) : nullptr;
-  return params && params->ArraySize() > 0;
-}
-
 int32_t UpdateHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   auto* target = reinterpret_cast<EqualizerUpdates*>(call.handlerData);
   if (target) target->UpdateFromScript(call.handlerTag != 0);
-  return kScriptOk;
+  return kHandlerDone;
 }
 
 }  // namespace
@@ -53,14 +47,9 @@ bool ScriptObjectEqualizer::Call(const char16_t* name, const std::vector<TString
 }
 
 bool RegisterEqualizerMethods(MScriptObject* script, EqualizerUpdates* target) {
-  auto* registry =
-      script ? static_cast<MScriptMemberRegistry*>(script->GetMemberRegistry()) : nullptr;
-  if (!registry) return false;
-  const auto data = reinterpret_cast<uintptr_t>(target);
-  return registry->AddFunction(u"UpdateDisplay", kUpdateDisplayHelp, false, &UpdateHandler, script,
-                               data, 0) &&
-         registry->AddFunction(u"UpdateBands", kUpdateBandsHelp, false, &UpdateHandler, script,
-                               data, 1);
+  return AddScriptFunction(script, u"UpdateDisplay", kUpdateDisplayHelp, &UpdateHandler, target,
+                           0) &&
+         AddScriptFunction(script, u"UpdateBands", kUpdateBandsHelp, &UpdateHandler, target, 1);
 }
 
 }  // namespace vk2::gui

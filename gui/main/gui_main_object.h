@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/script/script_native_object.h"
+#include "component/script/native_object.h"
 #include "gui/commands/command_targets.h"
 #include "gui/main/add_files_worker.h"
 #include "gui/main/core_access.h"
@@ -32,9 +32,11 @@ inline constexpr int32_t kInterfacesChanged = 128;
 
 bool IsPlayerPaused(MPlayer* player);
 
-class GuiMainObject final : public ScriptNativeObject<GuiMainObject, Face<MGuiMain, kIID_MGuiMain>>,
-                            private CommandTargets,
-                            private AddFilesServices {
+class GuiMainObject final
+    : public NativeScriptObject<GuiMainObject, Face<MBaseObject, kIID_MBaseObject>,
+                                Face<MGuiMain, kIID_MGuiMain>>,
+      private CommandTargets,
+      private AddFilesServices {
  public:
   // `host` and `core` outlive the object.
   static RefPtr<GuiMainObject> Create(GuiMainHost* host, CoreAccess* core);

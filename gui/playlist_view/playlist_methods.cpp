@@ -1,14 +1,12 @@
 #include "gui/playlist_view/playlist_methods.h"
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
+#include "component/script/script_functions.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 
 namespace vk2::gui {
 namespace {
-
-constexpr int32_t kBadArguments = -3;
-constexpr int32_t kRefused = -4;
 
 constexpr const char16_t* kNames[kPlaylistMethodCount] = {
     u"GetCurrentItem", u"GetSelection",     u"SetCurrentItem",
@@ -29,7 +27,7 @@ constexpr const char16_t* kHelp[kPlaylistMethodCount] = {
 
 int32_t Refuse(PlaylistMethodResult* result, const char16_t* message) {
   result->error = message;
-  return kRefused;
+  return kHandlerFailed;
 }
 
 // Every member must be a plain number: decimal, or hexadecimal after "0x".
@@ -54,11 +52,11 @@ int32_t RunPlaylistMethod(PlaylistMethod method, const ScriptArgList& args, MPla
                           PlaylistMethodResult* result) {
   switch (method) {
     case kGetCurrentItem:
-      if (args.Count() != 0) return kBadArguments;
+      if (args.Count() != 0) return kHandlerBadArguments;
       result->text = TString::Format(u"%d", static_cast<int32_t>(view->GetCurrentId()));
       return 0;
     case kGetSelection: {
-      if (args.Count() != 0) return kBadArguments;
+      if (args.Count() != 0) return kHandlerBadArguments;
       const int32_t count = view->GetSelection(nullptr, 0);
       std::vector<uint32_t> ids(static_cast<size_t>(count > 0 ? count : 0));
       const int32_t got = ids.empty() ? 0 : view->GetSelection(ids.data(), count);
@@ -70,7 +68,7 @@ int32_t RunPlaylistMethod(PlaylistMethod method, const ScriptArgList& args, MPla
     }
     case kSetCurrentItem: {
       uint32_t id = 0;
-      if (UnpackScriptArgs(args, u"U", &id) < 0) return kBadArguments;
+      if (UnpackScriptArgs(args, u"U", &id) < 0) return kHandlerBadArguments;
       if (!view->SetCurrentId(id)) {
         return Refuse(result,
                       u"Unable to set playlist display's current ID - the ID specified is not in "
@@ -80,7 +78,7 @@ int32_t RunPlaylistMethod(PlaylistMethod method, const ScriptArgList& args, MPla
     }
     case kSetSelection: {
       std::vector<uint32_t> ids;
-      if (!ParseIds(args, &ids)) return kBadArguments;
+      if (!ParseIds(args, &ids)) return kHandlerBadArguments;
       if (!view->SetSelection(ids.data(), static_cast<int32_t>(ids.size()))) {
         return Refuse(result,
                       u"Unable to set playlist display's selection - at least one of the IDs "
@@ -90,7 +88,7 @@ int32_t RunPlaylistMethod(PlaylistMethod method, const ScriptArgList& args, MPla
     }
     case kScrollToShowItem: {
       uint32_t id = 0;
-      if (UnpackScriptArgs(args, u"U", &id) < 0) return kBadArguments;
+      if (UnpackScriptArgs(args, u"U", &id) < 0) return kHandlerBadArguments;
       if (!view->ScrollToShow(id)) {
         return Refuse(result,
                       u"Unable to scroll the playlist display to show the specified item - the "
@@ -101,11 +99,11 @@ int32_t RunPlaylistMethod(PlaylistMethod method, const ScriptArgList& args, MPla
     case kScrollToItem: {
       uint32_t id = 0;
       TString edge;
-      if (UnpackScriptArgs(args, u"UW", &id, &edge) < 0) return kBadArguments;
+      if (UnpackScriptArgs(args, u"UW", &id, &edge) < 0) return kHandlerBadArguments;
       int32_t bottom = -1;
       if (edge.Equals(u"top", false)) bottom = 0;
       if (edge.Equals(u"bottom", false)) bottom = 1;
-      if (bottom < 0) return kBadArguments;
+      if (bottom < 0) return kHandlerBadArguments;
       if (!view->ScrollToEdge(id, bottom)) {
         return Refuse(result,
                       u"Unable to scroll the playlist display to the specified item - the IDs "
@@ -114,7 +112,7 @@ int32_t RunPlaylistMethod(PlaylistMethod method, const ScriptArgList& args, MPla
       return 0;
     }
     default:
-      return kBadArguments;
+      return kHandlerBadArguments;
   }
 }
 
@@ -123,11 +121,11 @@ namespace {
 int32_t Handle(HandlerCall& call) {
   auto* target = reinterpret_cast<PlaylistMethodTarget*>(call.handlerData);
   MPlaylistView* view = target ? target->ListView() : nullptr;
-  if (!view) return kRefused;
+  if (!view) return kHandlerFailed;
   PlaylistMethodResult result;
   const int32_t code = RunPlaylistMethod(static_cast<PlaylistMethod>(call.handlerTag),
                                          HandlerCallArgs(call), view, &result);
-  if (code == kRefused) {
+  if (code == kHandlerFailed) {
     ReportScriptError(call, result.error);
     return code;
   }
@@ -138,20 +136,16 @@ int32_t Handle(HandlerCall& call) {
     for (const TString& member : result.members)
       AddArrayMember(call.result, TString(), member);
   } else if (!result.text.IsEmpty()) {
-    if (ScriptDataEntity* data = AsDataEntity(call.result)) data->SetValue(result.text);
+    SetResultText(call, result.text);
   }
-  return 0;
+  return kHandlerDone;
 }
 
 }  // namespace
 
-void RegisterPlaylistMethods(MScriptMemberRegistry* registry, MScriptObject* object,
-                             PlaylistMethodTarget* target) {
-  if (!registry) return;
-  for (int32_t i = 0; i < kPlaylistMethodCount; ++i) {
-    registry->AddFunction(kNames[i], kHelp[i], false, &Handle, object,
-                          reinterpret_cast<uintptr_t>(target), static_cast<uintptr_t>(i));
-  }
+void RegisterPlaylistMethods(MScriptObject* script, PlaylistMethodTarget* target) {
+  for (int32_t i = 0; i < kPlaylistMethodCount; ++i)
+    AddScriptFunction(script, kNames[i], kHelp[i], &Handle, target, static_cast<uintptr_t>(i));
 }
 
 }  // namespace vk2::gui

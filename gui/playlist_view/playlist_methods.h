@@ -47,8 +47,8 @@ class PlaylistMethodTarget {
   ~PlaylistMethodTarget() = default;
 };
 
-// Registers the six methods with their help texts; `target` is each call's object datum.
-void RegisterPlaylistMethods(MScriptMemberRegistry* registry, MScriptObject* object,
-                             PlaylistMethodTarget* target);
+// Registers the six methods on `script` with their help texts; `target` is each call's object
+// datum.
+void RegisterPlaylistMethods(MScriptObject* script, PlaylistMethodTarget* target);
 
 }  // namespace vk2::gui

@@ -31,8 +31,7 @@ void PlaylistWindow::Setup() {
   if (!script) return;
   script->SetClassName(TString(u"Brint Playlist Window"));
   script->SetVersion(kScriptFlags);
-  RegisterPlaylistMethods(static_cast<MScriptMemberRegistry*>(script->GetMemberRegistry()), script,
-                          this);
+  RegisterPlaylistMethods(script, this);
 }
 
 void PlaylistWindow::LoadStyle(MWindowDefinition* markup, MInterfaceDefinition* iface) {

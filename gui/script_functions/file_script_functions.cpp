@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "component/script/handler_call_args.h"
-#include "core/script/script_args.h"
+#include "component/script/script_args.h"
 #include "gui/bridge/playlist_file.h"
 #include "gui/main/add_files_job.h"
 #include "gui/open_files/url_strip.h"
@@ -112,7 +111,7 @@ int32_t RunOpenFilesDialog(const GuiScriptServices& s) {
 int32_t RunOpenFilesDialog(const GuiScriptServices& s, uint32_t options) {
   RefPtr<MOpenFileDialog> dialog = s.openDialog ? s.openDialog() : nullptr;
   RefPtr<MPreferenceStore> prefs = OpenSection(s, kPlayerSection);
-  if (!dialog) return kScriptDone;
+  if (!dialog) return kHandlerDone;
   if (prefs) prefs->PrepInt(u"lastfilter", 0, INT32_MIN, INT32_MAX);
   Remembered(prefs.Get(), u"lastfilter", dialog.Get());
   std::vector<FileType> types = PlayerFileTypes(s);
@@ -129,10 +128,10 @@ int32_t RunOpenFilesDialog(const GuiScriptServices& s, uint32_t options) {
   dialog->SetStrip(RefPtr<UrlStrip>(new UrlStrip(std::move(strip))).Get());
   TArray<TString> paths;
   dialog->RunModal(&paths);
-  if (paths.Count() == 0) return kScriptDone;
+  if (paths.Count() == 0) return kHandlerDone;
   Remember(prefs.Get(), u"lastfilter", paths[0], dialog->GetFilterIndex());
   Queue(s, u"default", paths, options);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 // OpenFiles([append [, play immediately]]): the stored options are the defaults, so the menu's
@@ -142,7 +141,7 @@ int32_t OpenFilesFunction(HandlerCall& call) {
   const uint32_t options = AddFilesOptions(s);
   bool append = (options & kAddFilesAppend) != 0;
   bool playImmediately = (options & kAddFilesPlayImmediately) != 0;
-  if (UnpackRequired(call, u"bb", &append, &playImmediately) < 0) return kScriptBadArguments;
+  if (UnpackRequired(call, u"bb", &append, &playImmediately) < 0) return kHandlerBadArguments;
   return RunOpenFilesDialog(s, WithAddFlags(options, append, playImmediately));
 }
 
@@ -154,22 +153,22 @@ int32_t AddFileFunction(HandlerCall& call) {
   bool playImmediately = (options & kAddFilesPlayImmediately) != 0;
   bool append = (options & kAddFilesAppend) != 0;
   if (UnpackRequired(call, u"Wwbb", &file, &playlist, &playImmediately, &append) < 0)
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   TArray<TString> files;
   files.Append(file);
   Queue(s, playlist, files, WithAddFlags(options, append, playImmediately));
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t LoadPlaylistFileFunction(HandlerCall& call) {
   const GuiScriptServices& s = Services(call);
   TString path;
   bool append = false;
-  if (UnpackRequired(call, u"Wb", &path, &append) < 0) return kScriptBadArguments;
+  if (UnpackRequired(call, u"Wb", &path, &append) < 0) return kHandlerBadArguments;
   RefPtr<MPlaylist> target = PlaylistAt(call, path);
-  if (!target) return Report(call, u"Playlist given to add to was not valid.\n");
+  if (!target) return ReportFailure(call, u"Playlist given to add to was not valid.\n");
   RefPtr<MOpenFileDialog> dialog = s.openDialog ? s.openDialog() : nullptr;
-  if (!dialog) return kScriptDone;
+  if (!dialog) return kHandlerDone;
   RefPtr<MPreferenceStore> prefs = OpenSection(s, kPlaylistsSection);
   Remembered(prefs.Get(), u"lastloadfilter", dialog.Get());
   std::vector<TString> filters =
@@ -178,29 +177,29 @@ int32_t LoadPlaylistFileFunction(HandlerCall& call) {
   dialog->SetMultipleSelection(0);
   TArray<TString> paths;
   dialog->RunModal(&paths);
-  if (paths.Count() == 0 || !s.players) return kScriptDone;
+  if (paths.Count() == 0 || !s.players) return kHandlerDone;
   Remember(prefs.Get(), u"lastloadfilter", paths[0], dialog->GetFilterIndex());
   // Loaded into a playlist of its own first, so a file that fails to load changes nothing.
   TString name;
   target->GetName(&name);
   TString temporary;
-  if (s.players->AddTemporaryPlaylist(name, &temporary) < 0) return kScriptDone;
+  if (s.players->AddTemporaryPlaylist(name, &temporary) < 0) return kHandlerDone;
   RefPtr<MPlaylist> loaded = s.players->FindPlaylist(temporary);
   if (loaded && s.players->LoadIntoPlaylist(temporary, paths[0]) >= 0) {
     target->CopyFrom(loaded.Get(), append ? 1 : 0);
   }
   s.players->RemovePlaylist(temporary);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 int32_t SavePlaylistFileFunction(HandlerCall& call) {
   const GuiScriptServices& s = Services(call);
   TString path;
-  if (UnpackRequired(call, u"W", &path) < 0) return kScriptBadArguments;
+  if (UnpackRequired(call, u"W", &path) < 0) return kHandlerBadArguments;
   RefPtr<MPlaylist> playlist = PlaylistAt(call, path);
-  if (!playlist) return Report(call, u"Playlist given to save was not valid.\n");
+  if (!playlist) return ReportFailure(call, u"Playlist given to save was not valid.\n");
   RefPtr<MSaveFileDialog> dialog = s.saveDialog ? s.saveDialog() : nullptr;
-  if (!dialog) return kScriptDone;
+  if (!dialog) return kHandlerDone;
   RefPtr<MPreferenceStore> prefs = OpenSection(s, kPlaylistsSection);
   Remembered(prefs.Get(), u"lastsavefilter", dialog.Get());
   std::vector<SaveChoice> choices = PlaylistFileTypes(s);
@@ -211,14 +210,14 @@ int32_t SavePlaylistFileFunction(HandlerCall& call) {
   dialog->SetFilters(filters.data(), static_cast<uint32_t>(filters.size()));
   TString chosen;
   dialog->RunModal(&chosen);
-  if (chosen.IsEmpty()) return kScriptDone;
+  if (chosen.IsEmpty()) return kHandlerDone;
   const int32_t filter = dialog->GetFilterIndex();
   Remember(prefs.Get(), u"lastsavefilter", chosen, filter);
-  if (filter < 0 || static_cast<size_t>(filter) >= choices.size()) return kScriptDone;
+  if (filter < 0 || static_cast<size_t>(filter) >= choices.size()) return kHandlerDone;
   chosen = CompleteExtension(chosen, filters, filter);
   WritePlaylistFile(choices[static_cast<size_t>(filter)].loader.Get(), playlist.Get(), chosen, 1,
                     1);
-  return kScriptDone;
+  return kHandlerDone;
 }
 
 }  // namespace vk2::gui

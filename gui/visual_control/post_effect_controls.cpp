@@ -2,8 +2,9 @@
 
 #include <new>
 
+#include "component/module/preference_subsection.h"
 #include "component/module/runtime_access.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "component/script/script_report.h"
 #include "foundation/text/number_parse.h"
 #include "foundation/util/result.h"
@@ -45,26 +46,25 @@ RefPtr<PostEffectControl> PostEffectControl::Make(MVisualPostEffect* effect, con
   object->classId_ = classId;
   object->moduleName_ = moduleName;
   object->owner_ = owner;
-  ControlObjectCore& core = object->core_;
-  if (!core.AttachScript(static_cast<MBaseObject*>(object.Get()), moduleName,
-                         TString::Format(u"%s control interface", moduleName.c_str()))) {
+  if (!object->AttachScriptObject(moduleName,
+                                  TString::Format(u"%s control interface", moduleName.c_str()))) {
     return nullptr;
   }
-  const auto data = reinterpret_cast<uintptr_t>(object.Get());
-  core.AddFunction(u"Get",
-                   u"Gets a setting parameter for this post effect and the specified group. The "
-                   u"first argument is the name of the group to get the setting for and the "
-                   u"second is the name of the setting.",
-                   &GetHandler, data);
-  core.AddFunction(u"Set",
-                   u"Sets a setting parameter for this post effect and the specified group. The "
-                   u"first argument is the name of the group to get the setting for, the second "
-                   u"is the name of the setting and the third is the value to set it to.",
-                   &SetHandler, data);
-  core.AddFunction(u"SendFilterMessage",
-                   u"Sends a filter message to the post effects enabled in a visual group. "
-                   u"Allows you to notify the post effects to reload their settings etc.",
-                   &SendFilterMessageHandler, data);
+  const auto* data = object.Get();
+  object->AddFunction(u"Get",
+                      u"Gets a setting parameter for this post effect and the specified group. The "
+                      u"first argument is the name of the group to get the setting for and the "
+                      u"second is the name of the setting.",
+                      &GetHandler, data);
+  object->AddFunction(u"Set",
+                      u"Sets a setting parameter for this post effect and the specified group. The "
+                      u"first argument is the name of the group to get the setting for, the second "
+                      u"is the name of the setting and the third is the value to set it to.",
+                      &SetHandler, data);
+  object->AddFunction(u"SendFilterMessage",
+                      u"Sends a filter message to the post effects enabled in a visual group. "
+                      u"Allows you to notify the post effects to reload their settings etc.",
+                      &SendFilterMessageHandler, data);
   return object;
 }
 
@@ -118,57 +118,44 @@ int32_t PostEffectControl::Set(const TString& group, const TString& setting, con
   return kOk;
 }
 
-int32_t PostEffectControl::AttachPart(const Guid& classId, const Guid& iid) {
-  return core_.Parts().Attach(classId, iid, static_cast<MBaseObject*>(this));
-}
-
-int32_t PostEffectControl::AddPart(MUnknown* part) {
-  return core_.Parts().Add(part);
-}
-
-int32_t PostEffectControl::QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
-                                               const void* after) {
-  return core_.Parts().FindAfter(iid, out, addRef, after);
-}
-
 int32_t PostEffectControl::GetHandler(HandlerCall& call) {
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString group;
   TString setting;
-  if (UnpackScriptArgs(call, u"WW", &group, &setting) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"WW", &group, &setting) < 0) return kHandlerBadArguments;
   TString value;
   if (reinterpret_cast<PostEffectControl*>(call.handlerData)->Get(group, setting, &value) < 0) {
     ReportScriptError(call, kNotFound);
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
-  SetTextResult(call, value);
-  return kOk;
+  SetResultText(call, value);
+  return kHandlerDone;
 }
 
 int32_t PostEffectControl::SetHandler(HandlerCall& call) {
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString group;
   TString setting;
   TString value;
-  if (UnpackScriptArgs(call, u"WWW", &group, &setting, &value) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"WWW", &group, &setting, &value) < 0) return kHandlerBadArguments;
   if (reinterpret_cast<PostEffectControl*>(call.handlerData)->Set(group, setting, value) < 0) {
     ReportScriptError(call, kNotFound);
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
-  SetTextResult(call, u"set");
-  return kOk;
+  SetResultText(call, u"set");
+  return kHandlerDone;
 }
 
 int32_t PostEffectControl::SendFilterMessageHandler(HandlerCall& call) {
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString group;
   TString message;
-  if (UnpackScriptArgs(call, u"WW", &group, &message) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"WW", &group, &message) < 0) return kHandlerBadArguments;
   auto* self = reinterpret_cast<PostEffectControl*>(call.handlerData);
   // An unknown group is no failure: there is simply nobody to tell.
-  if (self->owner_->SendFilterMessage(group.c_str(), message.c_str(), 0) < 0) return kOk;
-  SetTextResult(call, u"sent");
-  return kOk;
+  if (self->owner_->SendFilterMessage(group.c_str(), message.c_str(), 0) < 0) return kHandlerDone;
+  SetResultText(call, u"sent");
+  return kHandlerDone;
 }
 
 // ---- Container ----------------------------------------------------------------------------
@@ -178,8 +165,7 @@ RefPtr<PostEffectContainer> PostEffectContainer::Make(MVisualHost* host, MVisual
   if (!object || !host) return nullptr;
   object->host_ = RefPtr<MVisualHost>(host);
   object->owner_ = owner;
-  if (!object->core_.AttachScript(static_cast<MBaseObject*>(object.Get()), TString(u"posteffects"),
-                                  TString(u"PostEffect Settings"))) {
+  if (!object->AttachScriptObject(TString(u"posteffects"), TString(u"PostEffect Settings"))) {
     return nullptr;
   }
   object->Refresh();
@@ -197,7 +183,7 @@ void PostEffectContainer::Shutdown() {
     if (MScriptObject* script = child->Script()) script->UnregisterFromEngine(nullptr);
   }
   children_.clear();
-  core_.UnregisterFromEngine();
+  UnregisterFromEngine();
 }
 
 void PostEffectContainer::Refresh() {
@@ -217,7 +203,7 @@ void PostEffectContainer::Refresh() {
   if (effect) effect->Release();
 
   std::lock_guard lock(lock_);
-  MScriptObject* script = core_.Script();
+  MScriptObject* script = Script();
   auto* registry =
       script ? static_cast<MScriptMemberRegistry*>(script->GetMemberRegistry()) : nullptr;
   for (auto it = children_.begin(); it != children_.end();) {
@@ -235,19 +221,6 @@ void PostEffectContainer::Refresh() {
     if (!control || control->AttachTo(reinterpret_cast<uintptr_t>(script)) < 0) continue;
     children_[name] = control;
   }
-}
-
-int32_t PostEffectContainer::AttachPart(const Guid& classId, const Guid& iid) {
-  return core_.Parts().Attach(classId, iid, static_cast<MBaseObject*>(this));
-}
-
-int32_t PostEffectContainer::AddPart(MUnknown* part) {
-  return core_.Parts().Add(part);
-}
-
-int32_t PostEffectContainer::QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
-                                                 const void* after) {
-  return core_.Parts().FindAfter(iid, out, addRef, after);
 }
 
 }  // namespace vk2

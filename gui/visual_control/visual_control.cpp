@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "component/module/preference_subsection.h"
 #include "component/module/runtime_access.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "component/script/script_factory.h"
 #include "component/script/script_report.h"
 #include "foundation/text/number_parse.h"
@@ -27,12 +28,6 @@ TString FactoryIdText(const Guid& id) {
                          static_cast<unsigned>(id.data1), id.data2, id.data3, id.data4[0],
                          id.data4[1], id.data4[2], id.data4[3], id.data4[4], id.data4[5],
                          id.data4[6], id.data4[7]);
-}
-
-RefPtr<MScriptObject> NewDataItem() {
-  RefPtr<MScriptObject> item;
-  if (CreateScriptInstance(kIID_ScriptDataEntity, nullptr, item.PutVoid()) < 0) return nullptr;
-  return item;
 }
 
 // The visual's id, name, author and version as members of `record`.
@@ -96,56 +91,55 @@ RefPtr<VisualControl> VisualControl::Make(MVisualHost* host, MPreferenceStore* s
                        : CreateRuntimeObject<MVisualHost>(kVisualHandlerClass, kIID_MVisualHost);
   if (!object->host_) return nullptr;
   object->section_ = RefPtr<MPreferenceStore>(section);
-  ControlObjectCore& core = object->core_;
-  if (!core.AttachScript(static_cast<MBaseObject*>(object.Get()), TString(u"visuals"),
-                         TString(u"visuals"))) {
+  if (!object->AttachScriptObject(TString(u"visuals"), TString(u"visuals"))) {
     return nullptr;
   }
-  const auto data = reinterpret_cast<uintptr_t>(object.Get());
-  const auto bindings = reinterpret_cast<uintptr_t>(&object->bindings_);
-  core.AddFunction(u"GetVisualList", u"Get a list of the IDs of all visuals currently loaded",
-                   &GetVisualListHandler, data);
-  core.AddFunction(u"GetVisualInfoList",
-                   u"Get a list of information about all visuals currently loaded",
-                   &GetVisualInfoListHandler, data);
-  core.AddFunction(u"GetVisualInfo", u"Get a list of information about a specific visual by ID",
-                   &GetVisualInfoHandler, data);
-  core.AddFunction(u"LoadVisual", u"Loads a visual into the visual system given its filename",
-                   &LoadVisualHandler, data);
-  core.AddFunction(u"UnloadVisual",
-                   u"Unloads a visual from the visual system given its filename or ID",
-                   &UnloadVisualHandler, data);
-  core.AddFunction(
+  const auto* data = object.Get();
+  const auto* bindings = &object->bindings_;
+  object->AddFunction(u"GetVisualList", u"Get a list of the IDs of all visuals currently loaded",
+                      &GetVisualListHandler, data);
+  object->AddFunction(u"GetVisualInfoList",
+                      u"Get a list of information about all visuals currently loaded",
+                      &GetVisualInfoListHandler, data);
+  object->AddFunction(u"GetVisualInfo", u"Get a list of information about a specific visual by ID",
+                      &GetVisualInfoHandler, data);
+  object->AddFunction(u"LoadVisual", u"Loads a visual into the visual system given its filename",
+                      &LoadVisualHandler, data);
+  object->AddFunction(u"UnloadVisual",
+                      u"Unloads a visual from the visual system given its filename or ID",
+                      &UnloadVisualHandler, data);
+  object->AddFunction(
       u"GroupNextVisual",
       u"Tells all windows in the specified group to change to the next available visual",
       &StepHandler, data, 1);
-  core.AddFunction(
+  object->AddFunction(
       u"GroupPrevVisual",
       u"Tells all windows in the specified group to change to the previous available visual",
       &StepHandler, data, static_cast<uintptr_t>(-1));
-  core.AddFunction(
+  object->AddFunction(
       u"GroupSetVisual",
       u"Tells all windows in the specified group to change to the specified visual (by ID)",
       &SetVisualHandler, data);
-  core.AddFunction(u"GroupIsPostEffectEnabled",
-                   u"Indicates whether the visual group specified has the post effect specified "
-                   u"(by Factory ID) enabled",
-                   &IsPostEffectEnabledHandler, data);
-  core.AddFunction(u"GroupEnablePostEffect",
-                   u"Enables or disables a post effect for all windows belonging to the "
-                   u"specified visual group",
-                   &EnablePostEffectHandler, data);
-  core.AddFunction(u"GetPostEffectList",
-                   u"Returns a list of the names of all the visual post-effect filters available "
-                   u"and their factory IDs",
-                   &GetPostEffectListHandler, data);
-  core.AddFunction(u"RegisterGroupChangeCallback", u"", &CallbackHandler, bindings, 1);
-  core.AddFunction(u"UnregisterGroupChangeCallback", u"", &CallbackHandler, bindings, 0);
+  object->AddFunction(u"GroupIsPostEffectEnabled",
+                      u"Indicates whether the visual group specified has the post effect specified "
+                      u"(by Factory ID) enabled",
+                      &IsPostEffectEnabledHandler, data);
+  object->AddFunction(u"GroupEnablePostEffect",
+                      u"Enables or disables a post effect for all windows belonging to the "
+                      u"specified visual group",
+                      &EnablePostEffectHandler, data);
+  object->AddFunction(
+      u"GetPostEffectList",
+      u"Returns a list of the names of all the visual post-effect filters available "
+      u"and their factory IDs",
+      &GetPostEffectListHandler, data);
+  object->AddFunction(u"RegisterGroupChangeCallback", u"", &CallbackHandler, bindings, 1);
+  object->AddFunction(u"UnregisterGroupChangeCallback", u"", &CallbackHandler, bindings, 0);
   object->fullscreen_ = CreateRuntimeObject<MVisualWindow>(kVisualHandlerClass, kIID_MVisualWindow);
-  if (object->fullscreen_) object->fullscreen_->Register(core.Script());
+  if (object->fullscreen_) object->fullscreen_->Register(object->Script());
   object->postEffects_ = PostEffectContainer::Make(object->host_.Get(), object.Get());
   if (object->postEffects_) {
-    object->postEffects_->AttachTo(reinterpret_cast<uintptr_t>(core.Script()));
+    object->postEffects_->AttachTo(reinterpret_cast<uintptr_t>(object->Script()));
   }
   return object;
 }
@@ -156,7 +150,7 @@ VisualControl::~VisualControl() {
 
 void VisualControl::Detach() {
   if (postEffects_) postEffects_->Shutdown();
-  core_.UnregisterFromEngine();
+  UnregisterFromEngine();
 }
 
 // ---- Groups -------------------------------------------------------------------------------
@@ -227,8 +221,7 @@ int32_t VisualControl::JoinGroup(MVisualGroupWindow* window, const char16_t* nam
 }
 
 void VisualControl::LoadStored(Group& group, MVisualGroupWindow* window) {
-  RefPtr<MPreferenceStore> store =
-      ControlObjectCore::OpenSubsection(section_.Get(), group.name.c_str());
+  RefPtr<MPreferenceStore> store = OpenPreferenceSubsection(section_.Get(), group.name.c_str());
   if (!store) return;
   TString visualName;
   if (store->GetString(u"VisualName", &visualName) >= 0 && !visualName.IsEmpty()) {
@@ -264,8 +257,7 @@ void VisualControl::LoadStored(Group& group, MVisualGroupWindow* window) {
 }
 
 void VisualControl::Store(const Group& group) {
-  RefPtr<MPreferenceStore> store =
-      ControlObjectCore::OpenSubsection(section_.Get(), group.name.c_str());
+  RefPtr<MPreferenceStore> store = OpenPreferenceSubsection(section_.Get(), group.name.c_str());
   if (!store) return;
   store->SetString(u"VisualName", VisualName(group.visual).c_str());
   store->SetGuidList(u"PostEffects", group.effects.data(),
@@ -394,19 +386,6 @@ void VisualControl::NotifyChange(const TString& group, bool added) {
 
 // ---- Base object ----------------------------------------------------------------------------
 
-int32_t VisualControl::AttachPart(const Guid& classId, const Guid& iid) {
-  return core_.Parts().Attach(classId, iid, static_cast<MBaseObject*>(this));
-}
-
-int32_t VisualControl::AddPart(MUnknown* part) {
-  return core_.Parts().Add(part);
-}
-
-int32_t VisualControl::QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
-                                           const void* after) {
-  return core_.Parts().FindAfter(iid, out, addRef, after);
-}
-
 // ---- Script functions -------------------------------------------------------------------------
 
 VisualControl* VisualControl::Self(const HandlerCall& call) {
@@ -414,15 +393,15 @@ VisualControl* VisualControl::Self(const HandlerCall& call) {
 }
 
 int32_t VisualControl::GetVisualListHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VisualControl* self = Self(call);
   for (uint32_t id = self->host_->GetNextId(0); id != 0; id = self->host_->GetNextId(id))
     AddArrayMember(call.result, TString::Format(u"%u", id), TString());
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t VisualControl::GetVisualInfoListHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VisualControl* self = Self(call);
   ScriptDataEntity* list = AsDataEntity(call.result);
   if (!list) return kErrOutOfMemory;
@@ -433,40 +412,40 @@ int32_t VisualControl::GetVisualInfoListHandler(HandlerCall& call) {
     if (!element) return kErrOutOfMemory;
     AddVisualRecord(element, visual.Get());
   }
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t VisualControl::GetVisualInfoHandler(HandlerCall& call) {
   // The unpacker takes an empty argument list as all defaults; these need theirs.
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   uint32_t id = 0;
-  if (UnpackScriptArgs(call, u"U", &id) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"U", &id) < 0) return kHandlerBadArguments;
   RefPtr<MVisual> visual;
   if (Self(call)->host_->GetVisualById(id, visual.Put()) < 0 || !visual) {
     ReportScriptError(call, u"Invalid ID");
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
   AddVisualRecord(call.result, visual.Get());
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t VisualControl::LoadVisualHandler(HandlerCall& call) {
   // The unpacker takes an empty argument list as all defaults; these need theirs.
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString file;
-  if (UnpackScriptArgs(call, u"W", &file) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"W", &file) < 0) return kHandlerBadArguments;
   if (Self(call)->host_->AddFiles(file.c_str()) < 0) {
     ReportScriptError(call, u"Failed");
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t VisualControl::UnloadVisualHandler(HandlerCall& call) {
   // The unpacker takes an empty argument list as all defaults; these need theirs.
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString text;
-  if (UnpackScriptArgs(call, u"W", &text) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"W", &text) < 0) return kHandlerBadArguments;
   MVisualHost* host = Self(call)->host_.Get();
   uint32_t id = 0;
   int32_t result = kErrNotFound;
@@ -478,58 +457,58 @@ int32_t VisualControl::UnloadVisualHandler(HandlerCall& call) {
   }
   if (result < 0) {
     ReportScriptError(call, u"Invalid ID");
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t VisualControl::StepHandler(HandlerCall& call) {
   // The unpacker takes an empty argument list as all defaults; these need theirs.
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString group;
-  if (UnpackScriptArgs(call, u"W", &group) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"W", &group) < 0) return kHandlerBadArguments;
   Self(call)->Step(group.c_str(), static_cast<int32_t>(call.handlerTag));
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t VisualControl::SetVisualHandler(HandlerCall& call) {
   // The unpacker takes an empty argument list as all defaults; these need theirs.
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString group;
   uint32_t id = 0;
-  if (UnpackScriptArgs(call, u"WU", &group, &id) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"WU", &group, &id) < 0) return kHandlerBadArguments;
   Self(call)->GroupSetVisual(group.c_str(), id);
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t VisualControl::IsPostEffectEnabledHandler(HandlerCall& call) {
   // The unpacker takes an empty argument list as all defaults; these need theirs.
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString group;
   Guid id{};
-  if (UnpackScriptArgs(call, u"WM", &group, &id) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"WM", &group, &id) < 0) return kHandlerBadArguments;
   const bool on = Self(call)->GroupIsPostEffectEnabled(group.c_str(), id) == 1;
-  SetTextResult(call, on ? u"true" : u"false");
-  return kOk;
+  SetResultText(call, on ? u"true" : u"false");
+  return kHandlerDone;
 }
 
 int32_t VisualControl::EnablePostEffectHandler(HandlerCall& call) {
   // The unpacker takes an empty argument list as all defaults; these need theirs.
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString group;
   Guid id{};
   bool enable = false;
-  if (UnpackScriptArgs(call, u"WMB", &group, &id, &enable) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"WMB", &group, &id, &enable) < 0) return kHandlerBadArguments;
   if (Self(call)->GroupEnablePostEffect(group.c_str(), id, enable ? 1 : 0) < 0) {
     ReportScriptError(call, u"Invalid Factory ID for post effect");
-    return kScriptReportedFailure;
+    return kHandlerFailed;
   }
-  SetTextResult(call, enable ? u"enabled" : u"disabled");
-  return kOk;
+  SetResultText(call, enable ? u"enabled" : u"disabled");
+  return kHandlerDone;
 }
 
 int32_t VisualControl::GetPostEffectListHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   ScriptDataEntity* list = AsDataEntity(call.result);
   if (!list) return kErrOutOfMemory;
   MVisualHost* host = Self(call)->host_.Get();
@@ -549,23 +528,23 @@ int32_t VisualControl::GetPostEffectListHandler(HandlerCall& call) {
     AddArrayMember(element, FactoryIdText(id), u"factoryID");
   }
   if (effect) effect->Release();
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t VisualControl::CallbackHandler(HandlerCall& call) {
   // The unpacker takes an empty argument list as all defaults; these need theirs.
-  if (!HasArguments(call)) return kScriptBadArguments;
+  if (!HasArguments(call)) return kHandlerBadArguments;
   TString group;
   TString script;
   TString target;
-  if (UnpackScriptArgs(call, u"WWw", &group, &script, &target) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"WWw", &group, &script, &target) < 0) return kHandlerBadArguments;
   // No object named: the callback runs on the object whose script registered it.
   if (target.IsEmpty() && call.extra) reinterpret_cast<MScriptObject*>(call.extra)->GetUid(&target);
   auto* bindings = reinterpret_cast<ScriptBindingTable*>(call.handlerData);
   const bool add = call.handlerTag != 0;
   bindings->Update(group, target, script, add, call.engine);
-  SetTextResult(call, add ? u"registered" : u"unregistered");
-  return kOk;
+  SetResultText(call, add ? u"registered" : u"unregistered");
+  return kHandlerDone;
 }
 
 }  // namespace vk2

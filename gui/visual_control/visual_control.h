@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "audio/effects/control_object_core.h"
 #include "component/object/com_object.h"
+#include "component/script/native_object.h"
 #include "component/script/script_binding_table.h"
 #include "gui/visual_control/post_effect_controls.h"
 #include "interfaces/ids.h"
@@ -21,16 +21,13 @@
 namespace vk2 {
 
 class VisualControl final
-    : public ComObject<VisualControl, Face<MVisualControl, kIID_MVisualControl>,
-                       Face<MBaseObject, kIID_MBaseObject>> {
+    : public NativeScriptObject<VisualControl, Face<MVisualControl, kIID_MVisualControl>,
+                                Face<MBaseObject, kIID_MBaseObject>> {
  public:
   // `host` null: the visualisation host is created through the runtime. `section` (may be null)
   // is where group state is kept.
   static RefPtr<VisualControl> Make(MVisualHost* host, MPreferenceStore* section);
 
-  MScriptObject* Script() const { return core_.Script(); }
-  // The script object becomes a child of `parent` (an MScriptObject).
-  int32_t AttachTo(uintptr_t parent) { return core_.AttachTo(parent); }
   // Takes `visuals` and its children out of the script engine, whose references would
   // otherwise keep this object until the engine ends. The owner calls it before letting go.
   void Detach();
@@ -51,12 +48,6 @@ class VisualControl final
   int32_t JoinGroup(MVisualGroupWindow* window, const char16_t* group) override;
   int32_t LeaveGroup(MVisualGroupWindow* window, const char16_t* group) override;
 
-  // MBaseObject
-  int32_t AttachPart(const Guid& classId, const Guid& iid) override;
-  int32_t AddPart(MUnknown* part) override;
-  int32_t QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
-                              const void* after) override;
-
  private:
   struct Group {
     TString name;
@@ -70,7 +61,6 @@ class VisualControl final
 
   VisualControl() = default;
   ~VisualControl() override;
-  MUnknown* QueryMore(const Guid& iid) override { return core_.Parts().Find(iid); }
 
   Group* Find(const char16_t* name);
   void LoadStored(Group& group, MVisualGroupWindow* window);
@@ -94,7 +84,6 @@ class VisualControl final
   static int32_t GetPostEffectListHandler(HandlerCall& call);
   static int32_t CallbackHandler(HandlerCall& call);
 
-  ControlObjectCore core_;
   RefPtr<PostEffectContainer> postEffects_;
   ScriptBindingTable bindings_;
   RefPtr<MVisualHost> host_;

@@ -1,7 +1,7 @@
 #include "gui/visual_window/visual_window_script.h"
 
-#include "audio/effects/control_object_core.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
+#include "component/script/script_functions.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 
@@ -13,70 +13,63 @@ VisualWindowScriptTarget* Target(const HandlerCall& call) {
 }
 
 int32_t GetVisualHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
-  SetTextResult(call, TString::Format(u"%u", Target(call)->display->GetVisualId()));
-  return kOk;
+  if (HasArguments(call)) return kHandlerBadArguments;
+  SetResultText(call, TString::Format(u"%u", Target(call)->display->GetVisualId()));
+  return kHandlerDone;
 }
 
 int32_t SetVisualHandler(HandlerCall& call) {
   // The unpacker takes an empty argument list as all defaults; this one needs its id.
   uint32_t id = 0;
-  if (!HasArguments(call) || UnpackScriptArgs(call, u"U", &id) < 0) return kScriptBadArguments;
+  if (!HasArguments(call) || UnpackScriptArgs(call, u"U", &id) < 0) return kHandlerBadArguments;
   Target(call)->display->ChooseVisual(id);
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t StepHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   VisualDisplay* display = Target(call)->display;
   call.handlerTag != 0 ? display->NextVisual() : display->PreviousVisual();
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t SetGroupHandler(HandlerCall& call) {
   TString group;
   if (!HasArguments(call) || UnpackScriptArgs(call, u"W", &group) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   Target(call)->display->SetVisualGroup(group);
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t GetGroupHandler(HandlerCall& call) {
-  SetTextResult(call, Target(call)->display->Group());
-  return kOk;
+  SetResultText(call, Target(call)->display->Group());
+  return kHandlerDone;
 }
 
 // SetAssociatedPlayer answers the name as GetAssociatedPlayer does: the player is the markup's.
 int32_t GetPlayerHandler(HandlerCall& call) {
-  SetTextResult(call, Target(call)->display->PlayerName());
-  return kOk;
+  SetResultText(call, Target(call)->display->PlayerName());
+  return kHandlerDone;
 }
 
 int32_t EnablePostEffectHandler(HandlerCall& call) {
   Guid classId{};
   bool enable = false;
   if (!HasArguments(call) || UnpackScriptArgs(call, u"MB", &classId, &enable) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   VisualWindowScriptTarget* target = Target(call);
   const int32_t result = target->display->SwitchPostEffect(classId, enable);
-  if (result >= 0) return kOk;
+  if (result >= 0) return kHandlerDone;
   TString message = target->errorMessage ? target->errorMessage(result) : TString();
   if (message.IsEmpty()) message = u"unknown error";
   ReportScriptError(call,
                     TString::Format(u"Unable to enable/disable post-effect - %s", message.c_str()));
-  return kScriptReportedFailure;
+  return kHandlerFailed;
 }
 
-struct Method {
-  const char16_t* name;
-  const char16_t* help;
-  ScriptHandler handler;
-  uintptr_t tag;
-};
-
-const Method kMethods[] = {
+const ScriptFunctionRow kMethods[] = {
     {u"EnablePostEffect",
      u"Turns on or off a particular post filter for this visual window. The first argument is the "
      u"FactoryID of the filter, the second is whether to enable or disable it.",
@@ -107,16 +100,8 @@ const Method kMethods[] = {
 }  // namespace
 
 bool RegisterVisualWindowMethods(MScriptObject* script, VisualWindowScriptTarget* target) {
-  auto* registry =
-      script ? static_cast<MScriptMemberRegistry*>(script->GetMemberRegistry()) : nullptr;
-  if (!registry || !target || !target->display) return false;
-  const auto data = reinterpret_cast<uintptr_t>(target);
-  for (const Method& m : kMethods) {
-    if (!registry->AddFunction(m.name, m.help, false, m.handler, script, data, m.tag)) {
-      return false;
-    }
-  }
-  return true;
+  if (!script || !target || !target->display) return false;
+  return AddScriptFunctions(script, kMethods, target);
 }
 
 }  // namespace vk2::gui

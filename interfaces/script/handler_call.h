@@ -10,6 +10,16 @@ namespace vk2 {
 
 class MScriptEngine;
 
+// What a native function's handler answers (a ScriptHandler returns int32_t; these convert).
+// The language reports kHandlerBadArguments itself, as "Invalid Parameters. See Help()" under
+// the function's name; for the other failures the handler has written any message itself.
+enum HandlerResult : int32_t {
+  kHandlerDone = 0,
+  kHandlerNoTarget = -2,      // nothing to act on: no player, window or item behind the call
+  kHandlerBadArguments = -3,  // the arguments do not fit the function
+  kHandlerFailed = -4,        // refused or failed; the handler reported why, if anyone should know
+};
+
 struct HandlerCall {
   TString name;           // the function's script name
   MScriptObject* object;  // the attached object, or the caller when there is none

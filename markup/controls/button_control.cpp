@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "foundation/util/result.h"
 #include "interfaces/graphics/canvas.h"
 #include "interfaces/graphics/font.h"
@@ -25,42 +25,41 @@ ButtonControl* ButtonOf(const HandlerCall& call) {
 
 int32_t SetText(HandlerCall& call) {
   TString text;
-  if (CalledWithoutArguments(call) || UnpackScriptArgs(call, u"W", &text) < 0)
-    return kMethodBadArguments;
+  if (!HasArguments(call) || UnpackScriptArgs(call, u"W", &text) < 0) return kHandlerBadArguments;
   ButtonOf(call)->SetCaption(text);
-  return kMethodDone;
+  return kHandlerDone;
 }
 
 int32_t SetButtonState(HandlerCall& call) {
   uint32_t state = 0;
   bool notify = true;
-  if (CalledWithoutArguments(call) || UnpackScriptArgs(call, u"Ub", &state, &notify) < 0)
-    return kMethodBadArguments;
+  if (!HasArguments(call) || UnpackScriptArgs(call, u"Ub", &state, &notify) < 0)
+    return kHandlerBadArguments;
   if (state >= kLogicStates)
-    return RejectMethod(call, TString(u"Not a valid logic state: \"0\" - \"3\"."));
+    return ReportFailure(call, TString(u"Not a valid logic state: \"0\" - \"3\"."));
   ButtonControl* button = ButtonOf(call);
   MButton* part = button->ButtonPart();
-  if (!part) return kMethodNoWindow;
+  if (!part) return kHandlerNoTarget;
   // A toggle's state is its checked flag: 1 checks it, 0 clears it.
   if (button->IsToggle() && state <= 1) part->SetChecked(static_cast<int32_t>(state));
   part->SetLogicState(button->IsToggle() ? 0 : state, notify ? 1 : 0);
   button->Invalidate(nullptr);
-  return kMethodDone;
+  return kHandlerDone;
 }
 
 int32_t GetButtonState(HandlerCall& call) {
   ButtonControl* button = ButtonOf(call);
   MButton* part = button->ButtonPart();
   const int32_t state = !part ? 0 : button->IsToggle() ? part->GetChecked() : part->GetLogicState();
-  SetMethodResult(call, TString::Format(u"%d", state));
-  return kMethodDone;
+  SetResultText(call, TString::Format(u"%d", state));
+  return kHandlerDone;
 }
 
-constexpr ControlMethod kSetText[] = {{u"SetText", &SetText, u"Set the display text"}};
+constexpr ScriptFunctionRow kSetText[] = {{u"SetText", u"Set the display text", &SetText}};
 
-constexpr ControlMethod kMethods[] = {
-    {u"SetButtonState", &SetButtonState, u"Set the button's logic state"},
-    {u"GetButtonState", &GetButtonState, u"Get the button's logic state"},
+constexpr ScriptFunctionRow kMethods[] = {
+    {u"SetButtonState", u"Set the button's logic state", &SetButtonState},
+    {u"GetButtonState", u"Get the button's logic state", &GetButtonState},
 };
 
 }  // namespace
@@ -69,9 +68,9 @@ void ButtonControl::SetUpControl() {
   MScriptObject* script = Script();
   if (!script) return;
   // Aggregated, the outer object's own caption rules: no SetText.
-  if (StandsAlone()) RegisterControlMethods(script, this, kSetText);
+  if (StandsAlone()) AddScriptFunctions(script, kSetText, this);
   script->SetClassName(TString(ScriptClassName()));
-  RegisterControlMethods(script, this, kMethods);
+  AddScriptFunctions(script, kMethods, this);
   auto* window = static_cast<MWindowElement*>(this);
   RegisterToggleMethods(script, window);
   RegisterHoverMethods(script, window);

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
+#include "component/script/script_functions.h"
 #include "component/script/script_report.h"
 #include "component/window/window_font.h"
 #include "foundation/util/result.h"
@@ -36,20 +37,19 @@ EditBox* EditOf(const HandlerCall& call) {
 }
 
 int32_t GetTextMethod(HandlerCall& call) {
-  if (HandlerCallArgs(call).Count() != 0) return kMethodBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MEditBox* part = EditOf(call)->EditPart();
   TString text;
   if (part) part->GetText(&text);
-  if (ScriptDataEntity* data = AsDataEntity(call.result)) data->SetValue(text);
-  return kMethodDone;
+  SetResultText(call, text);
+  return kHandlerDone;
 }
 
 int32_t SetTextMethod(HandlerCall& call) {
   TString text;
-  if (HandlerCallArgs(call).Count() == 0 || UnpackScriptArgs(call, u"W", &text) < 0)
-    return kMethodBadArguments;
+  if (!HasArguments(call) || UnpackScriptArgs(call, u"W", &text) < 0) return kHandlerBadArguments;
   if (MEditBox* part = EditOf(call)->EditPart()) part->SetText(text.c_str());
-  return kMethodDone;
+  return kHandlerDone;
 }
 
 // An image style of the interface by name (the interface-level definitions only).
@@ -77,25 +77,32 @@ EditBox::Face::Face(EditBox* owner) : ElementFace(owner), edit_(owner) {}
 int32_t EditBox::Face::SetText(const char16_t* text) {
   VK2_TO_PART(SetText(text), kErrNotFound);
 }
+
 int32_t EditBox::Face::GetText(TString* text) {
   VK2_TO_PART(GetText(text), kErrNotFound);
 }
+
 int32_t EditBox::Face::SetSecret(int32_t secret) {
   edit_->secret_ = secret != 0;
   VK2_TO_PART(SetSecret(secret), kErrNotFound);
 }
+
 int32_t EditBox::Face::SetMaxLength(int32_t length) {
   VK2_TO_PART(SetMaxLength(length), kErrNotFound);
 }
+
 int32_t EditBox::Face::GetCaret() {
   VK2_TO_PART(GetCaret(), 0);
 }
+
 int32_t EditBox::Face::SetSelection(int32_t start, int32_t end) {
   VK2_TO_PART(SetSelection(start, end), kErrNotFound);
 }
+
 int32_t EditBox::Face::GetSelection(int32_t* start, int32_t* end) {
   VK2_TO_PART(GetSelection(start, end), kErrNotFound);
 }
+
 int32_t EditBox::Face::CaretVisible() {
   VK2_TO_PART(CaretVisible(), 0);
 }
@@ -119,14 +126,12 @@ MUnknown* EditBox::QueryMore(const Guid& iid) {
 
 void EditBox::SetUpControl() {
   MScriptObject* script = Script();
-  auto* registry =
-      script ? static_cast<MScriptMemberRegistry*>(script->GetMemberRegistry()) : nullptr;
-  if (!registry) return;
+  if (!script || !script->GetMemberRegistry()) return;
   script->SetClassName(TString(u"MML_Edit"));
-  registry->AddFunction(TString(u"GetText"), TString(u"Get the text contents of the edit control"),
-                        false, &GetTextMethod, script, reinterpret_cast<uintptr_t>(this), 0);
-  registry->AddFunction(TString(u"SetText"), TString(u"Set the text contents of the edit control"),
-                        false, &SetTextMethod, script, reinterpret_cast<uintptr_t>(this), 0);
+  AddScriptFunction(script, u"GetText", u"Get the text contents of the edit control",
+                    &GetTextMethod, this);
+  AddScriptFunction(script, u"SetText", u"Set the text contents of the edit control",
+                    &SetTextMethod, this);
 }
 
 void EditBox::LoadProperties(MInterfaceDefinition* iface) {

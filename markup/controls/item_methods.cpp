@@ -5,7 +5,7 @@
 #include <iterator>
 #include <optional>
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 #include "markup/controls/control_methods.h"
@@ -44,21 +44,21 @@ ListItem* ItemAt(MItemList* items, int32_t index) {
 // The index of GetItem (list: "U") or RemoveItem's first step; -3 or -4 already answered
 // through `answer` when it fails.
 bool ReadGetIndex(HandlerCall& call, ItemArgStyle style, int32_t* index, int32_t* answer) {
-  if (CallArgumentCount(call) != 1) {
-    *answer = kMethodBadArguments;
+  if (ArgCount(call) != 1) {
+    *answer = kHandlerBadArguments;
     return false;
   }
   if (style == ItemArgStyle::kList) {
     uint32_t value = 0;
     if (UnpackScriptArgs(call, u"U", &value) < 0) {
-      *answer = kMethodBadArguments;
+      *answer = kHandlerBadArguments;
       return false;
     }
     *index = static_cast<int32_t>(value);
     return true;
   }
-  if (!ReadIndexArgument(CallArgument(call, 0), index)) {
-    *answer = RejectMethod(call, kMsgNotIndex);
+  if (!ReadIndexArgument(ArgAt(call, 0), index)) {
+    *answer = ReportFailure(call, kMsgNotIndex);
     return false;
   }
   return true;
@@ -70,9 +70,9 @@ int32_t GetItem(HandlerCall& call) {
   if (!ReadGetIndex(call, c.style, &index, &answer)) return answer;
   RefPtr<MItemList> items = c.owner->ItemList();
   ListItem* item = ItemAt(items.Get(), index);
-  if (!item) return RejectMethod(call, kMsgOutOfRange);
+  if (!item) return ReportFailure(call, kMsgOutOfRange);
   WriteItemContents(call, item);
-  return kMethodDone;
+  return kHandlerDone;
 }
 
 // An item value as AddItem, SetItem and InsertItem take it.
@@ -83,20 +83,20 @@ struct NewItemValue {
 
 // The item value in argument `at`; without text refused, the refusal in `answer`.
 bool ReadNewItemValue(HandlerCall& call, uint32_t at, NewItemValue* value, int32_t* answer) {
-  ReadItemValue(CallArgument(call, at), &value->text, &value->data);
+  ReadItemValue(ArgAt(call, at), &value->text, &value->data);
   if (!value->text.IsEmpty()) return true;
-  *answer = RejectMethod(call, kMsgNoText);
+  *answer = ReportFailure(call, kMsgNoText);
   return false;
 }
 
 // SetItem's and InsertItem's arguments: an index, then an item value.
 bool ReadIndexedValue(HandlerCall& call, int32_t* index, NewItemValue* value, int32_t* answer) {
-  if (CallArgumentCount(call) != 2) {
-    *answer = kMethodBadArguments;
+  if (ArgCount(call) != 2) {
+    *answer = kHandlerBadArguments;
     return false;
   }
-  if (!ReadIndexArgument(CallArgument(call, 0), index)) {
-    *answer = RejectMethod(call, kMsgNotIndex);
+  if (!ReadIndexArgument(ArgAt(call, 0), index)) {
+    *answer = ReportFailure(call, kMsgNotIndex);
     return false;
   }
   return ReadNewItemValue(call, 1, value, answer);
@@ -105,8 +105,8 @@ bool ReadIndexedValue(HandlerCall& call, int32_t* index, NewItemValue* value, in
 // Tells the owner its items changed and answers `done` as the result.
 int32_t ItemsChangedDone(HandlerCall& call, ItemOwner* owner, const char16_t* done) {
   owner->ItemsChanged();
-  SetMethodResult(call, done);
-  return kMethodDone;
+  SetResultText(call, done);
+  return kHandlerDone;
 }
 
 // Makes an item of `value` and appends it, or inserts it at `insertAt`; `refusal` when that
@@ -116,10 +116,10 @@ int32_t PlaceNewItem(HandlerCall& call, const NewItemValue& value, std::optional
   const ItemCall c = CallOf(call);
   RefPtr<MItemList> items = c.owner->ItemList();
   RefPtr<ListItem> item = c.owner->NewItem(value.text, value.data.Get());
-  if (!items || !item) return RejectMethod(call, refusal);
+  if (!items || !item) return ReportFailure(call, refusal);
   const int32_t placed =
       insertAt ? items->Insert(*insertAt, item.Get()) : items->Append(item.Get());
-  if (placed != kOk) return RejectMethod(call, refusal);
+  if (placed != kOk) return ReportFailure(call, refusal);
   return ItemsChangedDone(call, c.owner, done);
 }
 
@@ -130,16 +130,16 @@ int32_t SetItem(HandlerCall& call) {
   const ItemCall c = CallOf(call);
   RefPtr<MItemList> items = c.owner->ItemList();
   ListItem* item = ItemAt(items.Get(), index);
-  if (!item) return RejectMethod(call, kMsgPickerError);
+  if (!item) return ReportFailure(call, kMsgPickerError);
   item->SetText(value.text);
   item->SetData(value.data.Get());
   c.owner->ItemReplaced(index);
-  SetMethodResult(call, u"set");
-  return kMethodDone;
+  SetResultText(call, u"set");
+  return kHandlerDone;
 }
 
 int32_t AddItem(HandlerCall& call) {
-  if (CallArgumentCount(call) != 1) return kMethodBadArguments;
+  if (ArgCount(call) != 1) return kHandlerBadArguments;
   int32_t answer = 0;
   NewItemValue value;
   if (!ReadNewItemValue(call, 0, &value, &answer)) return answer;
@@ -155,32 +155,32 @@ int32_t InsertItem(HandlerCall& call) {
 
 int32_t RemoveItem(HandlerCall& call) {
   const ItemCall c = CallOf(call);
-  if (CallArgumentCount(call) != 1) return kMethodBadArguments;
+  if (ArgCount(call) != 1) return kHandlerBadArguments;
   TString text;
   if (c.style == ItemArgStyle::kList) {
-    if (UnpackScriptArgs(call, u"W", &text) < 0) return kMethodBadArguments;
+    if (UnpackScriptArgs(call, u"W", &text) < 0) return kHandlerBadArguments;
   } else {
-    MScriptObject* argument = CallArgument(call, 0);
-    if (IsArrayValue(argument)) return RejectMethod(call, kMsgNotIndex);
+    MScriptObject* argument = ArgAt(call, 0);
+    if (IsArrayValue(argument)) return ReportFailure(call, kMsgNotIndex);
     text = ValueText(argument);
   }
   RefPtr<MItemList> items = c.owner->ItemList();
-  if (!items) return RejectMethod(call, kMsgOutOfRange);
+  if (!items) return ReportFailure(call, kMsgOutOfRange);
   int32_t index = 0;
   if (!ReadLeadingIndex(text, &index)) {
     index = FindItemByText(items.Get(), text);
-    if (index < 0) return RejectMethod(call, kMsgNotFound);
+    if (index < 0) return ReportFailure(call, kMsgNotFound);
   }
-  if (items->RemoveAt(index) != kOk) return RejectMethod(call, kMsgOutOfRange);
+  if (items->RemoveAt(index) != kOk) return ReportFailure(call, kMsgOutOfRange);
   return ItemsChangedDone(call, c.owner, u"removed");
 }
 
 int32_t GetItems(HandlerCall& call) {
   const ItemCall c = CallOf(call);
-  if (CallArgumentCount(call) != 0) return kMethodBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   RefPtr<MItemList> items = c.owner->ItemList();
   ScriptDataEntity* result = AsDataEntity(call.result);
-  if (!items || !result) return kMethodDone;
+  if (!items || !result) return kHandlerDone;
   const int32_t count = items->Count();
   for (int32_t i = 0; i < count; ++i) {
     ListItem* item = ItemAt(items.Get(), i);
@@ -192,16 +192,16 @@ int32_t GetItems(HandlerCall& call) {
       if (ScriptDataEntity* entry = AsDataEntity(member)) entry->Append(item->Data());
     }
   }
-  return kMethodDone;
+  return kHandlerDone;
 }
 
 int32_t SetItems(HandlerCall& call) {
   const ItemCall c = CallOf(call);
-  if (CallArgumentCount(call) != 1) return kMethodBadArguments;
-  MScriptObject* argument = CallArgument(call, 0);
-  if (!IsArrayValue(argument)) return RejectMethod(call, kMsgNotArray);
+  if (ArgCount(call) != 1) return kHandlerBadArguments;
+  MScriptObject* argument = ArgAt(call, 0);
+  if (!IsArrayValue(argument)) return ReportFailure(call, kMsgNotArray);
   RefPtr<MItemList> items = c.owner->ItemList();
-  if (!items) return RejectMethod(call, kMsgPickerError);
+  if (!items) return ReportFailure(call, kMsgPickerError);
   items->RemoveAll();
   ScriptDataEntity* array = AsDataEntity(argument);
   const uint32_t count = array->ArraySize();
@@ -215,26 +215,17 @@ int32_t SetItems(HandlerCall& call) {
   return ItemsChangedDone(call, c.owner, u"set");
 }
 
-constexpr ControlMethod kItemMethods[] = {
-    {u"GetItem", &GetItem, u"Gets the contents of an item by index"},
-    {u"SetItem", &SetItem, u"Sets the contents of an item by index"},
-    {u"AddItem", &AddItem, u"Adds a new item onto the end of the picker list"},
-    {u"InsertItem", &InsertItem, u"Inserts a new item into the picker list"},
-    {u"RemoveItem", &RemoveItem, u"Removes an item from the picker list"},
-    {u"GetItems", &GetItems, u"Gets the contents of the picker list"},
-    {u"SetItems", &SetItems, u"Sets the contents of the picker list"},
+constexpr ScriptFunctionRow kItemMethods[] = {
+    {u"GetItem", u"Gets the contents of an item by index", &GetItem},
+    {u"SetItem", u"Sets the contents of an item by index", &SetItem},
+    {u"AddItem", u"Adds a new item onto the end of the picker list", &AddItem},
+    {u"InsertItem", u"Inserts a new item into the picker list", &InsertItem},
+    {u"RemoveItem", u"Removes an item from the picker list", &RemoveItem},
+    {u"GetItems", u"Gets the contents of the picker list", &GetItems},
+    {u"SetItems", u"Sets the contents of the picker list", &SetItems},
 };
 
 }  // namespace
-
-MScriptObject* CallArgument(const HandlerCall& call, uint32_t i) {
-  ScriptDataEntity* list = AsDataEntity(call.params);
-  return list && i < list->ArraySize() ? list->GetAt(i) : nullptr;
-}
-
-uint32_t CallArgumentCount(const HandlerCall& call) {
-  return HandlerCallArgs(call).Count();
-}
 
 bool IsArrayValue(MScriptObject* value) {
   ScriptDataEntity* data = AsDataEntity(value);
@@ -292,11 +283,11 @@ int32_t FindItemByText(MItemList* items, const TString& text) {
 void RegisterItemMethods(MScriptObject* script, ItemOwner* owner, ItemArgStyle style) {
   if (!owner) return;
   // The argument style rides in each handler's tag.
-  std::array<ControlMethod, std::size(kItemMethods)> methods;
+  std::array<ScriptFunctionRow, std::size(kItemMethods)> methods;
   std::copy(std::begin(kItemMethods), std::end(kItemMethods), methods.begin());
-  for (ControlMethod& method : methods)
+  for (ScriptFunctionRow& method : methods)
     method.tag = static_cast<uintptr_t>(style);
-  RegisterControlMethods(script, owner, methods);
+  AddScriptFunctions(script, methods, owner);
 }
 
 }  // namespace vk2::markup

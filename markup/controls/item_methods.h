@@ -44,9 +44,6 @@ inline constexpr char16_t kMsgNotArray[] = u"parameter is not an array";
 inline constexpr char16_t kMsgTextNotFound[] =
     u"item with the specified text not found in the list";
 
-// The call's argument `i` (no reference), or null.
-MScriptObject* CallArgument(const HandlerCall& call, uint32_t i);
-uint32_t CallArgumentCount(const HandlerCall& call);
 bool IsArrayValue(MScriptObject* value);
 TString ValueText(MScriptObject* value);
 // The leading unsigned number of a text (decimal, or hexadecimal after "0x"); false when it

@@ -14,9 +14,6 @@
 namespace vk2::markup {
 namespace {
 
-// No item stands at the current index: refused without a message.
-constexpr int32_t kMethodNoItem = -2;
-
 Picker* PickerOf(const HandlerCall& call) {
   return ControlOfCall<Picker>(call);
 }
@@ -29,53 +26,53 @@ ListItem* CurrentItem(Picker* picker) {
 }
 
 int32_t GetCurrentItem(HandlerCall& call) {
-  if (CallArgumentCount(call) != 0) return kMethodBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   ListItem* item = CurrentItem(PickerOf(call));
-  if (!item) return kMethodNoItem;
+  if (!item) return kHandlerNoTarget;
   WriteItemContents(call, item);
-  return kMethodDone;
+  return kHandlerDone;
 }
 
 int32_t GetCurrentItemIndex(HandlerCall& call) {
-  if (CallArgumentCount(call) != 0) return kMethodBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   MPicker* part = PickerOf(call)->PickerPart();
-  SetMethodResult(call, TString::Format(u"%d", part ? part->GetCurrent() : -1));
-  return kMethodDone;
+  SetResultText(call, TString::Format(u"%d", part ? part->GetCurrent() : -1));
+  return kHandlerDone;
 }
 
 int32_t SetCurrentItem(HandlerCall& call) {
-  if (CallArgumentCount(call) != 1) return kMethodBadArguments;
+  if (ArgCount(call) != 1) return kHandlerBadArguments;
   TString text;
   RefPtr<MScriptObject> data;
-  ReadItemValue(CallArgument(call, 0), &text, &data);
-  if (text.IsEmpty()) return RejectMethod(call, kMsgNoText);
+  ReadItemValue(ArgAt(call, 0), &text, &data);
+  if (text.IsEmpty()) return ReportFailure(call, kMsgNoText);
   Picker* picker = PickerOf(call);
   ListItem* item = CurrentItem(picker);
-  if (!item) return kMethodNoItem;
+  if (!item) return kHandlerNoTarget;
   item->SetText(text);
   item->SetData(data.Get());
   picker->ItemsChanged();
-  SetMethodResult(call, TString(u"set"));
-  return kMethodDone;
+  SetResultText(call, TString(u"set"));
+  return kHandlerDone;
 }
 
 int32_t SetCurrentItemIndex(HandlerCall& call) {
-  if (CallArgumentCount(call) != 1) return kMethodBadArguments;
+  if (ArgCount(call) != 1) return kHandlerBadArguments;
   int32_t index = 0;
-  if (!ReadLeadingIndex(ValueText(CallArgument(call, 0)), &index))
-    return RejectMethod(call, kMsgNotIndex);
+  if (!ReadLeadingIndex(ValueText(ArgAt(call, 0)), &index))
+    return ReportFailure(call, kMsgNotIndex);
   MPicker* part = PickerOf(call)->PickerPart();
   const int32_t result = part ? part->SetCurrent(index) : kErrNotFound;
-  if (result >= 0) return kMethodDone;
+  if (result >= 0) return kHandlerDone;
   const TString message = ErrorText(result);
-  return RejectMethod(call, message.IsEmpty() ? TString(u"unknown error") : message);
+  return ReportFailure(call, message.IsEmpty() ? TString(u"unknown error") : message);
 }
 
-constexpr ControlMethod kPickerMethods[] = {
-    {u"GetCurrentItem", &GetCurrentItem, u"Get the currently selected item"},
-    {u"GetCurrentItemIndex", &GetCurrentItemIndex, u"Get the currently selected item's index"},
-    {u"SetCurrentItem", &SetCurrentItem, u"Get the currently selected item"},
-    {u"SetCurrentItemIndex", &SetCurrentItemIndex, u"Get the currently selected item by index"},
+constexpr ScriptFunctionRow kPickerMethods[] = {
+    {u"GetCurrentItem", u"Get the currently selected item", &GetCurrentItem},
+    {u"GetCurrentItemIndex", u"Get the currently selected item's index", &GetCurrentItemIndex},
+    {u"SetCurrentItem", u"Get the currently selected item", &SetCurrentItem},
+    {u"SetCurrentItemIndex", u"Get the currently selected item by index", &SetCurrentItemIndex},
 };
 
 bool DrawBackground(MImageStyleDrawing* style, MWindowElement* window, MCanvas* canvas) {
@@ -99,24 +96,31 @@ Picker::Face::Face(Picker* owner) : ButtonSlotsFace(owner), picker_(owner) {}
 MPicker* Picker::Face::ButtonPart() {
   return picker_->PickerPart();
 }
+
 int32_t Picker::Face::GetItems(MItemList** out) {
   VK2_TO_PART(GetItems(out), kErrNotFound);
 }
+
 int32_t Picker::Face::ItemsChanged() {
   VK2_TO_PART(ItemsChanged(), kErrNotFound);
 }
+
 int32_t Picker::Face::GetCurrent() {
   VK2_TO_PART(GetCurrent(), -1);
 }
+
 int32_t Picker::Face::SetCurrent(int32_t index) {
   VK2_TO_PART(SetCurrent(index), kErrNotFound);
 }
+
 int32_t Picker::Face::OpenMenu() {
   VK2_TO_PART(OpenMenu(), kErrNotFound);
 }
+
 int32_t Picker::Face::CloseMenu() {
   VK2_TO_PART(CloseMenu(), kErrNotFound);
 }
+
 MWindowElement* Picker::Face::MenuWindow() {
   VK2_TO_PART(MenuWindow(), nullptr);
 }
@@ -146,7 +150,7 @@ void Picker::SetUpControl() {
   if (!script || !script->GetMemberRegistry()) return;
   script->SetClassName(TString(u"MML_Picker"));
   RegisterHoverMethods(script, static_cast<MWindowElement*>(this));
-  RegisterControlMethods(script, this, kPickerMethods);
+  AddScriptFunctions(script, kPickerMethods, this);
   RegisterItemMethods(script, this, ItemArgStyle::kPicker);
 }
 

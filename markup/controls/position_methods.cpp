@@ -1,6 +1,7 @@
 #include "markup/controls/position_methods.h"
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
+#include "component/script/script_functions.h"
 #include "component/script/script_report.h"
 #include "component/script/script_text.h"
 #include "interfaces/gui/controls.h"
@@ -14,47 +15,43 @@ PositionOwner* OwnerOf(const HandlerCall& call) {
   return reinterpret_cast<PositionOwner*>(call.handlerData);
 }
 
-bool HasArguments(const HandlerCall& call) {
-  return HandlerCallArgs(call).Count() != 0;
-}
-
 int32_t Answer(HandlerCall& call, const TString& text) {
-  if (ScriptDataEntity* data = AsDataEntity(call.result)) data->SetValue(text);
-  return kMethodDone;
+  SetResultText(call, text);
+  return kHandlerDone;
 }
 
 int32_t GetRealPos(HandlerCall& call) {
-  if (HasArguments(call)) return kMethodBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   return Answer(call, DoubleToString(OwnerOf(call)->PositionReal()));
 }
 
 int32_t GetIntPos(HandlerCall& call) {
-  if (HasArguments(call)) return kMethodBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   return Answer(call, IntToString(OwnerOf(call)->PositionInt()));
 }
 
 int32_t SetRealPos(HandlerCall& call) {
   double position = 0;
   if (UnpackScriptArgs(call, u"D", &position) < 0 || !HasArguments(call)) {
-    return kMethodBadArguments;
+    return kHandlerBadArguments;
   }
-  if (!(position >= 0.0 && position <= 1.0)) return kMethodBadArguments;
+  if (!(position >= 0.0 && position <= 1.0)) return kHandlerBadArguments;
   OwnerOf(call)->SetPositionReal(position);
-  return kMethodDone;
+  return kHandlerDone;
 }
 
 int32_t SetIntPos(HandlerCall& call) {
   int32_t position = 0;
   if (UnpackScriptArgs(call, u"I", &position) < 0 || !HasArguments(call)) {
-    return kMethodBadArguments;
+    return kHandlerBadArguments;
   }
   OwnerOf(call)->SetPositionInt(position);
-  return kMethodDone;
+  return kHandlerDone;
 }
 
 // handlerTag: the property's name.
 int32_t GetRange(HandlerCall& call) {
-  if (HasArguments(call)) return kMethodBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   const auto* name = reinterpret_cast<const char16_t*>(call.handlerTag);
   return Answer(
       call, IntToString(ReadIntegerProperty(OwnerOf(call)->PositionWindow(), name).value_or(0)));
@@ -62,40 +59,37 @@ int32_t GetRange(HandlerCall& call) {
 
 int32_t SetRange(HandlerCall& call) {
   int32_t value = 0;
-  if (UnpackScriptArgs(call, u"I", &value) < 0 || !HasArguments(call)) return kMethodBadArguments;
+  if (UnpackScriptArgs(call, u"I", &value) < 0 || !HasArguments(call)) return kHandlerBadArguments;
   MWindowElement* window = OwnerOf(call)->PositionWindow();
-  if (!window) return kMethodNoWindow;
+  if (!window) return kHandlerNoTarget;
   PropertyValue property;
   property.type = kPropertyInteger;
   property.integer = value;
   window->SetProperty(reinterpret_cast<const char16_t*>(call.handlerTag), kPropertyInteger,
                       &property);
   window->Invalidate(nullptr);
-  return kMethodDone;
+  return kHandlerDone;
 }
 
-void Add(MScriptMemberRegistry* registry, MScriptObject* script, PositionOwner* owner,
-         const char16_t* name, const char16_t* help, ScriptHandler handler,
-         const char16_t* property = nullptr) {
-  registry->AddFunction(TString(name), TString(help), false, handler, script,
-                        reinterpret_cast<uintptr_t>(owner), reinterpret_cast<uintptr_t>(property));
+// The property a range method reads or writes rides in its tag.
+void Add(MScriptObject* script, PositionOwner* owner, const char16_t* name, const char16_t* help,
+         ScriptHandler handler, const char16_t* property = nullptr) {
+  AddScriptFunction(script, name, help, handler, owner, reinterpret_cast<uintptr_t>(property));
 }
 
 }  // namespace
 
 void RegisterPositionMethods(MScriptObject* script, PositionOwner* owner,
                              const PositionMethodHelp& help) {
-  auto* registry =
-      script ? static_cast<MScriptMemberRegistry*>(script->GetMemberRegistry()) : nullptr;
-  if (!registry || !owner) return;
-  Add(registry, script, owner, u"GetRealPos", help.getReal, &GetRealPos);
-  Add(registry, script, owner, u"GetIntPos", help.getInt, &GetIntPos);
-  Add(registry, script, owner, u"SetRealPos", help.setReal, &SetRealPos);
-  Add(registry, script, owner, u"SetIntPos", help.setInt, &SetIntPos);
-  Add(registry, script, owner, u"GetMin", help.getMin, &GetRange, kPropPosMin);
-  if (help.setMin) Add(registry, script, owner, u"SetMin", help.setMin, &SetRange, kPropPosMin);
-  Add(registry, script, owner, u"GetMax", help.getMax, &GetRange, kPropPosMax);
-  if (help.setMax) Add(registry, script, owner, u"SetMax", help.setMax, &SetRange, kPropPosMax);
+  if (!script || !script->GetMemberRegistry() || !owner) return;
+  Add(script, owner, u"GetRealPos", help.getReal, &GetRealPos);
+  Add(script, owner, u"GetIntPos", help.getInt, &GetIntPos);
+  Add(script, owner, u"SetRealPos", help.setReal, &SetRealPos);
+  Add(script, owner, u"SetIntPos", help.setInt, &SetIntPos);
+  Add(script, owner, u"GetMin", help.getMin, &GetRange, kPropPosMin);
+  if (help.setMin) Add(script, owner, u"SetMin", help.setMin, &SetRange, kPropPosMin);
+  Add(script, owner, u"GetMax", help.getMax, &GetRange, kPropPosMax);
+  if (help.setMax) Add(script, owner, u"SetMax", help.setMax, &SetRange, kPropPosMax);
 }
 
 }  // namespace vk2::markup

@@ -1,7 +1,7 @@
 #include "markup/controls/selection_list.h"
 
 #include "component/object/query.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
@@ -30,12 +30,12 @@ const char16_t* TrueFalse(bool value) {
 }
 
 int32_t GetSelectionArray(HandlerCall& call) {
-  if (CallArgumentCount(call) != 0) return kMethodBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   SelectionList* list = ListOf(call);
   MSelectionList* part = list->ListPart();
   RefPtr<MItemList> items = list->ItemList();
   ScriptDataEntity* result = AsDataEntity(call.result);
-  if (!part || !items || !result) return kMethodDone;
+  if (!part || !items || !result) return kHandlerDone;
   const int32_t count = items->Count();
   for (int32_t i = 0; i < count; ++i) {
     ListItem* item = AsListItem(items->ItemAt(i));
@@ -44,73 +44,72 @@ int32_t GetSelectionArray(HandlerCall& call) {
     AddArrayMember(entry, item ? item->Text() : TString(), TString(u"name"));
     AddArrayMember(entry, TString(TrueFalse(part->IsSelected(i) != 0)), TString(u"selected"));
   }
-  return kMethodDone;
+  return kHandlerDone;
 }
 
 int32_t IsItemIndexSelected(HandlerCall& call) {
   uint32_t index = 0;
-  if (CallArgumentCount(call) != 1 || UnpackScriptArgs(call, u"U", &index) < 0)
-    return kMethodBadArguments;
+  if (ArgCount(call) != 1 || UnpackScriptArgs(call, u"U", &index) < 0) return kHandlerBadArguments;
   SelectionList* list = ListOf(call);
   RefPtr<MItemList> items = list->ItemList();
   MSelectionList* part = list->ListPart();
   if (!items || !part || !items->ItemAt(static_cast<int32_t>(index)))
-    return RejectMethod(call, kMsgOutOfRange);
-  SetMethodResult(call, TString(TrueFalse(part->IsSelected(static_cast<int32_t>(index)) != 0)));
-  return kMethodDone;
+    return ReportFailure(call, kMsgOutOfRange);
+  SetResultText(call, TString(TrueFalse(part->IsSelected(static_cast<int32_t>(index)) != 0)));
+  return kHandlerDone;
 }
 
 int32_t IsItemSelected(HandlerCall& call) {
   TString name;
-  if (CallArgumentCount(call) != 1 || UnpackScriptArgs(call, u"W", &name) < 0)
-    return kMethodBadArguments;
+  if (ArgCount(call) != 1 || UnpackScriptArgs(call, u"W", &name) < 0) return kHandlerBadArguments;
   SelectionList* list = ListOf(call);
   RefPtr<MItemList> items = list->ItemList();
   MSelectionList* part = list->ListPart();
   const int32_t index = FindItemByText(items.Get(), name);
-  if (index < 0 || !part) return RejectMethod(call, kMsgTextNotFound);
-  SetMethodResult(call, TString(TrueFalse(part->IsSelected(index) != 0)));
-  return kMethodDone;
+  if (index < 0 || !part) return ReportFailure(call, kMsgTextNotFound);
+  SetResultText(call, TString(TrueFalse(part->IsSelected(index) != 0)));
+  return kHandlerDone;
 }
 
 int32_t SelectItemIndex(HandlerCall& call) {
   uint32_t index = 0;
   bool selected = false;
-  if (CallArgumentCount(call) != 2 || UnpackScriptArgs(call, u"UB", &index, &selected) < 0)
-    return kMethodBadArguments;
+  if (ArgCount(call) != 2 || UnpackScriptArgs(call, u"UB", &index, &selected) < 0)
+    return kHandlerBadArguments;
   MSelectionList* part = ListOf(call)->ListPart();
   if (!part || part->SetSelected(static_cast<int32_t>(index), selected ? 1 : 0) < 0)
-    return RejectMethod(call, kMsgOutOfRange);
-  SetMethodResult(call, TString(u"set"));
-  return kMethodDone;
+    return ReportFailure(call, kMsgOutOfRange);
+  SetResultText(call, TString(u"set"));
+  return kHandlerDone;
 }
 
 int32_t SelectedItem(HandlerCall& call) {
   TString name;
   bool selected = false;
-  if (CallArgumentCount(call) != 2 || UnpackScriptArgs(call, u"WB", &name, &selected) < 0)
-    return kMethodBadArguments;
+  if (ArgCount(call) != 2 || UnpackScriptArgs(call, u"WB", &name, &selected) < 0)
+    return kHandlerBadArguments;
   SelectionList* list = ListOf(call);
   RefPtr<MItemList> items = list->ItemList();
   MSelectionList* part = list->ListPart();
   const int32_t index = FindItemByText(items.Get(), name);
   if (index < 0 || !part || part->SetSelected(index, selected ? 1 : 0) < 0)
-    return RejectMethod(call, kMsgTextNotFound);
-  SetMethodResult(call, TString(u"set"));
-  return kMethodDone;
+    return ReportFailure(call, kMsgTextNotFound);
+  SetResultText(call, TString(u"set"));
+  return kHandlerDone;
 }
 
-constexpr ControlMethod kListMethods[] = {
-    {u"GetSelectionArray", &GetSelectionArray,
+constexpr ScriptFunctionRow kListMethods[] = {
+    {u"GetSelectionArray",
      u"Returns an array with the name of each item in the list and whether or not it is "
-     u"selected"},
-    {u"IsItemIndexSelected", &IsItemIndexSelected,
-     u"Returns whether the supplied index is selected or not"},
-    {u"IsItemSelected", &IsItemSelected,
-     u"Returns whether the item with the supplied name is selected or not"},
-    {u"SelectItemIndex", &SelectItemIndex, u"Change whether the supplied index is selected or not"},
-    {u"SelectedItem", &SelectedItem,
-     u"Change whether the item with the supplied name is selected or not"},
+     u"selected",
+     &GetSelectionArray},
+    {u"IsItemIndexSelected", u"Returns whether the supplied index is selected or not",
+     &IsItemIndexSelected},
+    {u"IsItemSelected", u"Returns whether the item with the supplied name is selected or not",
+     &IsItemSelected},
+    {u"SelectItemIndex", u"Change whether the supplied index is selected or not", &SelectItemIndex},
+    {u"SelectedItem", u"Change whether the item with the supplied name is selected or not",
+     &SelectedItem},
 };
 
 // The placement of a bar: edges as fractions of the list plus pixels.
@@ -153,27 +152,35 @@ SelectionList::Face::Face(SelectionList* owner) : ElementFace(owner), list_(owne
 int32_t SelectionList::Face::ItemIndex(uintptr_t argument) {
   VK2_TO_PART(ItemIndex(argument), -1);
 }
+
 int32_t SelectionList::Face::GetItems(MItemList** out) {
   VK2_TO_PART(GetItems(out), kErrNotFound);
 }
+
 int32_t SelectionList::Face::IsSelected(int32_t index) {
   VK2_TO_PART(IsSelected(index), 0);
 }
+
 int32_t SelectionList::Face::SetSelected(int32_t index, int32_t selected) {
   VK2_TO_PART(SetSelected(index, selected), kErrNotFound);
 }
+
 int32_t SelectionList::Face::ItemChanged(int32_t index) {
   VK2_TO_PART(ItemChanged(index), kErrNotFound);
 }
+
 int32_t SelectionList::Face::SetMultiple(int32_t multiple) {
   VK2_TO_PART(SetMultiple(multiple), kErrNotFound);
 }
+
 int32_t SelectionList::Face::GetCurrent() {
   VK2_TO_PART(GetCurrent(), -1);
 }
+
 int32_t SelectionList::Face::ScrollToShow(int32_t index) {
   VK2_TO_PART(ScrollToShow(index), kErrNotFound);
 }
+
 int32_t SelectionList::Face::GetTop() {
   VK2_TO_PART(GetTop(), 0);
 }
@@ -202,7 +209,7 @@ void SelectionList::SetUpControl() {
   if (!script || !script->GetMemberRegistry()) return;
   script->SetClassName(TString(u"MML_SelectionList"));
   RegisterHoverMethods(script, static_cast<MWindowElement*>(this));
-  RegisterControlMethods(script, this, kListMethods);
+  AddScriptFunctions(script, kListMethods, this);
   RegisterItemMethods(script, this, ItemArgStyle::kList);
 }
 

@@ -1,6 +1,6 @@
 #include "markup/controls/switch_methods.h"
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "interfaces/gui/controls.h"
 #include "markup/controls/control_methods.h"
 #include "markup/controls/control_properties.h"
@@ -19,36 +19,35 @@ const char16_t* SwitchOf(const HandlerCall& call) {
 
 int32_t GetSwitch(HandlerCall& call) {
   const auto value = ReadIntegerProperty(ControlOfCall<MWindowElement>(call), SwitchOf(call));
-  SetMethodResult(call, TString(value && *value != 0 ? u"1" : u"0"));
-  return kMethodDone;
+  SetResultText(call, TString(value && *value != 0 ? u"1" : u"0"));
+  return kHandlerDone;
 }
 
 int32_t SetSwitch(HandlerCall& call) {
   bool on = false;
-  if (CalledWithoutArguments(call) || UnpackScriptArgs(call, u"B", &on) < 0)
-    return kMethodBadArguments;
+  if (!HasArguments(call) || UnpackScriptArgs(call, u"B", &on) < 0) return kHandlerBadArguments;
   WriteIntegerProperty(ControlOfCall<MWindowElement>(call), SwitchOf(call), on ? 1 : 0);
-  return kMethodDone;
+  return kHandlerDone;
 }
 
-constexpr ControlMethod kToggleMethods[] = {
-    {u"GetToggle", &GetSwitch, u"Get the button's toggle state", kTagToggle},
-    {u"SetToggle", &SetSwitch, u"Set the button's toggle state", kTagToggle},
+constexpr ScriptFunctionRow kToggleMethods[] = {
+    {u"GetToggle", u"Get the button's toggle state", &GetSwitch, kTagToggle},
+    {u"SetToggle", u"Set the button's toggle state", &SetSwitch, kTagToggle},
 };
 
-constexpr ControlMethod kHoverMethods[] = {
-    {u"GetHover", &GetSwitch, u"Get the button's Hover state", kTagHover},
-    {u"SetHover", &SetSwitch, u"Set the button's logic state", kTagHover},
+constexpr ScriptFunctionRow kHoverMethods[] = {
+    {u"GetHover", u"Get the button's Hover state", &GetSwitch, kTagHover},
+    {u"SetHover", u"Set the button's logic state", &SetSwitch, kTagHover},
 };
 
 }  // namespace
 
 void RegisterToggleMethods(MScriptObject* script, MWindowElement* window) {
-  if (window) RegisterControlMethods(script, window, kToggleMethods);
+  if (window) AddScriptFunctions(script, kToggleMethods, window);
 }
 
 void RegisterHoverMethods(MScriptObject* script, MWindowElement* window) {
-  if (window) RegisterControlMethods(script, window, kHoverMethods);
+  if (window) AddScriptFunctions(script, kHoverMethods, window);
 }
 
 }  // namespace vk2::markup

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "foundation/util/result.h"
 #include "interfaces/graphics/canvas.h"
 #include "interfaces/graphics/font.h"
@@ -22,13 +22,12 @@ constexpr int64_t kLongestRunMs = 0x7FFFFFFF;
 
 int32_t SetTextMethod(HandlerCall& call) {
   TString text;
-  if (CalledWithoutArguments(call) || UnpackScriptArgs(call, u"W", &text) < 0)
-    return kMethodBadArguments;
+  if (!HasArguments(call) || UnpackScriptArgs(call, u"W", &text) < 0) return kHandlerBadArguments;
   ControlOfCall<TextDisplayControl>(call)->SetText(text);
-  return kMethodDone;
+  return kHandlerDone;
 }
 
-constexpr ControlMethod kMethods[] = {{u"SetText", &SetTextMethod, u"Set the display text"}};
+constexpr ScriptFunctionRow kMethods[] = {{u"SetText", u"Set the display text", &SetTextMethod}};
 
 int32_t ClampDuration(int64_t ms) {
   return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, kLongestRunMs));
@@ -56,7 +55,7 @@ int32_t ScrollOffset(int32_t kind, int64_t elapsedMs, int64_t totalMs, int32_t s
 void TextDisplayControl::SetUpControl() {
   MScriptObject* script = Script();
   if (!script) return;
-  RegisterControlMethods(script, this, kMethods);
+  AddScriptFunctions(script, kMethods, this);
   script->SetClassName(TString(u"MML_TextDisplay"));
 }
 

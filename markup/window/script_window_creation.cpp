@@ -3,7 +3,7 @@
 #include <array>
 
 #include "component/object/query.h"
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
@@ -17,11 +17,6 @@
 
 namespace vk2::markup {
 namespace {
-
-void SetResult(HandlerCall& call, const char16_t* text) {
-  if (ScriptDataEntity* data = AsDataEntity(call.result)) data->SetValue(TString(text));
-}
-
 // Loads the dialog a module's factory provides, below `current` for the names it lacks. 0 with
 // `*out` set; a handler answer otherwise (the result text or error already given).
 int32_t LoadFactoryDialog(HandlerCall& call, const Guid& factory, MInterfaceDefinition* current,
@@ -29,22 +24,22 @@ int32_t LoadFactoryDialog(HandlerCall& call, const Guid& factory, MInterfaceDefi
   RefPtr<MPrefsDialogProvider> provider =
       CreateObject<MPrefsDialogProvider>(factory, kIID_MPrefsDialogProvider);
   if (!provider) {
-    SetResult(call, u"Factory ID specified refers to a non-existant factory");
-    return kMethodDone;
+    SetResultText(call, u"Factory ID specified refers to a non-existant factory");
+    return kHandlerDone;
   }
   PrefsPaneRecord pane;
   const bool gotPane = provider->GetPane(&pane);
   auto archive = RefPtr<MUnknown>::Adopt(pane.archive);
   auto* package = archive ? QueryBorrowed<MResourceFile>(archive, kIID_MResourceFile) : nullptr;
   if (!gotPane || !package) {
-    SetResult(call, u"module returned an error while trying to get dialog source");
-    return kMethodDone;
+    SetResultText(call, u"module returned an error while trying to get dialog source");
+    return kHandlerDone;
   }
   RefPtr<InterfaceLoader> loader = InterfaceLoader::Make();
   if (!loader) {
     ReportScriptError(call, TString(u"Creation of InterfaceDefinitionSet failed; unable to load "
                                     u"dialog"));
-    return kMethodRejected;
+    return kHandlerFailed;
   }
   LoadContext context;
   if (current) current->GetLanguageContext(&context);
@@ -52,14 +47,14 @@ int32_t LoadFactoryDialog(HandlerCall& call, const Guid& factory, MInterfaceDefi
   NarrowString member = Utf8(pane.resourceName);
   if (loader->LoadFromPackage(package, member.c_str(), &context, &error, current) != kOk) {
     ReportScriptError(call, TString::Format(u"Dialog could not be loaded from XML - %s", error));
-    return kMethodRejected;
+    return kHandlerFailed;
   }
   MInterfaceDefinition* dialog = nullptr;
   if (loader->GetByName(pane.interfaceName.c_str(), &dialog) != kOk || !dialog) {
     ReportScriptError(call, TString::Format(u"No dialog called '%s' was found in the provided "
                                             u"resource",
                                             pane.interfaceName));
-    return kMethodRejected;
+    return kHandlerFailed;
   }
   *out = RefPtr<MInterfaceDefinition>::Adopt(dialog);
   return kOk;
@@ -78,8 +73,8 @@ int32_t RunCreateWindow(HandlerCall& call, MarkupWindow* window) {
                                          &createName, &offset, &alignment, &visible, &flags,
                                          &belowParent, &mmlFlags, &createChildren, &factory);
   constexpr int32_t kRequired = 10;
-  if (count < kRequired) return kMethodBadArguments;
-  if (!window) return kMethodNoWindow;
+  if (count < kRequired) return kHandlerBadArguments;
+  if (!window) return kHandlerNoTarget;
   RefPtr<MInterfaceDefinition> definition(InterfaceOfWindow(window));
   if (count > kRequired) {
     RefPtr<MInterfaceDefinition> dialog;
@@ -87,11 +82,11 @@ int32_t RunCreateWindow(HandlerCall& call, MarkupWindow* window) {
     if (r != kOk || !dialog) return r;
     definition = dialog;
   }
-  if (!definition) return kMethodNoWindow;
+  if (!definition) return kHandlerNoTarget;
   Guid typeClass;
   if (definition->GetWindowTypeClass(typeName.c_str(), &typeClass) != kOk) {
     ReportScriptError(call, TString::Format(u"Failed to find window type \"%s\"", typeName));
-    return kMethodRejected;
+    return kHandlerFailed;
   }
   WindowCreateRequest request;
   request.typeClass = typeClass;
@@ -109,13 +104,13 @@ int32_t RunCreateWindow(HandlerCall& call, MarkupWindow* window) {
   request.createChildren = createChildren;
   MWindowElement* made = nullptr;
   if (definition->CreateWindowEx(&request, &made) < 0 || !made) {
-    SetResult(call, u"failed to create window; window code invalid?");
-    return kMethodDone;
+    SetResultText(call, u"failed to create window; window code invalid?");
+    return kHandlerDone;
   }
   made->AdoptCreator(window);
   made->Release();
-  SetResult(call, u"success");
-  return kMethodDone;
+  SetResultText(call, u"success");
+  return kHandlerDone;
 }
 
 }  // namespace vk2::markup

@@ -11,12 +11,6 @@ namespace vk2::markup {
 
 class MarkupWindow;
 
-// Handler answers.
-inline constexpr int32_t kMethodDone = 0;
-inline constexpr int32_t kMethodNoWindow = -2;
-inline constexpr int32_t kMethodBadArguments = -3;
-inline constexpr int32_t kMethodRejected = -4;
-
 // Registers the functions on `script` with `window` as their user data.
 void RegisterWindowMethods(MScriptObject* script, MarkupWindow* window);
 

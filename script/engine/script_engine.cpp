@@ -1,7 +1,5 @@
 #include "script/engine/script_engine.h"
 
-#include "script/object/handler_results.h"
-
 #include <new>
 #include <optional>
 #include <vector>
@@ -22,6 +20,9 @@
 #include "script/object/tstring_hasher.h"
 
 namespace vk2 {
+
+// A script run ended in an error, reported with its position.
+constexpr int32_t kScriptRunFailed = kErrMissingArg;
 
 RefPtr<ScriptEngine> ScriptEngine::Make(std::shared_ptr<ScriptConsole> console, uint32_t uidSeed) {
   return RefPtr<ScriptEngine>(new ScriptEngine(std::move(console), uidSeed));

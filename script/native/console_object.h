@@ -3,13 +3,15 @@
 
 #include <memory>
 
+#include "component/script/native_object.h"
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/ids.h"
 #include "script/engine/script_console.h"
-#include "script/native/native_object_base.h"
 
 namespace vk2 {
 
-class ConsoleObject final : public NativeObjectBase {
+class ConsoleObject final
+    : public NativeScriptObject<ConsoleObject, Face<MBaseObject, kIID_MBaseObject>> {
  public:
   // Null when the script object could not be aggregated.
   static RefPtr<ConsoleObject> Make(std::shared_ptr<ScriptConsole> console);
@@ -23,7 +25,8 @@ class ConsoleObject final : public NativeObjectBase {
 };
 
 // The global "math" object: Truncate, Power and Log.
-class MathObject final : public NativeObjectBase {
+class MathObject final
+    : public NativeScriptObject<MathObject, Face<MBaseObject, kIID_MBaseObject>> {
  public:
   static RefPtr<MathObject> Make();
 

@@ -4,7 +4,7 @@ namespace vk2 {
 
 RefPtr<SystemObject> SystemObject::Make(MScriptEngine* engine, bool timerWorker) {
   RefPtr<SystemObject> object(new SystemObject());
-  if (!object->AttachScriptObject(u"system", u"Script System Object", 0x10000)) return nullptr;
+  if (!object->AttachScriptObject(u"system", u"Script System Object")) return nullptr;
   object->timer_ = TimerObject::Make(engine, timerWorker);
   if (object->timer_) {
     MScriptObject* timer = object->timer_->Script();

@@ -1,13 +1,15 @@
 // The global "system" object, parent of "system.timer".
 #pragma once
 
+#include "component/script/native_object.h"
 #include "foundation/util/ref_ptr.h"
-#include "script/native/native_object_base.h"
+#include "interfaces/ids.h"
 #include "script/native/timer_object.h"
 
 namespace vk2 {
 
-class SystemObject final : public NativeObjectBase {
+class SystemObject final
+    : public NativeScriptObject<SystemObject, Face<MBaseObject, kIID_MBaseObject>> {
  public:
   static RefPtr<SystemObject> Make(MScriptEngine* engine, bool timerWorker);
   TimerObject* Timer() const { return timer_.Get(); }

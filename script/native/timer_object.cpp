@@ -1,9 +1,8 @@
 #include "script/native/timer_object.h"
 
-#include "script/object/handler_results.h"
-
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "component/script/script_report.h"
+#include "interfaces/script/handler_call.h"
 #include "platform/clock.h"
 #include "script/engine/interpreter_lock.h"
 
@@ -21,17 +20,16 @@ int32_t Remaining(uint32_t due, uint32_t now) {
 
 RefPtr<TimerObject> TimerObject::Make(MScriptEngine* engine, bool useWorker) {
   RefPtr<TimerObject> object(new TimerObject(engine, useWorker));
-  if (!object->AttachScriptObject(u"timer", u"Script Timer Object", 0x10000)) return nullptr;
-  MScriptMemberRegistry* registry = object->Registry();
-  auto data = reinterpret_cast<uintptr_t>(object.Get());
-  registry->AddFunction(u"SetTimer",
-                        u"Set a timer.  Parameters:  name (for use with UnsetTimer), interval "
-                        u"(ms), script, [ID of object to run script from], [reset after fire "
-                        u"(default is false)]",
-                        false, SetTimerHandler, object->Script(), data, 0);
-  registry->AddFunction(u"UnsetTimer",
-                        u"Remove a previously set timer.  Parameters: name (as passed to SetTimer)",
-                        false, UnsetTimerHandler, object->Script(), data, 0);
+  if (!object->AttachScriptObject(u"timer", u"Script Timer Object")) return nullptr;
+  const auto* data = object.Get();
+  object->AddFunction(u"SetTimer",
+                      u"Set a timer.  Parameters:  name (for use with UnsetTimer), interval "
+                      u"(ms), script, [ID of object to run script from], [reset after fire "
+                      u"(default is false)]",
+                      &SetTimerHandler, data);
+  object->AddFunction(u"UnsetTimer",
+                      u"Remove a previously set timer.  Parameters: name (as passed to SetTimer)",
+                      &UnsetTimerHandler, data);
   object->Script()->SetReadOnly(true);
   return object;
 }
@@ -170,7 +168,7 @@ int32_t TimerObject::SetTimerHandler(HandlerCall& call) {
     reinterpret_cast<MScriptObject*>(call.extra)->GetUid(&target);
   }
   self->SetTimer(name, interval, script, target);
-  return 0;
+  return kHandlerDone;
 }
 
 int32_t TimerObject::UnsetTimerHandler(HandlerCall& call) {
@@ -178,7 +176,7 @@ int32_t TimerObject::UnsetTimerHandler(HandlerCall& call) {
   TString name, target;
   if (UnpackScriptArgs(call, u"WW", &name, &target) < 0) return kHandlerBadArguments;
   self->UnsetTimer(name, target);
-  return 0;
+  return kHandlerDone;
 }
 
 }  // namespace vk2

@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <list>
 
+#include "component/script/native_object.h"
 #include "component/script/script_binding_table.h"
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/ids.h"
 #include "platform/critical_section.h"
 #include "platform/event.h"
 #include "platform/thread.h"
-#include "script/native/native_object_base.h"
 
 namespace vk2 {
 
-class TimerObject final : public NativeObjectBase {
+class TimerObject final
+    : public NativeScriptObject<TimerObject, Face<MBaseObject, kIID_MBaseObject>> {
  public:
   // Intervals must fit in 31 bits: due times are compared as signed differences from now.
   static constexpr uint32_t kMaxInterval = 0x7FFFFFFF;

@@ -1,13 +1,12 @@
 #include "script/object/builtins.h"
 
-#include "script/object/handler_results.h"
-
 #include <unordered_set>
 #include <vector>
 
-#include "component/script/handler_call_args.h"
+#include "component/script/script_args.h"
 #include "component/script/script_report.h"
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/script/handler_call.h"
 #include "script/object/script_data_object.h"
 
 namespace vk2 {
@@ -23,10 +22,6 @@ RefPtr<MScriptObject> Target(HandlerCall& call) {
   RefPtr<MScriptObject> target;
   call.object->Resolve(target.Put());
   return target;
-}
-
-void SetResult(HandlerCall& call, const TString& text) {
-  if (ScriptDataEntity* result = AsDataEntity(call.result)) result->SetValue(text);
 }
 
 int32_t BroadcastScript(HandlerCall& call) {
@@ -52,7 +47,7 @@ int32_t BroadcastScript(HandlerCall& call) {
   for (const RefPtr<MScriptObject>& node : order) {
     if (call.engine) call.engine->Run(script, nullptr, node.Get(), nullptr, nullptr);
   }
-  return 0;
+  return kHandlerDone;
 }
 
 int32_t Enumerate(HandlerCall& call) {
@@ -63,7 +58,7 @@ int32_t Enumerate(HandlerCall& call) {
   target->EnumerateNames(&names, kind, kind == kScriptKindAll);
   for (const TString& name : names)
     AddArrayMember(call.result, name, TString());
-  return 0;
+  return kHandlerDone;
 }
 
 int32_t HelpText(HandlerCall& call) {
@@ -71,8 +66,8 @@ int32_t HelpText(HandlerCall& call) {
   if (!target) return kHandlerFailed;
   TString text;
   target->Help(&text);
-  SetResult(call, text);
-  return 0;
+  SetResultText(call, text);
+  return kHandlerDone;
 }
 
 int32_t DoesChildExist(HandlerCall& call) {
@@ -86,8 +81,8 @@ int32_t DoesChildExist(HandlerCall& call) {
     return kHandlerFailed;
   }
   RefPtr<MScriptObject> child;
-  SetResult(call, target->FindMember(name, child.Put(), false) ? u"1" : u"0");
-  return 0;
+  SetResultText(call, target->FindMember(name, child.Put(), false) ? u"1" : u"0");
+  return kHandlerDone;
 }
 
 int32_t ObjectName(HandlerCall& call) {
@@ -95,8 +90,8 @@ int32_t ObjectName(HandlerCall& call) {
   if (!target) return kHandlerFailed;
   TString text;
   target->GetName(&text);
-  SetResult(call, text);
-  return 0;
+  SetResultText(call, text);
+  return kHandlerDone;
 }
 
 int32_t ObjectClassName(HandlerCall& call) {
@@ -104,31 +99,31 @@ int32_t ObjectClassName(HandlerCall& call) {
   if (!target) return kHandlerFailed;
   TString text;
   target->GetClassName(&text);
-  SetResult(call, text);
-  return 0;
+  SetResultText(call, text);
+  return kHandlerDone;
 }
 
 int32_t ObjectVersion(HandlerCall& call) {
   RefPtr<MScriptObject> target = Target(call);
   if (!target) return kHandlerFailed;
-  SetResult(call, TString::Format(u"%x", target->GetVersion()));
-  return 0;
+  SetResultText(call, TString::Format(u"%x", target->GetVersion()));
+  return kHandlerDone;
 }
 
 int32_t IsScalar(HandlerCall& call) {
   RefPtr<MScriptObject> target = Target(call);
   if (!target) return kHandlerFailed;
   ScriptDataEntity* data = AsDataEntity(target.Get());
-  SetResult(call, data && data->IsScalar() ? u"true" : u"false");
-  return 0;
+  SetResultText(call, data && data->IsScalar() ? u"true" : u"false");
+  return kHandlerDone;
 }
 
 int32_t IsArray(HandlerCall& call) {
   RefPtr<MScriptObject> target = Target(call);
   if (!target) return kHandlerFailed;
   ScriptDataEntity* data = AsDataEntity(target.Get());
-  SetResult(call, data && data->IsArray() ? u"true" : u"false");
-  return 0;
+  SetResultText(call, data && data->IsArray() ? u"true" : u"false");
+  return kHandlerDone;
 }
 
 int32_t ArraySize(HandlerCall& call) {
@@ -142,8 +137,8 @@ int32_t ArraySize(HandlerCall& call) {
     ReportScriptError(call, u"This function can only operate on an array.");
     return kHandlerFailed;
   }
-  SetResult(call, TString::Format(u"%u", data->ArraySize()));
-  return 0;
+  SetResultText(call, TString::Format(u"%u", data->ArraySize()));
+  return kHandlerDone;
 }
 
 int32_t IsValidIndex(HandlerCall& call) {
@@ -152,8 +147,8 @@ int32_t IsValidIndex(HandlerCall& call) {
   TString index;
   if (UnpackScriptArgs(call, u"W", &index) < 0) return kHandlerBadArguments;
   ScriptDataEntity* data = AsDataEntity(target.Get());
-  SetResult(call, data && data->IsValidIndex(index) ? u"true" : u"false");
-  return 0;
+  SetResultText(call, data && data->IsValidIndex(index) ? u"true" : u"false");
+  return kHandlerDone;
 }
 
 }  // namespace

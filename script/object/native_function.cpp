@@ -5,9 +5,9 @@
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
+#include "interfaces/script/handler_call.h"
 #include "script/engine/interpreter_lock.h"
 #include "script/module_globals.h"
-#include "script/object/handler_results.h"
 #include "script/object/script_data_object.h"
 #include "script/object/tstring_hasher.h"
 

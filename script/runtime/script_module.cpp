@@ -55,13 +55,16 @@ uint32_t ClockSeed() {
   return static_cast<uint32_t>(SystemClock().NowMs());
 }
 
-void AddGlobalObject(ScriptEngine* engine, NativeObjectBase* object) {
+// Any of the module's native objects.
+template <class Native>
+void AddGlobalObject(ScriptEngine* engine, Native* object) {
   if (!object) return;
   object->Script()->RegisterWithEngine(engine);
   engine->AddGlobal(static_cast<MBaseObject*>(object), nullptr);
 }
 
-void RemoveGlobalObject(ScriptEngine* engine, NativeObjectBase* object) {
+template <class Native>
+void RemoveGlobalObject(ScriptEngine* engine, Native* object) {
   if (!object) return;
   TString name;
   object->Script()->GetName(&name);
@@ -74,15 +77,19 @@ void RemoveGlobalObject(ScriptEngine* engine, NativeObjectBase* object) {
 MScriptEngine* ModuleEngine() {
   return State().engine.load(std::memory_order_acquire);
 }
+
 MScriptObject* SharedObjectBase() {
   return State().objectBase.load(std::memory_order_acquire);
 }
+
 MScriptObject* SharedDataBase() {
   return State().dataBase.load(std::memory_order_acquire);
 }
+
 MScriptObject* SharedTrueValue() {
   return State().trueValue.load(std::memory_order_acquire);
 }
+
 MScriptObject* SharedFalseValue() {
   return State().falseValue.load(std::memory_order_acquire);
 }

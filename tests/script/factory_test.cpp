@@ -1,12 +1,12 @@
 // What tessel's factories hand out, the native object base's aggregation, and the limits that
 // keep values bounded.
+#include "component/script/native_object.h"
 #include "component/script/script_factory.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/base_object.h"
 #include "script/engine/run_limits.h"
-#include "script/native/native_object_base.h"
 #include "script/object/script_object.h"
 #include "script/runtime/tessel_factory.h"
 #include "tests/script/script_fixture.h"
@@ -103,11 +103,11 @@ TEST_F(ScriptTest, NativeFunctionAnswersItsTwoInterfaces) {
 }
 
 // A native object of another module: it aggregates a script object made through the factory.
-class Gadget final : public NativeObjectBase {
+class Gadget final : public NativeScriptObject<Gadget, Face<MBaseObject, kIID_MBaseObject>> {
  public:
   static RefPtr<Gadget> Make() {
     RefPtr<Gadget> gadget(new Gadget());
-    gadget->AttachScriptObject(u"gadget", u"Gadget", 0x10000);
+    gadget->AttachScriptObject(u"gadget", u"Gadget");
     return gadget;
   }
   static int alive;
@@ -118,7 +118,7 @@ class Gadget final : public NativeObjectBase {
 };
 int Gadget::alive = 0;
 
-TEST_F(ScriptTest, NativeObjectBaseAggregatesItsScriptObject) {
+TEST_F(ScriptTest, NativeScriptObjectAggregatesItsScriptObject) {
   {
     RefPtr<Gadget> gadget = Gadget::Make();
     ASSERT_NE(gadget->Script(), nullptr);

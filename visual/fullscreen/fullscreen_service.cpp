@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "audio/effects/control_object_core.h"
-#include "component/script/handler_call_args.h"
+#include "component/module/preference_subsection.h"
+#include "component/script/script_args.h"
+#include "component/script/script_functions.h"
 #include "component/script/script_report.h"
 #include "foundation/util/guid_text.h"
 #include "foundation/util/result.h"
@@ -53,18 +54,19 @@ int32_t FullscreenService::Register(MScriptObject* script) {
   if (!script) return kErrMissingArg;
   auto* registry = static_cast<MScriptMemberRegistry*>(script->GetMemberRegistry());
   if (!registry) return kErrNoInterface;
-  const auto data = reinterpret_cast<uintptr_t>(this);
-  registry->AddFunction(u"LaunchFullScreenVis", u"Launch the specified visual in full-screen mode",
-                        false, &LaunchHandler, script, data, 0);
-  registry->AddFunction(u"GetDeviceList", u"Get Information about installed DirectDraw devices",
-                        false, &GetDeviceListHandler, script, data, 0);
-  registry->AddFunction(u"SetDisplayDevice", u"Set the Device to use for DirectDraw operations",
-                        false, &SetDisplayDeviceHandler, script, data, 0);
+  const ScriptFunctionRow functions[] = {
+      {u"LaunchFullScreenVis", u"Launch the specified visual in full-screen mode", &LaunchHandler},
+      {u"GetDeviceList", u"Get Information about installed DirectDraw devices",
+       &GetDeviceListHandler},
+      {u"SetDisplayDevice", u"Set the Device to use for DirectDraw operations",
+       &SetDisplayDeviceHandler},
+  };
+  AddScriptFunctions(script, functions, this);
   return kOk;
 }
 
 RefPtr<MPreferenceStore> FullscreenService::Visuals() {
-  return ControlObjectCore::OpenSubsection(section_.Get(), u"visuals");
+  return OpenPreferenceSubsection(section_.Get(), u"visuals");
 }
 
 void FullscreenService::Reap() {
@@ -165,13 +167,13 @@ int32_t FullscreenService::LaunchHandler(HandlerCall& call) {
   int32_t first = 0;
   int32_t second = 0;
   if (UnpackScriptArgs(call, u"WWII", &visual, &player, &first, &second) < 0) {
-    return kScriptBadArguments;
+    return kHandlerBadArguments;
   }
   return Self(call)->Launch(visual, player);
 }
 
 int32_t FullscreenService::GetDeviceListHandler(HandlerCall& call) {
-  if (HasArguments(call)) return kScriptBadArguments;
+  if (HasArguments(call)) return kHandlerBadArguments;
   std::vector<FullscreenDevice> devices;
   FullscreenService* self = Self(call);
   if (!self->platform_ || !self->platform_->Devices(&devices)) return kErrFailed;
@@ -184,12 +186,12 @@ int32_t FullscreenService::GetDeviceListHandler(HandlerCall& call) {
     AddArrayMember(element, d.description, u"description");
     AddArrayMember(element, DeviceIdText(d.id), u"GUID");
   }
-  return kOk;
+  return kHandlerDone;
 }
 
 int32_t FullscreenService::SetDisplayDeviceHandler(HandlerCall& call) {
   TString text;
-  if (UnpackScriptArgs(call, u"W", &text) < 0) return kScriptBadArguments;
+  if (UnpackScriptArgs(call, u"W", &text) < 0) return kHandlerBadArguments;
   return Self(call)->SetDisplayDevice(text);
 }
 

@@ -242,6 +242,34 @@ TEST_F(ControlObjectsTest, ListenersHearWhatChangedAndMayCallBackFromAnotherThre
   EXPECT_EQ(native.calls.load(), 4);
 }
 
+TEST_F(ControlObjectsTest, ListenersMayUnregisterThemselvesAndOthersWhileHearing) {
+  // Both controls keep their native listeners the same way.
+  for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(which);
+    auto update = [&](MEffectChangeCallback* c, int32_t add) {
+      return which == 0 ? eq->RegisterCallback(c, add) : pab->RegisterCallback(c, add);
+    };
+    CountingCallback first;
+    CountingCallback second;
+    ASSERT_EQ(update(&first, 1), 0);
+    ASSERT_EQ(update(&second, 1), 0);
+    EXPECT_EQ(update(nullptr, 1), kErrMissingArg);
+    // The first goes and takes the second with it: the second, removed before its turn, is not
+    // called, and neither call waits on the list.
+    first.during = [&] {
+      EXPECT_EQ(update(&first, 0), 0);
+      EXPECT_EQ(update(&second, 0), 0);
+    };
+    EXPECT_EQ(which == 0 ? eq->SetBandGain(0, 0.5) : pab->SetPitch(2.0), 0);
+    EXPECT_EQ(first.calls.load(), 1);
+    EXPECT_EQ(second.calls.load(), 0);
+    first.during = nullptr;
+    EXPECT_EQ(which == 0 ? eq->SetBandGain(0, 0.25) : pab->SetPitch(1.5), 0);
+    EXPECT_EQ(first.calls.load(), 1);
+    EXPECT_EQ(update(&first, 0), kErrNotFound);
+  }
+}
+
 TEST_F(ControlObjectsTest, PitchFunctionsCheckRangesStoreAllThreeAndNotify) {
   CountingCallback native;
   void* face = nullptr;

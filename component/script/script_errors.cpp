@@ -1,4 +1,4 @@
-#include "core/script/script_errors.h"
+#include "component/script/script_errors.h"
 
 #include "component/module/runtime_loader.h"
 #include "interfaces/ids.h"

@@ -1,4 +1,4 @@
-#include "core/script/script_args.h"
+#include "component/script/script_args.h"
 
 #include <cmath>
 
@@ -14,6 +14,10 @@ namespace vk2 {
 uint32_t ArgCount(const HandlerCall& call) {
   ScriptDataEntity* list = AsDataEntity(call.params);
   return list ? list->ArraySize() : 0;
+}
+
+bool HasArguments(const HandlerCall& call) {
+  return ArgCount(call) != 0;
 }
 
 MScriptObject* ArgAt(const HandlerCall& call, uint32_t index) {

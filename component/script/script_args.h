@@ -1,11 +1,14 @@
-// Reading a native call's arguments and writing its result, the way every core script function
-// does: arguments are counted, scalars read as text, ids, booleans and numbers through the
-// system's locale-free readers, and results are texts, arrays and structures of named texts.
+// Reading a native call's arguments and writing its result, the way every module's script
+// functions do: arguments are counted, scalars read as text, ids, booleans and numbers through
+// the system's locale-free readers or all at once through the unpacker, and results are texts,
+// arrays and structures of named texts.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
+#include "component/script/handler_call_args.h"
 #include "foundation/text/tstring.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/script/handler_call.h"
@@ -14,6 +17,8 @@
 namespace vk2 {
 
 uint32_t ArgCount(const HandlerCall& call);
+// False for a call with no arguments (or no argument array at all).
+bool HasArguments(const HandlerCall& call);
 // The argument's object (no reference), or null past the end.
 MScriptObject* ArgAt(const HandlerCall& call, uint32_t index);
 bool ArgIsScalar(const HandlerCall& call, uint32_t index);
@@ -24,6 +29,15 @@ TString ArgText(const HandlerCall& call, uint32_t index);
 // call without arguments through whatever the format asks; these functions refuse it instead.
 uint32_t RequiredArgCount(const char16_t* format);
 bool HasRequiredArgs(const HandlerCall& call, const char16_t* format);
+
+// UnpackScriptArgs that also refuses a call missing a required argument (the unpacker alone
+// lets a call with none through): the number converted, or -1.
+template <class... Outs>
+int32_t UnpackRequired(const HandlerCall& call,
+                       ScriptArgFormat<std::type_identity_t<Outs>...> format, Outs... outs) {
+  const int32_t converted = UnpackScriptArgs(call, format, outs...);
+  return converted >= 0 && HasRequiredArgs(call, format.Text()) ? converted : -1;
+}
 
 // An id, index, key or revision: "0x" hexadecimal, else decimal, with a leading '-' wrapping
 // modulo 2^32 (so "-1" is the last index). False when no digit is read.
