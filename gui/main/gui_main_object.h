@@ -4,9 +4,8 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <vector>
 
+#include "component/object/registration_list.h"
 #include "core/script/script_native_object.h"
 #include "gui/commands/command_targets.h"
 #include "gui/main/add_files_worker.h"
@@ -90,8 +89,7 @@ class GuiMainObject final : public ScriptNativeObject<GuiMainObject, Face<MGuiMa
   GuiMainHost* host_;
   CoreAccess* core_;
   MListenerList* status_ = nullptr;  // held by the part list
-  std::recursive_mutex listenersMutex_;
-  std::vector<MGuiMainListener*> listeners_;
+  RegistrationList<MGuiMainListener*> listeners_;
   std::unique_ptr<AddFilesWorker> worker_;
 };
 

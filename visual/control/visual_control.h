@@ -10,6 +10,7 @@
 
 #include "audio/effects/control_object_core.h"
 #include "component/object/com_object.h"
+#include "component/object/registration_list.h"
 #include "component/script/script_binding_table.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/base_object.h"
@@ -102,8 +103,7 @@ class VisualControl final
   RefPtr<MPreferenceStore> section_;
   std::recursive_mutex groupLock_;  // groups_; re-entered by the implicit join and leave
   std::vector<Group> groups_;
-  std::mutex listenerLock_;
-  std::vector<MVisualGroupListener*> listeners_;
+  RegistrationList<MVisualGroupListener*> listeners_;
 };
 
 }  // namespace vk2
