@@ -10,8 +10,9 @@
 //   whose fire holds what it took (a reference, say) so that the call stays safe.
 // RemoveAndWait also waits, when it removes, until no fire that other threads began before it
 // is calling the entry or may still call it, so that the entry is never called after it
-// returned; from inside a fire on the same thread it does not wait for that fire (it could not
-// end).
+// returned. It does not wait for a fire on its own thread (that could not end), nor, when
+// called inside a fire, for one whose thread waits in RemoveAndWait inside a fire as well (the
+// two would wait for each other).
 #pragma once
 
 #include <algorithm>
@@ -43,21 +44,33 @@ class RegistrationList {
     return EraseLocked(entry);
   }
 
-  // Remove, then wait until no fire that other threads began before it calls the entry.
+  // Remove, then wait until no fire that other threads began before it may call the entry.
   int32_t RemoveAndWait(const Entry& entry) {
     std::unique_lock lock(mutex_);
     const int32_t r = EraseLocked(entry);
     if (r != 0) return r;
     const uint64_t mark = nextFire_;
     const auto self = std::this_thread::get_id();
+    // Called from inside a fire, it does not wait for a fire whose thread waits here from
+    // inside one too: two listeners that remove each other from fires on two threads would
+    // wait for each other for ever.
+    const bool inFire = std::any_of(firing_.begin(), firing_.end(),
+                                    [&](const auto& fire) { return fire.second.thread == self; });
+    if (inFire) {
+      waiting_.push_back(self);
+      fireEnded_.notify_all();
+    }
     fireEnded_.wait(lock, [&] {
       for (auto it = firing_.begin(); it != firing_.end() && it->first < mark; ++it) {
         const FireState& fire = it->second;
         if (fire.thread == self) continue;
+        if (inFire && std::find(waiting_.begin(), waiting_.end(), fire.thread) != waiting_.end())
+          continue;
         if (fire.callsRemoved || (fire.calling && *fire.calling == entry)) return false;
       }
       return true;
     });
+    if (inFire) waiting_.erase(std::find(waiting_.begin(), waiting_.end(), self));
     return 0;
   }
 
@@ -178,6 +191,7 @@ class RegistrationList {
   std::condition_variable fireEnded_;
   std::vector<Entry> entries_;
   std::map<uint64_t, FireState> firing_;  // fires under way, by ticket
+  std::vector<std::thread::id> waiting_;  // threads waiting in RemoveAndWait inside a fire
   uint64_t nextFire_ = 0;
 };
 
