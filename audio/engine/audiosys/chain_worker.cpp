@@ -39,11 +39,21 @@ void ChainWorker::Post(int32_t code, uint32_t key, int32_t argument) {
 
 int32_t ChainWorker::AddCallback(MAudioCallback* callback, uint32_t key) {
   if (!callback) return kErrMissingArg;
-  return callbacks_.Add(Callback{callback, key});
+  ScopedLock lock(lock_);
+  for (const Callback& c : callbacks_) {
+    if (c.callback == callback && c.key == key) return kErrAlreadyPresent;
+  }
+  callbacks_.push_back(Callback{callback, key});
+  return kOk;
 }
 
 int32_t ChainWorker::RemoveCallback(MAudioCallback* callback, uint32_t key) {
-  return callbacks_.Remove(Callback{callback, key});
+  ScopedLock lock(lock_);
+  auto it = std::find_if(callbacks_.begin(), callbacks_.end(),
+                         [&](const Callback& c) { return c.callback == callback && c.key == key; });
+  if (it == callbacks_.end()) return kErrNotFound;
+  callbacks_.erase(it);
+  return kOk;
 }
 
 bool ChainWorker::HasNotification(MAudioCallback* callback, uint32_t key) const {
@@ -132,10 +142,14 @@ void ChainWorker::Run() {
 
 bool ChainWorker::Pass() {
   std::vector<PendingEvent> events;
+  std::vector<std::pair<RefPtr<MAudioCallback>, uint32_t>> callbacks;
   std::vector<std::pair<RefPtr<MAudioCallback>, Notification>> due;
   {
     ScopedLock lock(lock_);
     events.swap(events_);
+    callbacks.reserve(callbacks_.size());
+    for (const Callback& c : callbacks_)
+      callbacks.emplace_back(RefPtr(c.callback), c.key);
     for (const PendingEvent& e : events) {
       if (e.code != kEventTimeNotification) continue;
       auto it = std::find_if(notifications_.begin(), notifications_.end(),
@@ -156,18 +170,11 @@ bool ChainWorker::Pass() {
       if (!EndCallback()) return false;
       continue;
     }
-    // Each callback is held for its call: one may unregister another, or itself, meanwhile.
-    bool going = true;
-    callbacks_.FireTaken(
-        [](const Callback& c) { return std::make_pair(RefPtr(c.callback), c.key); },
-        [&](const std::pair<RefPtr<MAudioCallback>, uint32_t>& c) {
-          if (!going) return;
-          going = BeginCallback();
-          if (!going) return;
-          c.first->OnEvent(source_, e.code, c.second, e.argument);
-          going = EndCallback();
-        });
-    if (!going) return false;
+    for (const auto& [callback, key] : callbacks) {
+      if (!BeginCallback()) return false;
+      callback->OnEvent(source_, e.code, key, e.argument);
+      if (!EndCallback()) return false;
+    }
   }
   return true;
 }

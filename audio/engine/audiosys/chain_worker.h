@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "component/object/ref_counted.h"
-#include "component/object/registration_list.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/audio_callbacks.h"
 #include "platform/critical_section.h"
@@ -88,9 +87,8 @@ class ChainWorker final : public RefCounted {
   struct Callback {
     MAudioCallback* callback;
     uint32_t key;
-    bool operator==(const Callback& o) const { return callback == o.callback && key == o.key; }
   };
-  RegistrationList<Callback> callbacks_;
+  std::vector<Callback> callbacks_;          // guarded by lock_
   std::vector<Notification> notifications_;  // guarded by lock_
   std::vector<PendingEvent> events_;         // guarded by lock_
   bool inCallback_ = false;                  // guarded by lock_
