@@ -1,11 +1,11 @@
 #include "core/playlist/change_notifier.h"
 
-#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <vector>
 
+#include "component/object/registration_list.h"
 #include "foundation/util/result.h"
 
 namespace vk2 {
@@ -14,21 +14,15 @@ struct ChangeNotifier::State {
   struct Entry {
     MPlaylistListener* listener;
     bool wantsDetails;
+    // One entry per listener, whatever its flag.
+    bool operator==(const Entry& o) const { return listener == o.listener; }
   };
 
-  std::mutex mutex;
+  std::mutex mutex;  // the queue
   std::condition_variable changed;
   std::deque<std::unique_ptr<PlaylistChangeList>> queue;
-  std::vector<Entry> listeners;
-  // The listener being called on the worker, if any.
-  MPlaylistListener* inFlight = nullptr;
-  bool stopping = false;
-
-  Entry* Find(MPlaylistListener* listener) {
-    auto it = std::find_if(listeners.begin(), listeners.end(),
-                           [&](const Entry& e) { return e.listener == listener; });
-    return it == listeners.end() ? nullptr : &*it;
-  }
+  std::atomic<bool> stopping{false};
+  RegistrationList<Entry> listeners;
 };
 
 ChangeNotifier::ChangeNotifier() : state_(std::make_shared<State>()) {}
@@ -53,38 +47,21 @@ void ChangeNotifier::Run(const std::shared_ptr<State>& state) {
     if (s.stopping) break;
     std::unique_ptr<PlaylistChangeList> list = std::move(s.queue.front());
     s.queue.pop_front();
-    const std::vector<State::Entry> snapshot = s.listeners;
-    for (const State::Entry& taken : snapshot) {
-      // A listener removed since the snapshot is not called; its flag is read afresh.
-      const State::Entry* entry = s.Find(taken.listener);
-      if (s.stopping) break;
-      if (!entry) continue;
-      const bool details = entry->wantsDetails;
-      s.inFlight = taken.listener;
-      lock.unlock();
-      taken.listener->OnChange(details ? list.get() : nullptr);
-      lock.lock();
-      s.inFlight = nullptr;
-      s.changed.notify_all();
-    }
+    lock.unlock();
+    s.listeners.Fire([&](const State::Entry& entry) {
+      if (s.stopping) return;
+      entry.listener->OnChange(entry.wantsDetails ? list.get() : nullptr);
+    });
+    lock.lock();
   }
   s.queue.clear();
 }
 
 int32_t ChangeNotifier::AddRemove(MPlaylistListener* listener, bool add, bool wantsDetails) {
   if (!listener) return kErrMissingArg;
-  std::unique_lock lock(state_->mutex);
-  State& s = *state_;
-  State::Entry* entry = s.Find(listener);
-  if (add) {
-    if (entry) return kErrAlreadyPresent;
-    s.listeners.push_back({listener, wantsDetails});
-    return kOk;
-  }
-  if (!entry) return kErrNotFound;
-  s.listeners.erase(s.listeners.begin() + (entry - s.listeners.data()));
-  if (!OnWorker()) s.changed.wait(lock, [&] { return s.inFlight != listener; });
-  return kOk;
+  if (add) return state_->listeners.Add({listener, wantsDetails});
+  // From a delivery on the worker this does not wait for that delivery.
+  return state_->listeners.RemoveAndWait({listener, false});
 }
 
 void ChangeNotifier::Queue(std::unique_ptr<PlaylistChangeList> list) {

@@ -8,16 +8,13 @@
 // listener removed is never called again and may be destroyed.
 #pragma once
 
-#include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <utility>
-#include <vector>
 
+#include "component/object/registration_list.h"
 #include "foundation/util/result.h"
 
 namespace vk2 {
@@ -34,37 +31,19 @@ class ListenerChannel {
   // kErrMissingArg for null, kErrAlreadyPresent when present.
   int32_t Add(Listener* listener) {
     if (!listener) return kErrMissingArg;
-    std::lock_guard lock(mutex_);
-    if (Contains(listener)) return kErrAlreadyPresent;
-    listeners_.push_back(listener);
-    return kOk;
+    return listeners_.Add(listener);
   }
 
   // kErrNotFound when absent.
-  int32_t Remove(Listener* listener) {
-    std::unique_lock lock(mutex_);
-    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-    if (it == listeners_.end()) return kErrNotFound;
-    listeners_.erase(it);
-    if (deliverer_ != std::this_thread::get_id()) {
-      idle_.wait(lock, [&] { return calling_ != listener; });
-    }
-    return kOk;
-  }
+  int32_t Remove(Listener* listener) { return listeners_.RemoveAndWait(listener); }
 
   int32_t AddRemove(Listener* listener, int32_t add) {
     return add ? Add(listener) : Remove(listener);
   }
 
-  bool Has(Listener* listener) const {
-    std::lock_guard lock(mutex_);
-    return Contains(listener);
-  }
+  bool Has(Listener* listener) const { return listeners_.Contains(listener); }
 
-  size_t Count() const {
-    std::lock_guard lock(mutex_);
-    return listeners_.size();
-  }
+  size_t Count() const { return listeners_.Count(); }
 
   // Queues an event; safe under any lock.
   void Post(Event event) {
@@ -77,24 +56,14 @@ class ListenerChannel {
     std::unique_lock lock(mutex_);
     if (delivering_) return;
     delivering_ = true;
-    deliverer_ = std::this_thread::get_id();
     while (!queue_.empty()) {
       Event event = std::move(queue_.front());
       queue_.pop_front();
-      const std::vector<Listener*> snapshot = listeners_;
-      for (Listener* listener : snapshot) {
-        // Removed by an earlier listener of this round.
-        if (!Contains(listener)) continue;
-        calling_ = listener;
-        lock.unlock();
-        deliver_(listener, event);
-        lock.lock();
-        calling_ = nullptr;
-        idle_.notify_all();
-      }
+      lock.unlock();
+      listeners_.Fire([&](Listener* listener) { deliver_(listener, event); });
+      lock.lock();
     }
     delivering_ = false;
-    deliverer_ = std::thread::id();
   }
 
   void PostAndDeliver(Event event) {
@@ -103,18 +72,11 @@ class ListenerChannel {
   }
 
  private:
-  bool Contains(Listener* listener) const {
-    return std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end();
-  }
-
   const DeliverFn deliver_;
-  mutable std::mutex mutex_;
-  std::condition_variable idle_;
-  std::vector<Listener*> listeners_;
+  RegistrationList<Listener*> listeners_;
+  std::mutex mutex_;  // the queue
   std::deque<Event> queue_;
   bool delivering_ = false;
-  std::thread::id deliverer_;
-  Listener* calling_ = nullptr;
 };
 
 }  // namespace vk2

@@ -1,7 +1,5 @@
 #include "gui/main/gui_main_object.h"
 
-#include <algorithm>
-
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "gui/commands/command_dispatcher.h"
@@ -57,25 +55,11 @@ uint32_t* GuiMainObject::GetAddFilesOptions(uint32_t* flags) {
 
 int32_t GuiMainObject::AddRemoveListener(MGuiMainListener* listener, int32_t add) {
   if (!listener) return kErrMissingArg;
-  std::lock_guard lock(listenersMutex_);
-  if (add) {
-    listeners_.push_back(listener);
-    return kOk;
-  }
-  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (it == listeners_.end()) return kErrMissingArg;
-  listeners_.erase(it);
-  return kOk;
+  return GuiListenerResult(add ? listeners_.Add(listener) : listeners_.RemoveAndWait(listener));
 }
 
 void GuiMainObject::NotifyListeners(int32_t code) {
-  std::lock_guard lock(listenersMutex_);
-  // Over a copy: a listener may remove itself while it is told.
-  std::vector<MGuiMainListener*> listeners = listeners_;
-  for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
-    if (std::find(listeners_.begin(), listeners_.end(), *it) == listeners_.end()) continue;
-    (*it)->OnGuiMainEvent(code, 0, 0);
-  }
+  listeners_.FireNewestFirst([&](MGuiMainListener* l) { l->OnGuiMainEvent(code, 0, 0); });
 }
 
 int32_t GuiMainObject::QueueFiles(const char16_t* playlistName, const TArray<TString>* files,

@@ -4,9 +4,8 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
-#include <vector>
 
+#include "component/object/registration_list.h"
 #include "component/script/native_object.h"
 #include "gui/commands/command_targets.h"
 #include "gui/main/add_files_worker.h"
@@ -92,8 +91,7 @@ class GuiMainObject final
   GuiMainHost* host_;
   CoreAccess* core_;
   MListenerList* status_ = nullptr;  // held by the part list
-  std::recursive_mutex listenersMutex_;
-  std::vector<MGuiMainListener*> listeners_;
+  RegistrationList<MGuiMainListener*> listeners_;
   std::unique_ptr<AddFilesWorker> worker_;
 };
 

@@ -1,39 +1,35 @@
 #include "gui/script_base/listener_list.h"
 
-#include <algorithm>
-
 #include "foundation/util/result.h"
 
 namespace vk2::gui {
 
+int32_t GuiListenerResult(int32_t registration) {
+  if (registration == kErrNotRegistered) return kErrMissingArg;
+  if (registration == kErrAlreadyRegistered) return kOk;
+  return registration;
+}
+
 int32_t ListenerList::AddRemoveListener(MStatusListener* listener, int32_t add) {
   if (!listener) return kErrMissingArg;
-  std::lock_guard lock(mutex_);
-  if (!add) {
-    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-    if (it == listeners_.end()) return kErrMissingArg;
-    listeners_.erase(it);
-    return kOk;
-  }
-  listeners_.push_back(listener);
-  if (!quiet_) {
-    StatusRecord record;
+  if (!add) return GuiListenerResult(listeners_.RemoveAndWait(listener));
+  const int32_t r = listeners_.Add(listener);
+  if (r != 0 || quiet_) return GuiListenerResult(r);
+  StatusRecord record;
+  {
+    std::lock_guard lock(currentMutex_);
     record.text = current_;
-    listener->OnStatus(record, quiet_);
   }
+  listener->OnStatus(record, quiet_);
   return kOk;
 }
 
 int32_t ListenerList::Broadcast(const StatusRecord& record) {
-  std::lock_guard lock(mutex_);
-  if (record.kind == kStatusText && record.subKind == kStatusCurrent) current_ = record.text;
-  // Over a copy: a listener may add or remove listeners while it is told; one removed meanwhile
-  // is not told.
-  std::vector<MStatusListener*> listeners = listeners_;
-  for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
-    if (std::find(listeners_.begin(), listeners_.end(), *it) == listeners_.end()) continue;
-    (*it)->OnStatus(record, quiet_);
+  if (record.kind == kStatusText && record.subKind == kStatusCurrent) {
+    std::lock_guard lock(currentMutex_);
+    current_ = record.text;
   }
+  listeners_.FireNewestFirst([&](MStatusListener* l) { l->OnStatus(record, quiet_); });
   return kOk;
 }
 

@@ -1,16 +1,21 @@
 // A list of status listeners that broadcasts status records to them, newest first. Aggregated
 // into the GUI main object (not quiet: a new listener hears the current text at once) and kept
-// by some windows on their own (quiet).
+// by some windows on their own (quiet). Listeners are told outside the list's lock, so one may
+// add or remove listeners, or broadcast, while it is told.
 #pragma once
 
 #include <mutex>
-#include <vector>
 
 #include "component/object/aggregation.h"
+#include "component/object/registration_list.h"
 #include "interfaces/gui/listener_list.h"
 #include "interfaces/ids.h"
 
 namespace vk2::gui {
+
+// The answer of a GUI listener registration, from the list's own: removing an absent listener
+// is -9, and adding a present one leaves it registered once and answers 0.
+int32_t GuiListenerResult(int32_t registration);
 
 class ListenerList final
     : public Aggregatable<ListenerList, Face<MListenerList, kIID_MListenerList>> {
@@ -25,8 +30,8 @@ class ListenerList final
   ~ListenerList() override = default;
 
   const bool quiet_;
-  std::recursive_mutex mutex_;
-  std::vector<MStatusListener*> listeners_;
+  RegistrationList<MStatusListener*> listeners_;
+  std::mutex currentMutex_;
   TString current_;
 };
 

@@ -357,26 +357,11 @@ int32_t VisualControl::SendFilterMessage(const char16_t* name, const char16_t* m
 
 int32_t VisualControl::AddRemoveGroupListener(MVisualGroupListener* listener, int32_t add) {
   if (!listener) return kErrMissingArg;
-  std::lock_guard lock(listenerLock_);
-  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (add) {
-    if (it != listeners_.end()) return kErrAlreadyPresent;
-    listeners_.push_back(listener);
-    return kOk;
-  }
-  if (it == listeners_.end()) return kErrNotFound;
-  listeners_.erase(it);
-  return kOk;
+  return add ? listeners_.Add(listener) : listeners_.RemoveAndWait(listener);
 }
 
 void VisualControl::NotifyChange(const TString& group, bool added) {
-  std::vector<MVisualGroupListener*> listeners;
-  {
-    std::lock_guard lock(listenerLock_);
-    listeners = listeners_;
-  }
-  for (MVisualGroupListener* l : listeners)
-    l->OnGroupChange(group.c_str(), added ? 1 : 0);
+  listeners_.Fire([&](MVisualGroupListener* l) { l->OnGroupChange(group.c_str(), added ? 1 : 0); });
   RefPtr<MScriptObject> record = NewDataItem();
   if (!record) return;
   AddArrayMember(record.Get(), group, u"name");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "component/object/com_object.h"
+#include "component/object/registration_list.h"
 #include "component/script/native_object.h"
 #include "component/script/script_binding_table.h"
 #include "gui/visual_control/post_effect_controls.h"
@@ -91,8 +92,7 @@ class VisualControl final
   RefPtr<MPreferenceStore> section_;
   std::recursive_mutex groupLock_;  // groups_; re-entered by the implicit join and leave
   std::vector<Group> groups_;
-  std::mutex listenerLock_;
-  std::vector<MVisualGroupListener*> listeners_;
+  RegistrationList<MVisualGroupListener*> listeners_;
 };
 
 }  // namespace vk2

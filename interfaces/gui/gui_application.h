@@ -47,7 +47,8 @@ class MGuiMain : public MUnknown {
  public:
   // 3: fills `*flags` from the "velkora/player" preferences; returns `flags`.
   virtual uint32_t* GetAddFilesOptions(uint32_t* flags) = 0;
-  // 4: adds (`add` nonzero) or removes a listener; -9 for null or a listener not present.
+  // 4: adds (`add` nonzero) or removes a listener; -9 for null or a listener not present. A
+  // present listener added again stays in the list once (0).
   virtual int32_t AddRemoveListener(MGuiMainListener* listener, int32_t add) = 0;
   // 5: queues one add-files job for the worker; 0 at once for an empty list.
   virtual int32_t QueueFiles(const char16_t* playlistName, const TArray<TString>* files,

@@ -45,9 +45,10 @@ class MStatusListener {
 
 class MListenerList : public MUnknown {
  public:
-  // -9 for a null listener, or when removing one that is not in the list.
+  // -9 for a null listener, or when removing one that is not in the list. Adding a present
+  // listener answers 0 and leaves it in the list once.
   virtual int32_t AddRemoveListener(MStatusListener* listener, int32_t add) = 0;
-  // Newest listener first.
+  // Newest listener first, outside the list's lock.
   virtual int32_t Broadcast(const StatusRecord& record) = 0;
   virtual int32_t Post(const TString& text, uint32_t subKind) = 0;
 

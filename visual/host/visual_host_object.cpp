@@ -56,13 +56,7 @@ void VisualHostObject::Shutdown() {
 }
 
 void VisualHostObject::OnRegistryChanged() {
-  std::vector<MVisualHostListener*> listeners;
-  {
-    std::lock_guard<std::recursive_mutex> lock(listenerLock_);
-    listeners = listeners_;
-  }
-  for (MVisualHostListener* listener : listeners)
-    listener->OnVisualClassesChanged();
+  listeners_.Fire([](MVisualHostListener* l) { l->OnVisualClassesChanged(); });
 }
 
 uint32_t VisualHostObject::GetCount() {
@@ -298,16 +292,7 @@ int32_t VisualHostObject::NextPostEffect(MVisualPostEffect** effect, Guid* class
 
 int32_t VisualHostObject::AddRemoveListener(MVisualHostListener* listener, int32_t add) {
   if (!listener) return kErrMissingArg;
-  std::lock_guard<std::recursive_mutex> lock(listenerLock_);
-  auto it = std::find(listeners_.begin(), listeners_.end(), listener);
-  if (add) {
-    if (it != listeners_.end()) return kErrAlreadyPresent;
-    listeners_.push_back(listener);
-    return kOk;
-  }
-  if (it == listeners_.end()) return kErrNotFound;
-  listeners_.erase(it);
-  return kOk;
+  return add ? listeners_.Add(listener) : listeners_.RemoveAndWait(listener);
 }
 
 int32_t VisualHostObject::Purge(int32_t force) {

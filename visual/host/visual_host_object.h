@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "component/object/com_object.h"
+#include "component/object/registration_list.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/class_enumerator.h"
@@ -70,8 +71,7 @@ class VisualHostObject final
   std::recursive_mutex lock_;  // the entry list
   std::vector<std::shared_ptr<VisualEntry>> entries_;
   std::atomic<uint32_t> nextId_{1};
-  std::recursive_mutex listenerLock_;
-  std::vector<MVisualHostListener*> listeners_;
+  RegistrationList<MVisualHostListener*> listeners_;
   RefPtr<VisualAudioHistory> history_;
   RefPtr<MClassEnumerator> classes_;
 };

@@ -1,5 +1,5 @@
-// RegistrationList: add once, remove once, fire over a copy outside the lock, and removal that
-// waits for a fire under way.
+// RegistrationList: add once, remove once, fire over a copy outside the lock (oldest or newest
+// first, or over what was taken), and removal that waits for a fire that may still call it.
 #include "component/object/registration_list.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,6 +94,99 @@ TEST(RegistrationListTest, RemoveAndWaitReturnsOnlyAfterAFireUnderWayEnded) {
   list.Fire([&](const Registration&) { ++calls; });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(list.RemoveAndWait({1, 0}), -5);
+}
+
+TEST(RegistrationListTest, EachFireOrderAndWhatItDoesWithOneRemovedMeanwhile) {
+  // Entry 2 removes entry 1 while it is called; entry 3 adds entry 4.
+  struct Case {
+    const char* fire;
+    std::vector<int> called;
+  };
+  const Case cases[] = {
+      {"oldest first", {1, 2, 3}},
+      {"newest first", {3, 2}},    // 1 was removed before its turn came
+      {"taken", {1, 2, 3}},        // every entry taken when the fire began
+      {"taken after", {2, 3, 4}},  // the next fire sees what changed
+  };
+  RegistrationList<Registration> list;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fire);
+    const std::string fire = c.fire;
+    if (fire != "taken after") {
+      for (int r : {1, 2, 3, 4})
+        list.Remove({r, 0});
+      for (int r : {1, 2, 3})
+        list.Add({r, 0});
+    }
+    std::vector<int> called;
+    auto call = [&](const Registration& r) {
+      called.push_back(r.receiver);
+      if (r.receiver == 2) list.Remove({1, 0});
+      if (r.receiver == 3) list.Add({4, 0});
+    };
+    if (fire == "oldest first") list.Fire(call);
+    if (fire == "newest first") list.FireNewestFirst(call);
+    if (fire == "taken" || fire == "taken after") {
+      list.FireTaken([](const Registration& r) { return r; }, call);
+    }
+    EXPECT_EQ(called, c.called);
+  }
+}
+
+TEST(RegistrationListTest, WhatAFireTookIsDroppedBeforeItEnds) {
+  RegistrationList<Registration> list;
+  list.Add({1, 0});
+  std::weak_ptr<int> held;
+  list.FireTaken(
+      [&](const Registration& r) {
+        auto taken = std::make_shared<int>(r.receiver);
+        held = taken;
+        return taken;
+      },
+      [&](const std::shared_ptr<int>& taken) {
+        EXPECT_EQ(*taken, 1);
+        EXPECT_FALSE(held.expired());
+      });
+  EXPECT_TRUE(held.expired());
+}
+
+// A fire on another thread is held inside entry 1's call. Removing entry 2 waits only when that
+// fire may still call it: a taken fire calls it next, a plain one leaves it out.
+TEST(RegistrationListTest, RemoveAndWaitWaitsOnlyForAFireThatMayStillCallTheEntry) {
+  for (bool taken : {false, true}) {
+    SCOPED_TRACE(taken);
+    RegistrationList<Registration> list;
+    list.Add({1, 0});
+    list.Add({2, 0});
+    std::promise<void> entered;
+    std::promise<void> proceed;
+    std::shared_future<void> proceedFuture = proceed.get_future().share();
+    std::vector<int> called;
+    auto call = [&](const Registration& r) {
+      called.push_back(r.receiver);
+      if (r.receiver != 1) return;
+      entered.set_value();
+      proceedFuture.wait();
+    };
+    std::thread firing([&] {
+      if (taken) {
+        list.FireTaken([](const Registration& r) { return r; }, call);
+      } else {
+        list.Fire(call);
+      }
+    });
+    entered.get_future().wait();
+    auto removal = std::async(std::launch::async, [&] { return list.RemoveAndWait({2, 0}); });
+    if (taken) {
+      EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    } else {
+      EXPECT_EQ(removal.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }
+    proceed.set_value();
+    EXPECT_EQ(removal.get(), 0);
+    firing.join();
+    EXPECT_EQ(called, taken ? (std::vector<int>{1, 2}) : (std::vector<int>{1}));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -154,6 +157,41 @@ TEST(GuiMainObject, ListenersAndStatusList) {
   main->Release();
   uint32_t flags = 0;
   EXPECT_EQ(*main->GetAddFilesOptions(&flags), kAddFilesPlayImmediately);  // the defaults
+}
+
+// Listeners are told outside the list's lock: one may take itself out and add another, and
+// another thread may register while one is told.
+TEST(GuiMainObject, ListenersMayChangeTheListWhileTheyAreTold) {
+  MemoryCore core;
+  QuietHost host;
+  RefPtr<GuiMainObject> main = GuiMainObject::Create(&host, &core);
+  std::vector<int32_t> heard;
+  Listener added(&heard, 3);
+  Listener fromThread(&heard, 4);
+  class Changer final : public MGuiMainListener {
+   public:
+    std::function<void()> onEvent;
+    void OnGuiMainEvent(int32_t, uintptr_t, uintptr_t) override { onEvent(); }
+  } changer;
+  Listener oldest(&heard, 1);
+  changer.onEvent = [&] {
+    heard.push_back(2);
+    EXPECT_EQ(main->AddRemoveListener(&changer, 0), kOk);
+    EXPECT_EQ(main->AddRemoveListener(&added, 1), kOk);
+    auto other =
+        std::async(std::launch::async, [&] { return main->AddRemoveListener(&fromThread, 1); });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(other.get(), kOk);
+  };
+  main->AddRemoveListener(&oldest, 1);
+  main->AddRemoveListener(&changer, 1);
+  main->NotifyListeners(kInterfacesChanged);
+  EXPECT_EQ(heard, (std::vector<int32_t>{2, 1281}));  // the newest first; those added wait
+  heard.clear();
+  main->NotifyListeners(kInterfacesChanged);
+  EXPECT_EQ(heard, (std::vector<int32_t>{1284, 1283, 1281}));
+  for (Listener* l : {&oldest, &added, &fromThread})
+    EXPECT_EQ(main->AddRemoveListener(l, 0), kOk);
 }
 
 TEST(GuiMainObject, CommandLineFilesArePlayedFromTheDefaultPlaylist) {
