@@ -62,6 +62,18 @@ void ScriptEngine::ReleaseAllObjects() {
 int32_t ScriptEngine::Run(const TString& script, MScriptObject** result, MScriptObject* self,
                           MScriptObject* scope, MScriptObject* owner) {
   if (script.IsEmpty()) return 0;
+  return Execute(script, result, self, scope, nullptr, nullptr, owner);
+}
+
+int32_t ScriptEngine::RunCall(const TString& script, MScriptObject** result, MScriptObject* self,
+                              ScriptObject* frame, MScriptObject* params, MScriptObject* owner) {
+  if (script.IsEmpty()) return 0;
+  return Execute(script, result, self, nullptr, frame, params, owner);
+}
+
+int32_t ScriptEngine::Execute(const TString& script, MScriptObject** result, MScriptObject* self,
+                              MScriptObject* scope, ScriptObject* ready, MScriptObject* params,
+                              MScriptObject* owner) {
   const bool tookLock = !InterpreterLock::HeldByThisThread();
   InterpreterLockScope locked;
   RunBudgetScope budget(tookLock);
@@ -71,10 +83,19 @@ int32_t ScriptEngine::Run(const TString& script, MScriptObject** result, MScript
   TString failure;
   try {
     tokens = CachedTokens(script);
-    frame = ScriptObject::Make();
-    if (scope) frame->SetBaseOfNewObject(scope);
+    if (ready) {
+      frame = RefPtr<ScriptObject>(ready);
+    } else {
+      frame = ScriptObject::Make();
+      if (scope) frame->SetBaseOfNewObject(scope);
+    }
     interpreter.emplace(this, *tokens, self, frame.Get());
-    Interpreter::FindLocal(frame.Get(), ParamsName(), true);
+    // The arguments, or an empty list made in this frame when no scope has one.
+    if (!ready) {
+      Value found = Interpreter::FindLocal(frame.Get(), ParamsName(), ParamsHash(), true);
+      params = found.Get();  // the frame or its scope keeps it for the run
+    }
+    interpreter->KnowParams(params);
     Value value;
     {
       RecursionGuard guard;

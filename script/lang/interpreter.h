@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/script/script_object.h"
@@ -28,6 +28,10 @@ class Interpreter {
   Value RunScript();
   // The read position just after the current token: where an error report puts its marker.
   uint32_t Position() const { return tokens_[index_].end; }
+
+  // What `$params` stands for in this run, known before it starts: the run's lookups of it then
+  // find it without searching the frames.
+  void KnowParams(MScriptObject* params);
 
   // A `$` name in a frame: the frame and its scopes (the callers' frames) are searched, ending
   // before the shared built-in base objects; created in the frame when missing and asked to.
@@ -87,6 +91,7 @@ class Interpreter {
   void Primary(Operand& op);
   void ResolveName(const TString& name, Operand& op);
   Value CallValue(Operand& op);
+  Value CallScript(ScriptDataObject* function, MScriptObject* caller, ScriptDataObject* params);
   Value ArrayLiteral();
   Value LiteralValue(uint32_t index);
   // The variable a "$" token names in this run's frame chain (made in the frame when missing).
@@ -103,9 +108,12 @@ class Interpreter {
   MScriptObject* frame_;
   bool skip_ = false;
   Value returnValue_;  // set by the return statement that ends the script
-  // What each "$" token found, by token index: variables never leave the frames of a running
-  // script and a name found once is found the same way again, so loops look each up once.
-  std::vector<MScriptObject*> locals_;
+  // What each "$" name found, by its slot: variables never leave the frames of a running script
+  // and a name found once is found the same way again, so a run looks each name up once.
+  static constexpr uint32_t kInlineSlots = 8;
+  MScriptObject* inlineSlots_[kInlineSlots] = {};
+  std::unique_ptr<MScriptObject*[]> moreSlots_;
+  MScriptObject** slots_;
 };
 
 }  // namespace vk2

@@ -356,12 +356,11 @@ Value Interpreter::Postfix() {
 }
 
 Value Interpreter::Local(uint32_t index) {
-  if (locals_.empty()) locals_.resize(count_, nullptr);
-  if (MScriptObject* known = locals_[index]) return Value::Borrow(known);
   const Token& token = tokens_[index];
+  if (MScriptObject* known = slots_[token.slot]) return Value::Borrow(known);
   Value found = FindLocal(frame_, token.text, token.hash, true);
-  // The frame keeps what it made or found for the whole run, so the cache may borrow it.
-  locals_[index] = found.Get();
+  // The frame keeps what it made or found for the whole run, so the table may borrow it.
+  slots_[token.slot] = found.Get();
   return found;
 }
 
@@ -507,20 +506,46 @@ Value Interpreter::CallValue(Operand& op) {
   if (skip_) return nullptr;
   CountScriptStep();
   params->Assign(nullptr, false);
-  RefPtr<ScriptObject> callFrame = ScriptObject::Make();
-  callFrame->AddChild(params.Get());
-  callFrame->SetBaseOfNewObject(frame_);
   MScriptObject* callee = op.value.Get();
-  if (!callee) RaiseScriptError(u"This is neither a compiled-in function nor a script.");
+  if (!callee) {
+    RaiseScriptError(u"This is neither a compiled-in function nor a script.");
+  }
   Value caller;
   MScriptObject* owner = op.owner ? op.owner.Get() : self_;
   if (owner) owner->Resolve(caller.Put());
+  // A script function of this engine runs straight on one frame that holds its arguments:
+  // what its own Call would do through a second frame based on this one.
+  ScriptDataObject* function = ScriptDataObject::From(callee);
+  if (function && static_cast<MScriptObject*>(function) == callee &&
+      ModuleEngine() == static_cast<MScriptEngine*>(engine_)) {
+    return CallScript(function, caller.Get(), params.Get());
+  }
+  RefPtr<ScriptObject> callFrame = ScriptObject::Make();
+  callFrame->AddChild(params.Get());
+  callFrame->SetBaseOfNewObject(frame_);
   Value result;
   bool ok = callee->Call(result.Put(), engine_, reinterpret_cast<uintptr_t>(self_), caller.Get(),
                          callFrame.Get());
   if (!ok) {
     if (callee->GetKind() == kScriptKindData) RaiseScriptError(TString());
     RaiseScriptError(TString::Format(u"Function call %s failed", NameOf(callee)));
+  }
+  return result ? result : NewEmpty();
+}
+
+Value Interpreter::CallScript(ScriptDataObject* function, MScriptObject* caller,
+                              ScriptDataObject* params) {
+  // The text stays alive even if the script replaces the function's value.
+  TString script = function->Text();
+  // An empty value or an array runs nothing and answers an empty value.
+  if (script.IsEmpty() || function->Count() != 0) return NewEmpty();
+  RefPtr<ScriptObject> frame = ScriptObject::Make();
+  frame->AddChild(params);
+  frame->SetBaseOfNewObject(frame_);
+  Value result;
+  if (engine_->RunCall(script, result.Put(), caller, frame.Get(), params, function) != 0) {
+    // The run has reported the error; the callers only say where they were.
+    RaiseScriptError(TString());
   }
   return result ? result : NewEmpty();
 }

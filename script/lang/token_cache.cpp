@@ -46,6 +46,20 @@ void MatchBraces(std::vector<Token>& tokens) {
   }
 }
 
+// Numbers the local names: every token of one name gets the same slot.
+void NumberLocals(TokenList& list) {
+  std::unordered_map<TString, uint32_t, TStringHasher, TStringEqual> slots;
+  for (Token& token : list.tokens) {
+    if (token.kind != kTokLocal) continue;
+    auto [it, added] =
+        slots.emplace(token.text, static_cast<uint32_t>(slots.size()));
+    token.slot = it->second;
+  }
+  list.localSlots = static_cast<uint32_t>(slots.size());
+  auto params = slots.find(ParamsName());
+  if (params != slots.end()) list.paramsSlot = params->second;
+}
+
 }  // namespace
 
 TokenList::~TokenList() {
@@ -83,7 +97,7 @@ std::shared_ptr<const TokenList> LexAll(const TString& source) {
     Token token = lexer.Current();
     if (token.kind == kTokValue) {
       token.isNumber = IsNumberText(token.text.c_str(), token.text.Length(), &token.number);
-    } else if (token.kind == kTokLocal) {
+    } else if (token.kind == kTokLocal || token.kind == kTokName) {
       token.hash = HashName(token.text);
     }
     list->tokens.push_back(std::move(token));
@@ -91,6 +105,7 @@ std::shared_ptr<const TokenList> LexAll(const TString& source) {
     if (kind == kTokEnd || kind == kTokError) break;
   }
   MatchBraces(list->tokens);
+  NumberLocals(*list);
   return list;
 }
 

@@ -27,6 +27,11 @@ struct TokenList {
   TString source;
   // Ends with an end-of-text token, or with the first error token.
   std::vector<Token> tokens;
+  // How many different local names the text uses, and the number of "$params" among them
+  // (kNoSlot when the text never names it).
+  static constexpr uint32_t kNoSlot = ~uint32_t{0};
+  uint32_t localSlots = 0;
+  uint32_t paramsSlot = kNoSlot;
 
  private:
   mutable std::unique_ptr<std::atomic<ScriptDataObject*>[]> literals_;

@@ -39,6 +39,11 @@ const TString& ParamsName() {
   return name;
 }
 
+size_t ParamsHash() {
+  static const size_t hash = HashName(ParamsName());
+  return hash;
+}
+
 ScriptNode* ScriptNode::From(MScriptObject* object) {
   return object ? static_cast<ScriptNode*>(object->InternalQueryInterface(kIID_ScriptNodeImpl))
                 : nullptr;
