@@ -16,15 +16,32 @@ namespace {
 // over rather than tracking use.
 constexpr size_t kMaxEntries = 2048;
 
+// Callers' buffers pinned beyond this are let go (the texts are found by their characters again).
+constexpr size_t kMaxPinned = 4096;
+
 struct Cache {
   std::mutex mutex;
   // Keyed by the characters; the view points into the entry's own copy of the text.
   std::unordered_map<std::u16string_view, std::shared_ptr<const TokenList>> byText;
-  // Keyed by the buffer of the entry's own copy: a text the interpreter passes on from an
-  // entry (the usual case, strings being copy-on-write) is found without hashing it. The entry
-  // keeps that buffer alive, so the address cannot come back with other characters.
+  // Keyed by a buffer that the cache keeps alive and unchanged (strings are copy-on-write, so
+  // holding a buffer makes every writer copy it): the entry's own copy, or a caller's text
+  // found once by its characters and pinned. A function's text is passed from its value on
+  // every call, so its later calls find the list without hashing the text.
   std::unordered_map<const char16_t*, std::shared_ptr<const TokenList>> byBuffer;
+  std::vector<TString> pinned;
 };
+
+// Under the cache's lock: remembers `source`'s buffer for `list`.
+void Pin(Cache& cache, const TString& source, const std::shared_ptr<const TokenList>& list) {
+  const char16_t* buffer = source.RawPointer();
+  if (!buffer || buffer == list->source.RawPointer()) return;
+  if (cache.pinned.size() >= kMaxPinned) {
+    for (const TString& text : cache.pinned)
+      cache.byBuffer.erase(text.RawPointer());
+    cache.pinned.clear();
+  }
+  if (cache.byBuffer.emplace(buffer, list).second) cache.pinned.push_back(source);
+}
 
 Cache& TheCache() {
   static Cache cache;  // emptied at module shutdown, freed with the module
@@ -51,8 +68,7 @@ void NumberLocals(TokenList& list) {
   std::unordered_map<TString, uint32_t, TStringHasher, TStringEqual> slots;
   for (Token& token : list.tokens) {
     if (token.kind != kTokLocal) continue;
-    auto [it, added] =
-        slots.emplace(token.text, static_cast<uint32_t>(slots.size()));
+    auto [it, added] = slots.emplace(token.text, static_cast<uint32_t>(slots.size()));
     token.slot = it->second;
   }
   list.localSlots = static_cast<uint32_t>(slots.size());
@@ -121,17 +137,22 @@ std::shared_ptr<const TokenList> CachedTokens(const TString& source) {
       }
     }
     auto it = cache.byText.find(std::u16string_view(source.c_str(), source.Length()));
-    if (it != cache.byText.end()) return it->second;
+    if (it != cache.byText.end()) {
+      Pin(cache, source, it->second);
+      return it->second;
+    }
   }
   std::shared_ptr<const TokenList> list = LexAll(source);
   std::lock_guard<std::mutex> hold(cache.mutex);
   if (cache.byText.size() >= kMaxEntries) {
     cache.byText.clear();
     cache.byBuffer.clear();
+    cache.pinned.clear();
   }
   auto [it, added] =
       cache.byText.emplace(std::u16string_view(list->source.c_str(), list->source.Length()), list);
   if (added && list->source.RawPointer()) cache.byBuffer.emplace(list->source.RawPointer(), list);
+  Pin(cache, source, it->second);
   return it->second;
 }
 
@@ -140,6 +161,7 @@ void ClearTokenCache() {
   std::lock_guard<std::mutex> hold(cache.mutex);
   cache.byText.clear();
   cache.byBuffer.clear();
+  cache.pinned.clear();
 }
 
 }  // namespace vk2
