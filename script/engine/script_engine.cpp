@@ -59,6 +59,23 @@ void ScriptEngine::ReleaseAllObjects() {
     object->Release();
 }
 
+namespace {
+
+// What a run hands back: a copy of its value, or the value itself where that is a plain text or
+// number that nothing else holds or has named (as most results are: made by the last operator).
+RefPtr<ScriptDataObject> ResultOf(Value& value) {
+  ScriptDataObject* data = ScriptDataObject::From(value.Get());
+  if (data && value.Owned() && data->RefCount() == 1 && data->Count() == 0 && !data->ReadOnly() &&
+      data->Uid() == 0 && data->Name().IsEmpty()) {
+    return RefPtr<ScriptDataObject>(data);
+  }
+  RefPtr<ScriptDataObject> copy = ScriptDataObject::Make();
+  copy->Assign(value.Get(), false);
+  return copy;
+}
+
+}  // namespace
+
 int32_t ScriptEngine::Run(const TString& script, MScriptObject** result, MScriptObject* self,
                           MScriptObject* scope, MScriptObject* owner) {
   if (script.IsEmpty()) return 0;
@@ -102,10 +119,8 @@ int32_t ScriptEngine::Execute(const TString& script, MScriptObject** result, MSc
       value = interpreter->RunScript();
     }
     if (result) {
-      RefPtr<ScriptDataObject> copy = ScriptDataObject::Make();
-      copy->Assign(value.Get(), false);
       if (*result) (*result)->Release();
-      *result = copy.Detach();
+      *result = ResultOf(value).Detach();
     }
     return 0;
   } catch (const ScriptError& error) {

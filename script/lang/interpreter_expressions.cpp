@@ -5,6 +5,7 @@
 #include "script/engine/run_budget.h"
 #include "script/engine/run_limits.h"
 #include "script/engine/script_engine.h"
+#include "script/lang/frame_pool.h"
 #include "script/lang/interpreter.h"
 #include "script/lang/operators.h"
 #include "script/lang/script_error.h"
@@ -539,14 +540,14 @@ Value Interpreter::CallScript(ScriptDataObject* function, MScriptObject* caller,
   TString script = function->Text();
   // An empty value or an array runs nothing and answers an empty value.
   if (script.IsEmpty() || function->Count() != 0) return NewEmpty();
-  RefPtr<ScriptObject> frame = ScriptObject::Make();
+  RefPtr<ScriptObject> frame = TakeCallFrame(frame_);
   frame->AddChild(params);
-  frame->SetBaseOfNewObject(frame_);
   Value result;
-  if (engine_->RunCall(script, result.Put(), caller, frame.Get(), params, function) != 0) {
-    // The run has reported the error; the callers only say where they were.
-    RaiseScriptError(TString());
-  }
+  const bool ok =
+      engine_->RunCall(script, result.Put(), caller, frame.Get(), params, function) == 0;
+  ReturnCallFrame(std::move(frame));
+  // The run has reported its error; the callers only say where they were.
+  if (!ok) RaiseScriptError(TString());
   return result ? result : NewEmpty();
 }
 

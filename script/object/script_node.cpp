@@ -73,6 +73,40 @@ ScriptNode::~ScriptNode() {
   if (base_ && baseCounted_) base_->Release();
 }
 
+bool ScriptNode::ResetForReuse() {
+  std::vector<MScriptObject*> children;
+  MScriptObject* oldBase;
+  bool oldCounted;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (RefCount() != 1 || outer_ || Uid() != 0 || ReadOnly() || parent_ || !name_.IsEmpty()) {
+      return false;
+    }
+    if (extras_) {
+      const Extras& extras = *extras_;
+      if (extras.version != 0 || !extras.className.IsEmpty() || !extras.help.IsEmpty() ||
+          extras.helpNotAvailable || extras.ownerValue != 0) {
+        return false;
+      }
+      children.swap(extras_->children);
+      extras_->byName.Clear();
+    }
+    oldBase = base_;
+    oldCounted = baseCounted_;
+    HoldBase(SharedObjectBase());
+  }
+  // As the destructor lets them go: the last child first.
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (ScriptNode* node = From(*it)) node->ClearParentIf(this);
+    (*it)->Release();
+  }
+  if (oldBase && oldCounted) oldBase->Release();
+  children.clear();
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (extras_ && extras_->children.empty()) extras_->children.swap(children);  // keeps the room
+  return true;
+}
+
 ScriptNode::Extras& ScriptNode::MakeExtras() {
   if (!extras_) {
     extras_ = std::make_unique<Extras>();

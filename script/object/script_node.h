@@ -89,6 +89,11 @@ class ScriptNode : public MScriptObject, public RefCounted {
   void SetBaseOfNewObject(MScriptObject* base);
   // The base without a reference: for walks over a chain that the caller keeps alive.
   MScriptObject* BaseRaw();
+  // For an object held only by the caller that nothing has named, numbered, described or made
+  // read-only (a call's frame once its run ends): lets its children go and puts the shared
+  // base back, keeping the room it has grown, and answers true. False (nothing changed) for
+  // any other object.
+  bool ResetForReuse();
   // Adds a reference unless the object is already on its way out.
   bool TryAddRef();
   uint32_t Uid() const { return uid_.load(std::memory_order_relaxed); }
