@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/script/script_object.h"
@@ -76,6 +77,10 @@ class Interpreter {
   bool ExecSequence(Value* value);
   bool Block(bool execute, Value* value);
   void PassOverBlock();
+  // The block at the cursor, run, or parsed without running it (passed over in one step once
+  // that parse is known). True when a return ended the script.
+  bool ConditionalBlock(bool run);
+  void PassOverSkippedBlock();
   bool IfStatement();
   bool ForeachStatement();
   bool WhileStatement();
@@ -114,6 +119,8 @@ class Interpreter {
   MScriptObject* inlineSlots_[kInlineSlots] = {};
   std::unique_ptr<MScriptObject*[]> moreSlots_;
   MScriptObject** slots_;
+  // While a skipped block is learned: the local tokens looked up.
+  std::vector<uint32_t>* touched_ = nullptr;
 };
 
 }  // namespace vk2

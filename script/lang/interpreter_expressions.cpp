@@ -357,6 +357,7 @@ Value Interpreter::Postfix() {
 }
 
 Value Interpreter::Local(uint32_t index) {
+  if (touched_) touched_->push_back(index);
   const Token& token = tokens_[index];
   if (MScriptObject* known = slots_[token.slot]) return Value::Borrow(known);
   Value found = FindLocal(frame_, token.text, token.hash, true);

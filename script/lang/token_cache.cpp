@@ -79,6 +79,10 @@ void NumberLocals(TokenList& list) {
 }  // namespace
 
 TokenList::~TokenList() {
+  if (skipped_) {
+    for (size_t i = 0; i < tokens.size(); ++i)
+      delete skipped_[i].load();
+  }
   if (!literals_) return;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (ScriptDataObject* item = literals_[i].load()) item->Release();
@@ -100,6 +104,22 @@ ScriptDataObject* TokenList::LiteralItem(uint32_t index) const {
     return made.Detach();
   }
   return expected;  // another thread made it first
+}
+
+const SkippedBlock* TokenList::SkippedBlockAt(uint32_t index) const {
+  std::call_once(skippedMade_, [this] {
+    skipped_ = std::make_unique<std::atomic<SkippedBlock*>[]>(tokens.size());
+  });
+  return skipped_[index].load(std::memory_order_acquire);
+}
+
+void TokenList::LearnSkippedBlock(uint32_t index, std::unique_ptr<SkippedBlock> block) const {
+  (void)SkippedBlockAt(index);  // makes the table
+  SkippedBlock* expected = nullptr;
+  // Another thread may have learned the same block first; both learned the same.
+  if (skipped_[index].compare_exchange_strong(expected, block.get(), std::memory_order_acq_rel)) {
+    block.release();
+  }
 }
 
 std::shared_ptr<const TokenList> LexAll(const TString& source) {
