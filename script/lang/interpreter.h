@@ -73,7 +73,8 @@ class Interpreter {
     if (Kind() != kind) RaiseScriptError(message);
   }
 
-  // Statements. Those answering bool answer true when a return ended the script.
+  // Statements. Those answering bool answer true when a return ended the script; a sequence
+  // or block stores its value where asked (null: not wanted).
   bool ExecSequence(Value* value);
   bool Block(bool execute, Value* value);
   void PassOverBlock();
@@ -88,12 +89,15 @@ class Interpreter {
   Value ReturnStatement();
 
   // Expressions, loosest first.
+  // The levels below Evaluate each have one caller; kept in their caller's body, an operand
+  // passes through fewer calls.
   Value Evaluate();
-  Value Comparison();
-  Value Additive();
+  [[gnu::always_inline]] inline Value Comparison();
+  [[gnu::always_inline]] inline Value Additive();
+  Value Compare(int32_t op, const Value& left, const Value& right);
   Value Multiplicative();
   Value Postfix();
-  void Primary(Operand& op);
+  [[gnu::always_inline]] inline void Primary(Operand& op);
   void ResolveName(const TString& name, Operand& op);
   Value CallValue(Operand& op);
   Value CallScript(ScriptDataObject* function, MScriptObject* caller, ScriptDataObject* params);

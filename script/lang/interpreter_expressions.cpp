@@ -17,6 +17,9 @@
 namespace vk2 {
 namespace {
 
+// Before the first operand of a chain.
+constexpr int32_t kNoOperator = -1;
+
 bool IsComparison(int32_t kind) {
   return kind >= kTokEqual && kind <= kTokLessEqual;
 }
@@ -70,25 +73,38 @@ bool IsReadOnlyData(MScriptObject* value) {
 
 Value Interpreter::Evaluate() {
   ExpressionGuard guard;
+  // A value or local alone is what the whole descent would answer for it.
+  if (Cur().lone) {
+    const uint32_t index = index_;
+    if (Kind() == kTokLocal) {
+      Value local = Local(index);
+      Advance();
+      return local;
+    }
+    Advance();
+    return LiteralValue(index);
+  }
   Value left = Comparison();
   for (;;) {
     int32_t op = Kind();
     if (op != kTokAnd && op != kTokOr && op != kTokXor) return left;
     Advance();
-    if (skip_) {
-      Comparison();
-      continue;
+    // One place parses the right side (the levels below are kept in this body): passed over
+    // while skipping and where the left side decides.
+    const bool skipping = skip_;
+    bool leftTrue = false;
+    bool decided = false;
+    if (!skipping) {
+      leftTrue = TruthOf(left.Get());
+      decided = (op == kTokAnd && !leftTrue) || (op == kTokOr && leftTrue);
     }
-    bool leftTrue = TruthOf(left.Get());
     Value right;
-    bool rightEvaluated = false;
-    if ((op == kTokAnd && !leftTrue) || (op == kTokOr && leftTrue)) {
-      SkipScope scope(this, true);
-      Comparison();
-    } else {
+    {
+      SkipScope scope(this, skipping || decided);
       right = Comparison();
-      rightEvaluated = true;
     }
+    if (skipping) continue;
+    const bool rightEvaluated = !decided;
     bool result;
     if (rightEvaluated && !ScriptDataObject::From(right.Get())) {
       result = false;
@@ -111,39 +127,47 @@ Value Interpreter::Evaluate() {
 }
 
 Value Interpreter::Comparison() {
-  Value left = Additive();
-  while (IsComparison(Kind())) {
-    int32_t op = Kind();
-    Advance();
+  Value left;
+  int32_t op = kNoOperator;
+  for (;;) {
     Value right = Additive();
-    if (skip_) continue;
-    Order order = CompareValues(left.Get(), right.Get());
-    bool result = false;
-    switch (op) {
-      case kTokEqual:
-        result = order == Order::kEqual;
-        break;
-      case kTokNotEqual:
-        result = order != Order::kEqual;
-        break;
-      case kTokGreater:
-        result = order == Order::kGreater;
-        break;
-      case kTokGreaterEqual:
-        result = order == Order::kGreater || order == Order::kEqual;
-        break;
-      case kTokLess:
-        result = order == Order::kLess;
-        break;
-      case kTokLessEqual:
-        result = order == Order::kLess || order == Order::kEqual;
-        break;
-      default:
-        break;
+    if (op == kNoOperator) {
+      left = std::move(right);
+    } else if (!skip_) {
+      left = Compare(op, left, right);
     }
-    left = Value::Borrow(TruthValue(result));
+    if (!IsComparison(Kind())) return left;
+    op = Kind();
+    Advance();
   }
-  return left;
+}
+
+Value Interpreter::Compare(int32_t op, const Value& left, const Value& right) {
+  Order order = CompareValues(left.Get(), right.Get());
+  bool result = false;
+  switch (op) {
+    case kTokEqual:
+      result = order == Order::kEqual;
+      break;
+    case kTokNotEqual:
+      result = order != Order::kEqual;
+      break;
+    case kTokGreater:
+      result = order == Order::kGreater;
+      break;
+    case kTokGreaterEqual:
+      result = order == Order::kGreater || order == Order::kEqual;
+      break;
+    case kTokLess:
+      result = order == Order::kLess;
+      break;
+    case kTokLessEqual:
+      result = order == Order::kLess || order == Order::kEqual;
+      break;
+    default:
+      break;
+  }
+  return Value::Borrow(TruthValue(result));
 }
 
 RefPtr<MScriptObject> Interpreter::Binary(int32_t kind, MScriptObject* left, MScriptObject* right) {
@@ -180,13 +204,18 @@ RefPtr<MScriptObject> Interpreter::Binary(int32_t kind, MScriptObject* left, MSc
 }
 
 Value Interpreter::Additive() {
-  Value left = Multiplicative();
+  Value left;
+  int32_t op = kNoOperator;
   for (;;) {
-    int32_t op = Kind();
+    Value right = Multiplicative();
+    if (op == kNoOperator) {
+      left = std::move(right);
+    } else if (!skip_) {
+      left = Binary(op, left.Get(), right.Get());
+    }
+    op = Kind();
     if (op != kTokPlus && op != kTokMinus && op != kTokConcat) return left;
     Advance();
-    Value right = Multiplicative();
-    if (!skip_) left = Binary(op, left.Get(), right.Get());
   }
 }
 

@@ -61,7 +61,8 @@ bool Interpreter::ExecSequence(Value* value) {
     }
     if (returned) return true;
   }
-  *value = current ? current : (skip_ ? nullptr : NewEmpty());
+  // A block's value is not wanted (null): only the whole script's is.
+  if (value) *value = current ? current : (skip_ ? nullptr : NewEmpty());
   return false;
 }
 
@@ -92,8 +93,7 @@ void Interpreter::PassOverBlock() {
 
 bool Interpreter::ConditionalBlock(bool run) {
   SkipScope scope(this, !run);
-  Value ignored;
-  if (run) return Block(true, &ignored);
+  if (run) return Block(true, nullptr);
   PassOverSkippedBlock();
   return false;
 }
@@ -157,7 +157,6 @@ class BlockLearner {
 
 void Interpreter::PassOverSkippedBlock() {
   const uint32_t open = index_;
-  Value ignored;
   if (const SkippedBlock* known = list_.SkippedBlockAt(open)) {
     const GuardDepths now = CurrentGuardDepths();
     if (known->recursionDepth <= kMaxPassedOverDepth &&
@@ -172,13 +171,13 @@ void Interpreter::PassOverSkippedBlock() {
       index_ = known->end;
       return;
     }
-    Block(true, &ignored);
+    Block(true, nullptr);
     return;
   }
   std::unique_ptr<SkippedBlock> learned;
   {
     BlockLearner learner(touched_);
-    Block(true, &ignored);
+    Block(true, nullptr);
     learned = learner.Learned(tokens_, index_);
   }
   list_.LearnSkippedBlock(open, std::move(learned));
@@ -269,8 +268,7 @@ bool Interpreter::ForeachStatement() {
       // Hold the member: assigning it may free the array's members (foreach ($a in $a)).
       Value member(array->MemberAt(i));
       if (variable) variable->Assign(member.Get(), false);
-      Value ignored;
-      if (Block(true, &ignored)) return true;
+      if (Block(true, nullptr)) return true;
       index_ = body;
     }
   }
@@ -292,8 +290,7 @@ bool Interpreter::WhileStatement() {
       ScriptDataObject* data = ScriptDataObject::From(condition.Get());
       if (!data || !DataTruth(data)) break;
       CountScriptStep();
-      Value ignored;
-      if (Block(true, &ignored)) return true;
+      if (Block(true, nullptr)) return true;
       index_ = conditionStart;
       condition = Evaluate();
       Expect(kTokCloseParen, u"Mismatched parentheses in While statement.");
@@ -347,8 +344,7 @@ bool Interpreter::ForStatement() {
       } else if (variable) {
         variable->Assign(ScriptDataObject::MakeNumber(counter).Get(), false);
       }
-      Value ignored;
-      if (Block(true, &ignored)) return true;
+      if (Block(true, nullptr)) return true;
       index_ = body;
       double next = counter + step;
       if (next == counter) RaiseScriptError(u"For loop step must move the counter toward the end");

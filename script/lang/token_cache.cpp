@@ -76,6 +76,26 @@ void NumberLocals(TokenList& list) {
   if (params != slots.end()) list.paramsSlot = params->second;
 }
 
+// A literal or local that ends its expression by itself: nothing after it can continue one.
+void MarkLoneOperands(std::vector<Token>& tokens) {
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].kind != kTokValue && tokens[i].kind != kTokLocal) continue;
+    switch (tokens[i + 1].kind) {
+      case kTokCloseParen:
+      case kTokCloseBracket:
+      case kTokCloseBrace:
+      case kTokComma:
+      case kTokSemicolon:
+      case kTokTo:
+      case kTokStep:
+        tokens[i].lone = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 TokenList::~TokenList() {
@@ -89,10 +109,12 @@ TokenList::~TokenList() {
   }
 }
 
+void TokenList::MakeTables() {
+  literals_ = std::make_unique<std::atomic<ScriptDataObject*>[]>(tokens.size());
+  skipped_ = std::make_unique<std::atomic<SkippedBlock*>[]>(tokens.size());
+}
+
 ScriptDataObject* TokenList::LiteralItem(uint32_t index) const {
-  std::call_once(literalsMade_, [this] {
-    literals_ = std::make_unique<std::atomic<ScriptDataObject*>[]>(tokens.size());
-  });
   ScriptDataObject* item = literals_[index].load(std::memory_order_acquire);
   if (item) return item;
   const Token& token = tokens[index];
@@ -107,14 +129,10 @@ ScriptDataObject* TokenList::LiteralItem(uint32_t index) const {
 }
 
 const SkippedBlock* TokenList::SkippedBlockAt(uint32_t index) const {
-  std::call_once(skippedMade_, [this] {
-    skipped_ = std::make_unique<std::atomic<SkippedBlock*>[]>(tokens.size());
-  });
   return skipped_[index].load(std::memory_order_acquire);
 }
 
 void TokenList::LearnSkippedBlock(uint32_t index, std::unique_ptr<SkippedBlock> block) const {
-  (void)SkippedBlockAt(index);  // makes the table
   SkippedBlock* expected = nullptr;
   // Another thread may have learned the same block first; both learned the same.
   if (skipped_[index].compare_exchange_strong(expected, block.get(), std::memory_order_acq_rel)) {
@@ -142,6 +160,8 @@ std::shared_ptr<const TokenList> LexAll(const TString& source) {
   }
   MatchBraces(list->tokens);
   NumberLocals(*list);
+  MarkLoneOperands(list->tokens);
+  list->MakeTables();
   return list;
 }
 

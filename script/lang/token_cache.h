@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "foundation/text/tstring.h"
@@ -49,10 +48,12 @@ struct TokenList {
   uint32_t paramsSlot = kNoSlot;
 
  private:
+  friend std::shared_ptr<const TokenList> LexAll(const TString& source);
+  // Once the tokens are complete: one slot per token for what runs make of it.
+  void MakeTables();
+
   mutable std::unique_ptr<std::atomic<ScriptDataObject*>[]> literals_;
-  mutable std::once_flag literalsMade_;
   mutable std::unique_ptr<std::atomic<SkippedBlock*>[]> skipped_;
-  mutable std::once_flag skippedMade_;
 };
 
 // Lexes `source` into a list (no cache).

@@ -460,8 +460,8 @@ bool ScriptNode::SetBase(MScriptObject* base) {
 }
 
 void* ScriptNode::InternalQueryInterface(const Guid& iid) {
-  if (iid == kIID_ScriptNodeImpl) return this;
-  if (iid == kIID_MScriptObject) return static_cast<MScriptObject*>(this);
+  if (SameId(iid, kIID_ScriptNodeImpl)) return this;
+  if (SameId(iid, kIID_MScriptObject)) return static_cast<MScriptObject*>(this);
   return nullptr;
 }
 

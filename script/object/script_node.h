@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,15 @@
 #include "interfaces/script/script_object.h"
 
 namespace vk2 {
+
+// The identifiers the interpreter asks for on every value, compared as two words.
+inline bool SameId(const Guid& a, const Guid& b) {
+  static_assert(sizeof(Guid) == 16);
+  uint64_t x[2], y[2];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  return x[0] == y[0] && x[1] == y[1];
+}
 
 // Counts on the kit's one base; each kind lists the interfaces it serves in ServedInterface.
 class ScriptNode : public MScriptObject, public RefCounted {
