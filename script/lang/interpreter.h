@@ -98,7 +98,7 @@ class Interpreter {
   Value Multiplicative();
   Value Postfix();
   [[gnu::always_inline]] inline void Primary(Operand& op);
-  void ResolveName(const TString& name, Operand& op);
+  void ResolveName(const TString& name, size_t hash, Operand& op);
   Value CallValue(Operand& op);
   Value CallScript(ScriptDataObject* function, MScriptObject* caller, ScriptDataObject* params);
   Value ArrayLiteral();

@@ -421,10 +421,10 @@ void Interpreter::Primary(Operand& op) {
       return;
     }
     case kTokName: {
-      TString name = Cur().text;
+      const Token& name = Cur();  // the list outlives the run
       Advance();
       op.lvalue = true;
-      if (!skip_) ResolveName(name, op);
+      if (!skip_) ResolveName(name.text, name.hash, op);
       return;
     }
     case kTokLocal: {
@@ -477,12 +477,18 @@ void Interpreter::Primary(Operand& op) {
   }
 }
 
-void Interpreter::ResolveName(const TString& name, Operand& op) {
+void Interpreter::ResolveName(const TString& name, size_t hash, Operand& op) {
   if (!self_) RaiseScriptError(u"Child referenced without child context.");
   Value walk(self_);
   while (walk) {
     Value member;
-    if (walk->FindMember(name, member.Put(), false)) {
+    // An object of this module other than a data item (which may stand for another object)
+    // answers FindMember with its plain lookup: asked directly, the name's hash is known.
+    ScriptNode* node = ScriptNode::From(walk.Get());
+    const bool found = node && walk->GetKind() != kScriptKindData
+                           ? node->FindMemberPlain(name, hash, member.Put(), false)
+                           : walk->FindMember(name, member.Put(), false);
+    if (found) {
       op.value = member;
       op.owner = walk;
       return;

@@ -203,7 +203,12 @@ MScriptObject* ScriptNode::BaseRaw() {
 }
 
 bool ScriptNode::FindMemberPlain(const TString& name, MScriptObject** out, bool create) {
-  if (FindOwnChild(name, out)) return true;
+  return FindMemberPlain(name, HashName(name), out, create);
+}
+
+bool ScriptNode::FindMemberPlain(const TString& name, size_t hash, MScriptObject** out,
+                                 bool create) {
+  if (FindOwnChild(name, hash, out)) return true;
   // The base answers without this object's lock held, so no chain of locks builds up.
   if (RefPtr<MScriptObject> base = BaseObject()) {
     if (base->FindMember(name, out, false)) return true;

@@ -84,6 +84,8 @@ class ScriptNode : public MScriptObject, public RefCounted {
   // Lookup steps 1 to 4 on this object alone: its children, its base, then creation. Data
   // items forward to here after resolving a UID, so a forward is one hop only.
   bool FindMemberPlain(const TString& name, MScriptObject** out, bool create);
+  // The same for a name whose hash (HashName) is known.
+  bool FindMemberPlain(const TString& name, size_t hash, MScriptObject** out, bool create);
   // The children table only, without the base object.
   bool FindOwnChild(const TString& name, MScriptObject** out);
   // The same for a name whose hash (HashName) is known.
