@@ -14,12 +14,18 @@ extern "C" {
 }
 
 #include "foundation/text/tstring.h"
+#include "script/engine/run_limits.h"
 #include "tests/support/script_host.h"
 
 namespace {
 
 struct Scripts : vk2::test::ScriptHost {
   Scripts() {
+    // Under an instruction counter a run takes fifty times as long; the time bound would end
+    // it there.
+    vk2::ScriptLimits limits = vk2::CurrentScriptLimits();
+    limits.maxRunMs = 0;
+    vk2::SetScriptLimits(limits);
     lua = luaL_newstate();
     luaL_openlibs(lua);
   }
@@ -31,6 +37,16 @@ Scripts& Shared() {
   return *scripts;
 }
 
+// One run each, kept out of line so that an instruction count (valgrind --tool=callgrind,
+// then callgrind_annotate --inclusive=yes) shows the two side by side under these names.
+[[gnu::noinline]] bool RunOurs(Scripts& s, const vk2::TString& script) {
+  return s.engine->Run(script, nullptr, s.self.Get(), nullptr, nullptr) == 0;
+}
+
+[[gnu::noinline]] bool RunLua(Scripts& s, const char* lua) {
+  return luaL_dostring(s.lua, lua) == 0;
+}
+
 void Compare(benchmark::State& state, const std::string& ours, const char* lua) {
   using Clock = std::chrono::steady_clock;
   Scripts& s = Shared();
@@ -38,12 +54,12 @@ void Compare(benchmark::State& state, const std::string& ours, const char* lua) 
   Clock::duration oursTime{}, luaTime{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    if (s.engine->Run(script, nullptr, s.self.Get(), nullptr, nullptr) != 0) {
+    if (!RunOurs(s, script)) {
       state.SkipWithError("script failed");
       return;
     }
     const auto t1 = Clock::now();
-    if (luaL_dostring(s.lua, lua) != 0) {
+    if (!RunLua(s, lua)) {
       state.SkipWithError("lua failed");
       return;
     }
@@ -74,6 +90,15 @@ void FunctionCalls(benchmark::State& state) {
           "local function f(a) return a + 1 end local x = 0 for i = 1, 2000 do x = f(x) end");
 }
 
+// Recursion: every call makes its argument frame and runs the function's text anew.
+void RecursiveCalls(benchmark::State& state) {
+  Compare(state,
+          "fib = \"if ($params[0] < 2) { return ($params[0]); } return (fib($params[0] - 1) + "
+          "fib($params[0] - 2));\"; $r = fib(24);",
+          "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+          "local r = fib(24)");
+}
+
 void MemberUpdates(benchmark::State& state) {
   Compare(state, "count = 0; for ($i in 1 to 10000) { this.count = this.count + 1; }",
           "local o = {count = 0} for i = 1, 10000 do o.count = o.count + 1 end");
@@ -99,6 +124,7 @@ BENCHMARK(CountingLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ArithmeticWhile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StringAppends)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FunctionCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecursiveCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MemberUpdates)->Unit(benchmark::kMicrosecond);
 BENCHMARK(NestedLoops)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ArrayAppends)->Unit(benchmark::kMicrosecond);

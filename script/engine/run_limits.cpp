@@ -13,6 +13,7 @@ namespace {
 thread_local uint32_t tRecursionDepth = 0;
 thread_local uint32_t tExpressionDepth = 0;
 thread_local uintptr_t tStackLow = 0;
+thread_local GuardDepths tPeaks;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kStackReserve = 1024 * 1024;
@@ -57,7 +58,29 @@ bool StackNearlyExhausted() {
   return low > 1 && here < low + kStackReserve;
 }
 
+bool StackHasRoom(size_t bytes) {
+  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  uintptr_t low = StackLow();
+  return low <= 1 || here >= low + kStackReserve + bytes;
+}
+
+GuardDepths CurrentGuardDepths() {
+  return GuardDepths{tRecursionDepth, tExpressionDepth};
+}
+
+GuardDepths ExchangeGuardPeaks(GuardDepths peaks) {
+  GuardDepths old = tPeaks;
+  tPeaks = peaks;
+  return old;
+}
+
+void RaiseGuardPeaks(GuardDepths reached) {
+  if (reached.recursion > tPeaks.recursion) tPeaks.recursion = reached.recursion;
+  if (reached.expression > tPeaks.expression) tPeaks.expression = reached.expression;
+}
+
 RecursionGuard::RecursionGuard() {
+  if (tRecursionDepth > tPeaks.recursion) tPeaks.recursion = tRecursionDepth;
   if (tRecursionDepth > kMaxDepth || StackNearlyExhausted()) {
     RaiseScriptError(u"Script recursed too deep");
   }
@@ -73,6 +96,7 @@ uint32_t RecursionGuard::Depth() {
 }
 
 ExpressionGuard::ExpressionGuard() {
+  if (tExpressionDepth > tPeaks.expression) tPeaks.expression = tExpressionDepth;
   if (tExpressionDepth >= kMaxDepth || StackNearlyExhausted()) {
     RaiseScriptError(u"Expression nested too deep");
   }

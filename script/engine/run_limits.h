@@ -3,6 +3,7 @@
 // while it runs) and never need a lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vk2 {
@@ -29,6 +30,18 @@ class ExpressionGuard {
   ExpressionGuard(const ExpressionGuard&) = delete;
   ExpressionGuard& operator=(const ExpressionGuard&) = delete;
 };
+
+// The depths of both guards on this thread: where they stand, or the deepest each was entered at.
+struct GuardDepths {
+  uint32_t recursion = 0;
+  uint32_t expression = 0;
+};
+GuardDepths CurrentGuardDepths();
+// Sets the deepest entries seen to `peaks` and answers those seen before. Each guard entered
+// raises its peak to the depth it was entered at, so a parse can learn how deep it went.
+GuardDepths ExchangeGuardPeaks(GuardDepths peaks);
+// Raises the peaks as entering guards at those depths would (a block passed over in one step).
+void RaiseGuardPeaks(GuardDepths reached);
 
 // The bounds every script runs within, as one group of settings. A zero work or memory bound
 // is no bound.
@@ -68,5 +81,7 @@ uint64_t MaxValueBytes();
 
 // True when less than a safe reserve of the current thread's stack is left.
 bool StackNearlyExhausted();
+// True when `bytes` more than that reserve are left (or the stack's bounds are unknown).
+bool StackHasRoom(size_t bytes);
 
 }  // namespace vk2

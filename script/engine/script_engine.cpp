@@ -60,9 +60,38 @@ void ScriptEngine::ReleaseAllObjects() {
     object->Release();
 }
 
+namespace {
+
+// What a run hands back: a copy of its value, or the value itself where that is a plain text or
+// number that nothing else holds or has named (as most results are: made by the last operator).
+RefPtr<ScriptDataObject> ResultOf(Value& value) {
+  ScriptDataObject* data = ScriptDataObject::From(value.Get());
+  if (data && value.Owned() && data->RefCount() == 1 && data->Count() == 0 && !data->ReadOnly() &&
+      data->Uid() == 0 && data->Name().IsEmpty()) {
+    return RefPtr<ScriptDataObject>(data);
+  }
+  RefPtr<ScriptDataObject> copy = ScriptDataObject::Make();
+  copy->Assign(value.Get(), false);
+  return copy;
+}
+
+}  // namespace
+
 int32_t ScriptEngine::Run(const TString& script, MScriptObject** result, MScriptObject* self,
                           MScriptObject* scope, MScriptObject* owner) {
   if (script.IsEmpty()) return 0;
+  return Execute(script, result, self, scope, nullptr, nullptr, owner);
+}
+
+int32_t ScriptEngine::RunCall(const TString& script, MScriptObject** result, MScriptObject* self,
+                              ScriptObject* frame, MScriptObject* params, MScriptObject* owner) {
+  if (script.IsEmpty()) return 0;
+  return Execute(script, result, self, nullptr, frame, params, owner);
+}
+
+int32_t ScriptEngine::Execute(const TString& script, MScriptObject** result, MScriptObject* self,
+                              MScriptObject* scope, ScriptObject* ready, MScriptObject* params,
+                              MScriptObject* owner) {
   const bool tookLock = !InterpreterLock::HeldByThisThread();
   InterpreterLockScope locked;
   RunBudgetScope budget(tookLock);
@@ -72,20 +101,27 @@ int32_t ScriptEngine::Run(const TString& script, MScriptObject** result, MScript
   TString failure;
   try {
     tokens = CachedTokens(script);
-    frame = ScriptObject::Make();
-    if (scope) frame->SetBaseOfNewObject(scope);
+    if (ready) {
+      frame = RefPtr<ScriptObject>(ready);
+    } else {
+      frame = ScriptObject::Make();
+      if (scope) frame->SetBaseOfNewObject(scope);
+    }
     interpreter.emplace(this, *tokens, self, frame.Get());
-    Interpreter::FindLocal(frame.Get(), ParamsName(), true);
+    // The arguments, or an empty list made in this frame when no scope has one.
+    if (!ready) {
+      Value found = Interpreter::FindLocal(frame.Get(), ParamsName(), ParamsHash(), true);
+      params = found.Get();  // the frame or its scope keeps it for the run
+    }
+    interpreter->KnowParams(params);
     Value value;
     {
       RecursionGuard guard;
       value = interpreter->RunScript();
     }
     if (result) {
-      RefPtr<ScriptDataObject> copy = ScriptDataObject::Make();
-      copy->Assign(value.Get(), false);
       if (*result) (*result)->Release();
-      *result = copy.Detach();
+      *result = ResultOf(value).Detach();
     }
     return 0;
   } catch (const ScriptError& error) {

@@ -33,6 +33,11 @@ class ScriptEngine final : public ComObject<ScriptEngine, SilentFace<MScriptEngi
   int32_t WriteConsole(int32_t level, const TString& text) override;
   bool IsValidName(const TString& text) override;
 
+  // A call of a script function from a running script: Run with `frame`, already holding the
+  // call's `params` and based on the caller's frame, as the run's own frame.
+  int32_t RunCall(const TString& script, MScriptObject** result, MScriptObject* self,
+                  ScriptObject* frame, MScriptObject* params, MScriptObject* owner);
+
   MScriptObject* GlobalRoot();
   const std::shared_ptr<ScriptConsole>& Console() const { return console_; }
   // The next UID to hand out (tests seed it).
@@ -44,6 +49,10 @@ class ScriptEngine final : public ComObject<ScriptEngine, SilentFace<MScriptEngi
   ScriptEngine(std::shared_ptr<ScriptConsole> console, uint32_t uidSeed);
   ~ScriptEngine() override;
 
+  // Run's work: on a new frame based on `scope`, or on `ready` (with its `params`) when given.
+  int32_t Execute(const TString& script, MScriptObject** result, MScriptObject* self,
+                  MScriptObject* scope, ScriptObject* ready, MScriptObject* params,
+                  MScriptObject* owner);
   void ReportError(const TString& script, uint32_t position, const TString& message,
                    MScriptObject* owner, MScriptObject* frame);
 

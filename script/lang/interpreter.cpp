@@ -17,7 +17,17 @@ Interpreter::Interpreter(ScriptEngine* engine, const TokenList& tokens, MScriptO
       tokens_(tokens.tokens.data()),
       count_(static_cast<uint32_t>(tokens.tokens.size())),
       self_(self),
-      frame_(frame) {}
+      frame_(frame) {
+  slots_ = inlineSlots_;
+  if (tokens.localSlots > kInlineSlots) {
+    moreSlots_ = std::make_unique<MScriptObject*[]>(tokens.localSlots);
+    slots_ = moreSlots_.get();
+  }
+}
+
+void Interpreter::KnowParams(MScriptObject* params) {
+  if (list_.paramsSlot != TokenList::kNoSlot) slots_[list_.paramsSlot] = params;
+}
 
 Value Interpreter::FindLocal(MScriptObject* frame, const TString& name, bool create) {
   return FindLocal(frame, name, HashName(name), create);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/util/ref_ptr.h"
@@ -28,6 +29,10 @@ class Interpreter {
   Value RunScript();
   // The read position just after the current token: where an error report puts its marker.
   uint32_t Position() const { return tokens_[index_].end; }
+
+  // What `$params` stands for in this run, known before it starts: the run's lookups of it then
+  // find it without searching the frames.
+  void KnowParams(MScriptObject* params);
 
   // A `$` name in a frame: the frame and its scopes (the callers' frames) are searched, ending
   // before the shared built-in base objects; created in the frame when missing and asked to.
@@ -68,10 +73,15 @@ class Interpreter {
     if (Kind() != kind) RaiseScriptError(message);
   }
 
-  // Statements. Those answering bool answer true when a return ended the script.
+  // Statements. Those answering bool answer true when a return ended the script; a sequence
+  // or block stores its value where asked (null: not wanted).
   bool ExecSequence(Value* value);
   bool Block(bool execute, Value* value);
   void PassOverBlock();
+  // The block at the cursor, run, or parsed without running it (passed over in one step once
+  // that parse is known). True when a return ended the script.
+  bool ConditionalBlock(bool run);
+  void PassOverSkippedBlock();
   bool IfStatement();
   bool ForeachStatement();
   bool WhileStatement();
@@ -79,14 +89,18 @@ class Interpreter {
   Value ReturnStatement();
 
   // Expressions, loosest first.
+  // The levels below Evaluate each have one caller; kept in their caller's body, an operand
+  // passes through fewer calls.
   Value Evaluate();
-  Value Comparison();
-  Value Additive();
+  [[gnu::always_inline]] inline Value Comparison();
+  [[gnu::always_inline]] inline Value Additive();
+  Value Compare(int32_t op, const Value& left, const Value& right);
   Value Multiplicative();
   Value Postfix();
-  void Primary(Operand& op);
-  void ResolveName(const TString& name, Operand& op);
+  [[gnu::always_inline]] inline void Primary(Operand& op);
+  void ResolveName(const TString& name, size_t hash, Operand& op);
   Value CallValue(Operand& op);
+  Value CallScript(ScriptDataObject* function, MScriptObject* caller, ScriptDataObject* params);
   Value ArrayLiteral();
   Value LiteralValue(uint32_t index);
   // The variable a "$" token names in this run's frame chain (made in the frame when missing).
@@ -103,9 +117,14 @@ class Interpreter {
   MScriptObject* frame_;
   bool skip_ = false;
   Value returnValue_;  // set by the return statement that ends the script
-  // What each "$" token found, by token index: variables never leave the frames of a running
-  // script and a name found once is found the same way again, so loops look each up once.
-  std::vector<MScriptObject*> locals_;
+  // What each "$" name found, by its slot: variables never leave the frames of a running script
+  // and a name found once is found the same way again, so a run looks each name up once.
+  static constexpr uint32_t kInlineSlots = 8;
+  MScriptObject* inlineSlots_[kInlineSlots] = {};
+  std::unique_ptr<MScriptObject*[]> moreSlots_;
+  MScriptObject** slots_;
+  // While a skipped block is learned: the local tokens looked up.
+  std::vector<uint32_t>* touched_ = nullptr;
 };
 
 }  // namespace vk2

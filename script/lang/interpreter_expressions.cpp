@@ -5,6 +5,7 @@
 #include "script/engine/run_budget.h"
 #include "script/engine/run_limits.h"
 #include "script/engine/script_engine.h"
+#include "script/lang/frame_pool.h"
 #include "script/lang/interpreter.h"
 #include "script/lang/operators.h"
 #include "script/lang/script_error.h"
@@ -15,6 +16,9 @@
 
 namespace vk2 {
 namespace {
+
+// Before the first operand of a chain.
+constexpr int32_t kNoOperator = -1;
 
 bool IsComparison(int32_t kind) {
   return kind >= kTokEqual && kind <= kTokLessEqual;
@@ -69,25 +73,38 @@ bool IsReadOnlyData(MScriptObject* value) {
 
 Value Interpreter::Evaluate() {
   ExpressionGuard guard;
+  // A value or local alone is what the whole descent would answer for it.
+  if (Cur().lone) {
+    const uint32_t index = index_;
+    if (Kind() == kTokLocal) {
+      Value local = Local(index);
+      Advance();
+      return local;
+    }
+    Advance();
+    return LiteralValue(index);
+  }
   Value left = Comparison();
   for (;;) {
     int32_t op = Kind();
     if (op != kTokAnd && op != kTokOr && op != kTokXor) return left;
     Advance();
-    if (skip_) {
-      Comparison();
-      continue;
+    // One place parses the right side (the levels below are kept in this body): passed over
+    // while skipping and where the left side decides.
+    const bool skipping = skip_;
+    bool leftTrue = false;
+    bool decided = false;
+    if (!skipping) {
+      leftTrue = TruthOf(left.Get());
+      decided = (op == kTokAnd && !leftTrue) || (op == kTokOr && leftTrue);
     }
-    bool leftTrue = TruthOf(left.Get());
     Value right;
-    bool rightEvaluated = false;
-    if ((op == kTokAnd && !leftTrue) || (op == kTokOr && leftTrue)) {
-      SkipScope scope(this, true);
-      Comparison();
-    } else {
+    {
+      SkipScope scope(this, skipping || decided);
       right = Comparison();
-      rightEvaluated = true;
     }
+    if (skipping) continue;
+    const bool rightEvaluated = !decided;
     bool result;
     if (rightEvaluated && !ScriptDataObject::From(right.Get())) {
       result = false;
@@ -110,39 +127,47 @@ Value Interpreter::Evaluate() {
 }
 
 Value Interpreter::Comparison() {
-  Value left = Additive();
-  while (IsComparison(Kind())) {
-    int32_t op = Kind();
-    Advance();
+  Value left;
+  int32_t op = kNoOperator;
+  for (;;) {
     Value right = Additive();
-    if (skip_) continue;
-    Order order = CompareValues(left.Get(), right.Get());
-    bool result = false;
-    switch (op) {
-      case kTokEqual:
-        result = order == Order::kEqual;
-        break;
-      case kTokNotEqual:
-        result = order != Order::kEqual;
-        break;
-      case kTokGreater:
-        result = order == Order::kGreater;
-        break;
-      case kTokGreaterEqual:
-        result = order == Order::kGreater || order == Order::kEqual;
-        break;
-      case kTokLess:
-        result = order == Order::kLess;
-        break;
-      case kTokLessEqual:
-        result = order == Order::kLess || order == Order::kEqual;
-        break;
-      default:
-        break;
+    if (op == kNoOperator) {
+      left = std::move(right);
+    } else if (!skip_) {
+      left = Compare(op, left, right);
     }
-    left = Value::Borrow(TruthValue(result));
+    if (!IsComparison(Kind())) return left;
+    op = Kind();
+    Advance();
   }
-  return left;
+}
+
+Value Interpreter::Compare(int32_t op, const Value& left, const Value& right) {
+  Order order = CompareValues(left.Get(), right.Get());
+  bool result = false;
+  switch (op) {
+    case kTokEqual:
+      result = order == Order::kEqual;
+      break;
+    case kTokNotEqual:
+      result = order != Order::kEqual;
+      break;
+    case kTokGreater:
+      result = order == Order::kGreater;
+      break;
+    case kTokGreaterEqual:
+      result = order == Order::kGreater || order == Order::kEqual;
+      break;
+    case kTokLess:
+      result = order == Order::kLess;
+      break;
+    case kTokLessEqual:
+      result = order == Order::kLess || order == Order::kEqual;
+      break;
+    default:
+      break;
+  }
+  return Value::Borrow(TruthValue(result));
 }
 
 RefPtr<MScriptObject> Interpreter::Binary(int32_t kind, MScriptObject* left, MScriptObject* right) {
@@ -179,13 +204,18 @@ RefPtr<MScriptObject> Interpreter::Binary(int32_t kind, MScriptObject* left, MSc
 }
 
 Value Interpreter::Additive() {
-  Value left = Multiplicative();
+  Value left;
+  int32_t op = kNoOperator;
   for (;;) {
-    int32_t op = Kind();
+    Value right = Multiplicative();
+    if (op == kNoOperator) {
+      left = std::move(right);
+    } else if (!skip_) {
+      left = Binary(op, left.Get(), right.Get());
+    }
+    op = Kind();
     if (op != kTokPlus && op != kTokMinus && op != kTokConcat) return left;
     Advance();
-    Value right = Multiplicative();
-    if (!skip_) left = Binary(op, left.Get(), right.Get());
   }
 }
 
@@ -356,12 +386,12 @@ Value Interpreter::Postfix() {
 }
 
 Value Interpreter::Local(uint32_t index) {
-  if (locals_.empty()) locals_.resize(count_, nullptr);
-  if (MScriptObject* known = locals_[index]) return Value::Borrow(known);
+  if (touched_) touched_->push_back(index);
   const Token& token = tokens_[index];
+  if (MScriptObject* known = slots_[token.slot]) return Value::Borrow(known);
   Value found = FindLocal(frame_, token.text, token.hash, true);
-  // The frame keeps what it made or found for the whole run, so the cache may borrow it.
-  locals_[index] = found.Get();
+  // The frame keeps what it made or found for the whole run, so the table may borrow it.
+  slots_[token.slot] = found.Get();
   return found;
 }
 
@@ -391,10 +421,10 @@ void Interpreter::Primary(Operand& op) {
       return;
     }
     case kTokName: {
-      TString name = Cur().text;
+      const Token& name = Cur();  // the list outlives the run
       Advance();
       op.lvalue = true;
-      if (!skip_) ResolveName(name, op);
+      if (!skip_) ResolveName(name.text, name.hash, op);
       return;
     }
     case kTokLocal: {
@@ -447,12 +477,18 @@ void Interpreter::Primary(Operand& op) {
   }
 }
 
-void Interpreter::ResolveName(const TString& name, Operand& op) {
+void Interpreter::ResolveName(const TString& name, size_t hash, Operand& op) {
   if (!self_) RaiseScriptError(u"Child referenced without child context.");
   Value walk(self_);
   while (walk) {
     Value member;
-    if (walk->FindMember(name, member.Put(), false)) {
+    // An object of this module other than a data item (which may stand for another object)
+    // answers FindMember with its plain lookup: asked directly, the name's hash is known.
+    ScriptNode* node = ScriptNode::From(walk.Get());
+    const bool found = node && walk->GetKind() != kScriptKindData
+                           ? node->FindMemberPlain(name, hash, member.Put(), false)
+                           : walk->FindMember(name, member.Put(), false);
+    if (found) {
       op.value = member;
       op.owner = walk;
       return;
@@ -507,14 +543,23 @@ Value Interpreter::CallValue(Operand& op) {
   if (skip_) return nullptr;
   CountScriptStep();
   params->Assign(nullptr, false);
-  RefPtr<ScriptObject> callFrame = ScriptObject::Make();
-  callFrame->AddChild(params.Get());
-  callFrame->SetBaseOfNewObject(frame_);
   MScriptObject* callee = op.value.Get();
-  if (!callee) RaiseScriptError(u"This is neither a compiled-in function nor a script.");
+  if (!callee) {
+    RaiseScriptError(u"This is neither a compiled-in function nor a script.");
+  }
   Value caller;
   MScriptObject* owner = op.owner ? op.owner.Get() : self_;
   if (owner) owner->Resolve(caller.Put());
+  // A script function of this engine runs straight on one frame that holds its arguments:
+  // what its own Call would do through a second frame based on this one.
+  ScriptDataObject* function = ScriptDataObject::From(callee);
+  if (function && static_cast<MScriptObject*>(function) == callee &&
+      ModuleEngine() == static_cast<MScriptEngine*>(engine_)) {
+    return CallScript(function, caller.Get(), params.Get());
+  }
+  RefPtr<ScriptObject> callFrame = ScriptObject::Make();
+  callFrame->AddChild(params.Get());
+  callFrame->SetBaseOfNewObject(frame_);
   Value result;
   bool ok = callee->Call(result.Put(), engine_, reinterpret_cast<uintptr_t>(self_), caller.Get(),
                          callFrame.Get());
@@ -522,6 +567,23 @@ Value Interpreter::CallValue(Operand& op) {
     if (callee->GetKind() == kScriptKindData) RaiseScriptError(TString());
     RaiseScriptError(TString::Format(u"Function call %s failed", NameOf(callee)));
   }
+  return result ? result : NewEmpty();
+}
+
+Value Interpreter::CallScript(ScriptDataObject* function, MScriptObject* caller,
+                              ScriptDataObject* params) {
+  // The text stays alive even if the script replaces the function's value.
+  TString script = function->Text();
+  // An empty value or an array runs nothing and answers an empty value.
+  if (script.IsEmpty() || function->Count() != 0) return NewEmpty();
+  RefPtr<ScriptObject> frame = TakeCallFrame(frame_);
+  frame->AddChild(params);
+  Value result;
+  const bool ok =
+      engine_->RunCall(script, result.Put(), caller, frame.Get(), params, function) == 0;
+  ReturnCallFrame(std::move(frame));
+  // The run has reported its error; the callers only say where they were.
+  if (!ok) RaiseScriptError(TString());
   return result ? result : NewEmpty();
 }
 

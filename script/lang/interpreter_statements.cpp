@@ -1,6 +1,10 @@
 // Statements, executed as they are parsed: sequences, blocks, return, if and the three loops.
 // Loops run their body again by moving the cursor back to it; a body that does not run is
 // passed over to the closing brace found when the text was read into tokens.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "script/engine/run_budget.h"
 #include "script/engine/run_limits.h"
 #include "script/lang/interpreter.h"
@@ -57,7 +61,8 @@ bool Interpreter::ExecSequence(Value* value) {
     }
     if (returned) return true;
   }
-  *value = current ? current : (skip_ ? nullptr : NewEmpty());
+  // A block's value is not wanted (null): only the whole script's is.
+  if (value) *value = current ? current : (skip_ ? nullptr : NewEmpty());
   return false;
 }
 
@@ -86,6 +91,98 @@ void Interpreter::PassOverBlock() {
   Advance();
 }
 
+bool Interpreter::ConditionalBlock(bool run) {
+  SkipScope scope(this, !run);
+  if (run) return Block(true, nullptr);
+  PassOverSkippedBlock();
+  return false;
+}
+
+namespace {
+
+// Passing over a block in one step stands for parsing it only where that parse could not have
+// run out of stack or depth: blocks of modest nesting, with room to spare.
+constexpr uint32_t kMaxPassedOverDepth = 32;
+constexpr size_t kPassOverStackRoom = 256 * 1024;
+
+// Learning what a skipped block does: collects the locals it looks up and how deep it goes,
+// and leaves the enclosing learner (if any) as it would have been after the same parse.
+class BlockLearner {
+ public:
+  explicit BlockLearner(std::vector<uint32_t>*& touched)
+      : touched_(touched), outer_(touched), start_(CurrentGuardDepths()) {
+    touched_ = &locals_;
+    outerPeaks_ = ExchangeGuardPeaks(start_);
+  }
+  ~BlockLearner() {
+    peaks_ = ExchangeGuardPeaks(outerPeaks_);
+    GuardDepths merged = outerPeaks_;
+    merged.recursion = std::max(merged.recursion, peaks_.recursion);
+    merged.expression = std::max(merged.expression, peaks_.expression);
+    ExchangeGuardPeaks(merged);
+    touched_ = outer_;
+    if (outer_) outer_->insert(outer_->end(), locals_.begin(), locals_.end());
+  }
+  BlockLearner(const BlockLearner&) = delete;
+  BlockLearner& operator=(const BlockLearner&) = delete;
+
+  // After the parse: what it did, one local per slot.
+  std::unique_ptr<SkippedBlock> Learned(const Token* tokens, uint32_t end) {
+    GuardDepths peaks = ExchangeGuardPeaks(start_);
+    ExchangeGuardPeaks(peaks);
+    auto block = std::make_unique<SkippedBlock>();
+    block->end = end;
+    block->recursionDepth = peaks.recursion - start_.recursion;
+    block->expressionDepth = peaks.expression - start_.expression;
+    std::vector<uint32_t> seen;
+    for (uint32_t index : locals_) {
+      uint32_t slot = tokens[index].slot;
+      if (std::find(seen.begin(), seen.end(), slot) != seen.end()) continue;
+      seen.push_back(slot);
+      block->locals.push_back(index);
+    }
+    return block;
+  }
+
+ private:
+  std::vector<uint32_t>*& touched_;
+  std::vector<uint32_t>* outer_;
+  std::vector<uint32_t> locals_;
+  GuardDepths start_;
+  GuardDepths outerPeaks_;
+  GuardDepths peaks_;
+};
+
+}  // namespace
+
+void Interpreter::PassOverSkippedBlock() {
+  const uint32_t open = index_;
+  if (const SkippedBlock* known = list_.SkippedBlockAt(open)) {
+    const GuardDepths now = CurrentGuardDepths();
+    if (known->recursionDepth <= kMaxPassedOverDepth &&
+        known->expressionDepth <= kMaxPassedOverDepth &&
+        now.recursion + known->recursionDepth <= RecursionGuard::kMaxDepth &&
+        now.expression + known->expressionDepth < ExpressionGuard::kMaxDepth &&
+        StackHasRoom(kPassOverStackRoom)) {
+      for (uint32_t local : known->locals)
+        Local(local);
+      RaiseGuardPeaks(GuardDepths{now.recursion + known->recursionDepth,
+                                  now.expression + known->expressionDepth});
+      index_ = known->end;
+      return;
+    }
+    Block(true, nullptr);
+    return;
+  }
+  std::unique_ptr<SkippedBlock> learned;
+  {
+    BlockLearner learner(touched_);
+    Block(true, nullptr);
+    learned = learner.Learned(tokens_, index_);
+  }
+  list_.LearnSkippedBlock(open, std::move(learned));
+}
+
 Value Interpreter::ReturnStatement() {
   Advance();  // return
   Value result;
@@ -112,11 +209,7 @@ bool Interpreter::IfStatement() {
   Advance();
   Expect(kTokOpenBrace, u"If blocks require curly braces.");
   bool taken = !outerSkip && TruthOf(condition.Get());
-  Value ignored;
-  {
-    SkipScope scope(this, outerSkip || !taken);
-    if (Block(true, &ignored)) return true;
-  }
+  if (ConditionalBlock(taken)) return true;
   while (Kind() == kTokElse) {
     Advance();
     if (Kind() == kTokIf) {
@@ -132,15 +225,13 @@ bool Interpreter::IfStatement() {
       Advance();
       Expect(kTokOpenBrace, u"Else-if blocks require curly braces.");
       bool run = evaluate && TruthOf(condition.Get());
-      SkipScope scope(this, !run);
-      if (Block(true, &ignored)) return true;
+      if (ConditionalBlock(run)) return true;
       taken = taken || run;
       continue;
     }
     Expect(kTokOpenBrace, u"Else blocks require curly braces.");
     bool run = !outerSkip && !taken;
-    SkipScope scope(this, !run);
-    if (Block(true, &ignored)) return true;
+    if (ConditionalBlock(run)) return true;
     break;
   }
   return false;
@@ -177,8 +268,7 @@ bool Interpreter::ForeachStatement() {
       // Hold the member: assigning it may free the array's members (foreach ($a in $a)).
       Value member(array->MemberAt(i));
       if (variable) variable->Assign(member.Get(), false);
-      Value ignored;
-      if (Block(true, &ignored)) return true;
+      if (Block(true, nullptr)) return true;
       index_ = body;
     }
   }
@@ -200,8 +290,7 @@ bool Interpreter::WhileStatement() {
       ScriptDataObject* data = ScriptDataObject::From(condition.Get());
       if (!data || !DataTruth(data)) break;
       CountScriptStep();
-      Value ignored;
-      if (Block(true, &ignored)) return true;
+      if (Block(true, nullptr)) return true;
       index_ = conditionStart;
       condition = Evaluate();
       Expect(kTokCloseParen, u"Mismatched parentheses in While statement.");
@@ -255,8 +344,7 @@ bool Interpreter::ForStatement() {
       } else if (variable) {
         variable->Assign(ScriptDataObject::MakeNumber(counter).Get(), false);
       }
-      Value ignored;
-      if (Block(true, &ignored)) return true;
+      if (Block(true, nullptr)) return true;
       index_ = body;
       double next = counter + step;
       if (next == counter) RaiseScriptError(u"For loop step must move the counter toward the end");

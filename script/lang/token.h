@@ -74,8 +74,13 @@ struct Token {
   // Value tokens only: the text read as a number, worked out once per script text.
   bool isNumber = false;
   double number = 0;
-  // Local names: the hash of the name (HashName), for lookups without hashing it again.
+  // Local and plain names: the hash of the name (HashName), for lookups without hashing it again.
   size_t hash = 0;
+  // Local names: the same number for every token of the same name in one text, counted from 0,
+  // so that a run keeps what each name found in a short table.
+  uint32_t slot = 0;
+  // Value and local tokens: the next token ends the expression, so the token is its whole value.
+  bool lone = false;
   // "{" tokens: the index of the matching "}" in the token list, or kNoMatchingBrace.
   uint32_t matchingBrace = kNoMatchingBrace;
 };

@@ -16,15 +16,32 @@ namespace {
 // over rather than tracking use.
 constexpr size_t kMaxEntries = 2048;
 
+// Callers' buffers pinned beyond this are let go (the texts are found by their characters again).
+constexpr size_t kMaxPinned = 4096;
+
 struct Cache {
   std::mutex mutex;
   // Keyed by the characters; the view points into the entry's own copy of the text.
   std::unordered_map<std::u16string_view, std::shared_ptr<const TokenList>> byText;
-  // Keyed by the buffer of the entry's own copy: a text the interpreter passes on from an
-  // entry (the usual case, strings being copy-on-write) is found without hashing it. The entry
-  // keeps that buffer alive, so the address cannot come back with other characters.
+  // Keyed by a buffer that the cache keeps alive and unchanged (strings are copy-on-write, so
+  // holding a buffer makes every writer copy it): the entry's own copy, or a caller's text
+  // found once by its characters and pinned. A function's text is passed from its value on
+  // every call, so its later calls find the list without hashing the text.
   std::unordered_map<const char16_t*, std::shared_ptr<const TokenList>> byBuffer;
+  std::vector<TString> pinned;
 };
+
+// Under the cache's lock: remembers `source`'s buffer for `list`.
+void Pin(Cache& cache, const TString& source, const std::shared_ptr<const TokenList>& list) {
+  const char16_t* buffer = source.RawPointer();
+  if (!buffer || buffer == list->source.RawPointer()) return;
+  if (cache.pinned.size() >= kMaxPinned) {
+    for (const TString& text : cache.pinned)
+      cache.byBuffer.erase(text.RawPointer());
+    cache.pinned.clear();
+  }
+  if (cache.byBuffer.emplace(buffer, list).second) cache.pinned.push_back(source);
+}
 
 Cache& TheCache() {
   static Cache cache;  // emptied at module shutdown, freed with the module
@@ -46,19 +63,58 @@ void MatchBraces(std::vector<Token>& tokens) {
   }
 }
 
+// Numbers the local names: every token of one name gets the same slot.
+void NumberLocals(TokenList& list) {
+  std::unordered_map<TString, uint32_t, TStringHasher, TStringEqual> slots;
+  for (Token& token : list.tokens) {
+    if (token.kind != kTokLocal) continue;
+    auto [it, added] = slots.emplace(token.text, static_cast<uint32_t>(slots.size()));
+    token.slot = it->second;
+  }
+  list.localSlots = static_cast<uint32_t>(slots.size());
+  auto params = slots.find(ParamsName());
+  if (params != slots.end()) list.paramsSlot = params->second;
+}
+
+// A literal or local that ends its expression by itself: nothing after it can continue one.
+void MarkLoneOperands(std::vector<Token>& tokens) {
+  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].kind != kTokValue && tokens[i].kind != kTokLocal) continue;
+    switch (tokens[i + 1].kind) {
+      case kTokCloseParen:
+      case kTokCloseBracket:
+      case kTokCloseBrace:
+      case kTokComma:
+      case kTokSemicolon:
+      case kTokTo:
+      case kTokStep:
+        tokens[i].lone = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 TokenList::~TokenList() {
+  if (skipped_) {
+    for (size_t i = 0; i < tokens.size(); ++i)
+      delete skipped_[i].load();
+  }
   if (!literals_) return;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (ScriptDataObject* item = literals_[i].load()) item->Release();
   }
 }
 
+void TokenList::MakeTables() {
+  literals_ = std::make_unique<std::atomic<ScriptDataObject*>[]>(tokens.size());
+  skipped_ = std::make_unique<std::atomic<SkippedBlock*>[]>(tokens.size());
+}
+
 ScriptDataObject* TokenList::LiteralItem(uint32_t index) const {
-  std::call_once(literalsMade_, [this] {
-    literals_ = std::make_unique<std::atomic<ScriptDataObject*>[]>(tokens.size());
-  });
   ScriptDataObject* item = literals_[index].load(std::memory_order_acquire);
   if (item) return item;
   const Token& token = tokens[index];
@@ -72,6 +128,18 @@ ScriptDataObject* TokenList::LiteralItem(uint32_t index) const {
   return expected;  // another thread made it first
 }
 
+const SkippedBlock* TokenList::SkippedBlockAt(uint32_t index) const {
+  return skipped_[index].load(std::memory_order_acquire);
+}
+
+void TokenList::LearnSkippedBlock(uint32_t index, std::unique_ptr<SkippedBlock> block) const {
+  SkippedBlock* expected = nullptr;
+  // Another thread may have learned the same block first; both learned the same.
+  if (skipped_[index].compare_exchange_strong(expected, block.get(), std::memory_order_acq_rel)) {
+    block.release();
+  }
+}
+
 std::shared_ptr<const TokenList> LexAll(const TString& source) {
   auto list = std::make_shared<TokenList>();
   // A copy of our own: the caller's buffer may belong to a module that is unloaded before the
@@ -83,7 +151,7 @@ std::shared_ptr<const TokenList> LexAll(const TString& source) {
     Token token = lexer.Current();
     if (token.kind == kTokValue) {
       token.isNumber = IsNumberText(token.text.c_str(), token.text.Length(), &token.number);
-    } else if (token.kind == kTokLocal) {
+    } else if (token.kind == kTokLocal || token.kind == kTokName) {
       token.hash = HashName(token.text);
     }
     list->tokens.push_back(std::move(token));
@@ -91,6 +159,9 @@ std::shared_ptr<const TokenList> LexAll(const TString& source) {
     if (kind == kTokEnd || kind == kTokError) break;
   }
   MatchBraces(list->tokens);
+  NumberLocals(*list);
+  MarkLoneOperands(list->tokens);
+  list->MakeTables();
   return list;
 }
 
@@ -106,17 +177,22 @@ std::shared_ptr<const TokenList> CachedTokens(const TString& source) {
       }
     }
     auto it = cache.byText.find(std::u16string_view(source.c_str(), source.Length()));
-    if (it != cache.byText.end()) return it->second;
+    if (it != cache.byText.end()) {
+      Pin(cache, source, it->second);
+      return it->second;
+    }
   }
   std::shared_ptr<const TokenList> list = LexAll(source);
   std::lock_guard<std::mutex> hold(cache.mutex);
   if (cache.byText.size() >= kMaxEntries) {
     cache.byText.clear();
     cache.byBuffer.clear();
+    cache.pinned.clear();
   }
   auto [it, added] =
       cache.byText.emplace(std::u16string_view(list->source.c_str(), list->source.Length()), list);
   if (added && list->source.RawPointer()) cache.byBuffer.emplace(list->source.RawPointer(), list);
+  Pin(cache, source, it->second);
   return it->second;
 }
 
@@ -125,6 +201,7 @@ void ClearTokenCache() {
   std::lock_guard<std::mutex> hold(cache.mutex);
   cache.byText.clear();
   cache.byBuffer.clear();
+  cache.pinned.clear();
 }
 
 }  // namespace vk2

@@ -32,6 +32,21 @@ TString UidTextOf(MScriptObject* object) {
 // caller reports, what it had copied is freed and the values are back under the bound.
 thread_local bool tCopyStoppedAtBound = false;
 
+// A key of up to nine digits, the usual index, read straight; ParseUnsigned reads the same
+// value from it, and reads every other key.
+bool ShortIndex(const TString& key, uint32_t* out) {
+  const uint32_t length = key.Length();
+  if (length == 0 || length > 9) return false;
+  const char16_t* chars = key.c_str();
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (chars[i] < u'0' || chars[i] > u'9') return false;
+    value = value * 10 + static_cast<uint32_t>(chars[i] - u'0');
+  }
+  *out = value;
+  return true;
+}
+
 void ReportUnder(ScriptDataObject* item, const TString& message) {
   ReportScriptError(ModuleEngine(), item->Name(), message);
 }
@@ -179,8 +194,8 @@ MUnknown* ScriptDataObject::ServedInterface(const Guid& iid) {
 }
 
 void* ScriptDataObject::InternalQueryInterface(const Guid& iid) {
-  if (iid == kIID_ScriptDataImpl) return this;
-  if (iid == kIID_ScriptDataEntity) return static_cast<ScriptDataEntity*>(this);
+  if (SameId(iid, kIID_ScriptDataImpl)) return this;
+  if (SameId(iid, kIID_ScriptDataEntity)) return static_cast<ScriptDataEntity*>(this);
   return ScriptNode::InternalQueryInterface(iid);
 }
 
@@ -314,7 +329,9 @@ MScriptObject* ScriptDataObject::GetMemberOrCreate(const TString& key, bool crea
     return nullptr;
   }
   uint32_t index = 0;
-  if (key.ParseUnsigned(&index) > 0) return GetAtOrCreate(index, create);
+  if (ShortIndex(key, &index) || key.ParseUnsigned(&index) > 0) {
+    return GetAtOrCreate(index, create);
+  }
   for (MScriptObject* member : members_) {
     TString name;
     member->GetName(&name);

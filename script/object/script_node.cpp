@@ -9,6 +9,7 @@
 #include "component/script/script_text.h"
 #include "interfaces/ids.h"
 #include "script/module_globals.h"
+#include "script/object/child_names.h"
 #include "script/object/native_function.h"
 #include "script/object/script_data_object.h"
 #include "script/object/tstring_hasher.h"
@@ -22,7 +23,7 @@ struct ScriptNode::Extras {
   bool helpNotAvailable = false;
   uintptr_t ownerValue = 0;
   std::vector<MScriptObject*> children;  // one reference each, in the order of addition
-  std::unordered_map<TString, MScriptObject*, TStringHasher, TStringEqual> byName;
+  ChildNames byName;
 };
 
 namespace {
@@ -37,6 +38,11 @@ bool LessIgnoringCase(const TString& a, const TString& b) {
 const TString& ParamsName() {
   static const TString name(u"params");
   return name;
+}
+
+size_t ParamsHash() {
+  static const size_t hash = HashName(ParamsName());
+  return hash;
 }
 
 ScriptNode* ScriptNode::From(MScriptObject* object) {
@@ -58,7 +64,7 @@ ScriptNode::~ScriptNode() {
   if (extras_) {
     std::vector<MScriptObject*> children;
     children.swap(extras_->children);
-    extras_->byName.clear();
+    extras_->byName.Clear();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       if (ScriptNode* node = From(*it)) node->ClearParentIf(this);
       (*it)->Release();
@@ -67,8 +73,46 @@ ScriptNode::~ScriptNode() {
   if (base_ && baseCounted_) base_->Release();
 }
 
+bool ScriptNode::ResetForReuse() {
+  std::vector<MScriptObject*> children;
+  MScriptObject* oldBase;
+  bool oldCounted;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (RefCount() != 1 || outer_ || Uid() != 0 || ReadOnly() || parent_ || !name_.IsEmpty()) {
+      return false;
+    }
+    if (extras_) {
+      const Extras& extras = *extras_;
+      if (extras.version != 0 || !extras.className.IsEmpty() || !extras.help.IsEmpty() ||
+          extras.helpNotAvailable || extras.ownerValue != 0) {
+        return false;
+      }
+      children.swap(extras_->children);
+      extras_->byName.Clear();
+    }
+    oldBase = base_;
+    oldCounted = baseCounted_;
+    HoldBase(SharedObjectBase());
+  }
+  // As the destructor lets them go: the last child first.
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (ScriptNode* node = From(*it)) node->ClearParentIf(this);
+    (*it)->Release();
+  }
+  if (oldBase && oldCounted) oldBase->Release();
+  children.clear();
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (extras_ && extras_->children.empty()) extras_->children.swap(children);  // keeps the room
+  return true;
+}
+
 ScriptNode::Extras& ScriptNode::MakeExtras() {
-  if (!extras_) extras_ = std::make_unique<Extras>();
+  if (!extras_) {
+    extras_ = std::make_unique<Extras>();
+    // The first children come together: a call's frame gets its arguments and locals.
+    extras_->children.reserve(4);
+  }
   return *extras_;
 }
 
@@ -120,17 +164,15 @@ bool ScriptNode::FindOwnChild(const TString& name, MScriptObject** out) {
 MScriptObject* ScriptNode::OwnChildBorrowed(const TString& name, size_t hash) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!extras_) return nullptr;
-  auto it = extras_->byName.find(HashedName{name, hash});
-  return it != extras_->byName.end() ? it->second : nullptr;
+  return extras_->byName.Find(name, hash);
 }
 
 bool ScriptNode::FindOwnChild(const TString& name, size_t hash, MScriptObject** out) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (extras_) {
-    auto it = extras_->byName.find(HashedName{name, hash});
-    if (it != extras_->byName.end()) {
-      it->second->AddRef();
-      *out = it->second;
+    if (MScriptObject* found = extras_->byName.Find(name, hash)) {
+      found->AddRef();
+      *out = found;
       return true;
     }
   }
@@ -161,7 +203,12 @@ MScriptObject* ScriptNode::BaseRaw() {
 }
 
 bool ScriptNode::FindMemberPlain(const TString& name, MScriptObject** out, bool create) {
-  if (FindOwnChild(name, out)) return true;
+  return FindMemberPlain(name, HashName(name), out, create);
+}
+
+bool ScriptNode::FindMemberPlain(const TString& name, size_t hash, MScriptObject** out,
+                                 bool create) {
+  if (FindOwnChild(name, hash, out)) return true;
   // The base answers without this object's lock held, so no chain of locks builds up.
   if (RefPtr<MScriptObject> base = BaseObject()) {
     if (base->FindMember(name, out, false)) return true;
@@ -189,7 +236,7 @@ RefPtr<MScriptObject> ScriptNode::CreateDataChild(const TString& name) {
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     Extras& extras = MakeExtras();
-    if (!name.IsEmpty()) extras.byName.emplace(name, item.Get());
+    if (!name.IsEmpty()) extras.byName.Add(name, item.Get());
     item->AddRef();
     extras.children.push_back(item.Get());
   }
@@ -226,17 +273,10 @@ bool ScriptNode::UpdateChildName(MScriptObject* child, bool add) {
   if (std::find(children.begin(), children.end(), child) == children.end()) return false;
   auto& byName = extras_->byName;
   if (!add) {
-    for (auto it = byName.begin(); it != byName.end(); ++it) {
-      if (it->second == child) {
-        byName.erase(it);
-        break;
-      }
-    }
+    byName.RemoveChild(child);
     return true;
   }
-  if (name.IsEmpty() || byName.count(name)) return false;
-  byName.emplace(name, child);
-  return true;
+  return !name.IsEmpty() && byName.Add(name, child);
 }
 
 void ScriptNode::GetName(TString* out) {
@@ -263,14 +303,7 @@ void ScriptNode::EnumerateChildren(ScriptObjectList* list, int32_t kind, bool in
   for (MScriptObject* child : extras_->children) {
     if (kind != kScriptKindAll && child->GetKind() != kind) continue;
     // Only children reachable by name are listed (a duplicate name hides the later child).
-    bool named = false;
-    for (const auto& [key, value] : extras_->byName) {
-      if (value == child) {
-        named = true;
-        break;
-      }
-    }
-    if (!named) continue;
+    if (!extras_->byName.HasChild(child)) continue;
     child->AddRef();
     list->Append(child);
   }
@@ -285,9 +318,9 @@ void ScriptNode::EnumerateNames(ScriptNameList* list, int32_t kind, bool include
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (!extras_) return;
-    for (const auto& [name, child] : extras_->byName) {
+    extras_->byName.ForEach([&](const TString& name, MScriptObject* child) {
       if (kind == kScriptKindAll || child->GetKind() == kind) own.push_back(name);
-    }
+    });
   }
   std::sort(own.begin(), own.end(), LessIgnoringCase);
   for (TString& name : own)
@@ -432,8 +465,8 @@ bool ScriptNode::SetBase(MScriptObject* base) {
 }
 
 void* ScriptNode::InternalQueryInterface(const Guid& iid) {
-  if (iid == kIID_ScriptNodeImpl) return this;
-  if (iid == kIID_MScriptObject) return static_cast<MScriptObject*>(this);
+  if (SameId(iid, kIID_ScriptNodeImpl)) return this;
+  if (SameId(iid, kIID_MScriptObject)) return static_cast<MScriptObject*>(this);
   return nullptr;
 }
 
@@ -450,7 +483,7 @@ bool ScriptNode::AddChildNode(MScriptObject* child) {
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     Extras& extras = MakeExtras();
-    duplicate = !extras.byName.emplace(name, child).second;
+    duplicate = !extras.byName.Add(name, child);
     child->AddRef();
     extras.children.push_back(child);
   }
@@ -472,13 +505,7 @@ bool ScriptNode::RemoveChildNode(MScriptObject* child) {
     auto it = std::find(children.begin(), children.end(), child);
     if (it == children.end()) return false;
     children.erase(it);
-    auto& byName = extras_->byName;
-    for (auto entry = byName.begin(); entry != byName.end(); ++entry) {
-      if (entry->second == child) {
-        byName.erase(entry);
-        break;
-      }
-    }
+    extras_->byName.RemoveChild(child);
   }
   if (ScriptNode* node = From(child)) node->ClearParentIf(this);
   child->Release();
@@ -494,10 +521,8 @@ bool ScriptNode::RemoveChildByNameNode(const TString& name) {
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (extras_) {
-      auto it = extras_->byName.find(name);
-      if (it != extras_->byName.end()) {
-        child = it->second;
-        extras_->byName.erase(it);
+      child = extras_->byName.Take(name);
+      if (child) {
         auto& children = extras_->children;
         children.erase(std::find(children.begin(), children.end(), child));
       }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -15,6 +16,15 @@
 #include "interfaces/script/script_object.h"
 
 namespace vk2 {
+
+// The identifiers the interpreter asks for on every value, compared as two words.
+inline bool SameId(const Guid& a, const Guid& b) {
+  static_assert(sizeof(Guid) == 16);
+  uint64_t x[2], y[2];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  return x[0] == y[0] && x[1] == y[1];
+}
 
 // Counts on the kit's one base; each kind lists the interfaces it serves in ServedInterface.
 class ScriptNode : public MScriptObject, public RefCounted {
@@ -74,6 +84,8 @@ class ScriptNode : public MScriptObject, public RefCounted {
   // Lookup steps 1 to 4 on this object alone: its children, its base, then creation. Data
   // items forward to here after resolving a UID, so a forward is one hop only.
   bool FindMemberPlain(const TString& name, MScriptObject** out, bool create);
+  // The same for a name whose hash (HashName) is known.
+  bool FindMemberPlain(const TString& name, size_t hash, MScriptObject** out, bool create);
   // The children table only, without the base object.
   bool FindOwnChild(const TString& name, MScriptObject** out);
   // The same for a name whose hash (HashName) is known.
@@ -89,6 +101,11 @@ class ScriptNode : public MScriptObject, public RefCounted {
   void SetBaseOfNewObject(MScriptObject* base);
   // The base without a reference: for walks over a chain that the caller keeps alive.
   MScriptObject* BaseRaw();
+  // For an object held only by the caller that nothing has named, numbered, described or made
+  // read-only (a call's frame once its run ends): lets its children go and puts the shared
+  // base back, keeping the room it has grown, and answers true. False (nothing changed) for
+  // any other object.
+  bool ResetForReuse();
   // Adds a reference unless the object is already on its way out.
   bool TryAddRef();
   uint32_t Uid() const { return uid_.load(std::memory_order_relaxed); }

@@ -15,8 +15,9 @@ inline size_t HashName(const TString& s) {
   return std::hash<std::u16string_view>{}(std::u16string_view(s.c_str(), s.Length()));
 }
 
-// The name of the argument array, made once.
+// The name of the argument array, made once, and its hash.
 const TString& ParamsName();
+size_t ParamsHash();
 
 struct HashedName {
   const TString& name;

@@ -5,6 +5,7 @@
 
 #include "component/script/script_factory.h"
 #include "platform/clock.h"
+#include "script/lang/frame_pool.h"
 #include "script/lang/token_cache.h"
 #include "script/module_globals.h"
 #include "script/native/console_object.h"
@@ -172,6 +173,7 @@ void ScriptModule::Shutdown() {
     if (MScriptObject* value = slot->exchange(nullptr)) value->Release();
   }
   ClearTokenCache();
+  ReleaseThreadCallFrames();
   ReleaseThreadValueBlocks();
   SetScriptInstanceCreator(nullptr);
 }
