@@ -33,7 +33,7 @@ class FillPart final : public WindowPartOf<FillPart, MWindowElement> {
     return part;
   }
   bool OnPaint(MCanvas* canvas, const PaintRecord& record) override {
-    const RectF area{static_cast<double>(record.dirty.left), static_cast<double>(record.dirty.top),
+    const RectD area{static_cast<double>(record.dirty.left), static_cast<double>(record.dirty.top),
                      static_cast<double>(record.dirty.right),
                      static_cast<double>(record.dirty.bottom)};
     canvas->FillRect(area, color_, 0xF, 256, false);
@@ -167,8 +167,8 @@ void BM_ReferenceFullSurfaceFill120Frames(benchmark::State& state) {
   for (auto _ : state) {
     const double before = ThreadCpuSeconds();
     for (int frame = 0; frame < 120; ++frame) {
-      canvas->FillRect(RectF{0, 0, kWidth, kHeight}, 0xFF203040, 0xF, 256, false);
-      canvas->FillRect(RectF{0, static_cast<double>(frame), kWidth, kHeight}, 0xFFC08020, 0xF, 256,
+      canvas->FillRect(RectD{0, 0, kWidth, kHeight}, 0xFF203040, 0xF, 256, false);
+      canvas->FillRect(RectD{0, static_cast<double>(frame), kWidth, kHeight}, 0xFFC08020, 0xF, 256,
                        false);
     }
     cpu = ThreadCpuSeconds() - before;

@@ -32,9 +32,9 @@ PlacementRecord Anchored(MWindowElement* parent, std::array<int32_t, 4> offsets,
                          uint32_t flags = kPlaceVisible | kPlaceEnabled) {
   PlacementRecord record;
   record.parent = static_cast<MUnknown*>(parent);
-  for (size_t i = 0; i < 4; ++i) {
-    record.rect.offset[i] = offsets[i];
-    record.rect.alignment[i] = relative[i];
+  for (int i = 0; i < 4; ++i) {
+    record.rect.offset.Edge(i) = offsets[static_cast<size_t>(i)];
+    record.rect.alignment.Edge(i) = relative[static_cast<size_t>(i)];
   }
   record.flags = flags;
   record.mode = kPlaceModeTop;

@@ -75,12 +75,12 @@ bool Shape::Parse(const StyleScope& scope, const Element& element) {
         }
       }
     }
-    placement_.Parse(&element, u"offset", u"alignment", package, scope.collections);
+    ParseAnchoredRect(&element, u"offset", u"alignment", package, scope.collections, &placement_);
     fillMode_ = ParseFillMode(element, &inner_, &outer_, &tile_, {bounds.Width(), bounds.Height()},
                               package, scope.collections);
     return true;
   }
-  placement_.Parse(&element, u"offset", u"alignment", package, scope.collections);
+  ParseAnchoredRect(&element, u"offset", u"alignment", package, scope.collections, &placement_);
   if (kind_ == Kind::kRoundRect) {
     PointD size;
     if (ParseSizeAttribute(element, u"corner_size", &size, true, package, scope.collections)) {

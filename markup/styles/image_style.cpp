@@ -89,7 +89,8 @@ bool ImageStyle::Parse(const StyleScope& scope, const Element& element, uint64_t
     curve_ = ParseBlendCurve(element);
     identityCurve_ = false;
   }
-  placement_.Parse(&element, u"offset", u"alignment", scope.Package(), scope.collections);
+  ParseAnchoredRect(&element, u"offset", u"alignment", scope.Package(), scope.collections,
+                    &placement_);
   clip_ = element.AttributeBool(u"clip", true);
   angleSource_ = ReadSource(element, u"angle_source", kSourceAngle);
   timeSource_ = ReadSource(element, u"animtime_source", kSourceAnimTime);

@@ -88,7 +88,7 @@ class ImageStyle : public ComObject<ImageStyle, SilentFace<MUnknown>> {
   bool AngleFollowsTime() const { return angleSource_ == kSourceAnimTime; }
   bool TimeFollowsTime() const { return timeSource_ == kSourceAnimTime; }
   bool ZoomFollowsTime() const { return zoomSource_ == kSourceAnimTime; }
-  const AnchoredRect& Placement() const { return placement_; }
+  const AnchoredRectD& Placement() const { return placement_; }
   void SetBlendBits(uint64_t bits) { blend_ |= bits; }
 
  private:
@@ -97,7 +97,7 @@ class ImageStyle : public ComObject<ImageStyle, SilentFace<MUnknown>> {
   std::array<uint8_t, 256> curve_{};
   bool identityCurve_ = true;
   RefPtr<ShapeGroup> shape_;
-  AnchoredRect placement_;
+  AnchoredRectD placement_ = kWholeParent;
   uint32_t states_ = kStateNormal;
   bool invertBlend_ = false;
   bool clip_ = true;

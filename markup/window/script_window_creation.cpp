@@ -99,9 +99,9 @@ int32_t RunCreateWindow(HandlerCall& call, MarkupWindow* window) {
   request.createName = createName.c_str();
   request.parent = window;
   request.placementGiven = true;
-  for (size_t i = 0; i < 4; ++i) {
-    request.placement.offset[i] = offset[i];
-    request.placement.alignment[i] = alignment[i];
+  for (int i = 0; i < 4; ++i) {
+    request.placement.offset.Edge(i) = offset[i];
+    request.placement.alignment.Edge(i) = alignment[i];
   }
   request.style = (visible ? kWindowStyleVisible : 0u) | static_cast<uint32_t>(flags);
   request.mode = belowParent ? kPlaceModeBelowParent : kPlaceModeTop;

@@ -166,13 +166,13 @@ TEST_F(ValueParsersTest, RectanglesWithSubtractionAndFractions) {
 
 TEST_F(ValueParsersTest, AnchoredRectanglesResolveAgainstTheParent) {
   Element e = LoadElement("<window rect=\"5,5,-5,-5\" fraction=\"0,0,1,1\"/>");
-  AnchoredRect anchored;
-  ASSERT_TRUE(anchored.Parse(&e, u"rect", u"fraction", nullptr, nullptr));
+  AnchoredRectD anchored;
+  ASSERT_TRUE(ParseAnchoredRect(&e, u"rect", u"fraction", nullptr, nullptr, &anchored));
   EXPECT_EQ(anchored.Resolve({100, 100, 300, 200}), (RectD{105, 105, 295, 195}));
   Element bare = LoadElement("<window/>");
-  ASSERT_TRUE(anchored.Parse(&bare, u"rect", u"fraction", nullptr, nullptr));
+  ASSERT_TRUE(ParseAnchoredRect(&bare, u"rect", u"fraction", nullptr, nullptr, &anchored));
   EXPECT_EQ(anchored.Resolve({1, 2, 3, 4}), (RectD{1, 2, 3, 4}));
-  EXPECT_FALSE(anchored.Parse(nullptr, u"rect", u"fraction", nullptr, nullptr));
+  EXPECT_FALSE(ParseAnchoredRect(nullptr, u"rect", u"fraction", nullptr, nullptr, &anchored));
   AnchoredPoint point;
   Element p = LoadElement("<dock offset=\"-4,2\" alignment=\"1,0.5\"/>");
   ASSERT_TRUE(point.Parse(&p, u"offset", u"alignment", nullptr, nullptr));
@@ -235,17 +235,17 @@ TEST_F(ValueParsersTest, BlitModesCombineFieldsOverTheDefault) {
 TEST_F(ValueParsersTest, FillModesNeedTheirRectangles) {
   Element resize = LoadElement(
       "<imagestyle fillmode=\"resize\" inner_rect=\"15,15,85,85\" outer_rect=\"10,10,90,90\"/>");
-  RectI32 inner, outer;
-  SizeI32 tile;
+  RectI inner, outer;
+  SizeI tile;
   EXPECT_EQ(ParseFillMode(resize, &inner, &outer, &tile, {8, 8}, nullptr, nullptr), 2);
-  EXPECT_EQ(inner, (RectI32{5, 5, 75, 75}));
-  EXPECT_EQ(outer, (RectI32{0, 0, 80, 80}));
+  EXPECT_EQ(inner, (RectI{5, 5, 75, 75}));
+  EXPECT_EQ(outer, (RectI{0, 0, 80, 80}));
   Element tiled = LoadElement("<imagestyle fillmode=\"tile\" tile_size=\"16,4\"/>");
   EXPECT_EQ(ParseFillMode(tiled, &inner, &outer, &tile, {8, 8}, nullptr, nullptr), 1);
-  EXPECT_EQ(tile, (SizeI32{16, 4}));
+  EXPECT_EQ(tile, (SizeI{16, 4}));
   Element defaultTile = LoadElement("<imagestyle fillmode=\"tile\"/>");
   ParseFillMode(defaultTile, &inner, &outer, &tile, {8, 8}, nullptr, nullptr);
-  EXPECT_EQ(tile, (SizeI32{8, 8}));
+  EXPECT_EQ(tile, (SizeI{8, 8}));
   EXPECT_EQ(Reports(), "");
   Element missing = LoadElement("<imagestyle\n fillmode=\"resize\"\n/>");
   EXPECT_EQ(ParseFillMode(missing, &inner, &outer, &tile, {8, 8}, nullptr, nullptr), 0);

@@ -66,8 +66,8 @@ bool CombineCoverage(const SurfaceView& mask, const std::vector<Contour>& contou
   return true;
 }
 
-RectF ToRectF(const RectI& r) {
-  return RectF{static_cast<double>(r.left), static_cast<double>(r.top),
+RectD ToRectF(const RectI& r) {
+  return RectD{static_cast<double>(r.left), static_cast<double>(r.top),
                static_cast<double>(r.right), static_cast<double>(r.bottom)};
 }
 
@@ -110,7 +110,7 @@ bool CombineMasks(const SurfaceView& mask, const SurfaceView& other, int32_t dx,
 }
 
 bool CombineMaskEllipse(const SurfaceView& mask, const RectI& rect, int32_t mode) {
-  const RectF r = ToRectF(rect);
+  const RectD r = ToRectF(rect);
   return CombineCoverage(mask,
                          {EllipseContour((r.left + r.right) / 2, (r.top + r.bottom) / 2,
                                          (r.right - r.left) / 2, (r.bottom - r.top) / 2)},

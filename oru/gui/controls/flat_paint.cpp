@@ -5,8 +5,8 @@ namespace vk2::gui {
 namespace {
 constexpr uint64_t kSourceOver = 0xF;
 
-RectF ToF(const RectI& r) {
-  return RectF{static_cast<double>(r.left), static_cast<double>(r.top),
+RectD ToF(const RectI& r) {
+  return RectD{static_cast<double>(r.left), static_cast<double>(r.top),
                static_cast<double>(r.right), static_cast<double>(r.bottom)};
 }
 }  // namespace

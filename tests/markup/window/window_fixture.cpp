@@ -41,7 +41,7 @@ class FillStyle final : public ComObject<FillStyle, SilentFace<MImageStyleDrawin
                const VisualParameters&) override {
     if (!(stateMask & states_) || opacity <= 0.0) return 0;
     const int32_t right = leftHalf_ ? rect.left + rect.Width() / 2 : rect.right;
-    const RectF area{static_cast<double>(rect.left), static_cast<double>(rect.top),
+    const RectD area{static_cast<double>(rect.left), static_cast<double>(rect.top),
                      static_cast<double>(right), static_cast<double>(rect.bottom)};
     canvas->FillRect(area, color_, kNormalBlend, static_cast<int32_t>(opacity * 256.0), false);
     return 1;

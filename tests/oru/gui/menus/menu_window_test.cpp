@@ -36,7 +36,7 @@ class TwoToneImage final : public ComObject<TwoToneImage, SilentFace<MImageStyle
   int32_t Draw(const RectI& rect, MCanvas* canvas, uint32_t state, double,
                const VisualParameters&) override {
     canvas->FillRect(
-        RectF{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)},
+        RectD{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)},
         state == kStyleStateHover ? lit_ : normal_, 0xF, 256, false);
     return 1;
   }

@@ -28,7 +28,7 @@ bool RecordingPart::OnPaint(MCanvas* canvas, const PaintRecord& record) {
   if (!color) return false;
   const SizeI extent = VirtualSize();
   canvas->FillRect(
-      RectF{0, 0, static_cast<double>(extent.width), static_cast<double>(extent.height)}, color,
+      RectD{0, 0, static_cast<double>(extent.width), static_cast<double>(extent.height)}, color,
       0xF, 256, false);
   return true;
 }
