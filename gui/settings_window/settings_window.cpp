@@ -1,7 +1,5 @@
 #include "gui/settings_window/settings_window.h"
 
-#include "gui/top_menu/drop_down_menu.h"
-
 #include <algorithm>
 
 #include "component/module/runtime_loader.h"

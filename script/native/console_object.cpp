@@ -1,12 +1,11 @@
 #include "script/native/console_object.h"
 
-#include "script/object/handler_results.h"
-
 #include <cmath>
 
 #include "component/script/handler_call_args.h"
 #include "component/script/script_report.h"
 #include "component/script/script_text.h"
+#include "script/object/handler_results.h"
 
 namespace vk2 {
 namespace {

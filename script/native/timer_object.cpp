@@ -1,11 +1,10 @@
 #include "script/native/timer_object.h"
 
-#include "script/object/handler_results.h"
-
 #include "component/script/handler_call_args.h"
 #include "component/script/script_report.h"
 #include "platform/clock.h"
 #include "script/engine/interpreter_lock.h"
+#include "script/object/handler_results.h"
 
 namespace vk2 {
 namespace {

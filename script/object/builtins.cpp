@@ -1,13 +1,12 @@
 #include "script/object/builtins.h"
 
-#include "script/object/handler_results.h"
-
 #include <unordered_set>
 #include <vector>
 
 #include "component/script/handler_call_args.h"
 #include "component/script/script_report.h"
 #include "foundation/util/ref_ptr.h"
+#include "script/object/handler_results.h"
 #include "script/object/script_data_object.h"
 
 namespace vk2 {
