@@ -22,7 +22,7 @@ class RecordingCanvas final : public MCanvas {
 
   int32_t QueryInterface(const Guid&, void** out, uint32_t, uint32_t) override {
     if (out) *out = nullptr;
-    return kErrUnknownInterface;
+    return kErrNoInterface;
   }
   uint32_t AddRef() override { return 1; }
   uint32_t Release() override { return 1; }
