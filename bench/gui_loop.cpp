@@ -19,7 +19,7 @@
 #include "oru/gui/window/window_part_of.h"
 #include "platform/environment.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 namespace {
 
 constexpr int32_t kWidth = 1024;
@@ -178,4 +178,4 @@ void BM_ReferenceFullSurfaceFill120Frames(benchmark::State& state) {
 BENCHMARK(BM_ReferenceFullSurfaceFill120Frames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -11,7 +11,7 @@
 #include "interfaces/gui/function_keys.h"
 #include "platform/clock.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -421,4 +421,4 @@ uint64_t SdlBackend::NativeHandle(uint32_t window) {
   return w && X11Of(w, &display, &x11) ? x11 : 0;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -1,6 +1,6 @@
 #include "oru/gui/controls/flat_paint.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 constexpr uint64_t kSourceOver = 0xF;
@@ -30,4 +30,4 @@ uint32_t ColorProperty(const PropertyTable& table, const char16_t* name, uint32_
   return static_cast<uint32_t>(value.integer);
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vk2 {
+namespace vk2::brint {
 
 std::vector<TString> SplitPatterns(const TString& patterns) {
   std::vector<TString> parts;
@@ -44,4 +44,4 @@ NarrowString CaseBlindGlob(const TString& pattern) {
   return NarrowString(glob.c_str());
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

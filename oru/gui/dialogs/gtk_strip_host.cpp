@@ -2,7 +2,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 GtkStripHost::GtkStripHost(GtkDialog* dialog, MDialogStrip* strip)
     : dialog_(dialog), strip_(strip), box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 4)) {
@@ -106,4 +106,4 @@ void GtkStripHost::OnClicked(GtkButton*, gpointer data) {
   if (pressed->host->strip_) pressed->host->strip_->Command(pressed->host, pressed->id);
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

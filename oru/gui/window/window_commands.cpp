@@ -9,7 +9,7 @@
 #include "oru/gui/window/window_part.h"
 #include "platform/clock.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 bool CommandNeedsRecord(uint32_t code) {
   switch (code) {
@@ -504,4 +504,4 @@ void WindowPart::FinishCommand(PendingCommand& c) {
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

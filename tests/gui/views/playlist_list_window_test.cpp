@@ -15,7 +15,7 @@ namespace vk2::gui::test {
 namespace {
 
 int32_t MakeListView(const Guid& iid, MUnknown* outer, void** out) {
-  return ListViewPart::Create(outer, iid, out);
+  return brint::ListViewPart::Create(outer, iid, out);
 }
 
 constexpr uint32_t kRowColour = 0xFFCC0000;

@@ -7,7 +7,7 @@
 
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 class WindowCommandsTest : public GuiTest {
@@ -272,4 +272,4 @@ TEST_F(WindowCommandsTest, InitFollowsCreatedOnTheNextTurn) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -10,7 +10,7 @@
 #include "tests/oru/gui/listview/list_rows.h"
 #include "tests/support/temp_folder.h"
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -265,4 +265,4 @@ TEST_F(ListViewModelTest, StateGoesToThePreferenceSectionAndComesBack) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

@@ -10,7 +10,7 @@
 #include "tests/oru/gui/listview/list_rows.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 using vk2::test::WidthColumn;
@@ -262,4 +262,4 @@ TEST_F(ListViewPartTest, SearchHandOverPicksShowsAndRepaintsTheMatchedRow) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -5,7 +5,7 @@
 #include "foundation/util/result.h"
 #include "oru/gui/menus/menu_item.h"
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 // A submenu stand-in: items only need a window to point at.
@@ -166,4 +166,4 @@ TEST(MenuLayoutTest, ADropDownLeavesRoomForASubmenusMark) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

@@ -14,7 +14,7 @@
 #include "oru/gui/menus/menu_window.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 RefPtr<MMenuItem> Command(const char16_t* label, int32_t id, uint32_t flags = 0) {
@@ -356,4 +356,4 @@ TEST_F(MenuWindowTest, PopupWaitsServingTheLoopUntilAnItemIsChosen) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -14,7 +14,7 @@
 #include "tests/support/private_display.h"
 #include "tests/support/temp_folder.h"
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 class GtkDialogsTest : public ::testing::Test {
@@ -116,4 +116,4 @@ TEST_F(GtkDialogsTest, TheMessageDialogIsAnsweredByItsButton) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test
