@@ -93,7 +93,7 @@ bool Shape::Parse(const StyleScope& scope, const Element& element) {
 
 bool Shape::Apply(const RectI& rect, MMaskImage* mask) const {
   if (!mask) return true;
-  RectI p = TruncRect(placement_.Resolve(ToRectD(rect)));
+  RectI p = TruncRect(placement_.Resolve(RectD::FromRect(rect)));
   if (p.Empty()) {
     // An empty area leaves nothing of an intersection.
     if (mode_ == kClipReplace || mode_ == kClipIntersect) mask->CombineRect(RectI{}, kClipReplace);

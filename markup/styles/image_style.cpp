@@ -132,7 +132,7 @@ double ImageStyle::ZoomValue(const AnimationParams& params) const {
 bool ImageStyle::Draw(const RectI& rect, MCanvas* canvas, uint32_t states,
                       const AnimationParams& params, double blend) {
   if (!canvas || (states & states_) == 0) return false;
-  RectD placed = placement_.Resolve(ToRectD(rect));
+  RectD placed = placement_.Resolve(RectD::FromRect(rect));
   bool pushed = false;
   if (clip_) {
     // A requested push always happens (also when the clip ends up empty), so the pop pairs.

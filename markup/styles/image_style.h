@@ -49,10 +49,6 @@ inline constexpr double kRadiansToBinaryAngle = 10430.378352428621;
 // Truncates toward zero into int32 range; NaN gives 0, so no document can overflow a cast.
 int32_t TruncToInt(double value);
 RectI TruncRect(const RectD& rect);
-inline RectD ToRectD(const RectI& r) {
-  return {static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right),
-          static_cast<double>(r.bottom)};
-}
 
 class ImageStyle : public ComObject<ImageStyle, SilentFace<MUnknown>> {
  public:

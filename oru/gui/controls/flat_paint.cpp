@@ -5,15 +5,11 @@ namespace vk2::brint {
 namespace {
 constexpr uint64_t kSourceOver = 0xF;
 
-RectD ToF(const RectI& r) {
-  return RectD{static_cast<double>(r.left), static_cast<double>(r.top),
-               static_cast<double>(r.right), static_cast<double>(r.bottom)};
-}
 }  // namespace
 
 void FillFlat(MCanvas* canvas, const RectI& rect, uint32_t color) {
   if (!canvas || rect.Empty()) return;
-  canvas->FillRect(ToF(rect), color, kSourceOver, 256, false);
+  canvas->FillRect(RectD::FromRect(rect), color, kSourceOver, 256, false);
 }
 
 void FrameFlat(MCanvas* canvas, const RectI& rect, uint32_t light, uint32_t dark) {
