@@ -49,7 +49,7 @@ int32_t LoadFactoryDialog(HandlerCall& call, const Guid& factory, MInterfaceDefi
   LoadContext context;
   if (current) current->GetLanguageContext(&context);
   TString error;
-  NarrowString member = Utf8(pane.resourceName);
+  std::string member = Utf8(pane.resourceName);
   if (loader->LoadFromPackage(package, member.c_str(), &context, &error, current) != kOk) {
     ReportScriptError(call, TString::Format(u"Dialog could not be loaded from XML - %s", error));
     return kMethodRejected;

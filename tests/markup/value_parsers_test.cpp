@@ -41,7 +41,7 @@ class ValueParsersTest : public ::testing::Test {
     probe_ = FindTag(root_, u"probe");
     ASSERT_TRUE(probe_);
   }
-  std::string Reports() const { return Narrow(sink_.Text()); }
+  std::string Reports() const { return Utf8(sink_.Text()); }
 
   test::InProcessMarkup services_;
   ErrorSinkScope sink_;
@@ -59,7 +59,7 @@ TEST(ScalarParsersTest, NumbersSkipBlanksThenCommas) {
   };
   for (const auto& c : cases) {
     double v = 0;
-    EXPECT_EQ(ParseMarkupNumber(c.text, &v), c.consumed) << Narrow(TString(c.text));
+    EXPECT_EQ(ParseMarkupNumber(c.text, &v), c.consumed) << Utf8(TString(c.text));
     if (c.consumed) {
       EXPECT_EQ(v, c.value);
     }
@@ -105,7 +105,7 @@ TEST_F(ValueParsersTest, PointsFromNumbersNamesAndSubtraction) {
       {u"10", false, 0, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(TString(c.text)));
+    SCOPED_TRACE(Utf8(TString(c.text)));
     PointD p{-1, -1};
     EXPECT_EQ(ParsePointOrSize(false, c.text, c.withElement ? &probe_ : nullptr, &p, true, nullptr,
                                nullptr),
@@ -197,7 +197,7 @@ TEST_F(ValueParsersTest, ColoursLiteralNamedFilteredAndCombined) {
       {u"nothing", 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(TString(c.text)));
+    SCOPED_TRACE(Utf8(TString(c.text)));
     uint32_t v = 0;
     EXPECT_EQ(ParseColor(c.text, &v, &probe_, nullptr), c.consumed);
     if (c.consumed) {
@@ -222,7 +222,7 @@ TEST_F(ValueParsersTest, BlitModesCombineFieldsOverTheDefault) {
     uint64_t code = 0;
     EXPECT_EQ(ParseBlitMode(c.text, &code, &probe_, true, kBlitCopyAllChannels, nullptr, nullptr),
               c.ok);
-    EXPECT_EQ(code, c.code) << Narrow(TString(c.text));
+    EXPECT_EQ(code, c.code) << Utf8(TString(c.text));
   }
   EXPECT_NE(Reports().find("Invalid value \"WOBBLE\". Using default value \"COPY\" instead."),
             std::string::npos);
@@ -278,9 +278,9 @@ TEST_F(ValueParsersTest, NamedElementsAreFoundThroughTheAncestors) {
   EXPECT_EQ(found.FirstLine(), 3);
   EXPECT_FALSE(FindNamedElement(probe_, u"rect", u"name", u"none"));
   Element e = LoadElement("<x name=\"ok_1\" bad=\"1x\"/>");
-  EXPECT_EQ(Narrow(ReadIdentifierAttribute(e, u"name")), "ok_1");
-  EXPECT_EQ(Narrow(ReadIdentifierAttribute(e, u"bad", u"dflt")), "dflt");
-  EXPECT_EQ(Narrow(ReadIdentifierAttribute(e, u"absent")), "");
+  EXPECT_EQ(Utf8(ReadIdentifierAttribute(e, u"name")), "ok_1");
+  EXPECT_EQ(Utf8(ReadIdentifierAttribute(e, u"bad", u"dflt")), "dflt");
+  EXPECT_EQ(Utf8(ReadIdentifierAttribute(e, u"absent")), "");
   EXPECT_EQ(Reports(),
             "\tError in tag <x> on line (1):\n\t\"1x\" is not a valid name identifier.\n");
 }
@@ -302,7 +302,7 @@ TEST(ErrorSinkTest, EachThreadHasItsOwnSinkAndNoneOutsideAReading) {
       EXPECT_FALSE(nested.Installed());
       for (int n = 0; n <= i; ++n)
         ReportMmlError(&e, TString::Format(u"thread %d", i));
-      texts[i] = Narrow(scope.Text());
+      texts[i] = Utf8(scope.Text());
     });
   }
   for (auto& t : threads)

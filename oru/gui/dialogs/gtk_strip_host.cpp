@@ -84,7 +84,7 @@ int32_t GtkStripHost::GetText(int32_t id, TString* text) {
 int32_t GtkStripHost::SetText(int32_t id, const char16_t* text) {
   GtkWidget* widget = Find(id);
   if (!widget) return kErrNotFound;
-  const NarrowString narrow = Utf8(TString(text ? text : u""));
+  const std::string narrow = Utf8(TString(text ? text : u""));
   if (GTK_IS_COMBO_BOX(widget)) {
     gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget))), narrow.c_str());
   } else if (GTK_IS_BUTTON(widget)) {

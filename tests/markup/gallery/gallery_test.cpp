@@ -67,7 +67,7 @@ class GalleryTest : public MarkupWindowTest, public ::testing::WithParamInterfac
     TString message;
     duv_.result =
         duv_.loader->LoadFromPackage(duv_.package.Get(), "index.mml", &context, &message, nullptr);
-    duv_.error = Narrow(message);
+    duv_.error = Utf8(message);
   }
 
   // What the window shows: the presented pixels, cleared outside the window's shape.

@@ -27,7 +27,7 @@ class RecordingConsole final : public ScriptConsole {
  public:
   void Write(int32_t, const TString& text) override {
     std::lock_guard lock(gConsoleMutex);
-    gScriptConsole += Narrow(text);
+    gScriptConsole += Utf8(text);
   }
   void SetDiskLogging(bool) override {}
 };
@@ -105,13 +105,13 @@ std::string ScriptValueText(MScriptObject* value) {
   if (!value) return "<null>";
   ScriptDataObject* data = ScriptDataObject::From(value);
   if (!data) return "<object>";
-  if (data->Count() == 0) return Narrow(data->Text());
+  if (data->Count() == 0) return Utf8(data->Text());
   std::string out = "{";
   for (uint32_t i = 0; i < data->Count(); ++i) {
     if (i) out += ", ";
     TString name;
     data->MemberAt(i)->GetName(&name);
-    if (!name.IsEmpty()) out += Narrow(name) + ": ";
+    if (!name.IsEmpty()) out += Utf8(name) + ": ";
     out += ScriptValueText(data->MemberAt(i));
   }
   return out + "}";
