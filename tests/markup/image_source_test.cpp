@@ -16,7 +16,6 @@ namespace vk2::markup {
 namespace {
 
 using test::BlendKey;
-using test::Narrow;
 
 std::string Bytes(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());

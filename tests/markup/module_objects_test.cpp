@@ -12,7 +12,6 @@ namespace vk2::markup {
 namespace {
 
 using test::LoadElement;
-using test::Narrow;
 
 TEST(DockPointTest, NamedAndUnnamedPoints) {
   test::InProcessMarkup services;

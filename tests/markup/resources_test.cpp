@@ -13,7 +13,6 @@ namespace vk2::markup {
 namespace {
 
 using test::LoadElement;
-using test::Narrow;
 
 class ResourcesTest : public ::testing::Test {
  protected:

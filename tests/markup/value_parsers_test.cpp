@@ -15,7 +15,6 @@ namespace {
 
 using test::FindTag;
 using test::LoadElement;
-using test::Narrow;
 
 constexpr char kTree[] =
     "<interface>\n"

@@ -72,7 +72,7 @@ class GalleryTest : public MarkupWindowTest, public ::testing::WithParamInterfac
 
   // What the window shows: the presented pixels, cleared outside the window's shape.
   std::vector<uint32_t> Shown(MWindowElement* window, int32_t* width, int32_t* height) {
-    gui::HeadlessWindow w = BackendWindowOf(window);
+    brint::HeadlessWindow w = BackendWindowOf(window);
     *width = w.presentedWidth;
     *height = w.presentedHeight;
     if (w.shaped && w.shape.size() == w.pixels.size()) {
