@@ -83,5 +83,23 @@ TEST(DRectTest, FromRectAndCenter) {
   EXPECT_EQ(big.Center(), (PointD{-0.5, -0.5}));
 }
 
+TEST(RectTest, EdgesByIndexFollowLeftTopRightBottom) {
+  RectI r{1, 2, 3, 4};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(r.Edge(i), i + 1);
+  r.Edge(2) = 30;
+  EXPECT_EQ(r, (RectI{1, 2, 30, 4}));
+}
+
+// Each edge is its fraction of the parent's extent plus its offset.
+TEST(AnchoredRectTest, ResolvesAgainstTheParent) {
+  const RectD parent{100, 50, 300, 150};
+  const AnchoredRectI bottomStrip{{4, -20, -4, 0}, {0, 1, 1, 1}};
+  EXPECT_EQ(bottomStrip.Resolve(parent), (RectD{104, 130, 296, 150}));
+  const AnchoredRectD half{{0.5, 0, 0, 0}, {0.5, 0, 1, 0.5}};
+  EXPECT_EQ(half.Resolve(parent), (RectD{200.5, 50, 300, 100}));
+  EXPECT_EQ(AnchoredRectD{}.Resolve(parent), (RectD{100, 50, 100, 50}));
+}
+
 }  // namespace
 }  // namespace vk2
