@@ -37,7 +37,7 @@ bool ConsoleWindow::AttachPage(MInterfaceDefinition* definition, const TString& 
   (void)argument;
   if (!definition) return false;
   RefPtr<MXmlNode> style = FindStyleElement(definition, u"VK2_ConsoleWindow");
-  border_ = style ? ReadBorderOffset(definition, style.Get()) : BorderOffset{};
+  border_ = style ? ReadBorderOffset(definition, style.Get()) : RectI{};
   return true;
 }
 

@@ -77,7 +77,7 @@ void SettingsWindow::Setup() {
 }
 
 bool SettingsWindow::LoadStyle(MInterfaceDefinition* iface) {
-  border_ = BorderOffset{};
+  border_ = RectI{};
   if (!iface) return false;
   definition_ = RefPtr<MInterfaceDefinition>(iface);
   if (RefPtr<MXmlNode> style = FindStyleElement(iface, u"VK2_SettingsWindow")) {
