@@ -390,7 +390,7 @@ TEST_F(FileScriptTest, SavePlaylistFileOffersTheFormatsInOrderAndCompletesTheNam
   EXPECT_EQ(Answer("return (:velkora.SavePlaylistFile(\"playlists.default\"));"), "");
   EXPECT_TRUE(seen.save);
   std::vector<std::string> displays;
-  for (const FileFilter& f : seen.filters)
+  for (const brint::FileFilter& f : seen.filters)
     displays.push_back(Utf8(f.display).c_str());
   EXPECT_EQ(displays,
             (std::vector<std::string>{"M3U Playlist Files (*.m3u)", "PLS Playlist Files (*.pls)",

@@ -14,6 +14,11 @@
 namespace vk2::gui::test {
 namespace {
 
+using brint::HostWindowObject;
+using brint::WindowPart;
+using brint::test::GuiTest;
+using brint::test::RecordingPart;
+
 int32_t MakeListView(const Guid& iid, MUnknown* outer, void** out) {
   return brint::ListViewPart::Create(outer, iid, out);
 }
