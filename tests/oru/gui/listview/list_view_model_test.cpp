@@ -219,7 +219,7 @@ TEST_F(ListViewModelTest, ColumnsShareTheWidthWithinTheirLimits) {
 }
 
 TEST_F(ListViewModelTest, StateGoesToThePreferenceSectionAndComesBack) {
-  TempFolder folder;
+  vk2::test::TempFolder folder;
   oru::ErrorTables errors;
   auto tree = std::make_shared<oru::PreferenceTree>(folder / "prefs.xml");
   RefPtr<MPreferenceStore> section(new oru::PreferenceStoreObject(tree, &errors));

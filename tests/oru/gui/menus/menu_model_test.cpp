@@ -5,8 +5,13 @@
 #include "foundation/util/result.h"
 #include "oru/gui/menus/menu_item.h"
 
-namespace vk2::brint::test {
+namespace vk2::test {
 namespace {
+
+using brint::MenuItem;
+using brint::MenuLabel;
+using brint::MenuModel;
+using brint::ParseMenuLabel;
 
 // A submenu stand-in: items only need a window to point at.
 class NoMenu final : public ComObject<NoMenu, Face<MMenuWindow, kIID_MMenuWindow>> {
@@ -166,4 +171,4 @@ TEST(MenuLayoutTest, ADropDownLeavesRoomForASubmenusMark) {
 }
 
 }  // namespace
-}  // namespace vk2::brint::test
+}  // namespace vk2::test
