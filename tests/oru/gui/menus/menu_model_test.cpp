@@ -8,8 +8,10 @@
 namespace vk2::test {
 namespace {
 
+using brint::MenuAction;
 using brint::MenuItem;
 using brint::MenuLabel;
+using brint::MenuMetrics;
 using brint::MenuModel;
 using brint::ParseMenuLabel;
 

@@ -14,8 +14,14 @@
 #include "tests/support/private_display.h"
 #include "tests/support/temp_folder.h"
 
-namespace vk2::brint::test {
+namespace vk2::test {
 namespace {
+
+using brint::DialogWindowsAllowed;
+using brint::FileDialogRequest;
+using brint::FileDialogResult;
+using brint::ShowFileDialog;
+using brint::ShowMessageBox;
 
 class GtkDialogsTest : public ::testing::Test {
  protected:
@@ -116,4 +122,4 @@ TEST_F(GtkDialogsTest, TheMessageDialogIsAnsweredByItsButton) {
 }
 
 }  // namespace
-}  // namespace vk2::brint::test
+}  // namespace vk2::test
