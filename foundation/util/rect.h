@@ -71,9 +71,7 @@ struct Rect {
   constexpr T Width() const { return rect_detail::Add(right, rect_detail::Negate(left)); }
   constexpr T Height() const { return rect_detail::Add(bottom, rect_detail::Negate(top)); }
   constexpr bool Empty() const { return right <= left || bottom <= top; }
-  constexpr Point<T> Center() const
-    requires std::floating_point<T>
-  {
+  constexpr Point<T> Center() const requires std::floating_point<T> {
     return {(left + right) / 2, (top + bottom) / 2};
   }
 

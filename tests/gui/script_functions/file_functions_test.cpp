@@ -184,7 +184,8 @@ TEST_F(FileScriptTest, OpenFilesArgumentsOverrideTheStoredAppendAndPlayOptions) 
 
 TEST_F(FileScriptTest, ACancelledOpenQueuesNothingAndSaysNothing) {
   brint::ScopedDialogAnswerers answer(
-      [](const brint::FileDialogRequest&, MDialogStripHost*) { return brint::FileDialogResult{}; }, nullptr);
+      [](const brint::FileDialogRequest&, MDialogStripHost*) { return brint::FileDialogResult{}; },
+      nullptr);
   vk2::test::ScriptOutcome outcome = harness_.Run("return (:velkora.OpenFiles());");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.console, "");

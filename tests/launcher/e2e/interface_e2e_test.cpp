@@ -26,7 +26,7 @@ constexpr uint32_t kAccentColour = 0x3FA7F5;
 struct InterfaceCase {
   const char* name;
   const char* uniqueName;
-  int32_t width, height;    // the main window's default size
+  int32_t width, height;     // the main window's default size
   PointI play, pause, stop;  // button centres in the main window
 };
 

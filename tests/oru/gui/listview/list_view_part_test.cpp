@@ -13,7 +13,6 @@
 namespace vk2::brint::test {
 namespace {
 
-
 // A row that records its last background draw and its activations.
 class SeenRow final : public ComObject<SeenRow, SilentFace<MListViewRow>> {
  public:
