@@ -6,6 +6,13 @@
 
 namespace vk2 {
 
+namespace {
+bool CutsTheDrain(PlaybackCommandKind kind) {
+  return kind == PlaybackCommandKind::kPause || kind == PlaybackCommandKind::kSuspend ||
+         kind == PlaybackCommandKind::kSeek || kind == PlaybackCommandKind::kStop;
+}
+}  // namespace
+
 void GenericOutputShared::Attach(const std::shared_ptr<PlaybackSession>& session) {
   ScopedLock lock(lock_);
   session_ = session;
@@ -31,6 +38,11 @@ std::shared_ptr<PlaybackSession> GenericOutputShared::Send(PlaybackCommand comma
     ScopedLock lock(lock_);
     session = session_;
     if (!session) return nullptr;
+    if (lent_) {
+      session->Execute(command);
+      if (CutsTheDrain(command.kind)) drainWake_.Set();
+      return session;
+    }
     if (!session->OnOwnThread()) {
       commands_.push_back(std::move(command));
       wake_.Set();
@@ -49,17 +61,19 @@ std::deque<PlaybackCommand> GenericOutputShared::TakeCommands() {
   return taken;
 }
 
-bool GenericOutputShared::HasCommands() {
-  ScopedLock lock(lock_);
-  return !commands_.empty();
-}
-
-bool GenericOutputShared::ResetWakeIfIdle() {
-  // Under the lock, which Send holds while it queues and sets: no command slips in between.
+bool GenericOutputShared::Lend() {
+  // Under the lock, which Send holds while it queues: no command slips in between.
   ScopedLock lock(lock_);
   if (!commands_.empty()) return false;
-  wake_.Reset();
+  lent_ = true;
+  drainWake_.Reset();
   return true;
+}
+
+void GenericOutputShared::Reclaim() {
+  // Waits for a sender still serving its command on the lent session.
+  ScopedLock lock(lock_);
+  lent_ = false;
 }
 
 int32_t GenericOutputShared::AddNotification(MAudioCallback* callback, double seconds,

@@ -58,12 +58,19 @@ class GenericOutputShared {
   std::shared_ptr<PlaybackSession> Send(PlaybackCommand command);
   // Playback thread: the commands queued so far, oldest first.
   std::deque<PlaybackCommand> TakeCommands();
-  bool HasCommands();
   // Set by every command sent; the playback thread sleeps on it.
   Event& Wake() { return wake_; }
-  // Resets the wake event when no command waits, so that a drain waiting on it wakes only for a
-  // command sent from now on. False when a command waits.
-  bool ResetWakeIfIdle();
+
+  // ---- The drain ----
+  // While the playback thread waits in the device's drain it cannot serve commands. It lends
+  // the session instead: a sender then serves its command itself, under the lock (the device
+  // is made to take a pause or a volume during its drain), and a pause, suspension, seek or
+  // stop also sets the drain's wake event, which cuts the drain short. False when a command
+  // waits: it is served first.
+  bool Lend();
+  // The drain is over: commands are queued again.
+  void Reclaim();
+  Event& DrainWake() { return drainWake_; }
 
   // ---- Time notifications ----
   int32_t AddNotification(MAudioCallback* callback, double seconds, uint32_t key);
@@ -106,6 +113,8 @@ class GenericOutputShared {
   std::shared_ptr<PlaybackSession> session_;
   std::deque<PlaybackCommand> commands_;
   Event wake_{EventReset::kAuto};
+  bool lent_ = false;
+  Event drainWake_{EventReset::kAuto};
   NotificationList notifications_;
   // Notifications being fired: by which thread, how deeply; `fireIdle_` is set when none are.
   std::thread::id firingThread_;

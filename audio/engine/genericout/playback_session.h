@@ -3,6 +3,8 @@
 // the drain and the thread's priority. It pulls PCM packets from upstream into the device,
 // serves the owner's commands (play, pause, suspend, seek, stop, volume) between passes,
 // publishes its playback figures and fires the chain's events and the time notifications.
+// Only while it waits in the device's drain does it lend itself to the senders of commands
+// (see GenericOutputShared::Lend), as the devices expect a pause during their drain.
 #pragma once
 
 #include <algorithm>
@@ -54,7 +56,8 @@ class PlaybackSession {
 
   // The thread's body: opens the device, plays until stopped or the stream ends, closes it.
   void Run();
-  // Serves one command. On the session's own thread only.
+  // Serves one command: on the session's own thread, or by its sender while the session is
+  // lent.
   void Execute(PlaybackCommand& command);
 
   // ---- For the owner side ----

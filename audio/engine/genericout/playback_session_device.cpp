@@ -172,16 +172,17 @@ bool PlaybackSession::FinishStream(Events& events) {
     }
     drainCut_ = false;
     bool completed = false;
-    // Drained only when no command is waiting: one sent during the drain cuts it short.
-    if (shared_.ResetWakeIfIdle()) {
-      if (!device_->Drain(&shared_.Wake())) {
-        // The end was never heard: the sound output went away while it played out.
+    if (shared_.Lend()) {
+      const bool drained = device_->Drain(&shared_.DrainWake());
+      shared_.Reclaim();
+      completed = true;
+      // The end was never heard: the sound output went away while it played out.
+      if (!drained) {
         if (const int32_t lost = DeviceLost(); lost < 0) {
           StopFromThread(kEventUpstreamFailed, lost, events);
           return true;
         }
       }
-      completed = !shared_.HasCommands();
     }
     ServeCommands();
     if (stopRequested_) return true;
