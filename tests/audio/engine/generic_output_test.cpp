@@ -680,6 +680,35 @@ TEST_F(Endpoint, StopDuringTheDrainAndRestart) {
   }
 }
 
+// The devices take a pause while they drain (one that waits keeps what it holds only when told
+// before it wakes): during the drain a volume change reaches the device without cutting the
+// drain short, a pause reaches it and cuts the drain, and a play takes the drain up again until
+// the end is heard.
+TEST_F(Endpoint, VolumeAndPauseReachTheDeviceDuringTheDrain) {
+  source->spec.frames = 8820;
+  Connect();
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(events.WaitFor(kEventDraining));
+  ASSERT_TRUE(device->WaitFor([&] { return Calls("Drain") == 1; }));
+  ASSERT_EQ(volume->SetVolume(0.5), 0);
+  EXPECT_EQ(device->Volumes().back().volume, 0.5);
+  ASSERT_EQ(endpoint->StateChange(kChainCued), 0);
+  EXPECT_FALSE(device->IsPlaying());
+  // The volume did not cut the drain: no second drain came before the pause.
+  auto calls = device->Calls();
+  const auto drain = std::find(calls.begin(), calls.end(), "Drain");
+  const auto pause = std::find(drain, calls.end(), "Pause");
+  ASSERT_NE(pause, calls.end());
+  EXPECT_EQ(std::count(drain, pause, "Drain"), 1);
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return Calls("Drain") == 2; }));
+  EXPECT_EQ(events.Count(kEventStreamEnded), 0);
+  device->Advance(1000000);
+  ASSERT_TRUE(events.WaitFor(kEventStreamEnded));
+  EXPECT_EQ(device->Heard(), SignalBytes(source->spec));
+  EXPECT_EQ(endpoint->CurrentState(), kChainStopped);
+}
+
 // A source that blocks and never heeds an abort: the stop waits for the thread only as long as
 // its limit, then leaves the thread (which holds the endpoint) to end by itself.
 TEST_F(Endpoint, StopWaitsForABlockedUpstreamOnlyAsLongAsItsLimit) {
