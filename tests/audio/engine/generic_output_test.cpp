@@ -321,6 +321,9 @@ TEST_F(Endpoint, OnlyALostSoundOutputStopsTheEndpointWhenWritesAreRefused) {
   ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
   ASSERT_TRUE(device->WaitFor([&] { return device->WrittenBytes() > 0; }));
   device->lostCode = -5151;
+  // The device plays on a little, so that the endpoint writes again even if it had filled the
+  // whole buffer before the sound output went.
+  device->Advance(100000);
   ASSERT_TRUE(events.WaitFor(kEventUpstreamFailed));
   EXPECT_EQ(events.Events().back().argument, -5151);
   EXPECT_TRUE(device->WaitFor([&] { return !device->IsOpen(); }));
