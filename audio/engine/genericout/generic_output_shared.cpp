@@ -17,6 +17,7 @@ void GenericOutputShared::Attach(const std::shared_ptr<PlaybackSession>& session
   ScopedLock lock(lock_);
   session_ = session;
   commands_.clear();
+  lent_ = false;
   wake_.Reset();
 }
 
@@ -40,6 +41,7 @@ std::shared_ptr<PlaybackSession> GenericOutputShared::Send(PlaybackCommand comma
     if (!session) return nullptr;
     if (lent_) {
       session->Execute(command);
+      wake_.Set();
       if (CutsTheDrain(command.kind)) drainWake_.Set();
       return session;
     }

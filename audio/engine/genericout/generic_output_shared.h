@@ -61,14 +61,14 @@ class GenericOutputShared {
   // Set by every command sent; the playback thread sleeps on it.
   Event& Wake() { return wake_; }
 
-  // ---- The drain ----
-  // While the playback thread waits in the device's drain it cannot serve commands. It lends
-  // the session instead: a sender then serves its command itself, under the lock (the device
-  // is made to take a pause or a volume during its drain), and a pause, suspension, seek or
-  // stop also sets the drain's wake event, which cuts the drain short. False when a command
-  // waits: it is served first.
+  // ---- Lending ----
+  // While the playback thread waits (asleep, in the upstream, in the device's drain, in a
+  // receiver of its events) it cannot serve commands. It lends the session instead: a sender
+  // then serves its command itself, under the lock, and wakes the thread; a pause, suspension,
+  // seek or stop also sets the drain's wake event, which cuts a drain short. False when a
+  // command waits: it is served first.
   bool Lend();
-  // The drain is over: commands are queued again.
+  // The wait is over: commands are queued again.
   void Reclaim();
   Event& DrainWake() { return drainWake_; }
 

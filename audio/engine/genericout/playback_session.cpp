@@ -57,7 +57,8 @@ void PlaybackSession::Run() {
       // allows. It is measured in the device's time, so it counts on the clock the device plays
       // by.
       Clock* deviceClock = device_->PlaybackClock();
-      shared_.Wake().Wait(waitMs, deviceClock ? *deviceClock : CurrentClock());
+      Clock& clock = deviceClock ? *deviceClock : CurrentClock();
+      Lent([&] { shared_.Wake().Wait(waitMs, clock); });
       ServeCommands();
       ParkWhileSuspended();
       if (stopRequested_) break;
@@ -182,7 +183,7 @@ void PlaybackSession::ParkWhileSuspended() {
   parked_ = true;
   AnswerSuspensions();
   while (suspendRequested_ && !stopRequested_) {
-    shared_.Wake().Wait(kIdleWaitMs);
+    Lent([&] { shared_.Wake().Wait(kIdleWaitMs); });
     ServeCommands();
   }
   parked_ = false;

@@ -3,8 +3,10 @@
 // the drain and the thread's priority. It pulls PCM packets from upstream into the device,
 // serves the owner's commands (play, pause, suspend, seek, stop, volume) between passes,
 // publishes its playback figures and fires the chain's events and the time notifications.
-// Only while it waits in the device's drain does it lend itself to the senders of commands
-// (see GenericOutputShared::Lend), as the devices expect a pause during their drain.
+// Whenever the thread waits (asleep, in the upstream, in the device's drain, in a receiver of
+// its events) it lends the session to the senders of commands (see GenericOutputShared::Lend):
+// a play, pause or volume then reaches the device at once, as the devices expect, and nobody
+// waits on a thread that waits itself.
 #pragma once
 
 #include <algorithm>
@@ -81,6 +83,19 @@ class PlaybackSession {
     bool active = false;
     double start = 0, end = 0, from = 1, to = 1;
   };
+
+  // Runs `wait` with the session lent, after serving the commands queued so far. The session's
+  // state is not touched by this thread meanwhile.
+  template <class F>
+  auto Lent(F&& wait) {
+    while (!shared_.Lend())
+      ServeCommands();
+    struct Reclaim {
+      GenericOutputShared& shared;
+      ~Reclaim() { shared.Reclaim(); }
+    } reclaim{shared_};
+    return wait();
+  }
 
   // ---- The loop (playback_session.cpp) ----
   bool Open();

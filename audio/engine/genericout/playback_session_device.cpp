@@ -29,7 +29,8 @@ bool PlaybackSession::Fetch(Events& events) {
     upstream = shared_.upstream;
   }
   AudioPacket* raw = nullptr;
-  const int32_t r = upstream ? upstream->GetPacket(&raw) : MediaError(kMsNotInChain);
+  const int32_t r =
+      upstream ? Lent([&] { return upstream->GetPacket(&raw); }) : MediaError(kMsNotInChain);
   RefPtr<AudioPacket> packet = RefPtr<AudioPacket>::Adopt(raw);
   if (r < 0 || !packet) {
     StopFromThread(kEventUpstreamFailed, r < 0 ? r : kErrFailed, events);
@@ -64,7 +65,7 @@ void PlaybackSession::Flush(Events& events) {
   }
   while (upstream && !stopRequested_) {
     AudioPacket* raw = nullptr;
-    const int32_t r = upstream->GetPacket(&raw);
+    const int32_t r = Lent([&] { return upstream->GetPacket(&raw); });
     RefPtr<AudioPacket> packet = RefPtr<AudioPacket>::Adopt(raw);
     if (r < 0 || !packet) break;
     if (packet->flags & (kPacketFirst | kPacketDiscontinuity)) {
@@ -74,8 +75,7 @@ void PlaybackSession::Flush(Events& events) {
     }
     // A stream position the decoder has not reached yet: a moment before asking again, and a
     // stop meanwhile is heeded.
-    shared_.Wake().Wait(1);
-    ServeCommands();
+    Lent([&] { shared_.Wake().Wait(1); });
   }
   heard_.Reset(flushTime_, view_.total);
   view_.finished = false;
@@ -168,13 +168,13 @@ bool PlaybackSession::FinishStream(Events& events) {
       RestartIfPending();
       if (playing_) break;
       // Play, stop, seek and suspension are all commands, which set the wake event.
-      shared_.Wake().Wait(kIdleWaitMs);
+      Lent([&] { shared_.Wake().Wait(kIdleWaitMs); });
     }
     drainCut_ = false;
     bool completed = false;
-    if (shared_.Lend()) {
-      const bool drained = device_->Drain(&shared_.DrainWake());
-      shared_.Reclaim();
+    ServeCommands();
+    if (!stopRequested_ && !flushPending_ && playing_) {
+      const bool drained = Lent([&] { return device_->Drain(&shared_.DrainWake()); });
       completed = true;
       // The end was never heard: the sound output went away while it played out.
       if (!drained) {

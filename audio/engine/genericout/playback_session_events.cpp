@@ -25,8 +25,10 @@ void PlaybackSession::Fire(Events& events) {
     chain = shared_.chain;
   }
   // The callback list makes an unregistration wait for a fire under way on this thread.
-  for (const PendingEvent& e : events)
-    callbacks_.Fire(chain, e.code, e.argument);
+  Lent([&] {
+    for (const PendingEvent& e : events)
+      callbacks_.Fire(chain, e.code, e.argument);
+  });
   events.clear();
 }
 
@@ -69,9 +71,11 @@ double PlaybackSession::NotificationStep() {
   // the chain (the decoder answers), without taking a reference.
   double total = -1.0;
   if (needTotal && chain) {
-    if (auto* info = QueryBorrowed<MModuleInfo>(chain, kIID_MModuleInfo)) {
-      if (info->GetNumber(u"totaltime", &total) < 0) total = -1.0;
-    }
+    Lent([&] {
+      if (auto* info = QueryBorrowed<MModuleInfo>(chain, kIID_MModuleInfo)) {
+        if (info->GetNumber(u"totaltime", &total) < 0) total = -1.0;
+      }
+    });
   }
   const double now = CurrentStreamTime();
   auto dueAt = [total](const TimeNotification& n) {
@@ -107,8 +111,10 @@ void PlaybackSession::FireNotifications(const std::vector<TimeNotification>& due
     ScopedLock lock(shared_.Lock());
     chain = shared_.chain;
   }
-  for (const TimeNotification& n : due)
-    n.callback->OnEvent(chain, kEventTimeNotification, n.key, 0);
+  Lent([&] {
+    for (const TimeNotification& n : due)
+      n.callback->OnEvent(chain, kEventTimeNotification, n.key, 0);
+  });
 }
 
 void PlaybackSession::ApplyPriority() {
