@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -445,13 +446,16 @@ TEST_F(Endpoint, SeeksInQuickSuccessionEachLand) {
 
 // The playback thread tells the debug output when it takes the priority of a playing thread and
 // when it gives it back, once per change. Lines are kept per thread: a playback thread an earlier
-// test left to end by itself may still write its last line.
+// test left to end by itself may still write its last line. Threads are told apart by a number
+// of their own, not by their id, which a new thread may take over from one that just ended.
 std::mutex gDebugMutex;
-std::map<std::thread::id, std::vector<std::string>> gDebugLines;
+std::map<uint64_t, std::vector<std::string>> gDebugLines;
+std::atomic<uint64_t> gNextThreadNumber{0};
 void RecordDebugOutput(const char* text) {
   if (std::strncmp(text, "PlaybackThread->", 16) != 0) return;
+  thread_local const uint64_t thread = ++gNextThreadNumber;
   std::lock_guard lock(gDebugMutex);
-  gDebugLines[std::this_thread::get_id()].emplace_back(text);
+  gDebugLines[thread].emplace_back(text);
 }
 // The lines of the thread that wrote the most: a thread left over writes one line at most.
 std::vector<std::string> DebugLines() {
