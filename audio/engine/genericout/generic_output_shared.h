@@ -3,9 +3,10 @@
 // and settings a new session starts from, the time notifications, the figures the session
 // publishes for the playback properties, and the queue of commands to the running session.
 //
-// The lock is held only for short reads and writes: never while waiting, never while calling a
-// chain, an upstream or a callback. The device is asked only for what it can tell at any time
-// (free space, format, properties); everything that changes it is the session's.
+// The lock is held for short reads and writes, and while a sender serves its command on a lent
+// session (one device call); never while waiting for the thread, never while calling a chain,
+// an upstream or a callback. Outside the session the device is asked only for what it can tell
+// at any time (free space, format, properties); everything that changes it is the session's.
 #pragma once
 
 #include <cstdint>
@@ -52,9 +53,9 @@ class GenericOutputShared {
   void Detach(const PlaybackSession* session);
   // The session commands go to; null when none runs.
   std::shared_ptr<PlaybackSession> Current();
-  // Queues `command` for the running session and wakes its thread; on the session's own thread
-  // (a receiver acting from inside an event) it is run at once. Returns the session that
-  // serves it, or null when none runs (the command is dropped, its reply never answered).
+  // Queues `command` for the running session and wakes its thread; while the session is lent,
+  // or on its own thread, the caller serves it at once. Returns the session that serves it, or
+  // null when none runs (the command is dropped, its reply never answered).
   std::shared_ptr<PlaybackSession> Send(PlaybackCommand command);
   // Playback thread: the commands queued so far, oldest first.
   std::deque<PlaybackCommand> TakeCommands();
