@@ -114,8 +114,8 @@ void Imdct36Sse2(const float* lines, float* overlap, const float* window36, floa
   if (sb < end) MpegPlainKernels().imdct36(lines, overlap, window36, out, outStride, sb, end - sb);
 }
 
-// The same arithmetic as MpegSumsToPcm16 (the plain form), four samples at a time: only the
-// carry of the running sum passes from vector to vector.
+// The same arithmetic as MpegSumsToPcm16 (the plain form), four samples at a time and in
+// registers: only the carry of the running sum passes from vector to vector.
 void SumsToPcm16Sse2(const float* const* pcm, int channels, int slots, int16_t* out,
                      float& remainder) {
   constexpr int kFraction = 8;
@@ -123,14 +123,15 @@ void SumsToPcm16Sse2(const float* const* pcm, int channels, int slots, int16_t* 
   const __m128 scale = _mm_set1_ps(32767.0f * kOne);
   const __m128 low = _mm_set1_ps(-4.0f), high = _mm_set1_ps(4.0f);
   const __m128i mask = _mm_set1_epi32(kOne - 1), half = _mm_set1_epi32(kOne / 2);
+  const __m128i belowHalf = _mm_set1_epi32(kOne / 2 - 1);
   __m128i carry =
       _mm_set1_epi32(static_cast<int32_t>(std::lrint(std::clamp(remainder, -0.5f, 0.5f) * kOne)));
   for (int t = 0; t < slots; ++t) {
-    alignas(16) int16_t block[2][32];
+    __m128i block[2][4];
     for (int ch = 0; ch < channels; ++ch) {
       const float* s = pcm[ch] + t * 32;
-      alignas(16) int32_t c[32], p[33];
-      int ties = 0;
+      __m128i c[8], p[8], ties[8];
+      __m128i anyTie = _mm_setzero_si128(), chained = _mm_setzero_si128();
       for (int v = 0; v < 8; ++v) {
         __m128 f = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(s + 4 * v), low), high);
         __m128i x = _mm_cvttps_epi32(_mm_mul_ps(f, scale));
@@ -138,41 +139,61 @@ void SumsToPcm16Sse2(const float* const* pcm, int channels, int slots, int16_t* 
         x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
         x = _mm_add_epi32(x, carry);
         carry = _mm_shuffle_epi32(x, 0xFF);
-        __m128i fraction = _mm_and_si128(x, mask);
-        __m128i q = _mm_srai_epi32(x, kFraction);
-        __m128i sum = _mm_sub_epi32(q, _mm_cmpgt_epi32(fraction, half));
-        ties |= _mm_movemask_epi8(_mm_cmpeq_epi32(fraction, half));
-        _mm_store_si128(reinterpret_cast<__m128i*>(c + 4 * v), x);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * v + 1), sum);
+        c[v] = x;
+        // Rounded to nearest, a tie down for now: (C + half - 1) >> 8.
+        p[v] = _mm_srai_epi32(_mm_add_epi32(x, belowHalf), kFraction);
+        ties[v] = _mm_cmpeq_epi32(_mm_and_si128(x, mask), half);
+        anyTie = _mm_or_si128(anyTie, ties[v]);
+        chained = _mm_or_si128(chained, _mm_and_si128(ties[v], _mm_slli_si128(ties[v], 4)));
       }
-      p[0] = 0;
-      if (ties) {
-        for (int j = 0; j < 32; ++j) {
-          if ((c[j] & (kOne - 1)) != kOne / 2) continue;
-          int32_t q = c[j] >> kFraction;
-          p[j + 1] = q + ((q ^ p[j]) & 1);  // the output sample is even
+      if (_mm_movemask_epi8(chained)) {
+        // Ties side by side: each waits for the one before, one sample at a time.
+        alignas(16) int32_t cs[32], ps[33];
+        ps[0] = 0;
+        for (int v = 0; v < 8; ++v) {
+          _mm_store_si128(reinterpret_cast<__m128i*>(cs + 4 * v), c[v]);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(ps + 4 * v + 1), p[v]);
+          ties[v] = _mm_setzero_si128();
         }
+        for (int j = 0; j < 32; ++j) {
+          if ((cs[j] & (kOne - 1)) != kOne / 2) continue;
+          int32_t q = cs[j] >> kFraction;
+          ps[j + 1] = q + ((q ^ ps[j]) & 1);  // the output sample is even
+        }
+        for (int v = 0; v < 8; ++v)
+          p[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ps + 4 * v + 1));
+        anyTie = _mm_setzero_si128();
       }
-      for (int v = 0; v < 4; ++v) {
-        __m128i a = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * v + 1)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * v)));
-        __m128i b = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * v + 5)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * v + 4)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(block[ch] + 8 * v), _mm_packs_epi32(a, b));
+      // Each output is P[j] - P[j - 1]; the vector of P[j - 1] borrows the previous one's last.
+      // A tie rounds so that its output is even; the sample before it is final by then.
+      const bool fixTies = _mm_movemask_epi8(anyTie) != 0;
+      const __m128i one = _mm_set1_epi32(1);
+      __m128i before = _mm_setzero_si128();
+      __m128i d[8];
+      for (int v = 0; v < 8; ++v) {
+        __m128i previous = _mm_or_si128(_mm_slli_si128(p[v], 4), before);
+        if (fixTies) {
+          __m128i odd = _mm_and_si128(_mm_xor_si128(p[v], previous), one);
+          p[v] = _mm_add_epi32(p[v], _mm_and_si128(odd, ties[v]));
+          previous = _mm_or_si128(_mm_slli_si128(p[v], 4), before);
+        }
+        d[v] = _mm_sub_epi32(p[v], previous);
+        before = _mm_srli_si128(p[v], 12);
       }
-      carry = _mm_set1_epi32(c[31] - p[32] * kOne);
+      for (int v = 0; v < 4; ++v)
+        block[ch][v] = _mm_packs_epi32(d[2 * v], d[2 * v + 1]);
+      carry = _mm_sub_epi32(carry, _mm_slli_epi32(_mm_shuffle_epi32(p[7], 0xFF), kFraction));
     }
     int16_t* o = out + t * 32 * channels;
     if (channels == 1) {
       for (int v = 0; v < 4; ++v)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * v),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(block[0] + 8 * v)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * v), block[0][v]);
     } else {
       for (int v = 0; v < 4; ++v) {
-        __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(block[0] + 8 * v));
-        __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(block[1] + 8 * v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * v), _mm_unpacklo_epi16(l, r));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * v + 8), _mm_unpackhi_epi16(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * v),
+                         _mm_unpacklo_epi16(block[0][v], block[1][v]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * v + 8),
+                         _mm_unpackhi_epi16(block[0][v], block[1][v]));
       }
     }
   }
