@@ -115,7 +115,8 @@ void Imdct36Sse2(const float* lines, float* overlap, const float* window36, floa
 }
 
 // The same arithmetic as MpegSumsToPcm16 (the plain form), four samples at a time and in
-// registers: only the carry of the running sum passes from vector to vector.
+// registers: only the carry of the running sum and the last rounded sum pass from vector to
+// vector.
 void SumsToPcm16Sse2(const float* const* pcm, int channels, int slots, int16_t* out,
                      float& remainder) {
   constexpr int kFraction = 8;
@@ -123,15 +124,16 @@ void SumsToPcm16Sse2(const float* const* pcm, int channels, int slots, int16_t* 
   const __m128 scale = _mm_set1_ps(32767.0f * kOne);
   const __m128 low = _mm_set1_ps(-4.0f), high = _mm_set1_ps(4.0f);
   const __m128i mask = _mm_set1_epi32(kOne - 1), half = _mm_set1_epi32(kOne / 2);
-  const __m128i belowHalf = _mm_set1_epi32(kOne / 2 - 1);
+  const __m128i belowHalf = _mm_set1_epi32(kOne / 2 - 1), one = _mm_set1_epi32(1);
   __m128i carry =
       _mm_set1_epi32(static_cast<int32_t>(std::lrint(std::clamp(remainder, -0.5f, 0.5f) * kOne)));
   for (int t = 0; t < slots; ++t) {
     __m128i block[2][4];
     for (int ch = 0; ch < channels; ++ch) {
       const float* s = pcm[ch] + t * 32;
-      __m128i c[8], p[8], ties[8];
-      __m128i anyTie = _mm_setzero_si128(), chained = _mm_setzero_si128();
+      __m128i before = _mm_setzero_si128();  // P[j - 1] of the vector's first lane, in lane 0
+      __m128i last = _mm_setzero_si128();
+      __m128i pending = _mm_setzero_si128();
       for (int v = 0; v < 8; ++v) {
         __m128 f = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(s + 4 * v), low), high);
         __m128i x = _mm_cvttps_epi32(_mm_mul_ps(f, scale));
@@ -139,50 +141,37 @@ void SumsToPcm16Sse2(const float* const* pcm, int channels, int slots, int16_t* 
         x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
         x = _mm_add_epi32(x, carry);
         carry = _mm_shuffle_epi32(x, 0xFF);
-        c[v] = x;
         // Rounded to nearest, a tie down for now: (C + half - 1) >> 8.
-        p[v] = _mm_srai_epi32(_mm_add_epi32(x, belowHalf), kFraction);
-        ties[v] = _mm_cmpeq_epi32(_mm_and_si128(x, mask), half);
-        anyTie = _mm_or_si128(anyTie, ties[v]);
-        chained = _mm_or_si128(chained, _mm_and_si128(ties[v], _mm_slli_si128(ties[v], 4)));
-      }
-      if (_mm_movemask_epi8(chained)) {
-        // Ties side by side: each waits for the one before, one sample at a time.
-        alignas(16) int32_t cs[32], ps[33];
-        ps[0] = 0;
-        for (int v = 0; v < 8; ++v) {
-          _mm_store_si128(reinterpret_cast<__m128i*>(cs + 4 * v), c[v]);
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(ps + 4 * v + 1), p[v]);
-          ties[v] = _mm_setzero_si128();
+        __m128i p = _mm_srai_epi32(_mm_add_epi32(x, belowHalf), kFraction);
+        __m128i previous = _mm_or_si128(_mm_slli_si128(p, 4), before);
+        const __m128i ties = _mm_cmpeq_epi32(_mm_and_si128(x, mask), half);
+        if (_mm_movemask_epi8(ties)) [[unlikely]] {
+          // A tie rounds so that its output is even, which needs the final sum before it.
+          if (_mm_movemask_epi8(_mm_and_si128(ties, _mm_slli_si128(ties, 4)))) {
+            alignas(16) int32_t ps[4], ts[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ps), p);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ts), ties);
+            int32_t prior = _mm_cvtsi128_si32(before);
+            for (int k = 0; k < 4; ++k) {
+              if (ts[k]) ps[k] += (ps[k] ^ prior) & 1;
+              prior = ps[k];
+            }
+            p = _mm_load_si128(reinterpret_cast<const __m128i*>(ps));
+          } else {
+            p = _mm_add_epi32(p,
+                              _mm_and_si128(_mm_and_si128(_mm_xor_si128(p, previous), one), ties));
+          }
+          previous = _mm_or_si128(_mm_slli_si128(p, 4), before);
         }
-        for (int j = 0; j < 32; ++j) {
-          if ((cs[j] & (kOne - 1)) != kOne / 2) continue;
-          int32_t q = cs[j] >> kFraction;
-          ps[j + 1] = q + ((q ^ ps[j]) & 1);  // the output sample is even
-        }
-        for (int v = 0; v < 8; ++v)
-          p[v] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ps + 4 * v + 1));
-        anyTie = _mm_setzero_si128();
+        __m128i d = _mm_sub_epi32(p, previous);  // P[j] - P[j - 1]
+        before = _mm_srli_si128(p, 12);
+        last = p;
+        if (v & 1)
+          block[ch][v >> 1] = _mm_packs_epi32(pending, d);
+        else
+          pending = d;
       }
-      // Each output is P[j] - P[j - 1]; the vector of P[j - 1] borrows the previous one's last.
-      // A tie rounds so that its output is even; the sample before it is final by then.
-      const bool fixTies = _mm_movemask_epi8(anyTie) != 0;
-      const __m128i one = _mm_set1_epi32(1);
-      __m128i before = _mm_setzero_si128();
-      __m128i d[8];
-      for (int v = 0; v < 8; ++v) {
-        __m128i previous = _mm_or_si128(_mm_slli_si128(p[v], 4), before);
-        if (fixTies) {
-          __m128i odd = _mm_and_si128(_mm_xor_si128(p[v], previous), one);
-          p[v] = _mm_add_epi32(p[v], _mm_and_si128(odd, ties[v]));
-          previous = _mm_or_si128(_mm_slli_si128(p[v], 4), before);
-        }
-        d[v] = _mm_sub_epi32(p[v], previous);
-        before = _mm_srli_si128(p[v], 12);
-      }
-      for (int v = 0; v < 4; ++v)
-        block[ch][v] = _mm_packs_epi32(d[2 * v], d[2 * v + 1]);
-      carry = _mm_sub_epi32(carry, _mm_slli_epi32(_mm_shuffle_epi32(p[7], 0xFF), kFraction));
+      carry = _mm_sub_epi32(carry, _mm_slli_epi32(_mm_shuffle_epi32(last, 0xFF), kFraction));
     }
     int16_t* o = out + t * 32 * channels;
     if (channels == 1) {
