@@ -21,6 +21,8 @@ struct MpegKernels {
   // Output conversions of planar window sums (see MpegSumsToPcm16 and MpegSumsToFloat).
   void (*toPcm16)(const float* const* pcm, int channels, int slots, int16_t* out, float& remainder);
   void (*toFloat)(const float* const* pcm, int channels, int slots, float* out);
+  // Subbands imdct36 takes at once: a count rounded up to it costs no more.
+  int imdctLanes;
 };
 
 const MpegKernels& MpegKernelsFor(MpegSimdLevel level);

@@ -61,16 +61,23 @@ inline void StoreSlots(const V8* x, float* out) {
   }
 }
 
+void Dct32Group(const float* in, int stride, int t0, float* out) {
+  V8 x[32];
+  for (int k = 0; k < 32; ++k)
+    x[k] = _mm256_loadu_ps(in + k * stride + t0);
+  Dct32(x);
+  StoreSlots(x, out + t0 * 32);
+}
+
 void Dct32Avx2(const float* in, int stride, int slots, float* out) {
   int t0 = 0;
-  for (; t0 + 8 <= slots; t0 += 8) {
-    V8 x[32];
-    for (int k = 0; k < 32; ++k)
-      x[k] = _mm256_loadu_ps(in + k * stride + t0);
-    Dct32(x);
-    StoreSlots(x, out + t0 * 32);
-  }
-  if (t0 < slots) MpegSse2Kernels().dct32(in + t0, stride, slots - t0, out + t0 * 32);
+  for (; t0 + 8 <= slots; t0 += 8)
+    Dct32Group(in, stride, t0, out);
+  // A last group that overlaps the one before costs less than the slots four at a time.
+  if (t0 < slots && slots >= 8)
+    Dct32Group(in, stride, slots - 8, out);
+  else if (t0 < slots)
+    MpegSse2Kernels().dct32(in + t0, stride, slots - t0, out + t0 * 32);
 }
 
 void WindowAvx2(float* ring, unsigned pos, const float* x, float* out) {
@@ -133,8 +140,8 @@ void Imdct36Avx2(const float* lines, float* overlap, const float* window36, floa
 
 const MpegKernels& MpegAvx2Kernels() {
   // The output conversions gain nothing from wider vectors: the running sum is the limit.
-  static const MpegKernels kernels{Dct32Avx2, WindowAvx2, Imdct36Avx2, MpegSse2Kernels().toPcm16,
-                                   MpegSse2Kernels().toFloat};
+  static const MpegKernels kernels{
+      Dct32Avx2, WindowAvx2, Imdct36Avx2, MpegSse2Kernels().toPcm16, MpegSse2Kernels().toFloat, 8};
   return kernels;
 }
 

@@ -49,17 +49,25 @@ namespace {
 constexpr unsigned kTapOffsets[16] = {0,   96,  128, 224, 256, 352, 384, 480,
                                       512, 608, 640, 736, 768, 864, 896, 992};
 
+void Dct32Lanes(const float* in, int stride, int t, float* out) {
+  Lanes4 x[32];
+  for (int k = 0; k < 32; ++k)
+    for (int l = 0; l < 4; ++l)
+      x[k].v[l] = in[k * stride + t + l];
+  Dct32(x);
+  for (int l = 0; l < 4; ++l)
+    for (int m = 0; m < 32; ++m)
+      out[(t + l) * 32 + m] = x[m].v[l];
+}
+
 void Dct32Plain(const float* in, int stride, int slots, float* out) {
   int t = 0;
-  for (; t + 4 <= slots; t += 4) {
-    Lanes4 x[32];
-    for (int k = 0; k < 32; ++k)
-      for (int l = 0; l < 4; ++l)
-        x[k].v[l] = in[k * stride + t + l];
-    Dct32(x);
-    for (int l = 0; l < 4; ++l)
-      for (int m = 0; m < 32; ++m)
-        out[(t + l) * 32 + m] = x[m].v[l];
+  for (; t + 4 <= slots; t += 4)
+    Dct32Lanes(in, stride, t, out);
+  // A last group that overlaps the one before costs less than the slots one at a time.
+  if (t < slots && slots >= 4) {
+    Dct32Lanes(in, stride, slots - 4, out);
+    return;
   }
   for (; t < slots; ++t) {
     float x[32];
@@ -116,8 +124,8 @@ void Imdct36Plain(const float* lines, float* overlap, const float* window36, flo
 }  // namespace
 
 const MpegKernels& MpegPlainKernels() {
-  static const MpegKernels kernels{Dct32Plain, WindowPlain, Imdct36Plain, MpegSumsToPcm16,
-                                   MpegSumsToFloat};
+  static const MpegKernels kernels{Dct32Plain,      WindowPlain,     Imdct36Plain,
+                                   MpegSumsToPcm16, MpegSumsToFloat, 1};
   return kernels;
 }
 

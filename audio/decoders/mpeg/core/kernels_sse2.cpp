@@ -40,21 +40,28 @@ namespace {
 constexpr unsigned kTapOffsets[16] = {0,   96,  128, 224, 256, 352, 384, 480,
                                       512, 608, 640, 736, 768, 864, 896, 992};
 
+void Dct32Group(const float* in, int stride, int t0, float* out) {
+  V4 x[32];
+  for (int k = 0; k < 32; ++k)
+    x[k] = _mm_loadu_ps(in + k * stride + t0);
+  Dct32(x);
+  alignas(16) float lanes[32][4];
+  for (int m = 0; m < 32; ++m)
+    _mm_store_ps(lanes[m], x[m].v);
+  for (int l = 0; l < 4; ++l)
+    for (int m = 0; m < 32; ++m)
+      out[(t0 + l) * 32 + m] = lanes[m][l];
+}
+
 void Dct32Sse2(const float* in, int stride, int slots, float* out) {
   int t0 = 0;
-  for (; t0 + 4 <= slots; t0 += 4) {
-    V4 x[32];
-    for (int k = 0; k < 32; ++k)
-      x[k] = _mm_loadu_ps(in + k * stride + t0);
-    Dct32(x);
-    alignas(16) float lanes[32][4];
-    for (int m = 0; m < 32; ++m)
-      _mm_store_ps(lanes[m], x[m].v);
-    for (int l = 0; l < 4; ++l)
-      for (int m = 0; m < 32; ++m)
-        out[(t0 + l) * 32 + m] = lanes[m][l];
-  }
-  if (t0 < slots) MpegPlainKernels().dct32(in + t0, stride, slots - t0, out + t0 * 32);
+  for (; t0 + 4 <= slots; t0 += 4)
+    Dct32Group(in, stride, t0, out);
+  // A last group that overlaps the one before costs less than the slots one at a time.
+  if (t0 < slots && slots >= 4)
+    Dct32Group(in, stride, slots - 4, out);
+  else if (t0 < slots)
+    MpegPlainKernels().dct32(in + t0, stride, slots - t0, out + t0 * 32);
 }
 
 inline __m128 Reverse(__m128 v) {
@@ -208,8 +215,8 @@ void SumsToFloatSse2(const float* const* pcm, int channels, int slots, float* ou
 }  // namespace
 
 const MpegKernels& MpegSse2Kernels() {
-  static const MpegKernels kernels{Dct32Sse2, WindowSse2, Imdct36Sse2, SumsToPcm16Sse2,
-                                   SumsToFloatSse2};
+  static const MpegKernels kernels{Dct32Sse2,       WindowSse2,      Imdct36Sse2,
+                                   SumsToPcm16Sse2, SumsToFloatSse2, 4};
   return kernels;
 }
 

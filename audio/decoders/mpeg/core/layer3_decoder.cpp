@@ -580,7 +580,11 @@ void MpegLayer3Decoder::Hybrid(const MpegGranuleChannel& gc, int ch, float* out)
   float* xr = lines_[ch];
   float* overlap = overlap_[ch];
   const int active = std::min(32, (limit_[ch] + 17) / 18);
-  int longCount = gc.blockType != 2 ? active : (gc.mixed ? std::min(active, 2) : 0);
+  // Long blocks in whole vectors: the subbands past `active` hold zero lines, which the
+  // transform turns into the same output as the silent path below.
+  const int lanes = kernels_.imdctLanes;
+  int longCount = gc.blockType != 2 ? std::min(32, (active + lanes - 1) / lanes * lanes)
+                                    : (gc.mixed ? std::min(active, 2) : 0);
   const float* window = tables_.imdctWindow[gc.blockType == 2 ? 0 : gc.blockType];
   if (longCount > 0) kernels_.imdct36(xr, overlap, window, out, kStride, 0, longCount);
   int sb = longCount;
