@@ -95,17 +95,31 @@ void WindowAvx2(float* ring, unsigned pos, const float* x, float* out) {
   _mm256_storeu_ps(v0 + 49, _mm256_xor_ps(_mm256_loadu_ps(x + 1), neg));
   _mm256_storeu_ps(v0 + 56, _mm256_xor_ps(_mm256_loadu_ps(x + 8), neg));
   const float* d = MpegSynthesisWindow();
-  __m256 acc[4];
-  for (int b = 0; b < 4; ++b)
-    acc[b] = _mm256_setzero_ps();
-  for (int n = 0; n < 16; ++n) {
+  // The newest block from registers (its stores are still on their way to memory): V[0..31] is
+  // X[16..31], 0, -X[31..17].
+  __m256 newest[4];
+  newest[0] = _mm256_loadu_ps(x + 16);
+  newest[1] = _mm256_loadu_ps(x + 24);
+  const __m256 high = _mm256_xor_ps(_mm256_permutevar8x32_ps(newest[1], reverse), neg);
+  newest[2] =
+      _mm256_blend_ps(_mm256_permutevar8x32_ps(high, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)),
+                      _mm256_setzero_ps(), 1);
+  newest[3] = _mm256_xor_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(x + 17), reverse), neg);
+  // Two sets of sums, even and odd taps, halve the chain of dependent multiply-adds.
+  __m256 even[4], odd[4];
+  for (int b = 0; b < 4; ++b) {
+    even[b] = _mm256_mul_ps(newest[b], _mm256_load_ps(d + 8 * b));
+    odd[b] = _mm256_setzero_ps();
+  }
+  for (int n = 1; n < 16; ++n) {
     const float* v = ring + ((pos + kTapOffsets[n]) & 1023u);
     const float* c = d + 32 * n;
+    __m256* acc = (n & 1) ? odd : even;
     for (int b = 0; b < 4; ++b)
       acc[b] = _mm256_fmadd_ps(_mm256_loadu_ps(v + 8 * b), _mm256_load_ps(c + 8 * b), acc[b]);
   }
   for (int b = 0; b < 4; ++b)
-    _mm256_storeu_ps(out + 8 * b, acc[b]);
+    _mm256_storeu_ps(out + 8 * b, _mm256_add_ps(even[b], odd[b]));
 }
 
 void Imdct36Avx2(const float* lines, float* overlap, const float* window36, float* out,
