@@ -92,17 +92,20 @@ void WindowPlain(float* ring, unsigned pos, const float* x, float* out) {
   unsigned base[16];
   for (int n = 0; n < 16; ++n)
     base[n] = (pos + kTapOffsets[n]) & 1023u;
-  // Eight sums at a time, written so that a compiler can keep them in vector registers.
-  for (int j0 = 0; j0 < 32; j0 += 8) {
-    float acc[8] = {};
-    for (int n = 0; n < 16; ++n) {
-      const float* v = ring + base[n] + j0;
-      const float* c = d + 32 * n + j0;
-      for (int l = 0; l < 8; ++l)
-        acc[l] += v[l] * c[l];
-    }
-    for (int l = 0; l < 8; ++l)
-      out[j0 + l] = acc[l];
+  // All 32 sums side by side, tap after tap: a compiler keeps them in vector registers, and
+  // the sums do not wait on one another.
+  float low[16] = {}, high[16] = {};
+  for (int n = 0; n < 16; ++n) {
+    const float* v = ring + base[n];
+    const float* c = d + 32 * n;
+    for (int l = 0; l < 16; ++l)
+      low[l] += v[l] * c[l];
+    for (int l = 0; l < 16; ++l)
+      high[l] += v[16 + l] * c[16 + l];
+  }
+  for (int l = 0; l < 16; ++l) {
+    out[l] = low[l];
+    out[16 + l] = high[l];
   }
 }
 
