@@ -111,13 +111,17 @@ void WindowAvx2(float* ring, unsigned pos, const float* x, float* out) {
     even[b] = _mm256_mul_ps(newest[b], _mm256_load_ps(d + 8 * b));
     odd[b] = _mm256_setzero_ps();
   }
-  for (int n = 1; n < 16; ++n) {
+  auto tap = [&](int n, __m256* acc) {
     const float* v = ring + ((pos + kTapOffsets[n]) & 1023u);
     const float* c = d + 32 * n;
-    __m256* acc = (n & 1) ? odd : even;
     for (int b = 0; b < 4; ++b)
       acc[b] = _mm256_fmadd_ps(_mm256_loadu_ps(v + 8 * b), _mm256_load_ps(c + 8 * b), acc[b]);
+  };
+  for (int n = 1; n < 15; n += 2) {
+    tap(n, odd);
+    tap(n + 1, even);
   }
+  tap(15, odd);
   for (int b = 0; b < 4; ++b)
     _mm256_storeu_ps(out + 8 * b, _mm256_add_ps(even[b], odd[b]));
 }
