@@ -38,26 +38,35 @@ namespace {
 constexpr unsigned kTapOffsets[16] = {0,   96,  128, 224, 256, 352, 384, 480,
                                       512, 608, 640, 736, 768, 864, 896, 992};
 
+// Transposes eight vectors of eight lanes in place: r[i] lane l becomes r[l] lane i.
+inline void Transpose8(__m256* r) {
+  __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+  __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+  __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+  __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+  __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  r[0] = _mm256_permute2f128_ps(s0, s4, 0x20);
+  r[1] = _mm256_permute2f128_ps(s1, s5, 0x20);
+  r[2] = _mm256_permute2f128_ps(s2, s6, 0x20);
+  r[3] = _mm256_permute2f128_ps(s3, s7, 0x20);
+  r[4] = _mm256_permute2f128_ps(s0, s4, 0x31);
+  r[5] = _mm256_permute2f128_ps(s1, s5, 0x31);
+  r[6] = _mm256_permute2f128_ps(s2, s6, 0x31);
+  r[7] = _mm256_permute2f128_ps(s3, s7, 0x31);
+}
+
 // Transposes the 32 lane vectors of eight slots into eight rows of 32.
 inline void StoreSlots(const V8* x, float* out) {
   for (int m0 = 0; m0 < 32; m0 += 8) {
     __m256 r[8];
     for (int i = 0; i < 8; ++i)
       r[i] = x[m0 + i].v;
-    __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
-    __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
-    __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
-    __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
-    __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
-    __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
-    __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
-    __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
-    __m256 rows[8] = {_mm256_permute2f128_ps(s0, s4, 0x20), _mm256_permute2f128_ps(s1, s5, 0x20),
-                      _mm256_permute2f128_ps(s2, s6, 0x20), _mm256_permute2f128_ps(s3, s7, 0x20),
-                      _mm256_permute2f128_ps(s0, s4, 0x31), _mm256_permute2f128_ps(s1, s5, 0x31),
-                      _mm256_permute2f128_ps(s2, s6, 0x31), _mm256_permute2f128_ps(s3, s7, 0x31)};
+    Transpose8(r);
     for (int l = 0; l < 8; ++l)
-      _mm256_storeu_ps(out + l * 32 + m0, rows[l]);
+      _mm256_storeu_ps(out + l * 32 + m0, r[l]);
   }
 }
 
@@ -130,25 +139,37 @@ void Imdct36Avx2(const float* lines, float* overlap, const float* window36, floa
                  int outStride, int firstSubband, int count) {
   int sb = firstSubband;
   int end = firstSubband + count;
-  const __m256i gather = _mm256_setr_epi32(0, 18, 36, 54, 72, 90, 108, 126);
+  // Lines 0-7, 8-15 and 10-17 of eight subbands, transposed; the last block overlaps the one
+  // before so that every load stays inside the eight subbands.
+  constexpr int kBlocks[3] = {0, 8, 10};
   for (; sb + 8 <= end; sb += 8) {
     V8 x[18], tail[18], y[18];
     const float* l = lines + sb * 18;
-    for (int k = 0; k < 18; ++k)
-      x[k] = _mm256_i32gather_ps(l + k, gather, 4);
+    for (int k0 : kBlocks) {
+      __m256 r[8];
+      for (int i = 0; i < 8; ++i)
+        r[i] = _mm256_loadu_ps(l + i * 18 + k0);
+      Transpose8(r);
+      for (int k = 0; k < 8; ++k)
+        x[k0 + k] = r[k];
+    }
     for (int t = 0; t < 18; ++t)
       tail[t] = _mm256_loadu_ps(overlap + t * 32 + sb);
     Imdct36(x, window36, tail, y);
     // Odd subbands negate their odd samples; lane parity follows sb.
-    __m256 sign = (sb & 1) ? _mm256_setr_ps(-1, 1, -1, 1, -1, 1, -1, 1)
-                           : _mm256_setr_ps(1, -1, 1, -1, 1, -1, 1, -1);
+    const __m256 sign = (sb & 1) ? _mm256_setr_ps(-1, 1, -1, 1, -1, 1, -1, 1)
+                                 : _mm256_setr_ps(1, -1, 1, -1, 1, -1, 1, -1);
     for (int t = 0; t < 18; ++t) {
       _mm256_storeu_ps(overlap + t * 32 + sb, tail[t].v);
-      __m256 v = (t & 1) ? _mm256_mul_ps(y[t].v, sign) : y[t].v;
-      alignas(32) float s[8];
-      _mm256_store_ps(s, v);
+      if (t & 1) y[t] = _mm256_mul_ps(y[t].v, sign);
+    }
+    for (int t0 : kBlocks) {
+      __m256 r[8];
+      for (int k = 0; k < 8; ++k)
+        r[k] = y[t0 + k].v;
+      Transpose8(r);
       for (int i = 0; i < 8; ++i)
-        out[(sb + i) * outStride + t] = s[i];
+        _mm256_storeu_ps(out + (sb + i) * outStride + t0, r[i]);
     }
   }
   if (sb < end) MpegSse2Kernels().imdct36(lines, overlap, window36, out, outStride, sb, end - sb);
