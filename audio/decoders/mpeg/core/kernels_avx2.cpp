@@ -2,6 +2,9 @@
 // only ever called after the processor check; remainders go to the SSE2 kernels.
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "audio/decoders/mpeg/core/kernels.h"
 #include "audio/decoders/mpeg/core/synthesis_window.h"
 
@@ -175,12 +178,93 @@ void Imdct36Avx2(const float* lines, float* overlap, const float* window36, floa
   if (sb < end) MpegSse2Kernels().imdct36(lines, overlap, window36, out, outStride, sb, end - sb);
 }
 
+// The same arithmetic as MpegSumsToPcm16 (the plain form), eight samples at a time and in
+// registers: only the carry of the running sum and the last rounded sum pass from vector to
+// vector.
+void SumsToPcm16Avx2(const float* const* pcm, int channels, int slots, int16_t* out,
+                     float& remainder) {
+  constexpr int kFraction = 8;
+  constexpr int32_t kOne = 1 << kFraction;
+  const __m256 scale = _mm256_set1_ps(32767.0f * kOne);
+  const __m256 low = _mm256_set1_ps(-4.0f), high = _mm256_set1_ps(4.0f);
+  const __m256i mask = _mm256_set1_epi32(kOne - 1), half = _mm256_set1_epi32(kOne / 2);
+  const __m256i belowHalf = _mm256_set1_epi32(kOne / 2 - 1), one = _mm256_set1_epi32(1);
+  const __m256i lastLane = _mm256_set1_epi32(7);
+  const __m256i up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);  // lane l takes lane l - 1
+  __m256i carry = _mm256_set1_epi32(
+      static_cast<int32_t>(std::lrint(std::clamp(remainder, -0.5f, 0.5f) * kOne)));
+  for (int t = 0; t < slots; ++t) {
+    __m256i block[2][2];
+    for (int ch = 0; ch < channels; ++ch) {
+      const float* s = pcm[ch] + t * 32;
+      __m256i before = _mm256_setzero_si256();  // the last rounded sum so far, in every lane
+      __m256i pending = _mm256_setzero_si256();
+      for (int v = 0; v < 4; ++v) {
+        __m256 f = _mm256_min_ps(_mm256_max_ps(_mm256_loadu_ps(s + 8 * v), low), high);
+        __m256i x = _mm256_cvttps_epi32(_mm256_mul_ps(f, scale));
+        x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+        x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+        const __m256i lowTotal = _mm256_shuffle_epi32(x, 0xFF);
+        x = _mm256_add_epi32(x, _mm256_permute2x128_si256(lowTotal, lowTotal, 0x08));
+        x = _mm256_add_epi32(x, carry);
+        carry = _mm256_permutevar8x32_epi32(x, lastLane);
+        // Rounded to nearest, a tie down for now: (C + half - 1) >> 8.
+        __m256i p = _mm256_srai_epi32(_mm256_add_epi32(x, belowHalf), kFraction);
+        __m256i previous = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(p, up), before, 1);
+        const __m256i ties = _mm256_cmpeq_epi32(_mm256_and_si256(x, mask), half);
+        if (_mm256_movemask_epi8(ties)) [[unlikely]] {
+          // A tie rounds so that its output is even, which needs the final sum before it.
+          const __m256i tieBefore =
+              _mm256_blend_epi32(_mm256_permutevar8x32_epi32(ties, up), _mm256_setzero_si256(), 1);
+          if (_mm256_movemask_epi8(_mm256_and_si256(ties, tieBefore))) {
+            alignas(32) int32_t ps[8], ts[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ps), p);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ts), ties);
+            int32_t prior = _mm256_cvtsi256_si32(before);
+            for (int k = 0; k < 8; ++k) {
+              if (ts[k]) ps[k] += (ps[k] ^ prior) & 1;
+              prior = ps[k];
+            }
+            p = _mm256_load_si256(reinterpret_cast<const __m256i*>(ps));
+          } else {
+            p = _mm256_add_epi32(
+                p, _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(p, previous), one), ties));
+          }
+          previous = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(p, up), before, 1);
+        }
+        const __m256i d = _mm256_sub_epi32(p, previous);  // P[j] - P[j - 1]
+        before = _mm256_permutevar8x32_epi32(p, lastLane);
+        if (v & 1)
+          block[ch][v >> 1] = _mm256_permute4x64_epi64(_mm256_packs_epi32(pending, d), 0xD8);
+        else
+          pending = d;
+      }
+      carry = _mm256_sub_epi32(carry, _mm256_slli_epi32(before, kFraction));
+    }
+    int16_t* o = out + t * 32 * channels;
+    if (channels == 1) {
+      for (int v = 0; v < 2; ++v)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16 * v), block[0][v]);
+    } else {
+      for (int v = 0; v < 2; ++v) {
+        const __m256i lo = _mm256_unpacklo_epi16(block[0][v], block[1][v]);
+        const __m256i hi = _mm256_unpackhi_epi16(block[0][v], block[1][v]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 * v),
+                            _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 * v + 16),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
+      }
+    }
+  }
+  remainder = static_cast<float>(_mm256_cvtsi256_si32(carry)) / kOne;
+}
+
 }  // namespace
 
 const MpegKernels& MpegAvx2Kernels() {
-  // The output conversions gain nothing from wider vectors: the running sum is the limit.
+  // Clipping to float gains nothing from wider vectors: memory is the limit.
   static const MpegKernels kernels{
-      Dct32Avx2, WindowAvx2, Imdct36Avx2, MpegSse2Kernels().toPcm16, MpegSse2Kernels().toFloat, 8};
+      Dct32Avx2, WindowAvx2, Imdct36Avx2, SumsToPcm16Avx2, MpegSse2Kernels().toFloat, 8};
   return kernels;
 }
 
