@@ -8,27 +8,58 @@ namespace vk2 {
 
 namespace {
 
-// Reads the three samples of one subband and granule, requantised (scale factor not applied).
-void ReadSamples(BitReader& bits, const MpegLayer2Class& c, float* v) {
-  // One refill serves all three: 3 x 16 bits at most.
-  bits.Refill();
+// How one subband of one channel turns its codes into samples, settled once per frame.
+struct Requantiser {
+  const float* degroup;  // grouped classes: three values a code; else null
+  uint32_t codes;        // grouped: the codes that exist
+  int bits;
+  float step, d, c;
+  const float* factor;  // scale factor of each part of the frame
+  float* dst;           // subband samples
+  bool shared;          // joint stereo above the bound: the samples of the channel before
+};
+
+Requantiser Settle(const MpegLayer2Class& c, const float* factor, float* dst, bool shared) {
+  Requantiser r{};
   if (c.grouped) {
-    uint32_t code = bits.Take(c.bits);
-    uint32_t levels = static_cast<uint32_t>(c.levels);
-    if (code >= levels * levels * levels) {
+    r.degroup = MpegLayer2Degroup(c.levels);
+    const uint32_t levels = static_cast<uint32_t>(c.levels);
+    r.codes = levels * levels * levels;
+  }
+  r.bits = c.bits;
+  r.step = 1.0f / static_cast<float>(1 << (c.bits - 1));
+  r.d = c.d;
+  r.c = c.c;
+  r.factor = factor;
+  r.dst = dst;
+  r.shared = shared;
+  return r;
+}
+
+// Reads the three samples of one subband and granule, requantised (scale factor not applied).
+inline void ReadSamples(BitReader& bits, const Requantiser& r, float* v) {
+  // One refill serves all three: 3 x 16 bits at most, all cut from one window at once.
+  bits.Refill();
+  const uint64_t w = bits.Window();
+  const int width = r.bits;  // 2 and up
+  if (r.degroup) {
+    const uint32_t code = static_cast<uint32_t>(w >> (64 - width));
+    bits.Skip(width);
+    if (code >= r.codes) {
       v[0] = v[1] = v[2] = 0;  // no such group in a sound stream
       return;
     }
-    const float* values = MpegLayer2Degroup(c.levels) + 3 * code;
+    const float* values = r.degroup + 3 * code;
     v[0] = values[0];
     v[1] = values[1];
     v[2] = values[2];
     return;
   }
-  float step = 1.0f / static_cast<float>(1 << (c.bits - 1));
+  bits.Skip(3 * width);
   for (int i = 0; i < 3; ++i) {
-    float s = static_cast<float>(bits.Take(c.bits)) * step - 1.0f;
-    v[i] = (s + c.d) * c.c;
+    const auto code = static_cast<int32_t>((w << (i * width)) >> (64 - width));
+    float s = static_cast<float>(code) * r.step - 1.0f;
+    v[i] = (s + r.d) * r.c;
   }
 }
 
@@ -93,26 +124,25 @@ int MpegLayer2Decoder::DecodeFrame(void* out, bool asFloat) {
   constexpr int kStride = 36;
   alignas(64) float subbands[2][32 * kStride];
   std::memset(subbands, 0, sizeof subbands);
+  // The allocated subbands in bitstream order, each with what it needs.
+  Requantiser active[64];
+  int count = 0;
+  for (int sb = 0; sb < sblimit; ++sb)
+    for (int ch = 0; ch < channels; ++ch)
+      if (cls[ch][sb])
+        active[count++] = Settle(*cls[ch][sb], factor[ch][sb], subbands[ch] + sb * kStride,
+                                 sb >= bound && ch == 1);
   for (int gr = 0; gr < 12; ++gr) {
     const int part = gr >> 2;
-    for (int sb = 0; sb < sblimit; ++sb) {
-      float shared[3] = {};
-      for (int ch = 0; ch < channels; ++ch) {
-        const MpegLayer2Class* c = cls[ch][sb];
-        if (!c) continue;
-        float v[3];
-        if (sb >= bound && ch == 1) {
-          std::memcpy(v, shared, sizeof v);
-        } else {
-          ReadSamples(bits, *c, v);
-          std::memcpy(shared, v, sizeof v);
-        }
-        float* dst = subbands[ch] + sb * kStride + gr * 3;
-        const float f = factor[ch][sb][part];
-        dst[0] = v[0] * f;
-        dst[1] = v[1] * f;
-        dst[2] = v[2] * f;
-      }
+    float v[3] = {};
+    for (int n = 0; n < count; ++n) {
+      const Requantiser& r = active[n];
+      if (!r.shared) ReadSamples(bits, r, v);
+      float* dst = r.dst + gr * 3;
+      const float f = r.factor[part];
+      dst[0] = v[0] * f;
+      dst[1] = v[1] * f;
+      dst[2] = v[2] * f;
     }
   }
   alignas(64) float pcm[2][32 * kStride];
