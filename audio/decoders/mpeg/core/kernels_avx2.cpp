@@ -262,9 +262,14 @@ void SumsToPcm16Avx2(const float* const* pcm, int channels, int slots, int16_t* 
 }  // namespace
 
 const MpegKernels& MpegAvx2Kernels() {
-  // Clipping to float gains nothing from wider vectors: memory is the limit.
-  static const MpegKernels kernels{
-      Dct32Avx2, WindowAvx2, Imdct36Avx2, SumsToPcm16Avx2, MpegSse2Kernels().toFloat, 8};
+  // Alias reduction is eight lines a side: one SSE2 vector pair already.
+  static const MpegKernels kernels{Dct32Avx2,
+                                   WindowAvx2,
+                                   Imdct36Avx2,
+                                   MpegSse2Kernels().alias,
+                                   SumsToPcm16Avx2,
+                                   MpegSse2Kernels().toFloat,
+                                   8};
   return kernels;
 }
 

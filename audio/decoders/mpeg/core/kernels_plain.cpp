@@ -124,11 +124,23 @@ void Imdct36Plain(const float* lines, float* overlap, const float* window36, flo
   }
 }
 
+void AliasPlain(float* lines, int boundaries, const float* cs, const float* ca) {
+  for (int sb = 1; sb <= boundaries; ++sb) {
+    float* lo = lines + 18 * sb - 1;
+    float* hi = lines + 18 * sb;
+    for (int i = 0; i < 8; ++i) {
+      float a = lo[-i], b = hi[i];
+      lo[-i] = a * cs[i] - b * ca[i];
+      hi[i] = b * cs[i] + a * ca[i];
+    }
+  }
+}
+
 }  // namespace
 
 const MpegKernels& MpegPlainKernels() {
-  static const MpegKernels kernels{Dct32Plain,      WindowPlain,     Imdct36Plain,
-                                   MpegSumsToPcm16, MpegSumsToFloat, 1};
+  static const MpegKernels kernels{
+      Dct32Plain, WindowPlain, Imdct36Plain, AliasPlain, MpegSumsToPcm16, MpegSumsToFloat, 1};
   return kernels;
 }
 

@@ -121,6 +121,21 @@ void Imdct36Sse2(const float* lines, float* overlap, const float* window36, floa
   if (sb < end) MpegPlainKernels().imdct36(lines, overlap, window36, out, outStride, sb, end - sb);
 }
 
+void AliasSse2(float* lines, int boundaries, const float* cs, const float* ca) {
+  const __m128 cs0 = _mm_loadu_ps(cs), cs1 = _mm_loadu_ps(cs + 4);
+  const __m128 ca0 = _mm_loadu_ps(ca), ca1 = _mm_loadu_ps(ca + 4);
+  for (int sb = 1; sb <= boundaries; ++sb) {
+    float* lo = lines + 18 * sb - 8;  // butterfly i pairs lo[7 - i] with hi[i]
+    float* hi = lines + 18 * sb;
+    const __m128 a0 = Reverse(_mm_loadu_ps(lo + 4)), a1 = Reverse(_mm_loadu_ps(lo));
+    const __m128 b0 = _mm_loadu_ps(hi), b1 = _mm_loadu_ps(hi + 4);
+    _mm_storeu_ps(lo + 4, Reverse(_mm_sub_ps(_mm_mul_ps(a0, cs0), _mm_mul_ps(b0, ca0))));
+    _mm_storeu_ps(lo, Reverse(_mm_sub_ps(_mm_mul_ps(a1, cs1), _mm_mul_ps(b1, ca1))));
+    _mm_storeu_ps(hi, _mm_add_ps(_mm_mul_ps(b0, cs0), _mm_mul_ps(a0, ca0)));
+    _mm_storeu_ps(hi + 4, _mm_add_ps(_mm_mul_ps(b1, cs1), _mm_mul_ps(a1, ca1)));
+  }
+}
+
 // The same arithmetic as MpegSumsToPcm16 (the plain form), four samples at a time and in
 // registers: only the carry of the running sum and the last rounded sum pass from vector to
 // vector.
@@ -215,8 +230,8 @@ void SumsToFloatSse2(const float* const* pcm, int channels, int slots, float* ou
 }  // namespace
 
 const MpegKernels& MpegSse2Kernels() {
-  static const MpegKernels kernels{Dct32Sse2,       WindowSse2,      Imdct36Sse2,
-                                   SumsToPcm16Sse2, SumsToFloatSse2, 4};
+  static const MpegKernels kernels{
+      Dct32Sse2, WindowSse2, Imdct36Sse2, AliasSse2, SumsToPcm16Sse2, SumsToFloatSse2, 4};
   return kernels;
 }
 

@@ -564,15 +564,7 @@ void MpegLayer3Decoder::AliasReduce(const MpegGranuleChannel& gc, int ch) {
   int boundaries = gc.blockType == 2 ? 1 : std::min(subbands, 31);
   const float* cs = tables_.aliasCs;
   const float* ca = tables_.aliasCa;
-  for (int sb = 1; sb <= boundaries; ++sb) {
-    float* lo = xr + 18 * sb - 1;
-    float* hi = xr + 18 * sb;
-    for (int i = 0; i < 8; ++i) {
-      float a = lo[-i], b = hi[i];
-      lo[-i] = a * cs[i] - b * ca[i];
-      hi[i] = b * cs[i] + a * ca[i];
-    }
-  }
+  kernels_.alias(xr, boundaries, cs, ca);
   limit_[ch] = std::min(576, std::max(limit_[ch], (boundaries + 1) * 18));
 }
 
