@@ -36,7 +36,8 @@ Requantiser Settle(const MpegLayer2Class& c, const float* factor, float* dst, bo
   return r;
 }
 
-// Reads the three samples of one subband and granule, requantised (scale factor not applied).
+// Reads the three samples of one subband and granule: the grouped classes' values, the other
+// classes' codes (requantised afterwards, a whole subband at once).
 inline void ReadSamples(BitReader& bits, const Requantiser& r, float* v) {
   // One refill serves all three: 3 x 16 bits at most, all cut from one window at once.
   bits.Refill();
@@ -56,11 +57,20 @@ inline void ReadSamples(BitReader& bits, const Requantiser& r, float* v) {
     return;
   }
   bits.Skip(3 * width);
-  for (int i = 0; i < 3; ++i) {
-    const auto code = static_cast<int32_t>((w << (i * width)) >> (64 - width));
-    float s = static_cast<float>(code) * r.step - 1.0f;
-    v[i] = (s + r.d) * r.c;
+  for (int i = 0; i < 3; ++i)
+    v[i] = static_cast<float>(static_cast<int32_t>((w << (i * width)) >> (64 - width)));
+}
+
+// The twelve samples of one part of a subband: requantised ((code * step - 1 + d) * c) unless
+// grouped, then scaled.
+inline void Requantise(const Requantiser& r, float* v, float f) {
+  if (r.degroup) {
+    for (int i = 0; i < 12; ++i)
+      v[i] *= f;
+    return;
   }
+  for (int i = 0; i < 12; ++i)
+    v[i] = (((v[i] * r.step) - 1.0f) + r.d) * r.c * f;
 }
 
 }  // namespace
@@ -133,18 +143,18 @@ int MpegLayer2Decoder::DecodeFrame(void* out, bool asFloat) {
         active[count++] = Settle(*cls[ch][sb], factor[ch][sb], subbands[ch] + sb * kStride,
                                  sb >= bound && ch == 1);
   for (int gr = 0; gr < 12; ++gr) {
-    const int part = gr >> 2;
-    float v[3] = {};
     for (int n = 0; n < count; ++n) {
       const Requantiser& r = active[n];
-      if (!r.shared) ReadSamples(bits, r, v);
       float* dst = r.dst + gr * 3;
-      const float f = r.factor[part];
-      dst[0] = v[0] * f;
-      dst[1] = v[1] * f;
-      dst[2] = v[2] * f;
+      if (r.shared)
+        std::memcpy(dst, active[n - 1].dst + gr * 3, 3 * sizeof(float));  // the left channel's
+      else
+        ReadSamples(bits, r, dst);
     }
   }
+  for (int n = 0; n < count; ++n)
+    for (int part = 0; part < 3; ++part)
+      Requantise(active[n], active[n].dst + part * 12, active[n].factor[part]);
   alignas(64) float pcm[2][32 * kStride];
   for (int ch = 0; ch < channels; ++ch)
     synthesis_.Synthesize(ch, subbands[ch], kStride, kStride, pcm[ch]);
