@@ -17,6 +17,7 @@ struct Requantiser {
   const float* factor;  // scale factor of each part of the frame
   float* dst;           // subband samples
   bool shared;          // joint stereo above the bound: the samples of the channel before
+  int length;           // bits of one granule's samples
 };
 
 Requantiser Settle(const MpegLayer2Class& c, const float* factor, float* dst, bool shared) {
@@ -33,19 +34,16 @@ Requantiser Settle(const MpegLayer2Class& c, const float* factor, float* dst, bo
   r.factor = factor;
   r.dst = dst;
   r.shared = shared;
+  r.length = c.grouped ? c.bits : 3 * c.bits;
   return r;
 }
 
-// Reads the three samples of one subband and granule: the grouped classes' values, the other
-// classes' codes (requantised afterwards, a whole subband at once).
-inline void ReadSamples(BitReader& bits, const Requantiser& r, float* v) {
-  // One refill serves all three: 3 x 16 bits at most, all cut from one window at once.
-  bits.Refill();
-  const uint64_t w = bits.Window();
-  const int width = r.bits;  // 2 and up
+// The three samples of one subband and granule from `w`, the next bits of the frame: the grouped
+// classes' values, the other classes' codes (requantised afterwards, a whole subband at once).
+inline void ReadSamples(uint64_t w, const Requantiser& r, float* v) {
+  const int width = r.bits;  // 2 and up, 16 at most
   if (r.degroup) {
     const uint32_t code = static_cast<uint32_t>(w >> (64 - width));
-    bits.Skip(width);
     if (code >= r.codes) {
       v[0] = v[1] = v[2] = 0;  // no such group in a sound stream
       return;
@@ -56,7 +54,6 @@ inline void ReadSamples(BitReader& bits, const Requantiser& r, float* v) {
     v[2] = values[2];
     return;
   }
-  bits.Skip(3 * width);
   for (int i = 0; i < 3; ++i)
     v[i] = static_cast<float>(static_cast<int32_t>((w << (i * width)) >> (64 - width)));
 }
@@ -142,14 +139,24 @@ int MpegLayer2Decoder::DecodeFrame(void* out, bool asFloat) {
       if (cls[ch][sb])
         active[count++] = Settle(*cls[ch][sb], factor[ch][sb], subbands[ch] + sb * kStride,
                                  sb >= bound && ch == 1);
+  // Each group's bits straight from the frame at its bit position: the only chain from one
+  // group to the next is the position. Past the frame the bits read as zero, as everywhere.
+  const uint8_t* data = reader_.FrameData();  // followed by zero padding
+  const uint64_t size = reader_.FrameLength();
+  uint64_t position = bits.Position();
   for (int gr = 0; gr < 12; ++gr) {
     for (int n = 0; n < count; ++n) {
       const Requantiser& r = active[n];
       float* dst = r.dst + gr * 3;
-      if (r.shared)
+      if (r.shared) {
         std::memcpy(dst, active[n - 1].dst + gr * 3, 3 * sizeof(float));  // the left channel's
-      else
-        ReadSamples(bits, r, dst);
+        continue;
+      }
+      const uint64_t byte = position >> 3;
+      const uint64_t w =
+          byte < size ? BitReader::LoadBigEndian64(data + byte) << (position & 7) : 0;
+      position += static_cast<uint64_t>(r.length);
+      ReadSamples(w, r, dst);
     }
   }
   for (int n = 0; n < count; ++n)
