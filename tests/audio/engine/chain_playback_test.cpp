@@ -267,10 +267,10 @@ TEST_F(ChainPlayback, TimeNotificationsFireOnceWhenHeard) {
   for (const auto& [key, heard] : fired) {
     const double target = key == 2 ? 0.75 : 0.5;
     const double at = static_cast<double>(heard) / bps;
-    EXPECT_GE(at, target) << key;  // never early
-    // Delivered on the chain's event thread, a little after it fell due.
-    EXPECT_LT(at, target + 0.25) << key;
+    EXPECT_GE(at, target) << key;  // never early: when heard, not when written
   }
+  // How late each arrives is the event thread's scheduling while this thread moves the clock on
+  // (0.35 s late was seen on a loaded machine); the order they fell due in is the endpoint's.
   EXPECT_EQ(fired.back().first, 2u);
   chain->Close();
   chain = nullptr;  // its event thread ends before `at` goes
@@ -304,15 +304,19 @@ TEST_F(ChainPlayback, LastReleaseDuringACallbackDoesNotWaitForIt) {
 TEST_F(ChainPlayback, LastReleaseInsideItsOwnCallback) {
   Build();
   std::atomic<bool> released{false};
+  std::atomic<bool> playReturned{false};
   RecordingCallback releasing;
   releasing.onEvent = [&](int32_t code, uint32_t) {
     if (code != kEventStreamEnded || released) return;
+    // A short stream can end before Play returns; the caller's reference must outlive its call.
+    EXPECT_TRUE(device->WaitFor([&] { return playReturned.load(); }));
     chain->UnregisterCallback(&events, 5);
     chain = nullptr;  // on the chain's own event thread
     released = true;
   };
   ASSERT_EQ(chain->RegisterCallback(&releasing, 9), 0);
   ASSERT_EQ(chain->Play(0.75), 0);
+  playReturned = true;
   EXPECT_TRUE(device->WaitFor([&] { return released.load(); }));
   EXPECT_TRUE(device->WaitFor([&] { return !log->Matching("R:SetChain(null)").empty(); }));
 }
