@@ -7,7 +7,10 @@ void PaintVisualWindow(MCanvas* canvas, const SizeI& size, VisualDisplay& displa
   const RectI all{0, 0, size.width, size.height};
   bool drawn = false;
   if (size.width > 0 && size.height > 0) {
-    image->assign(static_cast<size_t>(size.width) * size.height, 0xFF000000u);
+    // A visual writes every pixel of its frame, so the image is cleared only when it is made:
+    // clearing it at the frame rate would cost as much as the copy that shows it.
+    const size_t pixels = static_cast<size_t>(size.width) * size.height;
+    if (image->size() != pixels) image->assign(pixels, 0xFF000000u);
     SurfaceView view;
     view.bits = reinterpret_cast<uint8_t*>(image->data());
     view.width = size.width;

@@ -49,6 +49,16 @@ void VisualImage::Present(const SurfaceView& target, int32_t x, int32_t y, int32
   const int32_t y1 = std::min(y + height, target.height);
   if (x0 >= x1 || y0 >= y1 || width <= 0 || height <= 0) return;
   const bool scaled = width != width_ || height != height_;
+  if (!scaled) {
+    // The common case, once a frame's size has settled: a straight copy, row by row.
+    for (int32_t ty = y0; ty < y1; ++ty) {
+      const uint32_t* source = pixels_.data() + static_cast<size_t>(ty - y) * pitch_ + (x0 - x);
+      uint32_t* out = target.Argb(ty) + x0;
+      for (int32_t i = 0; i < x1 - x0; ++i)
+        out[i] = source[i] | kOpaque;
+    }
+    return;
+  }
   for (int32_t ty = y0; ty < y1; ++ty) {
     const int32_t sy = scaled ? static_cast<int32_t>(int64_t{ty - y} * height_ / height) : ty - y;
     const uint32_t* source = pixels_.data() + static_cast<size_t>(sy) * pitch_;

@@ -48,10 +48,11 @@ SurfaceView SubView(const SurfaceView& view, int32_t x, int32_t y) {
 
 }  // namespace
 
-void HostWindowObject::AddDamage(const RectI& hostRect) {
+void HostWindowObject::AddDamage(const RectI& hostRect, const WindowPart* from) {
   const RectI bounds{0, 0, screenRect_.Width(), screenRect_.Height()};
   const RectI area = Intersect(hostRect, bounds);
   if (area.Empty()) return;
+  backdrops_.NoteDamage(from, damage_.Empty());
   damage_ = Union(damage_, area);
 }
 
@@ -62,16 +63,35 @@ void HostWindowObject::PaintIfDamaged() {
   if (!surface_) {
     if (gfx::CreateSurface(width, height, PixelFormat::kArgb32, &surface_) != 0) return;
     damage_ = RectI{0, 0, width, height};
+    backdrops_.Clear();
+    backdrops_.NoteDamage(nullptr, true);
   }
   if (damage_.Empty() || !shown_ || minimized_) return;
   SurfaceView view;
   if (surface_->GetView(&view) != 0) return;
   const RectI damage = damage_;
   damage_ = RectI{};
-  ClearArea(view, damage);
+  // A part that alone asked to be drawn again starts from what lay beneath it last time.
+  const WindowPart* sole = backdrops_.SoleSource();
+  backdrops_.BeginFrame();
+  paintFrom_ = nullptr;
+  if (sole && sole->IsVisible() &&
+      backdrops_.Restore(sole, sole->VisibleRectInHost(), damage, view)) {
+    paintFrom_ = sole;
+  } else {
+    ClearArea(view, damage);
+  }
   RefPtr<MCanvas> hostCanvas;
   if (gfx::CreateCanvasOnView(view, &hostCanvas) != 0) return;
   PaintPart(rootCore_, hostCanvas.Get(), damage);
+  if (paintFrom_) {
+    // The part was not drawn (a window above it hidden or held): what was kept is no longer
+    // what lies beneath it, so the frame is drawn whole.
+    backdrops_.Forget(paintFrom_);
+    paintFrom_ = nullptr;
+    ClearArea(view, damage);
+    PaintPart(rootCore_, hostCanvas.Get(), damage);
+  }
   loop_->Backend().Present(window_, view, damage);
   frameTimes_.push_back(loop_->NowMs());
   while (frameTimes_.size() > 400)
@@ -80,13 +100,24 @@ void HostWindowObject::PaintIfDamaged() {
 
 void HostWindowObject::PaintPart(WindowPart* part, MCanvas* hostCanvas, const RectI& damage) {
   if (!part->IsVisible() || part->HoldCount() > 0) return;
-  const RectI clip = Intersect(part->VisibleRectInHost(), damage);
+  const RectI visible = part->VisibleRectInHost();
+  const RectI clip = Intersect(visible, damage);
   if (clip.Empty()) return;
   const int32_t opacity = part->EffectiveOpacity();
   if (opacity <= 0) return;
+  const bool restored = paintFrom_ == part;
+  if (restored) paintFrom_ = nullptr;
+  if (paintFrom_) {
+    // Beneath the part drawn from: already on the surface.
+    for (WindowPart* child : std::vector<WindowPart*>(part->Children())) {
+      PaintPart(child, hostCanvas, damage);
+    }
+    return;
+  }
   const PointI origin = part->OriginInHost();
   SurfaceView hostView;
   hostCanvas->GetTarget(&hostView);
+  if (!restored) backdrops_.Capture(part, visible, clip, hostView);
   MWindowElement* outer = part->Outer();
   const bool dithering = InputSettingsObject::Instance().IsDithering() != 0;
   PaintRecord record;

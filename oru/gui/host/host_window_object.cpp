@@ -129,6 +129,7 @@ void HostWindowObject::OnPartLeaving(WindowPart* part) {
   if (pressed_ == part) pressed_ = nullptr;
   if (lastClickPart_ == part) lastClickPart_ = nullptr;
   if (move_.part == part) move_ = MoveLoop{};
+  backdrops_.Forget(part);
   if (!part->IsVisible()) return;
   const RectI area = part->VisibleRectInHost();
   if (!area.Empty()) AddDamage(area);

@@ -16,6 +16,7 @@
 #include "interfaces/gui/host_window.h"
 #include "interfaces/ids.h"
 #include "oru/gui/backend/backend.h"
+#include "oru/gui/host/backdrop_store.h"
 
 namespace vk2::brint {
 
@@ -57,7 +58,8 @@ class HostWindowObject final
   int32_t EnableTextInput(int32_t enable) override;
 
   // ---- From the window parts ----
-  void AddDamage(const RectI& hostRect);
+  // `from`: the part invalidating itself, or null.
+  void AddDamage(const RectI& hostRect, const WindowPart* from = nullptr);
   void OnRootGeometryChanged();
   void OnRootOpacityChanged(int32_t opacity);
   void OnRootVisibilityChanged(bool visible);
@@ -120,6 +122,9 @@ class HostWindowObject final
   RefPtr<MSurface> scratch_;
   RefPtr<MMaskImage> shape_;  // null: the whole rectangle
   RectI damage_;
+  BackdropStore backdrops_;
+  // Set while a frame draws only from this part on: those before it are left as they are.
+  const WindowPart* paintFrom_ = nullptr;
   RectI screenRect_{0, 0, 1, 1};
   bool shown_ = false;
   bool minimized_ = false;

@@ -410,7 +410,7 @@ int32_t WindowPart::Invalidate(const RectI* rect) {
     area = Intersect(area, RectI{origin.x + rect->left, origin.y + rect->top,
                                  origin.x + rect->right, origin.y + rect->bottom});
   }
-  if (!area.Empty()) host_->AddDamage(area);
+  if (!area.Empty()) host_->AddDamage(area, this);
   return 0;
 }
 

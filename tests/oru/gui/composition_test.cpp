@@ -4,6 +4,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -78,6 +79,119 @@ TEST_F(CompositionTest, OnlyDamagedFramesArePresented) {
   root_->Repaint();
   Turn();
   EXPECT_EQ(backend_->Window(host_->BackendWindow()).presentCount, before + 1);
+}
+
+constexpr uint32_t kGreen = 0xFF00FF00;
+
+// What a part at half opacity over an opaque colour gives, channel by channel.
+uint32_t Over(uint32_t top, uint32_t below) {
+  uint32_t out = 0xFF000000;
+  for (int shift = 0; shift < 24; shift += 8)
+    out |= ((((top >> shift) & 0xFF) + ((below >> shift) & 0xFF)) / 2) << shift;
+  return out;
+}
+
+void ExpectNear(uint32_t actual, uint32_t expected) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    EXPECT_NEAR(static_cast<int>((actual >> shift) & 0xFF),
+                static_cast<int>((expected >> shift) & 0xFF), 2)
+        << std::hex << actual << " against " << expected;
+  }
+}
+
+// A faded part that alone asks to be drawn again (a visual at its frame rate) is drawn
+// over what lay beneath it, kept from the frame before: the windows beneath are not drawn
+// again, what it drew before does not show through it, and what lies above it still does.
+TEST_F(CompositionTest, APartRepaintingAloneIsDrawnOverItsKeptBackdrop) {
+  RefPtr<RecordingPart> visual = AddChild(root_.Get(), 10, 10, 30, 20, kRed);
+  visual->SetOpacity(128);
+  RefPtr<RecordingPart> above = AddChild(root_.Get(), 30, 20, 20, 20, kBlue);
+  Turn();
+  ExpectNear(PixelAt(host_.Get(), 12, 12), Over(kRed, kGrey));
+  // The first frame it asks for alone is drawn whole and keeps what lies beneath it.
+  visual->Repaint();
+  Turn();
+  const int32_t rootPaints = root_->paints;
+  for (const uint32_t colour : {kGreen, kRed, kGreen}) {
+    visual->color = colour;
+    visual->Repaint();
+    Turn();
+    ExpectNear(PixelAt(host_.Get(), 12, 12), Over(colour, kGrey));
+    EXPECT_EQ(PixelAt(host_.Get(), 35, 25), kBlue);  // above it, drawn again over it
+    EXPECT_EQ(PixelAt(host_.Get(), 5, 5), kGrey);
+  }
+  EXPECT_EQ(root_->paints, rootPaints);
+}
+
+// Wherever what lies beneath may have changed, the frame is drawn whole, and what is kept
+// afterwards is the new backdrop.
+TEST_F(CompositionTest, WhatLiesBeneathARepaintingPartIsDrawnAgainWhenItChanged) {
+  struct Case {
+    const char* name;
+    void (*change)(RecordingPart* root, RecordingPart* visual);
+    uint32_t beneath;  // the root's colour under the part afterwards
+    PointI at;         // where the part's top left corner lies afterwards
+  };
+  const Case cases[] = {
+      {"the window beneath changed in the same frame",
+       [](RecordingPart* root, RecordingPart* visual) {
+         root->color = kBlue;
+         root->Repaint();
+         visual->Repaint();
+       },
+       kBlue,
+       {10, 10}},
+      {"the window beneath changed in a frame of its own",
+       [](RecordingPart* root, RecordingPart*) {
+         root->color = kBlue;
+         root->Repaint();
+       },
+       kBlue,
+       {10, 10}},
+      {"the part moved",
+       [](RecordingPart*, RecordingPart* visual) {
+         visual->SetLocation(PointI{20, 15});
+       },
+       kGrey,
+       {20, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_->color = kGrey;
+    RefPtr<RecordingPart> visual = AddChild(root_.Get(), 10, 10, 20, 20, kRed);
+    visual->SetOpacity(128);
+    Turn();
+    visual->Repaint();  // kept from here on
+    Turn();
+    c.change(root_.Get(), visual.Get());
+    Turn();
+    for (const uint32_t colour : {kGreen, kRed}) {
+      visual->color = colour;
+      visual->Repaint();
+      Turn();
+      ExpectNear(PixelAt(host_.Get(), c.at.x + 2, c.at.y + 2), Over(colour, c.beneath));
+      EXPECT_EQ(PixelAt(host_.Get(), c.at.x - 2, c.at.y - 2), c.beneath);
+    }
+    root_->DetachChild(visual.Get());
+    Turn();
+  }
+}
+
+// A part whose parent was hidden is not drawn, even when it asks alone: its area shows what
+// lies beneath its parent, not what was kept.
+TEST_F(CompositionTest, APartRepaintingUnderAHiddenParentIsNotDrawn) {
+  RefPtr<RecordingPart> panel = AddChild(root_.Get(), 0, 0, 40, 40, kBlue);
+  RefPtr<RecordingPart> visual = AddChild(panel.Get(), 10, 10, 20, 20, kRed);
+  visual->SetOpacity(128);
+  Turn();
+  visual->Repaint();
+  Turn();
+  panel->SetVisible(false);
+  Turn();
+  visual->color = kGreen;
+  visual->Repaint();
+  Turn();
+  EXPECT_EQ(PixelAt(host_.Get(), 12, 12), kGrey);
 }
 
 TEST_F(CompositionTest, DumpWritesThePresentedPixels) {

@@ -25,6 +25,7 @@ int32_t RecordingPart::CountQueries(uint32_t code) const {
 
 bool RecordingPart::OnPaint(MCanvas* canvas, const PaintRecord& record) {
   (void)record;
+  ++paints;
   if (!color) return false;
   const SizeI extent = VirtualSize();
   canvas->FillRect(

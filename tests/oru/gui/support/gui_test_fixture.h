@@ -33,6 +33,7 @@ class RecordingPart final : public WindowPartOf<RecordingPart, MWindowElement> {
   static RefPtr<RecordingPart> Make(uint32_t color = 0);
 
   uint32_t color = 0;
+  int32_t paints = 0;
   int32_t hitCode = kHitActive;
   std::vector<uint32_t> handles;
   std::vector<Received> notes;

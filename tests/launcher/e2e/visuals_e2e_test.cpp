@@ -1,0 +1,76 @@
+// The visuals page as a person uses it: shown while nothing plays, then Play pressed at once.
+// The visual starts on the song's sound rather than showing the idle picture ("No visual is
+// playing"), and again when the song is stopped and played once more with the page shown.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/tools.h"
+
+namespace vk2::test {
+namespace {
+
+// The default interface's 640 x 460 main window: the navigation bar's Visuals button, the
+// play bar's Play and Stop buttons, the visual's area and the strip of the page below it.
+constexpr int32_t kNavY = 40, kVisualsNavX = 230;
+constexpr int32_t kPlayBarY = 413, kPlayX = 75, kStopX = 158;
+constexpr WindowBox kVisualArea{0, 60, 640, 230};
+constexpr WindowBox kPageBelowVisual{0, 294, 640, 26};
+constexpr uint32_t kAccentColour = 0x3FA7F5;
+// The idle picture's caption, grey on the dark gradient.
+constexpr uint32_t kCaptionColour = 0x8A90A0;
+
+// The first visual, the scope: its two lines in the accent colour over a small share of the
+// area (a sine swings them up and down), and no caption.
+bool ScopeShown(const std::string& shot) {
+  const double share = ShareOfColourIn(shot, kVisualArea, kAccentColour, 8);
+  return share > 0.002 && share < 0.02 &&
+         ShareOfColourIn(shot, kVisualArea, kCaptionColour, 4) == 0;
+}
+
+class VisualsE2eTest : public PlayerE2eTest {};
+
+TEST_F(VisualsE2eTest, PlayPressedAtOnceAfterTheVisualsPageIsShownStartsTheVisual) {
+  MakeSong(440, 60, "song.wav");
+  // Added without playing: the player starts stopped.
+  const ProgramRun player = Start({"-n", "song.wav"});
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlaylistCountMessage) == 1; }))
+      << ReadTextFile(player.err);
+  ASSERT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kStopped));
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  const std::string first = SettledScreenshot(window, kPageBelowVisual, "visuals_first_page");
+  ASSERT_FALSE(first.empty());
+
+  ASSERT_TRUE(ClickAt(window, kVisualsNavX, kNavY));
+  ASSERT_FALSE(SettledScreenshot(window, kPageBelowVisual, "visuals_page_stopped",
+                                 [&](const std::string& now) {
+                                   return ChangedPixels(first, now, kPageBelowVisual) > 500;
+                                 })
+                   .empty())
+      << "the visuals page did not come";
+  ASSERT_TRUE(ClickAt(window, kPlayX, kPlayBarY));
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  EXPECT_FALSE(ShotWhen(window, "visuals_played_at_once", ScopeShown).empty())
+      << "the visual did not start on the song played with its page shown";
+
+  // Stopped, the last frame stays; played again, the lines move once more.
+  ASSERT_TRUE(ClickAt(window, kStopX, kPlayBarY));
+  ASSERT_TRUE(WaitForState(kStopped));
+  const std::string stopped = Screenshot(window, "visuals_stopped");
+  ASSERT_FALSE(stopped.empty());
+  ASSERT_TRUE(ClickAt(window, kPlayX, kPlayBarY));
+  ASSERT_TRUE(WaitForState(kPlaying));
+  EXPECT_FALSE(ShotWhen(window, "visuals_played_again",
+                        [&](const std::string& now) {
+                          return ScopeShown(now) && ChangedPixels(stopped, now, kVisualArea) > 200;
+                        })
+                   .empty())
+      << "the visual did not start again on the song played once more";
+  Quit(player);
+}
+
+}  // namespace
+}  // namespace vk2::test
