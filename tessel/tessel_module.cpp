@@ -3,7 +3,7 @@
 #include "component/module/module_glue.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
-#include "markup/controls/widget_type.h"
+#include "markup/controls/widget_type_objects.h"
 #include "markup/module/markup_factory.h"
 #include "script/runtime/runtime_console.h"
 #include "script/runtime/script_module.h"

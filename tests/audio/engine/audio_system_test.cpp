@@ -1,10 +1,10 @@
 // The audio system: iteration over the registered categories, the default endpoint, the pool
 // and the nodes it makes.
-#include "audio/engine/audiosys/audio_system.h"
+#include "audio/engine/audiosys/audio_system_object.h"
 
 #include <cstring>
 
-#include "audio/engine/audiosys/media_chain.h"
+#include "audio/engine/audiosys/media_chain_object.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The seamless output node: successive chains feed one endpoint through inputs of one node.
 #include "audio/engine/audiosys/output_node.h"
 
-#include "audio/engine/audiosys/audio_system.h"
+#include "audio/engine/audiosys/audio_system_object.h"
 
 #include <gtest/gtest.h>
 
