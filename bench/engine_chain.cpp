@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "audio/common/format_record.h"
-#include "audio/engine/audiosys/audio_system.h"
+#include "audio/engine/audiosys/audio_system_object.h"
 #include "audio/engine/genericout/generic_output.h"
 #include "component/object/com_object.h"
 #include "component/object/query.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "interfaces/ids.h"
-#include "markup/definition/interface_loader.h"
+#include "markup/definition/interface_loader_object.h"
 #include "markup/package/memory_package.h"
 #include "markup/services/markup_services.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace {
 

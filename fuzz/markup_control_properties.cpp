@@ -12,7 +12,7 @@
 #include "interfaces/ids.h"
 #include "markup/controls/scroll_bar_control.h"
 #include "markup/controls/widget_kinds.h"
-#include "oru/core/base_object.h"
+#include "oru/core/root_base_object.h"
 #include "oru/graphics/images/image_service.h"
 #include "oru/gui/brint_class.h"
 #include "script/runtime/script_module.h"

@@ -9,15 +9,15 @@
 #include <string>
 #include <utility>
 
-#include "markup/definition/interface_definition.h"
-#include "markup/definition/interface_loader.h"
+#include "markup/definition/interface_definition_object.h"
+#include "markup/definition/interface_loader_object.h"
 #include "markup/package/memory_package.h"
 #include "markup/services/markup_services.h"
 #include "oru/graphics/canvas/canvas_object.h"
 #include "oru/graphics/canvas/surface_object.h"
 #include "oru/graphics/images/psd_cache.h"
 #include "oru/graphics/images/thread_image_service.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace vk2::markupfuzz {
 

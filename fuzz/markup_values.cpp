@@ -10,7 +10,7 @@
 #include "markup/parse/value_parsers.h"
 #include "markup/report/error_sink.h"
 #include "markup/services/markup_services.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "gui/packages/package_description.h"
 #include "oru/services/enumeration/package_descriptions.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/formats/playlist_documents.h"
-#include "oru/services/ini/ini_file.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/ini/ini_file_object.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace vk2::fuzz {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/util/ref_ptr.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "markup/controls/widget_kinds.h"
-#include "markup/controls/widget_type.h"
+#include "markup/controls/widget_type_objects.h"
 #include "markup/module/markup_factory.h"
 #include "script/runtime/runtime_console.h"
 #include "script/runtime/script_module.h"

@@ -1,7 +1,7 @@
 // `PlayerControl`: one named player. Transport requests become command records served by the
-// player's own thread (player_commands.cpp); options and settings are in player_options.cpp,
-// what is playing in player_info.cpp, the media system's and the playlist's callbacks in
-// player_callbacks.cpp.
+// player's own thread (player_control_commands.cpp); options and settings are in
+// player_control_options.cpp, what is playing in player_control_info.cpp, the media system's and
+// the playlist's callbacks in player_control_callbacks.cpp.
 //
 // Locks: lock_ guards the playlist, the current item, flags, volume and transition times. It is
 // never held while calling the playlist, the media system or a listener, nor while joining, so
@@ -147,7 +147,7 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   ~PlayerControl() override;
   int32_t Init();
 
-  // Commands (player_commands.cpp).
+  // Commands (player_control_commands.cpp).
   int32_t Post(PlayerCommand command, uint8_t async);
   void ServeCommands();
   int32_t Execute(const PlayerCommand& command);
@@ -163,7 +163,7 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   void CancelSwitch();
   void StopCommandThread();
 
-  // Callbacks (player_callbacks.cpp).
+  // Callbacks (player_control_callbacks.cpp).
   int32_t OwnerCurrentItem(ItemInfo* item);
   int32_t OwnerAdvance();
   int32_t OwnerSelectItem(uint32_t id);
@@ -180,7 +180,7 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   void RevalidateCurrentItem(bool restart);
   void RefreshItem(uint32_t id);
 
-  // Settings (player_options.cpp).
+  // Settings (player_control_options.cpp).
   RefPtr<MPreferenceStore> NewPreferences();
   RefPtr<MPreferenceStore> OpenOwnSection(MPreferenceStore* base);
   void LoadControlObjects(MPreferenceStore* section);

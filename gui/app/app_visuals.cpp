@@ -3,7 +3,7 @@
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "gui/paths/path_routines.h"
-#include "gui/visual_control/visual_control.h"
+#include "gui/visual_control/visual_control_object.h"
 #include "interfaces/ids.h"
 
 namespace vk2::gui {

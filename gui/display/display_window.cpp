@@ -8,7 +8,7 @@
 #include "foundation/util/guid_text.h"
 #include "foundation/util/result.h"
 #include "gui/display/display_state.h"
-#include "gui/display/window_page.h"
+#include "gui/display/window_display_page.h"
 #include "gui/window_base/style_element.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/console.h"

@@ -2,7 +2,7 @@
 
 #include "component/object/query.h"
 #include "gui/interface_window/file_drop.h"
-#include "gui/script_base/listener_list.h"
+#include "gui/script_base/status_listener_list.h"
 #include "interfaces/runtime/base_object.h"
 
 namespace vk2::gui {

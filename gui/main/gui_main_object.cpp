@@ -3,7 +3,7 @@
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "gui/commands/command_dispatcher.h"
-#include "gui/script_base/listener_list.h"
+#include "gui/script_base/status_listener_list.h"
 #include "interfaces/ids.h"
 #include "interfaces/markup/window_definition.h"
 #include "interfaces/runtime/preference_store.h"

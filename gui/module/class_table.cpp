@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "gui/module/gui_module.h"
+#include "gui/module/module_application.h"
 #include "gui/module/prefs_panes.h"
 #include "gui/window_base/window_classes.h"
 #include "interfaces/ids.h"

@@ -8,7 +8,7 @@
 #include "gui/fonts/interface_fonts.h"
 #include "gui/interface_window/interface_window.h"
 #include "gui/main/core_access.h"
-#include "gui/module/gui_module.h"
+#include "gui/module/module_application.h"
 #include "gui/online_window/online_window.h"
 #include "gui/packages/interface_enumerator.h"
 #include "gui/playlist_view/playlist_window.h"

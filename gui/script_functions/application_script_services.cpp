@@ -1,6 +1,6 @@
 #include "gui/script_functions/application_script_services.h"
 
-#include "gui/app/gui_application.h"
+#include "gui/app/gui_application_object.h"
 #include "gui/app/gui_thread.h"
 
 namespace vk2::gui {

@@ -1,4 +1,4 @@
-#include "gui/visual_window/visual_window.h"
+#include "gui/visual_window/visual_window_object.h"
 #include "gui/window_base/element_type.h"
 #include "gui/window_base/window_classes.h"
 

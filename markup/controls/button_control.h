@@ -8,7 +8,7 @@
 
 #include "markup/controls/control_base.h"
 #include "markup/controls/control_properties.h"
-#include "markup/styles/text_font.h"
+#include "markup/styles/text_drawing.h"
 
 namespace vk2::markup {
 

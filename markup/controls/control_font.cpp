@@ -1,6 +1,6 @@
 #include "markup/controls/control_font.h"
 
-#include "markup/styles/text_font.h"
+#include "markup/styles/text_drawing.h"
 
 namespace vk2::markup {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "markup/definition/interface_definition.h"
+#include "markup/definition/interface_definition_object.h"
 #include "markup/definition/style_readers.h"
-#include "markup/definition/window_definition.h"
+#include "markup/definition/window_definition_object.h"
 #include "markup/parse/scalar_parsers.h"
 #include "markup/parse/value_parsers.h"
 

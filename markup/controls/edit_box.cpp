@@ -12,7 +12,7 @@
 #include "markup/controls/control_font.h"
 #include "markup/controls/control_properties.h"
 #include "markup/controls/edit_layout.h"
-#include "markup/definition/interface_definition.h"
+#include "markup/definition/interface_definition_object.h"
 #include "markup/definition/style_readers.h"
 #include "markup/tween/tween.h"
 #include "markup/window/event_table.h"

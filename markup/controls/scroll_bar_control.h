@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "markup/controls/control_base.h"
-#include "markup/controls/scroll_bar_style.h"
+#include "markup/controls/scroll_bar_style_object.h"
 
 namespace vk2::markup {
 

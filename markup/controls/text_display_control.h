@@ -11,7 +11,7 @@
 #include <mutex>
 
 #include "markup/controls/control_base.h"
-#include "markup/styles/text_font.h"
+#include "markup/styles/text_drawing.h"
 
 namespace vk2::markup {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "markup/definition/interface_definition.h"
+#include "markup/definition/interface_definition_object.h"
 #include "markup/parse/identifiers.h"
 #include "markup/parse/value_parsers.h"
 #include "markup/report/error_sink.h"

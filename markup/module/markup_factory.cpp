@@ -3,8 +3,8 @@
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "markup/controls/scroll_bar_control.h"
-#include "markup/controls/scroll_bar_style.h"
-#include "markup/definition/interface_loader.h"
+#include "markup/controls/scroll_bar_style_object.h"
+#include "markup/definition/interface_loader_object.h"
 #include "markup/module/markup_utility.h"
 #include "markup/window/caption.h"
 

@@ -3,7 +3,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/ids.h"
 #include "interfaces/script/script_object.h"
-#include "script/engine/script_engine.h"
+#include "script/engine/script_engine_object.h"
 #include "script/runtime/script_module.h"
 
 namespace vk2::markup {

@@ -1,6 +1,6 @@
 #include "markup/styles/style_scope.h"
 
-#include "markup/definition/interface_definition.h"
+#include "markup/definition/interface_definition_object.h"
 #include "markup/keywords/keyword_tables.h"
 #include "markup/services/markup_services.h"
 

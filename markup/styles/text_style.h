@@ -2,7 +2,7 @@
 #pragma once
 
 #include "markup/styles/image_style.h"
-#include "markup/styles/text_font.h"
+#include "markup/styles/text_drawing.h"
 
 namespace vk2::markup {
 

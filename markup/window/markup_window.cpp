@@ -8,7 +8,7 @@
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 #include "interfaces/gui/window_observer.h"
-#include "markup/definition/window_definition.h"
+#include "markup/definition/window_definition_object.h"
 #include "markup/services/markup_services.h"
 #include "markup/window/event_table.h"
 #include "markup/window/loop_thread.h"

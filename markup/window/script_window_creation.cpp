@@ -9,7 +9,7 @@
 #include "interfaces/ids.h"
 #include "interfaces/prefs_dialog_provider.h"
 #include "interfaces/runtime/resource_file.h"
-#include "markup/definition/interface_loader.h"
+#include "markup/definition/interface_loader_object.h"
 #include "markup/services/markup_services.h"
 #include "markup/window/markup_window.h"
 #include "markup/window/window_factory.h"

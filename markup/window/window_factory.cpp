@@ -5,7 +5,7 @@
 #include "interfaces/ids.h"
 #include "interfaces/markup/widget_type.h"
 #include "markup/controls/widget_kinds.h"
-#include "markup/definition/interface_definition.h"
+#include "markup/definition/interface_definition_object.h"
 #include "markup/services/markup_services.h"
 #include "markup/window/markup_window.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "interfaces/markup/interface_definition.h"
-#include "markup/definition/window_definition.h"
+#include "markup/definition/window_definition_object.h"
 
 namespace vk2::markup {
 

@@ -12,7 +12,7 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/console.h"
 #include "interfaces/runtime/entry_points.h"
-#include "oru/core/base_object.h"
+#include "oru/core/root_base_object.h"
 #include "oru/core/root_object.h"
 #include "oru/core/text_util.h"
 #include "oru/graphics/images/image_service.h"

@@ -18,7 +18,7 @@
 #include "interfaces/runtime/class_enumerator.h"
 #include "interfaces/runtime/class_factory.h"
 #include "oru/core/class_registry.h"
-#include "oru/core/error_tables.h"
+#include "oru/core/error_table_store.h"
 #include "oru/core/module_table.h"
 
 namespace vk2::oru {

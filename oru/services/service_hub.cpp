@@ -5,16 +5,16 @@
 
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
-#include "oru/services/console.h"
-#include "oru/services/enumeration/enumeration_service.h"
+#include "oru/services/console_object.h"
+#include "oru/services/enumeration/enumeration_service_object.h"
 #include "oru/services/enumeration/package_descriptions.h"
-#include "oru/services/gui_service.h"
-#include "oru/services/ini/ini_file.h"
-#include "oru/services/language/language_service.h"
-#include "oru/services/prefs/preference_store.h"
+#include "oru/services/gui_service_object.h"
+#include "oru/services/ini/ini_file_object.h"
+#include "oru/services/language/language_service_object.h"
+#include "oru/services/prefs/preference_store_object.h"
 #include "oru/services/prefs/preference_tree.h"
 #include "oru/services/resources/resource_archive.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 #include "platform/user_folders.h"
 
 namespace vk2::oru {

@@ -4,7 +4,7 @@
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/script/script_object.h"
-#include "script/object/script_object.h"
+#include "script/object/plain_script_object.h"
 
 namespace vk2 {
 

@@ -4,14 +4,14 @@
 #include "component/script/script_text.h"
 #include "script/engine/run_budget.h"
 #include "script/engine/run_limits.h"
-#include "script/engine/script_engine.h"
+#include "script/engine/script_engine_object.h"
 #include "script/lang/frame_pool.h"
 #include "script/lang/interpreter.h"
 #include "script/lang/operators.h"
 #include "script/lang/script_error.h"
 #include "script/module_globals.h"
+#include "script/object/plain_script_object.h"
 #include "script/object/script_data_object.h"
-#include "script/object/script_object.h"
 #include "script/object/tstring_hasher.h"
 
 namespace vk2 {

@@ -11,8 +11,8 @@
 #include "script/native/console_object.h"
 #include "script/native/system_object.h"
 #include "script/object/builtins.h"
+#include "script/object/plain_script_object.h"
 #include "script/object/script_data_object.h"
-#include "script/object/script_object.h"
 #include "script/runtime/tessel_factory.h"
 
 namespace vk2 {

@@ -7,7 +7,7 @@
 
 #include "script/engine/run_limits.h"
 #include "script/engine/script_console.h"
-#include "script/engine/script_engine.h"
+#include "script/engine/script_engine_object.h"
 
 namespace vk2 {
 

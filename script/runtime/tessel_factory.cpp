@@ -3,8 +3,8 @@
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "script/object/native_function.h"
+#include "script/object/plain_script_object.h"
 #include "script/object/script_data_object.h"
-#include "script/object/script_object.h"
 #include "script/runtime/script_module.h"
 
 namespace vk2 {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "interfaces/ids.h"
-#include "markup/definition/interface_loader.h"
+#include "markup/definition/interface_loader_object.h"
 #include "oru/services/language/language_data.h"
 #include "oru/services/resources/resource_archive.h"
 #include "tests/markup/support/duv_loading.h"

@@ -2,7 +2,7 @@
 // reports of every failure.
 #include <gtest/gtest.h>
 
-#include "markup/definition/interface_loader.h"
+#include "markup/definition/interface_loader_object.h"
 #include "markup/package/memory_package.h"
 #include "markup/parse/value_parsers.h"
 #include "markup/report/error_sink.h"

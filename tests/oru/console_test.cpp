@@ -4,7 +4,7 @@
 #include "component/module/runtime_loader.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/console.h"
-#include "oru/services/console.h"
+#include "oru/services/console_object.h"
 #include "tests/oru/sandbox.h"
 
 namespace vk2::test {

@@ -7,7 +7,7 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/base_object.h"
 #include "script/engine/run_limits.h"
-#include "script/object/script_object.h"
+#include "script/object/plain_script_object.h"
 #include "script/runtime/tessel_factory.h"
 #include "tests/script/script_fixture.h"
 

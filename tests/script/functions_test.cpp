@@ -5,8 +5,8 @@
 #include <string>
 
 #include "component/script/script_report.h"
+#include "script/object/plain_script_object.h"
 #include "script/object/script_data_object.h"
-#include "script/object/script_object.h"
 #include "tests/script/script_fixture.h"
 
 namespace vk2::test {

@@ -6,8 +6,8 @@
 #include "component/script/script_text.h"
 #include "interfaces/ids.h"
 #include "script/engine/run_limits.h"
+#include "script/object/plain_script_object.h"
 #include "script/object/script_data_object.h"
-#include "script/object/script_object.h"
 #include "tests/script/script_fixture.h"
 
 namespace vk2::test {

@@ -9,8 +9,8 @@
 #include "script/engine/interpreter_lock.h"
 #include "script/engine/run_limits.h"
 #include "script/engine/value_memory.h"
+#include "script/object/plain_script_object.h"
 #include "script/object/script_data_object.h"
-#include "script/object/script_object.h"
 #include "tests/script/script_fixture.h"
 
 namespace vk2::test {

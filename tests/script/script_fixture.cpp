@@ -1,8 +1,8 @@
 #include "tests/script/script_fixture.h"
 
 #include "component/script/script_report.h"
+#include "script/object/plain_script_object.h"
 #include "script/object/script_data_object.h"
-#include "script/object/script_object.h"
 
 namespace vk2::test {
 

@@ -13,7 +13,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/script/script_object.h"
 #include "platform/fake_clock.h"
-#include "script/engine/script_engine.h"
+#include "script/engine/script_engine_object.h"
 #include "script/runtime/script_module.h"
 
 namespace vk2::test {

@@ -6,8 +6,8 @@
 #include "component/script/script_report.h"
 #include "platform/clock.h"
 #include "script/native/timer_object.h"
+#include "script/object/plain_script_object.h"
 #include "script/object/script_data_object.h"
-#include "script/object/script_object.h"
 #include "tests/script/script_fixture.h"
 
 namespace vk2::test {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "foundation/util/ref_ptr.h"
-#include "script/object/script_object.h"
+#include "script/object/plain_script_object.h"
 #include "script/runtime/script_module.h"
 
 namespace vk2::test {

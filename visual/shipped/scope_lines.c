@@ -1,7 +1,7 @@
 /* "Scope": the waveform of each channel as a line, channel 0 in blue across the upper half and
  * channel 1 in the light blue across the lower half of the dark panel. Each column shows the
  * sample under it and is joined to the previous column's, so steep waves stay unbroken lines. */
-#include "visual/shipped/canvas.h"
+#include "visual/shipped/shipped_drawing.h"
 
 /* The row within a band of `bandHeight` rows from `bandTop` for a signed 8-bit sample: 127 at the
  * top, -128 at the bottom. */

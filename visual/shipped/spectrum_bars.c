@@ -3,7 +3,7 @@
  * bins and stands as high as the loudest of them in either channel. */
 #include <string.h>
 
-#include "visual/shipped/canvas.h"
+#include "visual/shipped/shipped_drawing.h"
 
 enum {
   kMaxBars = 64,

@@ -1,5 +1,5 @@
 // The chain's time-notification and property sub-objects: both speak for the chain's modules.
-#include "audio/engine/audiosys/media_chain.h"
+#include "audio/engine/audiosys/media_chain_object.h"
 #include "component/module/runtime_access.h"
 #include "component/object/query.h"
 #include "foundation/util/result.h"

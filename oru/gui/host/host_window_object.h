@@ -88,7 +88,7 @@ class HostWindowObject final
   explicit HostWindowObject(GuiLoop* loop, uint32_t window);
   ~HostWindowObject() override;
 
-  // Input (host_input.cpp).
+  // Input (host_window_object_input.cpp).
   struct Hit {
     WindowPart* part = nullptr;
     int32_t code = 0;
@@ -105,11 +105,11 @@ class HostWindowObject final
   void OnKey(const BackendEvent& event, bool down);
   PointI ToScreen(int32_t x, int32_t y) const;
 
-  // Move loops (move_loop.cpp).
+  // Move loops (host_window_object_move_loop.cpp).
   void UpdateMoveLoop(PointI screenPoint);
   void EndMoveLoop();
 
-  // Paint (host_paint.cpp).
+  // Paint (host_window_object_paint.cpp).
   void PaintPart(WindowPart* part, MCanvas* hostCanvas, const RectI& damage);
   void Reshape();
   void RunTasks();

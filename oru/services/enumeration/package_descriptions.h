@@ -13,7 +13,7 @@
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/runtime/enumeration_service.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace vk2::oru {
 

@@ -8,7 +8,7 @@
 #include "interfaces/ids.h"
 #include "oru/core/number_text.h"
 #include "oru/core/text_util.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace vk2::oru {
 namespace {

@@ -1,12 +1,12 @@
 // The audio system: iteration over the registered categories, the default endpoint, the pool
 // and the nodes it makes.
-#include "audio/engine/audiosys/audio_system.h"
+#include "audio/engine/audiosys/audio_system_object.h"
 
 #include <cstring>
 
 #include <gtest/gtest.h>
 
-#include "audio/engine/audiosys/media_chain.h"
+#include "audio/engine/audiosys/media_chain_object.h"
 #include "tests/audio/engine/engine_env.h"
 
 namespace vk2::test {

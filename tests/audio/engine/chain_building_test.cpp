@@ -2,7 +2,7 @@
 // where both neighbours accept them, the endpoint last.
 #include <gtest/gtest.h>
 
-#include "audio/engine/audiosys/media_chain.h"
+#include "audio/engine/audiosys/media_chain_object.h"
 #include "tests/audio/engine/engine_env.h"
 
 namespace vk2::test {

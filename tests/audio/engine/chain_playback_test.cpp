@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "audio/engine/audiosys/media_chain.h"
+#include "audio/engine/audiosys/media_chain_object.h"
 #include "platform/fake_clock.h"
 #include "tests/audio/engine/engine_env.h"
 

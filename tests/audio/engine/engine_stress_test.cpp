@@ -13,7 +13,7 @@
 #include <random>
 #include <thread>
 
-#include "audio/engine/audiosys/audio_system.h"
+#include "audio/engine/audiosys/audio_system_object.h"
 #include "tests/audio/engine/engine_env.h"
 
 namespace vk2::test {

@@ -1,5 +1,5 @@
 // Parts attached to a player answer through it, the newest part first.
-#include "oru/core/base_object.h"
+#include "oru/core/root_base_object.h"
 #include "tests/core/player/player_harness.h"
 
 namespace vk2::test {

@@ -13,7 +13,7 @@
 
 #include "foundation/util/result.h"
 #include "gui/app/app_paths.h"
-#include "gui/app/gui_application.h"
+#include "gui/app/gui_application_object.h"
 #include "tests/gui/support/state_player.h"
 #include "tests/gui/support/title_playlist.h"
 

@@ -4,7 +4,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "gui/border/border_properties.h"
 #include "interfaces/runtime/xml_document.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace vk2::gui {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "foundation/util/guid_text.h"
 #include "foundation/util/result.h"
-#include "gui/visual_control/visual_control.h"
+#include "gui/visual_control/visual_control_object.h"
 #include "interfaces/ids.h"
 #include "tests/script/script_fixture.h"
 #include "tests/visual/visual_test_support.h"

@@ -11,7 +11,7 @@
 
 #include "foundation/util/guid_text.h"
 #include "foundation/util/result.h"
-#include "gui/visual_control/visual_control.h"
+#include "gui/visual_control/visual_control_object.h"
 #include "gui/visual_window/visual_display.h"
 #include "gui/visual_window/visual_paint.h"
 #include "gui/visual_window/visual_window_script.h"

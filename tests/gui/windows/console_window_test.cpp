@@ -13,7 +13,7 @@
 #include "gui/console_window/console_levels.h"
 #include "gui/console_window/console_lines.h"
 #include "gui/console_window/console_watcher.h"
-#include "oru/services/console.h"
+#include "oru/services/console_object.h"
 #include "tests/gui/windows/window_test_text.h"
 #include "tests/support/script_host.h"
 

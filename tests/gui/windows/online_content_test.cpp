@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gui/online_window/online_content.h"
-#include "oru/core/error_tables.h"
+#include "oru/core/error_table_store.h"
 #include "oru/network/network_connection.h"
-#include "oru/services/prefs/preference_store.h"
+#include "oru/services/prefs/preference_store_object.h"
 #include "platform/whole_file.h"
 #include "tests/gui/windows/window_test_text.h"
 #include "tests/platform/net/http_test_server.h"

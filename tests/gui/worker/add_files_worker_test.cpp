@@ -13,7 +13,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "foundation/util/result.h"
 #include "gui/main/file_kinds.h"
-#include "gui/script_base/listener_list.h"
+#include "gui/script_base/status_listener_list.h"
 #include "interfaces/gui/gui_application.h"
 #include "platform/fake_clock.h"
 #include "tests/support/temp_folder.h"

@@ -13,7 +13,7 @@
 
 #include "foundation/util/ref_ptr.h"
 #include "foundation/util/result.h"
-#include "gui/script_base/listener_list.h"
+#include "gui/script_base/status_listener_list.h"
 
 namespace vk2::gui {
 namespace {

@@ -8,7 +8,7 @@
 #include "interfaces/gui/controls.h"
 #include "interfaces/ids.h"
 #include "interfaces/markup/widget_type.h"
-#include "markup/controls/widget_type.h"
+#include "markup/controls/widget_type_objects.h"
 #include "tests/markup/controls/control_fixture.h"
 
 namespace vk2::test {

@@ -11,7 +11,7 @@
 #include "interfaces/markup/widget_type.h"
 #include "interfaces/runtime/base_object.h"
 #include "interfaces/script/script_object.h"
-#include "markup/controls/widget_type.h"
+#include "markup/controls/widget_type_objects.h"
 #include "markup/services/markup_services.h"
 #include "tests/markup/window/window_fixture.h"
 

@@ -15,7 +15,7 @@
 #include "interfaces/runtime/entry_points.h"
 #include "interfaces/runtime/error_registry.h"
 #include "interfaces/runtime/resource_file.h"
-#include "markup/definition/interface_loader.h"
+#include "markup/definition/interface_loader_object.h"
 #include "markup/services/markup_services.h"
 #include "tests/oru/sandbox.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "markup/definition/interface_loader.h"
+#include "markup/definition/interface_loader_object.h"
 #include "markup/package/memory_package.h"
 
 namespace vk2::test {

@@ -7,7 +7,7 @@
 #include "oru/graphics/images/image_service.h"
 #include "oru/graphics/images/psd_cache.h"
 #include "oru/graphics/images/thread_image_service.h"
-#include "oru/services/xml/xml_document.h"
+#include "oru/services/xml/xml_document_object.h"
 
 namespace vk2::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "component/object/query.h"
 #include "interfaces/ids.h"
 #include "markup/parse/value_parsers.h"
-#include "oru/core/base_object.h"
+#include "oru/core/root_base_object.h"
 #include "oru/graphics/canvas/canvas_object.h"
 #include "oru/gui/brint_class.h"
 #include "oru/gui/host/host_window_object.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "component/module/runtime_access.h"
-#include "markup/definition/interface_definition.h"
+#include "markup/definition/interface_definition_object.h"
 #include "markup/definition/style_readers.h"
 #include "markup/window/markup_window.h"
 #include "oru/gui/backend/headless_backend.h"

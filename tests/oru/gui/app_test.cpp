@@ -11,7 +11,7 @@
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/base_object.h"
-#include "oru/core/base_object.h"
+#include "oru/core/root_base_object.h"
 #include "oru/gui/backend/headless_backend.h"
 #include "oru/gui/brint_class.h"
 #include "oru/gui/loop/app_object.h"

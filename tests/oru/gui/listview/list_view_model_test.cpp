@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "oru/core/error_tables.h"
-#include "oru/services/prefs/preference_store.h"
+#include "oru/core/error_table_store.h"
+#include "oru/services/prefs/preference_store_object.h"
 #include "tests/oru/gui/listview/list_rows.h"
 #include "tests/support/temp_folder.h"
 
