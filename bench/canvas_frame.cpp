@@ -61,7 +61,7 @@ void BM_CanvasInterfaceFrame(benchmark::State& state) {
       canvas->PopClip(1);
     }
     for (int32_t i = 0; i < 8; ++i) {
-      canvas->FillRoundRect(vk2::RectF{40.0 + i * 120, 600.5, 136.0 + i * 120, 640.5}, 8, 8,
+      canvas->FillRoundRect(vk2::RectD{40.0 + i * 120, 600.5, 136.0 + i * 120, 640.5}, 8, 8,
                             0xC0FFFFFF, kLayer, 256, true);
       canvas->Ellipse(88 + i * 120, 700, 20, 20, 0xFF80C0FF, false, kLayer, 2, 256, true);
       canvas->ClipToMask(shape, 40 + i * 120, 720, vk2::kClipIntersect, 1);

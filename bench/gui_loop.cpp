@@ -19,7 +19,7 @@
 #include "oru/gui/window/window_part_of.h"
 #include "platform/environment.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 namespace {
 
 constexpr int32_t kWidth = 1024;
@@ -33,7 +33,7 @@ class FillPart final : public WindowPartOf<FillPart, MWindowElement> {
     return part;
   }
   bool OnPaint(MCanvas* canvas, const PaintRecord& record) override {
-    const RectF area{static_cast<double>(record.dirty.left), static_cast<double>(record.dirty.top),
+    const RectD area{static_cast<double>(record.dirty.left), static_cast<double>(record.dirty.top),
                      static_cast<double>(record.dirty.right),
                      static_cast<double>(record.dirty.bottom)};
     canvas->FillRect(area, color_, 0xF, 256, false);
@@ -167,8 +167,8 @@ void BM_ReferenceFullSurfaceFill120Frames(benchmark::State& state) {
   for (auto _ : state) {
     const double before = ThreadCpuSeconds();
     for (int frame = 0; frame < 120; ++frame) {
-      canvas->FillRect(RectF{0, 0, kWidth, kHeight}, 0xFF203040, 0xF, 256, false);
-      canvas->FillRect(RectF{0, static_cast<double>(frame), kWidth, kHeight}, 0xFFC08020, 0xF, 256,
+      canvas->FillRect(RectD{0, 0, kWidth, kHeight}, 0xFF203040, 0xF, 256, false);
+      canvas->FillRect(RectD{0, static_cast<double>(frame), kWidth, kHeight}, 0xFFC08020, 0xF, 256,
                        false);
     }
     cpu = ThreadCpuSeconds() - before;
@@ -178,4 +178,4 @@ void BM_ReferenceFullSurfaceFill120Frames(benchmark::State& state) {
 BENCHMARK(BM_ReferenceFullSurfaceFill120Frames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -33,7 +33,7 @@ const Guid* const kWidgetClasses[] = {&kGenericWindowClass, &kButtonClass,      
 int32_t CreateInProcess(const Guid& classId, const Guid& iid, void** out, MUnknown* outer) {
   if (classId == kRuntimeRootClass && iid == kIID_MBaseObject)
     return oru::BaseObject::Create(outer, out);
-  if (classId == kBrintClass) return gui::CreateBrintObject(iid, out, outer);
+  if (classId == kBrintClass) return brint::CreateBrintObject(iid, out, outer);
   return -15;
 }
 

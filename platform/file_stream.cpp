@@ -39,7 +39,7 @@ int OpenMode(uint32_t flags) {
 bool FileStream::Open(const TString& name, uint32_t flags) {
   Close();
   if (name.IsEmpty()) return false;
-  const NarrowString path = Utf8(name);
+  const std::string path = Utf8(name);
   // Truncating needs write access on this system.
   if ((flags & kOpenDispositionMask) == kOpenCreateAlways) flags |= kOpenWrite;
   int fd;

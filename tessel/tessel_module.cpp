@@ -1,8 +1,13 @@
 // tessel: the script and markup module. Its class table, and the module-wide state made at the
 // first use of the script engine and taken apart at the last detach.
+#include <array>
+#include <cstddef>
+#include <utility>
+
 #include "component/module/module_glue.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
+#include "markup/controls/widget_kinds.h"
 #include "markup/controls/widget_type.h"
 #include "markup/module/markup_factory.h"
 #include "script/runtime/runtime_console.h"
@@ -23,24 +28,22 @@ int32_t CreateMain(const Guid& iid, void** out, MUnknown* outer) {
   return vk2::CreateModuleInstance(iid, outer, out);
 }
 
-template <const Guid& kClass>
+// The class object's CreateInstance of the widget kind at `kIndex` of the kind table.
+template <size_t kIndex>
 int32_t CreateWidgetType(const Guid& iid, void** out, MUnknown* /*outer*/) {
-  return vk2::markup::CreateWidgetTypeInstance(kClass, iid, out);
+  return vk2::markup::CreateWidgetTypeInstance(*vk2::markup::WidgetKinds()[kIndex].classId, iid,
+                                               out);
 }
 
-// Registered in this order; only the main class carries a name.
-const vk2::ModuleClass kClasses[] = {
-    {vk2::kMmlModuleClass, u"DUV", &CreateMain},
-    {vk2::kGenericWindowClass, nullptr, &CreateWidgetType<vk2::kGenericWindowClass>},
-    {vk2::kButtonClass, nullptr, &CreateWidgetType<vk2::kButtonClass>},
-    {vk2::kSpinButtonClass, nullptr, &CreateWidgetType<vk2::kSpinButtonClass>},
-    {vk2::kTextDisplayClass, nullptr, &CreateWidgetType<vk2::kTextDisplayClass>},
-    {vk2::kFillBarClass, nullptr, &CreateWidgetType<vk2::kFillBarClass>},
-    {vk2::kPickerClass, nullptr, &CreateWidgetType<vk2::kPickerClass>},
-    {vk2::kSelectionListClass, nullptr, &CreateWidgetType<vk2::kSelectionListClass>},
-    {vk2::kDlgCheckBoxClass, nullptr, &CreateWidgetType<vk2::kDlgCheckBoxClass>},
-    {vk2::kEditBoxClass, nullptr, &CreateWidgetType<vk2::kEditBoxClass>},
-};
+template <size_t... kIndex>
+std::array<vk2::ModuleClass, 1 + sizeof...(kIndex)> ClassTable(std::index_sequence<kIndex...>) {
+  return {{{vk2::kMmlModuleClass, u"DUV", &CreateMain},
+           {*vk2::markup::WidgetKinds()[kIndex].classId, nullptr, &CreateWidgetType<kIndex>}...}};
+}
+
+// Registered in this order: the main class, then the widget kinds in their table's order; only
+// the main class carries a name.
+const auto kClasses = ClassTable(std::make_index_sequence<vk2::markup::kWidgetKindCount>());
 
 bool OnFirstAttach() {
   vk2::ScriptModuleConfig config;

@@ -13,7 +13,7 @@ int32_t AggregatableObject::HandOut(const Guid& iid, void** out) {
   if (outer_) {
     if (!QueryOwnInterface(iid)) {
       delete this;
-      return kErrUnknownInterface;
+      return kErrNoInterface;
     }
     inner_.AddRef();
     *out = static_cast<MUnknown*>(&inner_);

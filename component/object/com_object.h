@@ -49,7 +49,7 @@ class ComObject : public RefCounted, public FirstFace::Type, public MoreFaces::T
     if constexpr (!FirstFace::kAnswersSome && !(MoreFaces::kAnswersSome || ...)) {
       // Answers nothing: -15 for every id, whatever `out` is.
       if (out) *out = nullptr;
-      return kErrUnknownInterface;
+      return kErrNoInterface;
     } else {
       return AnswerQuery(Find(iid), out, addRef);
     }

@@ -40,20 +40,20 @@ MUnknown* PartList::Find(const Guid& iid) {
 }
 
 int32_t PartList::FindAfter(const Guid& iid, void** out, uint32_t addRef, const void* after) {
-  if (!out) return kErrNullResult;
+  if (!out) return kErrOutOfMemory;
   *out = nullptr;
   const std::vector<RefPtr<MUnknown>> parts = Snapshot();
   auto it = parts.rbegin();
   if (after) {
     while (it != parts.rend() && QueryBorrowed<MUnknown>(*it, iid) != after)
       ++it;
-    if (it == parts.rend()) return kErrUnknownInterface;
+    if (it == parts.rend()) return kErrNoInterface;
     ++it;
   }
   for (; it != parts.rend(); ++it) {
     if (MUnknown* p = QueryBorrowed<MUnknown>(*it, iid)) return AnswerQuery(p, out, addRef);
   }
-  return kErrUnknownInterface;
+  return kErrNoInterface;
 }
 
 void PartList::Clear() {

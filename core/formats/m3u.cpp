@@ -51,7 +51,7 @@ void ReadInformation(std::string_view rest, ItemInfo* info) {
 
 // Line breaks inside a value would start a new line of the file.
 NarrowString OneLine(const TString& text) {
-  NarrowString line = Utf8(text);
+  NarrowString line = FromWide(text);
   if (line.FindChar('\r') < 0 && line.FindChar('\n') < 0) return line;
   char* p = line.WritableData();
   for (uint32_t i = 0; i < line.Length(); ++i) {

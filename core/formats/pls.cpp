@@ -21,7 +21,7 @@ std::string Key(const char* name, uint32_t n) {
 
 // Values are single lines in the file.
 NarrowString OneLine(const TString& text) {
-  NarrowString line = Utf8(text);
+  NarrowString line = FromWide(text);
   if (line.FindChar('\r') < 0 && line.FindChar('\n') < 0) return line;
   char* p = line.WritableData();
   for (uint32_t i = 0; i < line.Length(); ++i) {

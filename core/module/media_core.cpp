@@ -166,14 +166,14 @@ int32_t MediaCore::GetProxySettings(MProxyReceiver* receiver) {
   TString url;
   if (section->GetString(u"URL", &url) < 0 || url.IsEmpty()) return kOk;
   ProxyRecord proxy;
-  proxy.url = Utf8(url);
+  proxy.url = FromWide(url);
   bool authenticated = false;
   if (section->GetBool(u"authenabled", &authenticated) >= 0 && authenticated) {
     TString user, password;
     section->GetString(u"AuthName", &user);
     section->GetString(u"AuthPassword", &password);
-    proxy.user = Utf8(user);
-    proxy.password = Utf8(UnscrambleText(password));
+    proxy.user = FromWide(user);
+    proxy.password = FromWide(UnscrambleText(password));
   }
   receiver->SetProxy(proxy);
   return kOk;

@@ -15,7 +15,7 @@ int32_t CreatePlayer(const TString& name, const PlayerEnvironment& environment, 
 
 int32_t PlayerControl::Create(const TString& name, const PlayerEnvironment& environment,
                               MPlayer** out) {
-  if (!out) return kErrNullResult;
+  if (!out) return kErrOutOfMemory;
   *out = nullptr;
   RefPtr<PlayerControl> player(new PlayerControl(name, environment));
   const int32_t r = player->Init();
@@ -142,7 +142,7 @@ bool PlayerControl::OnCommandThread() const {
 }
 
 int32_t PlayerControl::GetName(TString* name) {
-  if (!name) return kErrNullResult;
+  if (!name) return kErrOutOfMemory;
   std::lock_guard lock(nameMutex_);
   *name = name_;
   return kOk;
@@ -172,7 +172,7 @@ int32_t PlayerControl::SetPlaylist(MPlaylist* playlist) {
 }
 
 int32_t PlayerControl::GetPlaylist(MPlaylist** playlist) {
-  if (!playlist) return kErrNullResult;
+  if (!playlist) return kErrOutOfMemory;
   *playlist = Playlist().Detach();
   return kOk;
 }
@@ -229,7 +229,7 @@ int32_t PlayerControl::SendFilterMessage(const char16_t* text, uint32_t reserved
 }
 
 int32_t PlayerControl::ListModules(std::vector<TString>* names) {
-  if (!names) return kErrNullResult;
+  if (!names) return kErrOutOfMemory;
   return env_.catalogue ? env_.catalogue->ListModules(names) : kOk;
 }
 

@@ -38,7 +38,7 @@ MediaPlayInfo ReadPlayInfo(MMediaSystem* media) {
 }  // namespace
 
 int32_t PlayerControl::GetInfo(PlayerInfo* out) {
-  if (!out) return kErrNullResult;
+  if (!out) return kErrOutOfMemory;
   RefPtr<MPlaylist> playlist;
   uint32_t current = 0;
   uint32_t flags = 0;
@@ -90,7 +90,7 @@ int32_t PlayerControl::GetInfo(PlayerInfo* out) {
 }
 
 int32_t PlayerControl::GetPlayProgress(double* fraction) {
-  if (!fraction) return kErrNullResult;
+  if (!fraction) return kErrOutOfMemory;
   RefPtr<MPlaylist> playlist;
   uint32_t current = 0;
   {

@@ -35,7 +35,7 @@ double ClampVolume(double volume) {
 }  // namespace
 
 int32_t PlayerControl::GetShuffle(uint8_t* shuffle) {
-  if (!shuffle) return kErrNullResult;
+  if (!shuffle) return kErrOutOfMemory;
   *shuffle = Shuffled() ? 1 : 0;
   return kOk;
 }
@@ -55,7 +55,7 @@ int32_t PlayerControl::SetShuffle(uint8_t shuffle) {
 }
 
 int32_t PlayerControl::GetRepeat(uint32_t* mode) {
-  if (!mode) return kErrNullResult;
+  if (!mode) return kErrOutOfMemory;
   ScopedLock lock(lock_);
   *mode = (flags_ & kPlayerRepeatMask) >> kPlayerRepeatShift;
   return kOk;
@@ -73,7 +73,7 @@ int32_t PlayerControl::SetRepeat(uint32_t mode) {
 }
 
 int32_t PlayerControl::GetVolume(double* volume) {
-  if (!volume) return kErrNullResult;
+  if (!volume) return kErrOutOfMemory;
   ScopedLock lock(lock_);
   *volume = volume_;
   return kOk;
@@ -235,7 +235,7 @@ void PlayerControl::DetachControlObjects() {
 }
 
 int32_t PlayerControl::QueryControlObjects(const Guid& iid, void** out) {
-  if (!out) return kErrNullResult;
+  if (!out) return kErrOutOfMemory;
   *out = nullptr;
   std::vector<RefPtr<MControlObject>> controls;
   {

@@ -10,11 +10,6 @@
 namespace vk2 {
 namespace {
 
-std::string Utf8Text(const TString& text) {
-  NarrowString narrow = Utf8(text);
-  return std::string(narrow.c_str(), narrow.Length());
-}
-
 class FilesObject final
     : public NativeScriptObject<FilesObject, Face<MBaseObject, kIID_MBaseObject>,
                                 Face<MFilesObject, kIID_FilesScriptObject>> {
@@ -27,10 +22,10 @@ class FilesObject final
     return 0;
   }
   int32_t SetExtensionAssociation(const TString& extension, bool registered) override {
-    return vk2::SetExtensionAssociation(Utf8Text(extension), registered);
+    return vk2::SetExtensionAssociation(Utf8(extension), registered);
   }
   int32_t IsExtensionAssociated(const TString& extension) override {
-    return vk2::IsExtensionAssociated(Utf8Text(extension));
+    return vk2::IsExtensionAssociated(Utf8(extension));
   }
   MErrorRegistry* Errors() const { return errors_.Get(); }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/format/format_arg.h"
@@ -163,12 +164,13 @@ bool AssignWide(NarrowString& target, const char16_t* text, int32_t maximum = -1
 NarrowString FromWide(const TString& text);
 NarrowString FromWideN(const char16_t* text, int32_t count);
 
-// u"..." <-> "..." helpers for literals and std strings at the OS boundary.
+// UTF-8 text for std strings and the OS boundary, from any wide text (null gives ""), and wide
+// text from UTF-8 (to its first zero byte). Same rules as the conversions above.
+std::string Utf8(const TString& text);
+std::string Utf8(std::u16string_view text);
+std::string Utf8(const char16_t* text);
 inline TString Utf16(std::string_view utf8) {
   return FromNarrowString(utf8.data(), static_cast<int32_t>(utf8.size()));
-}
-inline NarrowString Utf8(const TString& s) {
-  return FromWide(s);
 }
 
 // ---- Comparison, hashing, matching -------------------------------------------------------------

@@ -91,4 +91,18 @@ NarrowString FromWideN(const char16_t* text, int32_t count) {
   return NarrowFromWide(text, count);
 }
 
+std::string Utf8(std::u16string_view text) {
+  std::string out(Utf8LengthOfUtf16(text.data(), text.size()), '\0');
+  Utf16ToUtf8(text.data(), text.size(), out.data());
+  return out;
+}
+
+std::string Utf8(const TString& text) {
+  return Utf8(text.view());
+}
+
+std::string Utf8(const char16_t* text) {
+  return text ? Utf8(std::u16string_view(text)) : std::string();
+}
+
 }  // namespace vk2

@@ -1,40 +1,81 @@
-// Integer and real rectangles and points: left, top, right, bottom, right and bottom exclusive.
-// Edge arithmetic wraps at 32 bits instead of overflowing, so coordinates from scripts and
-// interface files cannot make it undefined.
+// The geometry family: points, sizes and rectangles over one coordinate type, with the integer
+// and real instances every module uses (PointI, SizeI, RectI; PointD, RectD).
+// Rectangles are left, top, right, bottom; integer right and bottom are exclusive, real ones
+// take pixel centres at .5. Integer edge arithmetic wraps at 32 bits instead of overflowing, so
+// coordinates from scripts and interface files cannot make it undefined.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 namespace vk2 {
 
 namespace rect_detail {
-constexpr int32_t Add(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+template <class T>
+constexpr T Add(T a, T b) {
+  if constexpr (std::is_integral_v<T>) {
+    using U = std::make_unsigned_t<T>;
+    return static_cast<T>(static_cast<U>(static_cast<U>(a) + static_cast<U>(b)));
+  } else {
+    return a + b;
+  }
 }
-constexpr int32_t Negate(int32_t a) {
-  return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+template <class T>
+constexpr T Negate(T a) {
+  if constexpr (std::is_integral_v<T>) {
+    using U = std::make_unsigned_t<T>;
+    return static_cast<T>(static_cast<U>(U{0} - static_cast<U>(a)));
+  } else {
+    return -a;
+  }
 }
 }  // namespace rect_detail
 
+template <class T>
 struct Point {
-  int32_t x = 0;
-  int32_t y = 0;
+  T x = 0;
+  T y = 0;
 
   constexpr Point operator-() const { return {rect_detail::Negate(x), rect_detail::Negate(y)}; }
-  constexpr bool operator==(const Point&) const = default;
+  friend constexpr bool operator==(const Point&, const Point&) = default;
 };
 
+template <class T>
+struct Size {
+  T width = 0;
+  T height = 0;
+  friend constexpr bool operator==(const Size&, const Size&) = default;
+};
+
+template <class T>
 struct Rect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
+  T left = 0;
+  T top = 0;
+  T right = 0;
+  T bottom = 0;
 
-  constexpr int32_t Width() const { return rect_detail::Add(right, rect_detail::Negate(left)); }
-  constexpr int32_t Height() const { return rect_detail::Add(bottom, rect_detail::Negate(top)); }
-  constexpr bool IsEmpty() const { return right <= left || bottom <= top; }
+  // The same edges in another coordinate type (a plain conversion of each edge).
+  template <class U>
+  static constexpr Rect FromRect(const Rect<U>& r) {
+    return {static_cast<T>(r.left), static_cast<T>(r.top), static_cast<T>(r.right),
+            static_cast<T>(r.bottom)};
+  }
 
-  constexpr void Offset(int32_t dx, int32_t dy) {
+  // Edge i in the order records and scripts list them: 0 left, 1 top, 2 right, 3 bottom.
+  constexpr T& Edge(int i) { return i == 0 ? left : i == 1 ? top : i == 2 ? right : bottom; }
+  constexpr const T& Edge(int i) const {
+    return i == 0 ? left : i == 1 ? top : i == 2 ? right : bottom;
+  }
+
+  constexpr T Width() const { return rect_detail::Add(right, rect_detail::Negate(left)); }
+  constexpr T Height() const { return rect_detail::Add(bottom, rect_detail::Negate(top)); }
+  constexpr bool Empty() const { return right <= left || bottom <= top; }
+  constexpr Point<T> Center() const requires std::floating_point<T> {
+    return {(left + right) / 2, (top + bottom) / 2};
+  }
+
+  constexpr void Offset(T dx, T dy) {
     left = rect_detail::Add(left, dx);
     right = rect_detail::Add(right, dx);
     top = rect_detail::Add(top, dy);
@@ -49,13 +90,13 @@ struct Rect {
     return *this;
   }
   // A copy moved by the negated point.
-  constexpr Rect operator-(const Point& p) const {
+  constexpr Rect operator-(const Point<T>& p) const {
     Rect r = *this;
     r.Offset(rect_detail::Negate(p.x), rect_detail::Negate(p.y));
     return r;
   }
   // Larger left/top, smaller right/bottom. No emptiness test: disjoint rectangles give an
-  // inverted result, which callers that care test with IsEmpty or use ClipTo.
+  // inverted result, which callers that care test with Empty or use ClipTo.
   constexpr void Intersect(const Rect& o) {
     if (o.left > left) left = o.left;
     if (o.top > top) top = o.top;
@@ -80,29 +121,32 @@ struct Rect {
       *this = Rect{};
     }
   }
-  constexpr bool operator==(const Rect&) const = default;
+  friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
-struct DPoint {
-  double x = 0;
-  double y = 0;
-  constexpr bool operator==(const DPoint&) const = default;
-};
+// A rectangle placed against a parent: each edge is its fraction of the parent's extent
+// (alignment) plus an offset, left and right along the width, top and bottom along the height.
+template <class T>
+struct AnchoredRect {
+  Rect<T> offset;
+  Rect<double> alignment;
 
-struct DRect {
-  double left = 0;
-  double top = 0;
-  double right = 0;
-  double bottom = 0;
-
-  static constexpr DRect FromRect(const Rect& r) {
-    return {static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right),
-            static_cast<double>(r.bottom)};
+  constexpr Rect<double> Resolve(const Rect<double>& parent) const {
+    const double w = parent.Width(), h = parent.Height();
+    return {parent.left + alignment.left * w + offset.left,
+            parent.top + alignment.top * h + offset.top,
+            parent.left + alignment.right * w + offset.right,
+            parent.top + alignment.bottom * h + offset.bottom};
   }
-  constexpr DPoint Center() const { return {(left + right) / 2, (top + bottom) / 2}; }
-  constexpr double Width() const { return right - left; }
-  constexpr double Height() const { return bottom - top; }
-  constexpr bool operator==(const DRect&) const = default;
+  friend constexpr bool operator==(const AnchoredRect&, const AnchoredRect&) = default;
 };
+
+using PointI = Point<int32_t>;
+using SizeI = Size<int32_t>;
+using RectI = Rect<int32_t>;
+using PointD = Point<double>;
+using RectD = Rect<double>;
+using AnchoredRectI = AnchoredRect<int32_t>;
+using AnchoredRectD = AnchoredRect<double>;
 
 }  // namespace vk2

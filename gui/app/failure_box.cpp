@@ -26,7 +26,7 @@ void ShowMessageBox(const TString& caption, const TString& text) {
 
 bool OpenWithShell(const TString& target) {
   if (target.IsEmpty()) return false;
-  NarrowString narrow = Utf8(target);
+  std::string narrow = Utf8(target);
   char program[] = "xdg-open";
   char* argv[] = {program, const_cast<char*>(narrow.c_str()), nullptr};
   pid_t pid = 0;

@@ -31,7 +31,7 @@ int32_t ConsoleEntry::OnPaint(MCanvas* canvas, const PaintRecord* record) {
   MEditBox* part = EditPart();
   SizeI size;
   if (!canvas || !font || !part || GetValue(kValueSize, &size, sizeof size) != 0) return below;
-  canvas->FrameRect(RectF{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)},
+  canvas->FrameRect(RectD{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)},
                     1, 1, focused_ ? kFocusedOutlineColor : kOutlineColor, kAllChannels, 256,
                     false);
   const RectI room{kConsoleEntryMargin, kConsoleEntryMargin, size.width - kConsoleEntryMargin,
@@ -52,7 +52,7 @@ int32_t ConsoleEntry::OnPaint(MCanvas* canvas, const PaintRecord* record) {
   if (focused_ && part->CaretVisible()) {
     const double x = left + caretX;
     canvas->FillRect(
-        RectF{x, static_cast<double>(room.top), x + kCaretWidth, static_cast<double>(room.bottom)},
+        RectD{x, static_cast<double>(room.top), x + kCaretWidth, static_cast<double>(room.bottom)},
         kConsoleEntryTextColor, kAllChannels, 256, false);
   }
   canvas->PopClip(1);

@@ -37,7 +37,7 @@ bool ConsoleWindow::AttachPage(MInterfaceDefinition* definition, const TString& 
   (void)argument;
   if (!definition) return false;
   RefPtr<MXmlNode> style = FindStyleElement(definition, u"VK2_ConsoleWindow");
-  border_ = style ? ReadBorderOffset(definition, style.Get()) : BorderOffset{};
+  border_ = style ? ReadBorderOffset(definition, style.Get()) : RectI{};
   return true;
 }
 
@@ -58,7 +58,7 @@ void ConsoleWindow::MakeEntry() {
   const int32_t b = (3 * h) >> 3;
   PlacementRecord placement;
   placement.parent = static_cast<MWindowElement*>(this);
-  placement.rect = AnchoredRect{{(3 * a) / 2, -(a + b), -(3 * a) / 2, -b}, {0, 1, 1, 1}};
+  placement.rect = AnchoredRectI{{(3 * a) / 2, -(a + b), -(3 * a) / 2, -b}, {0, 1, 1, 1}};
   placement.flags = kEntryFlags;
   placement.mode = kPlaceModeTop;
   entry_->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&placement), this, 0, 0);

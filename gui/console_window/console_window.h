@@ -41,7 +41,7 @@ class ConsoleWindow final : public ModuleWindow<ConsoleWindow> {
   ConsoleFilter filter_;
   RefPtr<ConsoleEntry> entry_;
   RefPtr<MScriptObject> levelHolder_;  // the script object SetMinDisplayType was added to
-  BorderOffset border_;
+  RectI border_;
 };
 
 }  // namespace vk2::gui

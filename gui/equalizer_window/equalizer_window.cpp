@@ -87,14 +87,14 @@ void EqualizerWindow::UpdateFromScript(bool gainsOnly) {
 int32_t EqualizerWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
   if (!canvas) return ModuleWindowCore::OnPaint(canvas, record);
   const EqualizerGeometry geometry = Geometry();
-  const RectF all{0, 0, static_cast<double>(geometry.width), static_cast<double>(geometry.height)};
+  const RectD all{0, 0, static_cast<double>(geometry.width), static_cast<double>(geometry.height)};
   const bool styled = look_.Styled();
   if (!DrawOverWindow(look_.background.Get(), canvas) && !styled) {
     canvas->FillRect(all, kEqualizerBackground, kAllChannels, 256, false);
   }
   const double area = geometry.height - 2.0 * geometry.lineHeight;
   if (area > 0 && !styled) {
-    canvas->FrameRect(RectF{0, 0, static_cast<double>(geometry.width), area}, 1, 1,
+    canvas->FrameRect(RectD{0, 0, static_cast<double>(geometry.width), area}, 1, 1,
                       kEqualizerBandColor, kAllChannels, 256, false);
   }
   const std::vector<EqualizerBand> bands = bands_.Snapshot();
@@ -112,7 +112,7 @@ int32_t EqualizerWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
       const double top = level < middle ? level : middle;
       const double bottom = level < middle ? middle : level;
       if (!styled) {
-        canvas->FillRect(RectF{centre - spacing / 4, top, centre + spacing / 4, bottom + 1},
+        canvas->FillRect(RectD{centre - spacing / 4, top, centre + spacing / 4, bottom + 1},
                          kEqualizerBandColor, kAllChannels, 256, false);
       }
       if (font) {

@@ -21,11 +21,11 @@ bool Show(const OnlinePass& pass, const TString& path, const char16_t* package,
 bool Download(const OnlinePass& pass) {
   if (!pass.network) return false;
   const TString fresh = PathInFolder(pass.folder, kOnlineNewFile);
-  const NarrowString url = Utf8(pass.url);
+  const std::string url = Utf8(pass.url);
   if (pass.network->Download(url.c_str(), fresh.c_str(), nullptr, pass.cancel) != kNetworkOk)
     return false;
-  const NarrowString from = Utf8(fresh);
-  const NarrowString to = Utf8(PathInFolder(pass.folder, kOnlineFile));
+  const std::string from = Utf8(fresh);
+  const std::string to = Utf8(PathInFolder(pass.folder, kOnlineFile));
   if (std::rename(from.c_str(), to.c_str()) != 0) {
     std::remove(from.c_str());
     return false;

@@ -119,7 +119,7 @@ bool OnlineWindow::AttachPage(MInterfaceDefinition* definition, const TString& a
   if (!definition) return false;
   RefPtr<MXmlNode> style = FindStyleElement(definition, kOnlineStyleElement);
   background_ = style ? ReadImageAttribute(definition, style.Get(), u"img_background") : nullptr;
-  border_ = style ? ReadBorderOffset(definition, style.Get()) : BorderOffset{};
+  border_ = style ? ReadBorderOffset(definition, style.Get()) : RectI{};
   Repaint();
   return true;
 }

@@ -55,7 +55,7 @@ class OnlineWindow final : public ModuleWindow<OnlineWindow> {
   Event done_{EventReset::kManual};
   std::atomic<bool> unavailable_{false};
   RefPtr<MImageStyleDrawing> background_;
-  BorderOffset border_;
+  RectI border_;
   OnlinePassResult result_;
 };
 

@@ -90,7 +90,7 @@ int32_t InterfaceCache::LoadInterfaceFile(RefPtr<MInterfaceLoader>* out, MResour
     options = services_.loadOptions();
   }
   TString parseError;
-  const NarrowString name = Utf8(TString(fileName));
+  const std::string name = Utf8(TString(fileName));
   const int32_t r = loader->LoadFromPackage(archive, name.c_str(), &options, &parseError, parent);
   if (r >= 0) {
     *out = std::move(loader);

@@ -267,7 +267,7 @@ uint32_t InterfaceEnumerator::LoadPackage(const TString& path, MXmlNode* descrip
   } else if ((loader = services_.newLoader ? services_.newLoader() : nullptr)) {
     const LoadContext options = services_.loadOptions();
     TString parseError;
-    const NarrowString index = Utf8(TString(kIndexName));
+    const std::string index = Utf8(TString(kIndexName));
     const int32_t r =
         loader->LoadFromPackage(archive.Get(), index.c_str(), &options, &parseError, nullptr);
     if (r < 0) {

@@ -7,7 +7,7 @@ bool DrawSkinImage(MImageStyleDrawing* image, MCanvas* canvas, const RectI& rect
   return image->Draw(rect, canvas, kStyleStateNormal, 1.0, VisualParameters{}) != 0;
 }
 
-RectI OffsetRect(const RectI& rect, const TextOffsets& offsets) {
+RectI OffsetRect(const RectI& rect, const RectI& offsets) {
   return RectI{rect.left + offsets.left, rect.top + offsets.top, rect.right + offsets.right,
                rect.bottom + offsets.bottom};
 }

@@ -10,7 +10,7 @@ namespace vk2::gui {
 bool DrawSkinImage(MImageStyleDrawing* image, MCanvas* canvas, const RectI& rect);
 
 // `rect` with each edge moved by the matching offset.
-RectI OffsetRect(const RectI& rect, const TextOffsets& offsets);
+RectI OffsetRect(const RectI& rect, const RectI& offsets);
 
 // Draws one line of text with ellipsis; false without a font or text.
 bool DrawLine(MFont* font, MCanvas* canvas, const TString& text, const RectI& rect,

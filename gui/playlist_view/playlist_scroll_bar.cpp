@@ -36,8 +36,8 @@ void PlaylistScrollBar::Attach(MWindowElement* parent, MWindowElement* target) {
   bar_->SetProperty(kPropScrollDest, kPropertyObject, &destination);
   PlacementRecord dock;
   dock.parent = parent;
-  dock.rect.offset[0] = -Width();
-  dock.rect.alignment[0] = dock.rect.alignment[2] = dock.rect.alignment[3] = 1.0;
+  dock.rect.offset.left = -Width();
+  dock.rect.alignment.left = dock.rect.alignment.right = dock.rect.alignment.bottom = 1.0;
   dock.flags = kDockFlags;
   dock.mode = kPlaceModeChild;
   bar_->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&dock), nullptr, 0, 0);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/util/rect.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/graphics/font.h"
 #include "interfaces/markup/window_definition.h"
@@ -31,9 +32,8 @@ struct ImageSet {
   }
 };
 
-struct TextOffsets {
-  int32_t left = 1, top = 1, right = -1, bottom = -1;
-};
+// Text inset from its cell unless the skin says otherwise.
+inline constexpr RectI kDefaultTextOffsets{1, 1, -1, -1};
 
 // Colours are ARGB. The playing and current-song colours apply only when the skin gave them.
 struct ItemTextColours {
@@ -83,12 +83,12 @@ struct PlaylistSkin {
   std::array<int32_t, 4> cellOffsets{};
 
   uint32_t headerColour = 0xFFFFFFFF;
-  TextOffsets headerText;
+  RectI headerText = kDefaultTextOffsets;
   uint32_t headerJustification = kTextHCenter | kTextVCenter;
   uint32_t sortHeaderColour = 0xFFFFFFFF;
   uint32_t sortHeaderJustification = kTextRight;
   ItemTextColours itemColours;
-  TextOffsets itemText;
+  RectI itemText = kDefaultTextOffsets;
   uint32_t itemJustification = 0;
 
   RefPtr<MFont> headerFont;

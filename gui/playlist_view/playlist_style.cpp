@@ -11,10 +11,10 @@ constexpr const char16_t* kSetNames[kSkinSetCount] = {
 constexpr const char16_t* kEntrySuffixes[5] = {u"_first", u"", u"_last", u"_even", u"_last_even"};
 
 void ReadTextOffsets(MInterfaceDefinition* iface, MXmlNode* block, const char16_t* name,
-                     TextOffsets* out) {
+                     RectI* out) {
   std::array<int32_t, 4> rect{out->left, out->top, out->right, out->bottom};
   if (ReadRectAttribute(iface, block, name, &rect))
-    *out = TextOffsets{rect[0], rect[1], rect[2], rect[3]};
+    *out = RectI{rect[0], rect[1], rect[2], rect[3]};
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ void PlaylistWindow::CreateList() {
   list_->Control()->PublishPlaylist(Script());
   PlacementRecord fill;
   fill.parent = static_cast<MUnknown*>(static_cast<MWindowElement*>(this));
-  fill.rect.alignment[2] = fill.rect.alignment[3] = 1.0;
+  fill.rect.alignment.right = fill.rect.alignment.bottom = 1.0;
   fill.flags = kPlaceVisible | kPlaceEnabled;
   fill.mode = kPlaceModeTop;
   list_->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&fill), nullptr, 0, 0);

@@ -1,7 +1,5 @@
 #include "gui/settings_window/settings_window.h"
 
-#include "gui/top_menu/drop_down_menu.h"
-
 #include <algorithm>
 
 #include "component/module/runtime_loader.h"
@@ -32,9 +30,9 @@ PlacementRecord Anchored(MWindowElement* parent, std::array<int32_t, 4> offsets,
                          uint32_t flags = kPlaceVisible | kPlaceEnabled) {
   PlacementRecord record;
   record.parent = static_cast<MUnknown*>(parent);
-  for (size_t i = 0; i < 4; ++i) {
-    record.rect.offset[i] = offsets[i];
-    record.rect.alignment[i] = relative[i];
+  for (int i = 0; i < 4; ++i) {
+    record.rect.offset.Edge(i) = offsets[static_cast<size_t>(i)];
+    record.rect.alignment.Edge(i) = relative[static_cast<size_t>(i)];
   }
   record.flags = flags;
   record.mode = kPlaceModeTop;
@@ -79,7 +77,7 @@ void SettingsWindow::Setup() {
 }
 
 bool SettingsWindow::LoadStyle(MInterfaceDefinition* iface) {
-  border_ = BorderOffset{};
+  border_ = RectI{};
   if (!iface) return false;
   definition_ = RefPtr<MInterfaceDefinition>(iface);
   if (RefPtr<MXmlNode> style = FindStyleElement(iface, u"VK2_SettingsWindow")) {

@@ -65,7 +65,7 @@ class SettingsWindow final : public ModuleWindow<SettingsWindow> {
   std::unique_ptr<PreferenceTree> tree_;
   RefPtr<MInterfaceDefinition> definition_;
   RefPtr<MImageStyleDrawing> background_;
-  BorderOffset border_;
+  RectI border_;
   SettingsMenu menu_;
   RefPtr<MMenuWindow> menuWindow_;
   TopMenuStyle menuStyle_;  // not loaded: the strip keeps the GUI layer's plain look

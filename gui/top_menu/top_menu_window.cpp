@@ -88,8 +88,8 @@ bool TopMenuWindow::Rebuild() {
     // The bar fills the window; its commands come to this window as 257.
     PlacementRecord placement;
     placement.parent = static_cast<MWindowElement*>(this);
-    placement.rect.alignment[2] = 1;
-    placement.rect.alignment[3] = 1;
+    placement.rect.alignment.right = 1;
+    placement.rect.alignment.bottom = 1;
     placement.flags = kPlaceVisible | kPlaceEnabled;
     placement.mode = kPlaceModeTop;
     element->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&placement), this, 0, 0);
@@ -110,7 +110,7 @@ int32_t TopMenuWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
   if (!style_.loaded && canvas) {
     SizeI size;
     GetValue(kValueSize, &size, sizeof size);
-    canvas->FillRect(RectF{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)},
+    canvas->FillRect(RectD{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)},
                      kPlainBar, kAllChannels, 256, false);
     drew = true;
   } else {

@@ -9,7 +9,7 @@ bool ViewerWindow::AttachPage(MInterfaceDefinition* definition, const TString& a
   (void)argument;
   if (!definition) return false;
   RefPtr<MXmlNode> style = FindStyleElement(definition, kViewerStyleElement);
-  border_ = style ? ReadBorderOffset(definition, style.Get()) : BorderOffset{};
+  border_ = style ? ReadBorderOffset(definition, style.Get()) : RectI{};
   return true;
 }
 

@@ -26,7 +26,7 @@ class ViewerWindow final : public ModuleWindow<ViewerWindow> {
 
  private:
   RefPtr<MGuiMain> guiMain_;
-  BorderOffset border_;
+  RectI border_;
   bool opened_ = false;
 };
 

@@ -26,7 +26,7 @@ void PaintVisualWindow(MCanvas* canvas, const SizeI& size, VisualDisplay& displa
     drawn = true;
   }
   if (!drawn) {
-    canvas->FillRect(RectF{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)},
+    canvas->FillRect(RectD{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)},
                      0, style.blendCode, style.opacity, false);
   }
 }

@@ -14,7 +14,7 @@ TString PathInFolder(const TString& folder, const char16_t* name) {
 }
 
 bool IsReadableFile(const TString& path) {
-  const NarrowString narrow = Utf8(path);
+  const std::string narrow = Utf8(path);
   struct stat info {};
   if (::stat(narrow.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   FILE* file = std::fopen(narrow.c_str(), "rb");

@@ -23,10 +23,10 @@ RefPtr<MXmlNode> FindStyleElement(MInterfaceDefinition* definition, const char16
   return RefPtr<MXmlNode>::Adopt(node);
 }
 
-BorderOffset ReadBorderOffset(MInterfaceDefinition* definition, MXmlNode* element) {
+RectI ReadBorderOffset(MInterfaceDefinition* definition, MXmlNode* element) {
   std::array<int32_t, 4> rect{};
   ReadRectAttribute(definition, element, u"rect_borderoffset", &rect);
-  return BorderOffset{rect[0], rect[1], rect[2], rect[3]};
+  return RectI{rect[0], rect[1], rect[2], rect[3]};
 }
 
 bool ReadRectAttribute(MInterfaceDefinition* definition, MXmlNode* element, const char16_t* name,

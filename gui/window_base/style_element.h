@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/util/rect.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/graphics/font.h"
 #include "interfaces/markup/interface_definition.h"
@@ -14,20 +15,12 @@
 
 namespace vk2::gui {
 
-struct BorderOffset {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool operator==(const BorderOffset&) const = default;
-};
-
 // The element `name` of the definition, or null.
 RefPtr<MXmlNode> FindStyleElement(MInterfaceDefinition* definition, const char16_t* name);
 
 // "rect_borderoffset" of `element`, resolved through the definition (doubles truncated); zero
 // when absent or not a rectangle.
-BorderOffset ReadBorderOffset(MInterfaceDefinition* definition, MXmlNode* element);
+RectI ReadBorderOffset(MInterfaceDefinition* definition, MXmlNode* element);
 
 // Attribute `name` of `element` resolved through the definition: a rectangle (doubles
 // truncated; left, top, right, bottom), a colour, a justification. False, with `*out`

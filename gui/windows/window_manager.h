@@ -127,7 +127,7 @@ class WindowManager {
   // `*out` gets the element when that succeeds.
   bool PlaceChildElement(RefPtr<MWindowElement>* out, const TString& name, const Guid& classId,
                          MWindowElement* parent, MWindowElement* element,
-                         const AnchoredRect& placement, uint32_t style, int32_t mode);
+                         const AnchoredRectI& placement, uint32_t style, int32_t mode);
 
  private:
   struct OpenEntry {

@@ -78,7 +78,7 @@ bool WindowManager::CreateChildElement(RefPtr<MWindowElement>* out, const TStrin
 
 bool WindowManager::PlaceChildElement(RefPtr<MWindowElement>* out, const TString& name,
                                       const Guid& classId, MWindowElement* parent,
-                                      MWindowElement* element, const AnchoredRect& placement,
+                                      MWindowElement* element, const AnchoredRectI& placement,
                                       uint32_t style, int32_t mode) {
   std::lock_guard lock(interfaceMutex_);
   if (!out || !element) return false;

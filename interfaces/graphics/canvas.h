@@ -92,13 +92,13 @@ class MCanvas : public MUnknown {
   // True when the canvas dithers gradients (the user's dithering setting).
   virtual bool IsDithering() = 0;
 
-  virtual int32_t FillRect(const RectF& rect, uint32_t color, uint64_t code, int32_t opacity,
+  virtual int32_t FillRect(const RectD& rect, uint32_t color, uint64_t code, int32_t opacity,
                            bool antialias) = 0;
-  virtual int32_t FrameRect(const RectF& rect, double thicknessX, double thicknessY, uint32_t color,
+  virtual int32_t FrameRect(const RectD& rect, double thicknessX, double thicknessY, uint32_t color,
                             uint64_t code, int32_t opacity, bool antialias) = 0;
-  virtual int32_t FillRoundRect(const RectF& rect, double radiusX, double radiusY, uint32_t color,
+  virtual int32_t FillRoundRect(const RectD& rect, double radiusX, double radiusY, uint32_t color,
                                 uint64_t code, int32_t opacity, bool antialias) = 0;
-  virtual int32_t FrameRoundRect(const RectF& rect, double radiusX, double radiusY,
+  virtual int32_t FrameRoundRect(const RectD& rect, double radiusX, double radiusY,
                                  double thickness, uint32_t color, uint64_t code, int32_t opacity,
                                  bool antialias) = 0;
   virtual int32_t Ellipse(double centerX, double centerY, double radiusX, double radiusY,

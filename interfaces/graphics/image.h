@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "foundation/containers/curve_point_array.h"
 #include "interfaces/graphics/canvas.h"
 #include "interfaces/graphics/surface.h"
 #include "interfaces/unknown.h"
@@ -130,13 +131,6 @@ class MThreadImageService : public MUnknown {
 
  protected:
   ~MThreadImageService() = default;
-};
-
-// A control point of a palette or curve: position 0.0 to 1.0; value an ARGB colour (palettes)
-// or a byte (curves).
-struct CurvePoint {
-  double position = 0;
-  uint32_t value = 0;
 };
 
 class MImageStyleService : public MUnknown {

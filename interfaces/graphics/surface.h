@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "foundation/util/rect.h"
 #include "interfaces/unknown.h"
 
 namespace vk2 {
@@ -25,27 +26,6 @@ enum class PixelFormat : int32_t {
   kArgb32 = 0,  // premultiplied ARGB, uint32_t per pixel
   kIndex8 = 1,  // one byte per pixel, through a palette
   kMask1 = 2,   // one bit per pixel, MSB first
-};
-
-// Integer rectangle: left and top inside, right and bottom outside.
-struct RectI {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-
-  constexpr int32_t Width() const { return right - left; }
-  constexpr int32_t Height() const { return bottom - top; }
-  constexpr bool Empty() const { return left >= right || top >= bottom; }
-  friend constexpr bool operator==(const RectI&, const RectI&) = default;
-};
-
-// Rectangle in pixel coordinates with fractions (pixel centres lie at .5).
-struct RectF {
-  double left = 0;
-  double top = 0;
-  double right = 0;
-  double bottom = 0;
 };
 
 // A borrowed view of pixels; valid while the owner is neither resized nor released.

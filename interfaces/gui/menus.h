@@ -7,13 +7,13 @@
 #include <cstdint>
 
 #include "foundation/text/tstring.h"
+#include "foundation/util/rect.h"
 #include "interfaces/unknown.h"
 
 namespace vk2 {
 
 class MMenuWindow;
 class MWindowElement;
-struct PointI;
 
 // Item flags.
 inline constexpr uint32_t kMenuItemDisabled = 0x1;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/util/rect.h"
 #include "interfaces/graphics/surface.h"
 #include "interfaces/unknown.h"
 
@@ -15,18 +16,6 @@ class MCanvas;
 class MMaskImage;
 class MHostWindow;
 class MDockPoint;
-
-struct PointI {
-  int32_t x = 0;
-  int32_t y = 0;
-  friend constexpr bool operator==(const PointI&, const PointI&) = default;
-};
-
-struct SizeI {
-  int32_t width = 0;
-  int32_t height = 0;
-  friend constexpr bool operator==(const SizeI&, const SizeI&) = default;
-};
 
 // ---- Commands (PostCommand / CancelCommands) -----------------------------------------------
 enum WindowCommand : uint32_t {
@@ -106,16 +95,10 @@ struct DragStartRecord {
   int32_t button = 1;  // 1 left, 2 right, 3 middle
 };
 
-// Edges of a placed rectangle: each is a fraction of the parent's size plus whole pixels.
-struct AnchoredRect {
-  int32_t offset[4] = {};    // left, top, right, bottom in pixels
-  double alignment[4] = {};  // left, top, right, bottom as fractions of the parent
-};
-
 // Data of command 0x40: attach this window under `parent` (null: make it a host's root).
 struct PlacementRecord {
   MUnknown* parent = nullptr;
-  AnchoredRect rect;
+  AnchoredRectI rect;  // offsets in pixels, alignment as fractions of the parent
   uint32_t flags = 0;  // kPlace* bits
   int32_t mode = 0;    // kPlaceMode*
   const char16_t* name = nullptr;

@@ -224,13 +224,13 @@ bool EditBox::DrawBackground(MCanvas* canvas, bool active, const SizeI& size) {
 void EditBox::DrawCaret(MCanvas* canvas, const RectI& rect, double blink) {
   const uint32_t color = tween::LerpArgb(blink, caretOn_, caretOff_);
   canvas->FillRect(
-      RectF{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)}, color,
+      RectD{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)}, color,
       kFillCode, 256, false);
 }
 
 void EditBox::DrawSelection(MCanvas* canvas, const RectI& rect) {
   canvas->FillRect(
-      RectF{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)},
+      RectD{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)},
       selection_, kFillCode, 0, false);
 }
 

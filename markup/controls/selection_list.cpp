@@ -115,20 +115,20 @@ constexpr ScriptFunctionRow kListMethods[] = {
 // The placement of a bar: edges as fractions of the list plus pixels.
 PlacementRecord BarPlacement(bool vertical) {
   PlacementRecord record;
-  AnchoredRect& rect = record.rect;
+  AnchoredRectI& rect = record.rect;
   if (vertical) {
     const double alignment[4] = {1.0, 0.0, 1.0, 1.0};
     const int32_t offset[4] = {-kBarThickness, 0, 0, -kBarThickness};
     for (int32_t i = 0; i < 4; ++i) {
-      rect.alignment[i] = alignment[i];
-      rect.offset[i] = offset[i];
+      rect.alignment.Edge(i) = alignment[i];
+      rect.offset.Edge(i) = offset[i];
     }
   } else {
     const double alignment[4] = {0.0, 1.0, 1.0, 1.0};
     const int32_t offset[4] = {0, -kBarThickness, -kBarThickness, 0};
     for (int32_t i = 0; i < 4; ++i) {
-      rect.alignment[i] = alignment[i];
-      rect.offset[i] = offset[i];
+      rect.alignment.Edge(i) = alignment[i];
+      rect.offset.Edge(i) = offset[i];
     }
   }
   record.flags = kBarPlacement;

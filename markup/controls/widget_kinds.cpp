@@ -1,5 +1,7 @@
 #include "markup/controls/widget_kinds.h"
 
+#include <iterator>
+
 #include "interfaces/ids.h"
 #include "markup/controls/button_control.h"
 #include "markup/controls/check_box_control.h"
@@ -15,18 +17,23 @@ namespace vk2::markup {
 namespace {
 
 const WidgetKind kKinds[] = {
-    {&kGenericWindowClass, &kIID_MWindowElement, &MarkupWindow::Make},
-    {&kButtonClass, &kIID_MButton, &MakeWrapper<ButtonControl>},
-    {&kDlgCheckBoxClass, &kIID_MButton, &MakeWrapper<CheckBoxControl>},
-    {&kSpinButtonClass, &kIID_MSpinButton, &MakeWrapper<SpinButton>},
-    {&kFillBarClass, &kIID_MFillBar, &MakeWrapper<FillBar>},
-    {&kPickerClass, &kIID_MPicker, &MakeWrapper<Picker>},
-    {&kSelectionListClass, &kIID_MSelectionList, &MakeWrapper<SelectionList>},
-    {&kEditBoxClass, &kIID_MEditBox, &MakeWrapper<EditBox>},
-    {&kTextDisplayClass, &kIID_MWindowElement, &MakeWrapper<TextDisplayControl>},
+    {&kGenericWindowClass, u"Generic", &kIID_MWindowElement, &MarkupWindow::Make},
+    {&kButtonClass, u"Button", &kIID_MButton, &MakeWrapper<ButtonControl>},
+    {&kSpinButtonClass, u"SpinButton", &kIID_MSpinButton, &MakeWrapper<SpinButton>},
+    {&kTextDisplayClass, u"TextDisplay", &kIID_MWindowElement, &MakeWrapper<TextDisplayControl>},
+    {&kFillBarClass, u"FillBar", &kIID_MFillBar, &MakeWrapper<FillBar>},
+    {&kPickerClass, u"Picker", &kIID_MPicker, &MakeWrapper<Picker>},
+    {&kSelectionListClass, u"SelectionList", &kIID_MSelectionList, &MakeWrapper<SelectionList>},
+    {&kDlgCheckBoxClass, u"DlgCheckBox", &kIID_MButton, &MakeWrapper<CheckBoxControl>},
+    {&kEditBoxClass, u"EditBox", &kIID_MEditBox, &MakeWrapper<EditBox>},
 };
+static_assert(std::size(kKinds) == kWidgetKindCount);
 
 }  // namespace
+
+std::span<const WidgetKind, kWidgetKindCount> WidgetKinds() {
+  return kKinds;
+}
 
 const WidgetKind* FindWidgetKind(const Guid& classId) {
   for (const WidgetKind& kind : kKinds)

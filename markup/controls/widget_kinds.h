@@ -1,8 +1,12 @@
-// The markup window types this engine makes, by class id: the GUI part each one wraps and the
-// maker of its wrapper.
+// The markup window types this engine makes: the one table of widget kinds, from which the
+// module's class list and the built-in window types of interface definitions are read. Each
+// kind has its class id, its name in interface files, the GUI part it wraps and the maker of
+// its wrapper.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "foundation/util/guid.h"
 #include "foundation/util/ref_ptr.h"
@@ -12,9 +16,15 @@ namespace vk2::markup {
 
 struct WidgetKind {
   const Guid* classId;
-  const Guid* partIid;  // the GUI part made from BrintClass for a stand-alone window
+  const char16_t* name;  // the window type's name in interface files
+  const Guid* partIid;   // the GUI part made from BrintClass for a stand-alone window
   MarkupWindow::Maker make;
 };
+
+inline constexpr size_t kWidgetKindCount = 9;
+
+// Every kind, in the order the module registers their classes and definitions list their types.
+std::span<const WidgetKind, kWidgetKindCount> WidgetKinds();
 
 // The kind of `classId`, or null for a type the engine does not make.
 const WidgetKind* FindWidgetKind(const Guid& classId);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "interfaces/ids.h"
+#include "markup/controls/widget_kinds.h"
 #include "markup/definition/style_readers.h"
 #include "markup/keywords/keyword_tables.h"
 #include "markup/parse/identifiers.h"
@@ -46,17 +47,8 @@ void HandOut(T** inout, U* value) {
 }  // namespace
 
 InterfaceDefinition::InterfaceDefinition() {
-  const std::pair<const char16_t*, Guid> kBuiltIn[] = {{u"Generic", kGenericWindowClass},
-                                                       {u"Button", kButtonClass},
-                                                       {u"SpinButton", kSpinButtonClass},
-                                                       {u"TextDisplay", kTextDisplayClass},
-                                                       {u"FillBar", kFillBarClass},
-                                                       {u"Picker", kPickerClass},
-                                                       {u"SelectionList", kSelectionListClass},
-                                                       {u"DlgCheckBox", kDlgCheckBoxClass},
-                                                       {u"EditBox", kEditBoxClass}};
-  for (const auto& [name, id] : kBuiltIn)
-    windowTypes_.push_back({TString(name), id});
+  for (const WidgetKind& kind : WidgetKinds())
+    windowTypes_.push_back({TString(kind.name), *kind.classId});
 }
 
 RefPtr<InterfaceDefinition> InterfaceDefinition::Make() {

@@ -61,7 +61,7 @@ void WindowDefinition::ReadBody(InterfaceDefinition* owner) {
   if (e.AttributeBool(u"popout", false)) flags_ |= kWindowPopout;
   ReadPropertyElement(owner);
 
-  placement_.Parse(&e, u"offset", u"alignment", package, owner);
+  ParseAnchoredRect(&e, u"offset", u"alignment", package, owner, &placement_);
   if (minDrag_.Parse(&e, u"drag_min_offset", u"drag_min_alignment", package, owner))
     flags_ |= kWindowMinDrag;
   if (maxDrag_.Parse(&e, u"drag_max_offset", u"drag_max_alignment", package, owner))
@@ -237,7 +237,7 @@ int32_t WindowDefinition::GetName(TString* out) {
 
 int32_t WindowDefinition::GetOffsetRect(int32_t out[4]) {
   if (!out) return kErrMissingArg;
-  const RectD& o = placement_.offsets;
+  const RectD& o = placement_.offset;
   out[0] = static_cast<int32_t>(std::trunc(o.left));
   out[1] = static_cast<int32_t>(std::trunc(o.top));
   out[2] = static_cast<int32_t>(std::trunc(o.right));
@@ -247,7 +247,7 @@ int32_t WindowDefinition::GetOffsetRect(int32_t out[4]) {
 
 int32_t WindowDefinition::GetFractionRect(double out[4]) {
   if (!out) return kErrMissingArg;
-  const RectD& f = placement_.fractions;
+  const RectD& f = placement_.alignment;
   out[0] = f.left, out[1] = f.top, out[2] = f.right, out[3] = f.bottom;
   return kOk;
 }

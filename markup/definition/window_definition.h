@@ -49,7 +49,7 @@ class WindowDefinition final : public ComObject<WindowDefinition, SilentFace<MWi
   const TString& Name() const { return name_; }
   const Guid& TypeClass() const { return typeClass_; }
   uint32_t Flags() const { return flags_; }
-  const AnchoredRect& Placement() const { return placement_; }
+  const AnchoredRectD& Placement() const { return placement_; }
   const std::vector<WindowScript>& Scripts() const { return scripts_; }
   const std::vector<DockPointDefinition>& DockPoints(bool master) const {
     return master ? masterDocks_ : slaveDocks_;
@@ -104,7 +104,7 @@ class WindowDefinition final : public ComObject<WindowDefinition, SilentFace<MWi
   TString name_;
   Element element_;
   Guid typeClass_;
-  AnchoredRect placement_;
+  AnchoredRectD placement_ = kWholeParent;
   TString hint_;
   uint32_t flags_ = 0;
   SizeI minSize_, defaultSize_, maxSize_;

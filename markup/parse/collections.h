@@ -5,22 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/util/rect.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/runtime/resource_file.h"
 
 namespace vk2::markup {
-
-struct PointD {
-  double x = 0, y = 0;
-  bool operator==(const PointD&) const = default;
-};
-
-struct RectD {
-  double left = 0, top = 0, right = 0, bottom = 0;
-  double Width() const { return right - left; }
-  double Height() const { return bottom - top; }
-  bool operator==(const RectD&) const = default;
-};
 
 class Palette;
 

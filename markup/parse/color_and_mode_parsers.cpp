@@ -67,7 +67,7 @@ TString ResizeMessage(const char16_t* attribute, const TString& value) {
       TString(attribute).Mid(0, TString(attribute).FindChar(u'_')));
 }
 
-RectI32 Truncated(const RectD& r) {
+RectI Truncated(const RectD& r) {
   return {static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
           static_cast<int32_t>(r.bottom)};
 }
@@ -192,8 +192,8 @@ uint64_t ParseBlendModeAttribute(const Element& element, uint64_t fallback, MRes
   return code;
 }
 
-int32_t ParseFillMode(const Element& element, RectI32* inner, RectI32* outer, SizeI32* tile,
-                      SizeI32 defaultTile, MResourceFile* package, NamedCollections* collections) {
+int32_t ParseFillMode(const Element& element, RectI* inner, RectI* outer, SizeI* tile,
+                      SizeI defaultTile, MResourceFile* package, NamedCollections* collections) {
   auto mode = static_cast<int32_t>(
       ParseKeywordAttribute(element, u"fillmode", u"once", Keywords(KeywordGroup::kFillModes)));
   constexpr int32_t kOnce = 0, kTile = 1, kResize = 2, kResizeCornerOnly = 4;
@@ -206,7 +206,7 @@ int32_t ParseFillMode(const Element& element, RectI32* inner, RectI32* outer, Si
         return kOnce;
       }
     }
-    RectI32 in = Truncated(innerRect), out = Truncated(outerRect);
+    RectI in = Truncated(innerRect), out = Truncated(outerRect);
     in = {in.left - out.left, in.top - out.top, in.right - out.left, in.bottom - out.top};
     out = {0, 0, out.right - out.left, out.bottom - out.top};
     if (inner) *inner = in;
@@ -215,7 +215,7 @@ int32_t ParseFillMode(const Element& element, RectI32* inner, RectI32* outer, Si
     PointD size;
     if (tile) {
       *tile = ParseSizeAttribute(element, u"tile_size", &size, false, package, collections)
-                  ? SizeI32{static_cast<int32_t>(size.x), static_cast<int32_t>(size.y)}
+                  ? SizeI{static_cast<int32_t>(size.x), static_cast<int32_t>(size.y)}
                   : defaultTile;
     }
   }

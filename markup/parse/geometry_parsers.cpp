@@ -263,11 +263,12 @@ RectD NegateRectOrigin(const RectD& r) {
   return {0, 0, r.right - r.left, r.bottom - r.top};
 }
 
-bool AnchoredRect::Parse(const Element* element, const char16_t* offsetAttribute,
-                         const char16_t* fractionAttribute, MResourceFile* package,
-                         NamedCollections* collections) {
-  offsets = {};
-  fractions = {0, 0, 1, 1};
+bool ParseAnchoredRect(const Element* element, const char16_t* offsetAttribute,
+                       const char16_t* fractionAttribute, MResourceFile* package,
+                       NamedCollections* collections, AnchoredRectD* out) {
+  RectD& offsets = out->offset;
+  RectD& fractions = out->alignment;
+  *out = kWholeParent;
   if (!element || !*element) return false;
   bool hasOffsets = element->HasAttribute(offsetAttribute);
   bool hasFractions = element->HasAttribute(fractionAttribute);
@@ -280,13 +281,6 @@ bool AnchoredRect::Parse(const Element* element, const char16_t* offsetAttribute
                                           collections, &fractions);
   if (!offsetsParsed) offsets = {};
   return fractionsParsed || offsetsParsed;
-}
-
-RectD AnchoredRect::Resolve(const RectD& p) const {
-  double w = p.Width(), h = p.Height();
-  return {p.left + fractions.left * w + offsets.left, p.top + fractions.top * h + offsets.top,
-          p.left + fractions.right * w + offsets.right,
-          p.top + fractions.bottom * h + offsets.bottom};
 }
 
 bool AnchoredPoint::Parse(const Element* element, const char16_t* pointAttribute,

@@ -58,16 +58,13 @@ bool ParseRectAttribute(const Element& element, const char16_t* attribute, RectD
 RectD InsetRectByFractions(const RectD& fractions, const RectD& a, const RectD& b);
 RectD NegateRectOrigin(const RectD& rect);
 
-// A rectangle given as pixel offsets from fractions of a parent rectangle.
-struct AnchoredRect {
-  RectD offsets;
-  RectD fractions{0, 0, 1, 1};
-  // True when either attribute parsed; neither present gives the parent itself (and true).
-  bool Parse(const Element* element, const char16_t* offsetAttribute,
-             const char16_t* fractionAttribute, MResourceFile* package,
-             NamedCollections* collections);
-  RectD Resolve(const RectD& parent) const;
-};
+// The parent itself: what an anchored rectangle with neither attribute gives.
+inline constexpr AnchoredRectD kWholeParent{{}, {0, 0, 1, 1}};
+// Reads an anchored rectangle from its two attributes into `out` (kWholeParent when neither is
+// present). True when either attribute parsed, or when neither is present.
+bool ParseAnchoredRect(const Element* element, const char16_t* offsetAttribute,
+                       const char16_t* fractionAttribute, MResourceFile* package,
+                       NamedCollections* collections, AnchoredRectD* out);
 
 struct AnchoredPoint {
   PointD offset;
@@ -92,17 +89,8 @@ bool ParseBlitMode(std::u16string_view text, uint64_t* out, const Element* eleme
 uint64_t ParseBlendModeAttribute(const Element& element, uint64_t fallback, MResourceFile* package,
                                  NamedCollections* collections);
 
-struct RectI32 {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const RectI32&) const = default;
-};
-struct SizeI32 {
-  int32_t width = 0, height = 0;
-  bool operator==(const SizeI32&) const = default;
-};
-
 // `fillmode` (default once) with the rectangles resize needs and the tile size tile takes.
-int32_t ParseFillMode(const Element& element, RectI32* inner, RectI32* outer, SizeI32* tile,
-                      SizeI32 defaultTile, MResourceFile* package, NamedCollections* collections);
+int32_t ParseFillMode(const Element& element, RectI* inner, RectI* outer, SizeI* tile,
+                      SizeI defaultTile, MResourceFile* package, NamedCollections* collections);
 
 }  // namespace vk2::markup

@@ -56,11 +56,6 @@ void Report(bool report, const Element* element, const TString& message) {
   if (report) ReportMmlError(element, message);
 }
 
-std::string NarrowName(std::u16string_view name) {
-  NarrowString narrow = Utf8(TString(name));
-  return std::string(narrow.c_str());
-}
-
 bool LoadRaster(std::u16string_view text, MResourceFile* package, const Element* element,
                 ImageSourceMode mode, bool report, ImageSourceResult* out) {
   TString whole(text);
@@ -83,7 +78,7 @@ bool LoadRaster(std::u16string_view text, MResourceFile* package, const Element*
   auto service = ImageService();
   if (name.empty() || !service || !package) return notSupported();
   RefPtr<MRasterImage> image;
-  if (service->LoadImage(package, NarrowName(name).c_str(), image.Put()) != 0 || !image)
+  if (service->LoadImage(package, Utf8(name).c_str(), image.Put()) != 0 || !image)
     return notSupported();
   RectI bounds = image->Bounds();
   out->bounds = {0, 0, bounds.Width(), bounds.Height()};
@@ -105,9 +100,9 @@ RefPtr<MLayeredImage> LoadPsdSource(MResourceFile* package, const Element* eleme
   }
   auto service = ImageService();
   RefPtr<MLayeredImage> document;
-  const int32_t r = service && package ? service->LoadLayeredImage(
-                                             package, NarrowName(file).c_str(), document.Put())
-                                       : kErrNoService;
+  const int32_t r = service && package
+                        ? service->LoadLayeredImage(package, Utf8(file).c_str(), document.Put())
+                        : kErrNoService;
   if (r == 0 && document) return document;
   if (r == kErrResourceNotFound) {
     Report(report, element,

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <new>
-#include <vector>
 
+#include "foundation/containers/curve_point_array.h"
 #include "markup/parse/identifiers.h"
 #include "markup/parse/value_parsers.h"
 #include "markup/services/markup_services.h"
@@ -13,17 +13,25 @@ namespace {
 
 // Sorted by position; a point at an existing position replaces that one's value, otherwise it
 // goes after the last point whose position is not greater.
-void InsertPoint(std::vector<CurvePoint>* points, CurvePoint point) {
-  for (CurvePoint& existing : *points) {
-    if (existing.position == point.position) {
-      existing.value = point.value;
+void InsertPoint(CurvePointArray* points, CurvePoint point) {
+  for (uint32_t i = 0; i < points->Count(); ++i) {
+    if ((*points)[i].position == point.position) {
+      (*points)[i].value = point.value;
       return;
     }
   }
-  auto at = points->begin();
-  while (at != points->end() && at->position <= point.position)
+  uint32_t at = 0;
+  while (at < points->Count() && (*points)[at].position <= point.position)
     ++at;
-  points->insert(at, point);
+  points->InsertAt(at, point);
+}
+
+// A curve from its two end points.
+CurvePointArray EndPoints(uint32_t first, uint32_t last) {
+  CurvePointArray points;
+  points.Append({0.0, first});
+  points.Append({1.0, last});
+  return points;
 }
 
 }  // namespace
@@ -33,7 +41,7 @@ RefPtr<Palette> Palette::Make(const std::array<uint32_t, 256>& entries) {
 }
 
 RefPtr<Palette> BuildPalette(const Element* element, NamedCollections* collections) {
-  std::vector<CurvePoint> points = {{0.0, 0xFF000000u}, {1.0, 0xFFFFFFFFu}};
+  CurvePointArray points = EndPoints(0xFF000000u, 0xFFFFFFFFu);
   bool spline = false;
   if (element && *element) {
     for (const Element& cp : element->Children(u"cp")) {
@@ -46,7 +54,7 @@ RefPtr<Palette> BuildPalette(const Element* element, NamedCollections* collectio
   std::array<uint32_t, 256> entries;
   entries.fill(0x88888888u);
   if (auto service = ImageStyleService()) {
-    service->MakePalette(points.data(), static_cast<int32_t>(points.size()), spline,
+    service->MakePalette(points.Data(), static_cast<int32_t>(points.Count()), spline,
                          entries.data());
   }
   return Palette::Make(entries);
@@ -66,7 +74,7 @@ RefPtr<Palette> ParsePalette(const Element& element, NamedCollections* collectio
 }
 
 std::array<uint8_t, 256> ParseBlendCurve(const Element& element) {
-  std::vector<CurvePoint> points = {{0.0, 0}, {1.0, 255}};
+  CurvePointArray points = EndPoints(0, 255);
   bool spline = false;
   TString name = ReadIdentifierAttribute(element, u"blend_curve");
   if (!name.IsEmpty()) {
@@ -82,7 +90,7 @@ std::array<uint8_t, 256> ParseBlendCurve(const Element& element) {
   std::array<uint8_t, 256> table;
   table.fill(0x88);
   if (auto service = ImageStyleService())
-    service->MakeCurve(points.data(), static_cast<int32_t>(points.size()), spline, table.data());
+    service->MakeCurve(points.Data(), static_cast<int32_t>(points.Count()), spline, table.data());
   return table;
 }
 

@@ -75,12 +75,12 @@ bool Shape::Parse(const StyleScope& scope, const Element& element) {
         }
       }
     }
-    placement_.Parse(&element, u"offset", u"alignment", package, scope.collections);
+    ParseAnchoredRect(&element, u"offset", u"alignment", package, scope.collections, &placement_);
     fillMode_ = ParseFillMode(element, &inner_, &outer_, &tile_, {bounds.Width(), bounds.Height()},
                               package, scope.collections);
     return true;
   }
-  placement_.Parse(&element, u"offset", u"alignment", package, scope.collections);
+  ParseAnchoredRect(&element, u"offset", u"alignment", package, scope.collections, &placement_);
   if (kind_ == Kind::kRoundRect) {
     PointD size;
     if (ParseSizeAttribute(element, u"corner_size", &size, true, package, scope.collections)) {
@@ -93,7 +93,7 @@ bool Shape::Parse(const StyleScope& scope, const Element& element) {
 
 bool Shape::Apply(const RectI& rect, MMaskImage* mask) const {
   if (!mask) return true;
-  RectI p = TruncRect(placement_.Resolve(ToRectD(rect)));
+  RectI p = TruncRect(placement_.Resolve(RectD::FromRect(rect)));
   if (p.Empty()) {
     // An empty area leaves nothing of an intersection.
     if (mode_ == kClipReplace || mode_ == kClipIntersect) mask->CombineRect(RectI{}, kClipReplace);

@@ -33,12 +33,12 @@ class Shape : public ComObject<Shape, SilentFace<MUnknown>> {
 
   Kind kind_;
   int32_t mode_ = kClipUnion;
-  AnchoredRect placement_;
+  AnchoredRectD placement_ = kWholeParent;
   int32_t cornerWidth_ = 0, cornerHeight_ = 0;
   RefPtr<MMaskImage> image_;
   int32_t fillMode_ = 0;
-  RectI32 inner_, outer_;
-  SizeI32 tile_;
+  RectI inner_, outer_;
+  SizeI tile_;
 };
 
 // The combine mode the words between two children give: "OR" 2, "AND" 3, "XOR" 5, "DIFF" 4,

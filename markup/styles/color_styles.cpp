@@ -53,7 +53,7 @@ bool ColorStyle::ParseOwn(const StyleScope& scope, const Element& element) {
 
 bool ColorStyle::DrawOwn(const RectD& p, MCanvas* canvas, const AnimationParams&, int32_t opacity) {
   const uint64_t b = BlendCode();
-  const RectF rect{p.left, p.top, p.right, p.bottom};
+  const RectD rect{p.left, p.top, p.right, p.bottom};
   const double cx = (p.left + p.right) / 2, cy = (p.top + p.bottom) / 2;
   switch (kind_) {
     case Kind::kFill:

@@ -80,7 +80,7 @@ bool GradientStyle::DrawOwn(const RectD& placed, MCanvas* canvas, const Animatio
   head.code = BlendCode() | (canvas->IsDithering() ? kBlendDither : 0);
   head.opacity = opacity;
   const uint32_t* palette = palette_->Entries();
-  PointD center = center_.Resolve(ToRectD(rect));
+  PointD center = center_.Resolve(RectD::FromRect(rect));
   switch (kind_) {
     case Kind::kLinear: {
       LinearFillRecord record;

@@ -89,7 +89,8 @@ bool ImageStyle::Parse(const StyleScope& scope, const Element& element, uint64_t
     curve_ = ParseBlendCurve(element);
     identityCurve_ = false;
   }
-  placement_.Parse(&element, u"offset", u"alignment", scope.Package(), scope.collections);
+  ParseAnchoredRect(&element, u"offset", u"alignment", scope.Package(), scope.collections,
+                    &placement_);
   clip_ = element.AttributeBool(u"clip", true);
   angleSource_ = ReadSource(element, u"angle_source", kSourceAngle);
   timeSource_ = ReadSource(element, u"animtime_source", kSourceAnimTime);
@@ -131,7 +132,7 @@ double ImageStyle::ZoomValue(const AnimationParams& params) const {
 bool ImageStyle::Draw(const RectI& rect, MCanvas* canvas, uint32_t states,
                       const AnimationParams& params, double blend) {
   if (!canvas || (states & states_) == 0) return false;
-  RectD placed = placement_.Resolve(ToRectD(rect));
+  RectD placed = placement_.Resolve(RectD::FromRect(rect));
   bool pushed = false;
   if (clip_) {
     // A requested push always happens (also when the clip ends up empty), so the pop pairs.

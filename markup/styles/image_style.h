@@ -49,10 +49,6 @@ inline constexpr double kRadiansToBinaryAngle = 10430.378352428621;
 // Truncates toward zero into int32 range; NaN gives 0, so no document can overflow a cast.
 int32_t TruncToInt(double value);
 RectI TruncRect(const RectD& rect);
-inline RectD ToRectD(const RectI& r) {
-  return {static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right),
-          static_cast<double>(r.bottom)};
-}
 
 class ImageStyle : public ComObject<ImageStyle, SilentFace<MUnknown>> {
  public:
@@ -88,7 +84,7 @@ class ImageStyle : public ComObject<ImageStyle, SilentFace<MUnknown>> {
   bool AngleFollowsTime() const { return angleSource_ == kSourceAnimTime; }
   bool TimeFollowsTime() const { return timeSource_ == kSourceAnimTime; }
   bool ZoomFollowsTime() const { return zoomSource_ == kSourceAnimTime; }
-  const AnchoredRect& Placement() const { return placement_; }
+  const AnchoredRectD& Placement() const { return placement_; }
   void SetBlendBits(uint64_t bits) { blend_ |= bits; }
 
  private:
@@ -97,7 +93,7 @@ class ImageStyle : public ComObject<ImageStyle, SilentFace<MUnknown>> {
   std::array<uint8_t, 256> curve_{};
   bool identityCurve_ = true;
   RefPtr<ShapeGroup> shape_;
-  AnchoredRect placement_;
+  AnchoredRectD placement_ = kWholeParent;
   uint32_t states_ = kStateNormal;
   bool invertBlend_ = false;
   bool clip_ = true;

@@ -331,10 +331,10 @@ void RasterStyle::DrawRotated(const BlitSource& source, const RectI& p, MCanvas*
   RotateArgs args;
   args.scaleX = args.scaleY = z * zoom_ / std::sqrt(2.0);
   args.angle = (a * angleDirection_ + angle_) * kDegreesToRadians;
-  PointD dest = destCenter_.Resolve(ToRectD(p));
+  PointD dest = destCenter_.Resolve(RectD::FromRect(p));
   args.destCenterX = p.left + dest.x;
   args.destCenterY = p.top + dest.y;
-  PointD from = sourceCenter_.Resolve(ToRectD(source.rect));
+  PointD from = sourceCenter_.Resolve(RectD::FromRect(source.rect));
   args.sourceCenterX = source.rect.left + from.x;
   args.sourceCenterY = source.rect.top + from.y;
   uint64_t code = BlendCode() | (fillMode_ == kFillRotateTile ? kBlendRotateTile : 0);

@@ -48,8 +48,8 @@ class RasterStyle final : public ImageStyle {
   RefPtr<MRasterImage> image_;
   int32_t offsetX_ = 0, offsetY_ = 0;
   int32_t fillMode_ = kFillOnce;
-  RectI32 inner_, outer_;
-  SizeI32 tile_;
+  RectI inner_, outer_;
+  SizeI tile_;
   double zoom_ = 1.0, angleDirection_ = 1.0, angle_ = 0.0;
   AnchoredPoint destCenter_, sourceCenter_;
   RefPtr<Palette> palette_;

@@ -44,7 +44,7 @@ int32_t LoadFactoryDialog(HandlerCall& call, const Guid& factory, MInterfaceDefi
   LoadContext context;
   if (current) current->GetLanguageContext(&context);
   TString error;
-  NarrowString member = Utf8(pane.resourceName);
+  std::string member = Utf8(pane.resourceName);
   if (loader->LoadFromPackage(package, member.c_str(), &context, &error, current) != kOk) {
     ReportScriptError(call, TString::Format(u"Dialog could not be loaded from XML - %s", error));
     return kHandlerFailed;
@@ -94,9 +94,9 @@ int32_t RunCreateWindow(HandlerCall& call, MarkupWindow* window) {
   request.createName = createName.c_str();
   request.parent = window;
   request.placementGiven = true;
-  for (size_t i = 0; i < 4; ++i) {
-    request.placement.offset[i] = offset[i];
-    request.placement.alignment[i] = alignment[i];
+  for (int i = 0; i < 4; ++i) {
+    request.placement.offset.Edge(i) = offset[i];
+    request.placement.alignment.Edge(i) = alignment[i];
   }
   request.style = (visible ? kWindowStyleVisible : 0u) | static_cast<uint32_t>(flags);
   request.mode = belowParent ? kPlaceModeBelowParent : kPlaceModeTop;

@@ -19,8 +19,14 @@ PlacementRecord Placement(WindowDefinition* definition, const WindowCreateReques
   if (request.placementGiven) {
     record.rect = request.placement;
   } else {
-    definition->GetOffsetRect(record.rect.offset);
-    definition->GetFractionRect(record.rect.alignment);
+    int32_t offset[4] = {};
+    double alignment[4] = {};
+    definition->GetOffsetRect(offset);
+    definition->GetFractionRect(alignment);
+    for (int i = 0; i < 4; ++i) {
+      record.rect.offset.Edge(i) = offset[i];
+      record.rect.alignment.Edge(i) = alignment[i];
+    }
   }
   record.flags = kPlaceEnabled | ((request.style & kWindowStyleVisible) ? kPlaceVisible : 0u);
   record.mode = definition->IsBelowParent() ? kPlaceModeBelowParent : request.mode;
@@ -45,13 +51,13 @@ int32_t PlaceOnNewHost(MWindowElement* window, MarkupWindow* wrapper, WindowDefi
                        const PlacementRecord& placement, bool visible) {
   RefPtr<MHostWindow> host = CreateHost();
   if (!host) return kErrNoService;
-  const int32_t* o = placement.rect.offset;
-  SizeI size{o[2] - o[0], o[3] - o[1]};
+  const RectI& o = placement.rect.offset;
+  SizeI size{o.right - o.left, o.bottom - o.top};
   SizeI given;
   if (definition->GetSizeLimit(&given, kSizeDefault)) size = given;
   if (placement.name) window->SetValue(kValueName, &placement.name, sizeof placement.name);
   window->SetValue(kValueSize, &size, sizeof size);
-  const PointI at{o[0], o[1]};
+  const PointI at{o.left, o.top};
   window->SetValue(kValueLocation, &at, sizeof at);
   if (host->SetRoot(window) != kOk) return kErrFailed;
   wrapper->KeepHost(host.Get());
@@ -136,8 +142,12 @@ int32_t CreateWindowTree(InterfaceDefinition* owner, WindowDefinition* definitio
     // placement command then applies the rest (shown, enabled).
     if (placement.name) window->SetValue(kValueName, &placement.name, sizeof placement.name);
     if (request.parent->AttachChild(window.Get(), placement.mode) != kOk) return kErrFailed;
-    window->SetValue(kValueAlignment, placement.rect.alignment, sizeof placement.rect.alignment);
-    window->SetValue(kValueOffset, placement.rect.offset, sizeof placement.rect.offset);
+    const RectD& a = placement.rect.alignment;
+    const RectI& o = placement.rect.offset;
+    const double alignment[4] = {a.left, a.top, a.right, a.bottom};
+    const int32_t offset[4] = {o.left, o.top, o.right, o.bottom};
+    window->SetValue(kValueAlignment, alignment, sizeof alignment);
+    window->SetValue(kValueOffset, offset, sizeof offset);
     PlacementRecord anchor = placement;
     anchor.parent = nullptr;  // already under its parent: only anchor it there
     if (window->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&anchor), nullptr, 0,

@@ -28,7 +28,7 @@ LoadedModule* ModuleTable::Load(const std::string& path, std::string* error) {
   if (LoadedModule* found = Find(path)) return found;
   auto module = std::make_unique<LoadedModule>();
   module->path = path;
-  int32_t r = LoadModule(&module->library, ToWide(path), kModuleAttachIfExported);
+  int32_t r = LoadModule(&module->library, Utf16(path), kModuleAttachIfExported);
   if (r != 0) {
     if (error) {
       *error = "cannot load " + path + " (code " + std::to_string(r) + ")";

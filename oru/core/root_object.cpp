@@ -11,17 +11,17 @@ namespace vk2::oru {
 
 int32_t RootObject::RegisterModuleFile(int32_t mode, const char16_t* path, uint32_t) {
   if (!path || !*path) return kErrMissingArg;
-  return Runtime::Get().RegisterModuleFile(mode, ToUtf8(path));
+  return Runtime::Get().RegisterModuleFile(mode, Utf8(path));
 }
 
 int32_t RootObject::RegisterClass(int32_t mode, const Guid& classId, uintptr_t context,
                                   const char16_t* name) {
-  return Runtime::Get().RegisterClass(mode, classId, context, ToUtf8(name));
+  return Runtime::Get().RegisterClass(mode, classId, context, Utf8(name));
 }
 
 int32_t RootObject::AddToCategory(int32_t mode, const Guid& category, const Guid& member,
                                   const char16_t* name) {
-  return Runtime::Get().AddToCategory(mode, category, member, ToUtf8(name));
+  return Runtime::Get().AddToCategory(mode, category, member, Utf8(name));
 }
 
 int32_t RootObject::SetBatch(int32_t flag) {
@@ -57,14 +57,14 @@ int32_t RootObject::AddRemoveChangeListener(MRegistryChangeListener* listener, i
 int32_t RootObject::GetClassModule(const Guid& classId, TString* path) {
   std::optional<ClassRecord> record = Runtime::Get().FindClass(classId);
   if (!record) return kErrNotFound;
-  if (path) *path = ToWide(record->module);
+  if (path) *path = Utf16(record->module);
   return 0;
 }
 
 int32_t RootObject::GetClassName(const Guid& classId, TString* name) {
   std::optional<ClassRecord> record = Runtime::Get().FindClass(classId);
   if (!record) return kErrNotFound;
-  if (name) *name = ToWide(record->name);
+  if (name) *name = Utf16(record->name);
   return 0;
 }
 
@@ -84,7 +84,7 @@ int32_t RootObject::GetCategoryEntry(const Guid& category, uint32_t index, Guid*
   std::vector<CategoryMember> members = Runtime::Get().Members(category);
   if (index >= members.size()) return kErrNotFound;
   if (member) *member = members[index].member;
-  if (name) *name = ToWide(members[index].name);
+  if (name) *name = Utf16(members[index].name);
   return 0;
 }
 

@@ -179,7 +179,7 @@ int32_t Runtime::CreateObject(const Guid& classId, const Guid& iid, void** out, 
     return graphics_->Create(classId, iid, out, outer);
   }
   if (GuidEquals(classId, kNetworkClass)) return CreateNetworkObject(iid, out, outer);
-  if (GuidEquals(classId, kBrintClass)) return gui::CreateBrintObject(iid, out, outer);
+  if (GuidEquals(classId, kBrintClass)) return brint::CreateBrintObject(iid, out, outer);
   if (stopping_) return kErrFailed;
   RefPtr<MClassFactory> factory = ClassObject(classId);
   if (!factory) return kErrNotFound;

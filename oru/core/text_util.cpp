@@ -11,21 +11,6 @@ char FoldChar(char c) {
 
 }  // namespace
 
-std::string ToUtf8(const char16_t* text) {
-  if (!text) return {};
-  NarrowString n = NarrowFromWide(text, -1);
-  return std::string(n.c_str(), n.Length());
-}
-
-std::string ToUtf8(const TString& text) {
-  NarrowString n = NarrowFromWide(text.c_str(), static_cast<int32_t>(text.Length()));
-  return std::string(n.c_str(), n.Length());
-}
-
-TString ToWide(std::string_view utf8) {
-  return WideFromNarrow(utf8.data(), static_cast<int32_t>(utf8.size()));
-}
-
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

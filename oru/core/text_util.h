@@ -1,4 +1,5 @@
-// Text helpers of the runtime: UTF-8 inside, UTF-16 at the interfaces, identifiers as text.
+// Text helpers of the runtime (UTF-8 inside, UTF-16 at the interfaces, converted by the
+// foundation's Utf8 and Utf16): ASCII folding, trimming, identifiers as text.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +10,6 @@
 #include "foundation/util/guid.h"
 
 namespace vk2::oru {
-
-std::string ToUtf8(const char16_t* text);
-std::string ToUtf8(const TString& text);
-TString ToWide(std::string_view utf8);
 
 // ASCII case folding only.
 bool EqualsNoCase(std::string_view a, std::string_view b);

@@ -8,7 +8,7 @@
 #include "oru/gui/menus/menu_window.h"
 #include "oru/gui/window/dock_point_object.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 int32_t CreateBrintObject(const Guid& iid, void** out, MUnknown* outer) {
   if (!out) return kErrMissingArg;
@@ -33,4 +33,4 @@ int32_t CreateBrintObject(const Guid& iid, void** out, MUnknown* outer) {
   return kErrNoInterface;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -6,7 +6,7 @@
 #include "foundation/util/guid.h"
 #include "interfaces/unknown.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 // Makes the object that answers `iid` (window parts aggregated into `outer` when given).
 // kErrNoInterface for an id the GUI layer does not serve.
@@ -22,4 +22,4 @@ struct BrintPartRow {
 extern const BrintPartRow kBrintPartTable[];
 extern const int32_t kBrintPartCount;
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -12,7 +12,7 @@
 #include "oru/gui/listview/list_view_part.h"
 #include "oru/gui/window/plain_window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 const BrintPartRow kBrintPartTable[] = {
     {&kIID_MWindowElement, &PlainWindowPart::Create},
@@ -33,4 +33,4 @@ const BrintPartRow kBrintPartTable[] = {
 };
 const int32_t kBrintPartCount = sizeof(kBrintPartTable) / sizeof(kBrintPartTable[0]);
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

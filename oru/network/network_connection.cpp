@@ -152,7 +152,7 @@ int32_t NetworkConnection::GetResponseHeaderAt(uint32_t index, NarrowString* nam
 int32_t NetworkConnection::Download(const char* url, const char16_t* path,
                                     MNetworkDownloadProgress* progress, Event* cancel) {
   if (!url || !path) return kNetworkFailed;
-  const NarrowString file = Utf8(TString(path));
+  const std::string file = Utf8(TString(path));
   ScopedLock lock(lock_);
   connection_->SetTimeouts(timeouts_);
   return DownloadToFile(*connection_, url, file.c_str(), progress, cancel);

@@ -62,7 +62,7 @@ void ConsoleObject::Append(int32_t level, std::string text, bool endLine) {
 
 int32_t ConsoleObject::Write(int32_t level, const char16_t* text, int32_t endLine) {
   if (!text) return kErrMissingArg;
-  Append(level, ToUtf8(text), endLine != 0);
+  Append(level, Utf8(text), endLine != 0);
   return 0;
 }
 
@@ -77,7 +77,7 @@ int32_t ConsoleObject::PrintfArgs(int32_t level, const char16_t* format, FormatA
   std::u16string text(static_cast<size_t>(length) + 1, u'\0');
   FormatWideArgs(text.data(), length + 1, format, args);
   text.resize(static_cast<size_t>(length));
-  Append(level, ToUtf8(text.c_str()), true);
+  Append(level, Utf8(text.c_str()), true);
   return length;
 }
 
@@ -96,7 +96,7 @@ int32_t ConsoleObject::GetEntry(TString* text, uint32_t index, int32_t* level) {
   uint32_t offset = index - first;
   if (offset >= entries_.size()) return kErrNotFound;
   const Entry& e = entries_[offset];
-  if (text) *text = ToWide(e.text);
+  if (text) *text = Utf16(e.text);
   if (level) *level = e.level;
   return 0;
 }

@@ -70,7 +70,7 @@ std::vector<std::string> DocumentFaults(const std::string& text, MInterfaceDefin
     const TString unique = iface.Attribute(u"unique_name");
     auto definition = duv.Definition(unique.c_str());
     if (!definition) {
-      faults.push_back("no interface " + Narrow(unique));
+      faults.push_back("no interface " + Utf8(unique));
       continue;
     }
     // Reads every window definition, so that what they report is reported now.

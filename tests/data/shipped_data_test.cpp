@@ -75,7 +75,7 @@ std::vector<std::string> WindowNames(MInterfaceDefinition* definition, const Gui
   definition->ListWindowNames(&names, classId);
   std::vector<std::string> out;
   for (const TString& name : names)
-    out.push_back(Narrow(name));
+    out.push_back(Utf8(name));
   return out;
 }
 
@@ -86,7 +86,7 @@ std::vector<std::string> UnresolvedNames(MInterfaceDefinition* definition, MXmlN
   for (int32_t i = 0; i < block->GetAttributeCount(); ++i) {
     TString name, value;
     block->GetAttributeAt(static_cast<uint32_t>(i), &name, &value);
-    const std::string key = Narrow(name);
+    const std::string key = Utf8(name);
     bool found = true;
     if (key.rfind("img_", 0) == 0) {
       found = HasStyle(definition, value);
@@ -97,7 +97,7 @@ std::vector<std::string> UnresolvedNames(MInterfaceDefinition* definition, MXmlN
       uint32_t color = 0;
       found = definition->GetColor(value.c_str(), &color) == 0;
     }
-    if (!found) missing.push_back(key + "=" + Narrow(value));
+    if (!found) missing.push_back(key + "=" + Utf8(value));
   }
   return missing;
 }
@@ -112,15 +112,15 @@ void CollectUnresolvedReferences(MInterfaceDefinition* definition, const markup:
   for (int32_t i = 0; i < node->GetAttributeCount(); ++i) {
     TString name, value;
     node->GetAttributeAt(static_cast<uint32_t>(i), &name, &value);
-    const std::string key = Narrow(name);
+    const std::string key = Utf8(name);
     bool found = true;
     if (key == "font_style") {
       FontRecord font;
       found = definition->GetFont(value.c_str(), nullptr, &font) == 0;
     } else if (key.rfind("color", 0) == 0 &&
-               (Narrow(element.Tag()).rfind("gradient", 0) == 0 || element.Tag() == u"text")) {
+               (Utf8(element.Tag()).rfind("gradient", 0) == 0 || element.Tag() == u"text")) {
       // A gradient's corners and a text primitive read colour values only, never names.
-      const std::string text = Narrow(value);
+      const std::string text = Utf8(value);
       found = !text.empty() && (text[0] == '#' || (text[0] >= '0' && text[0] <= '9'));
     } else if (key == "font_color" || key.rfind("color", 0) == 0) {
       uint32_t color = 0;
@@ -132,7 +132,7 @@ void CollectUnresolvedReferences(MInterfaceDefinition* definition, const markup:
     }
     if (!found) {
       missing->push_back(std::to_string(element.AttributeLine(name.c_str())) + ": " + key + "=" +
-                         Narrow(value));
+                         Utf8(value));
     }
   }
   for (const markup::Element& child : element.Children(nullptr))
@@ -159,7 +159,7 @@ void CollectControlsWithoutHitStyle(const markup::Element& element,
   if (element.Tag() == u"window" && !element.HasAttribute(u"hitstyle")) {
     const TString type = element.Attribute(u"type");
     for (const char16_t* pointerType : kPointerTypes) {
-      if (type == pointerType) deaf->push_back(Narrow(element.Attribute(u"name")));
+      if (type == pointerType) deaf->push_back(Utf8(element.Attribute(u"name")));
     }
   }
   for (const markup::Element& child : element.Children(nullptr))
@@ -179,14 +179,14 @@ std::vector<std::string> ControlsWithoutHitStyle(const std::string& document) {
 void CollectVisualWindowFaults(MInterfaceDefinition* definition, const markup::Element& element,
                                std::vector<std::string>* faults) {
   if (element.Tag() == u"window" && element.Attribute(u"type") == u"Visual") {
-    const std::string name = Narrow(element.Attribute(u"name"));
+    const std::string name = Utf8(element.Attribute(u"name"));
     for (const markup::Element& child : element.Children(nullptr)) {
       if (child.Tag() == u"imagestyle" && child.Attribute(u"name") == u"background") {
         faults->push_back(name + ": a window background covers the visual");
       }
       if (child.Tag() == u"property" && child.HasAttribute(u"background") &&
           !HasStyle(definition, child.Attribute(u"background"))) {
-        faults->push_back(name + ": no image style " + Narrow(child.Attribute(u"background")));
+        faults->push_back(name + ": no image style " + Utf8(child.Attribute(u"background")));
       }
     }
   }
@@ -236,16 +236,16 @@ TEST_F(ShippedDataTest, TheMoodCarriesEveryStyleBlockThePlayersWindowsRead) {
         u"VK2_OnlineWindow", u"VK2_ViewerWindow", u"VK2_Scrollbar", u"MML_DlgCheckBoxMood",
         u"VK2_PlaylistWindow", u"VK2_StatusBar"}) {
     RefPtr<MXmlNode> node = Property(mood.Get(), block);
-    ASSERT_TRUE(node) << Narrow(TString(block));
+    ASSERT_TRUE(node) << Utf8(TString(block));
     EXPECT_EQ(UnresolvedNames(mood.Get(), node.Get()), std::vector<std::string>())
-        << Narrow(TString(block));
+        << Utf8(TString(block));
   }
   // The check box mood names its state styles under attributes of its own.
   RefPtr<MXmlNode> checkMood = Property(mood.Get(), u"MML_DlgCheckBoxMood");
   for (const char16_t* state : {u"state0_imagestyle", u"state1_imagestyle"}) {
     TString style;
     ASSERT_EQ(checkMood->GetAttribute(state, &style), 0);
-    EXPECT_TRUE(HasStyle(mood.Get(), style)) << Narrow(style);
+    EXPECT_TRUE(HasStyle(mood.Get(), style)) << Utf8(style);
   }
 
   auto globalInit = duv.Definition(u"ridurodoror/default_velkora2_globalinit/1.0");
@@ -315,14 +315,14 @@ TEST_P(ShippedPackageTest, ThePackageNamesWhatThePlayerOpens) {
     frame->GetAttribute(u"name", &name);
     frame->GetAttribute(u"window", &window);
     hasMain = hasMain || name == u"main";
-    EXPECT_NE(std::find(windows.begin(), windows.end(), Narrow(window)), windows.end())
-        << "frame " << Narrow(name) << " names no window " << Narrow(window);
+    EXPECT_NE(std::find(windows.begin(), windows.end(), Utf8(window)), windows.end())
+        << "frame " << Utf8(name) << " names no window " << Utf8(window);
   }
   EXPECT_TRUE(hasMain);
 
   const std::vector<std::string> pages = WindowNames(skin.Get(), kBorderWindowClass);
   for (const char16_t* page : c.pages) {
-    const std::string name = Narrow(TString(page));
+    const std::string name = Utf8(TString(page));
     EXPECT_NE(std::find(pages.begin(), pages.end(), name), pages.end()) << name;
   }
 }
@@ -346,7 +346,7 @@ TEST_F(ShippedDataTest, TheStagedArchiveOpensAndHoldsTheMood) {
   context.language = u"english";
   TString error;
   ASSERT_EQ(loader->LoadFromPackage(archive.Get(), "vk2_res.xml", &context, &error, nullptr), 0)
-      << Narrow(error);
+      << Utf8(error);
   MInterfaceDefinition* found = nullptr;
   ASSERT_EQ(loader->GetByName(kMood, &found), 0);
   found->Release();

@@ -117,7 +117,21 @@ TEST(StringConversions, AssignAppendAndPieces) {
   EXPECT_TRUE(AssignWide(n, u"!", -1, false));
   EXPECT_EQ(std::string(n.view()), "\xC3\xA9t\xC3\xA9!");
   EXPECT_EQ(std::string(FromWideN(u"\U0001F3B5x", 1).view()), "\xEF\xBF\xBD");  // half a pair
-  EXPECT_EQ(std::string(Utf8(TString(u"ok")).view()), "ok");
+}
+
+// Every wide form gives the same UTF-8: strings, views (embedded zeros kept), raw text (null
+// empty), lone surrogates as U+FFFD.
+TEST(StringConversions, Utf8FromEveryWideForm) {
+  const std::u16string text = u"caf\u00E9 \U0001F3B5";
+  const std::string utf8 = "caf\xC3\xA9 \xF0\x9F\x8E\xB5";
+  EXPECT_EQ(Utf8(TString(text.c_str())), utf8);
+  EXPECT_EQ(Utf8(std::u16string_view(text)), utf8);
+  EXPECT_EQ(Utf8(text.c_str()), utf8);
+  EXPECT_EQ(Utf8(static_cast<const char16_t*>(nullptr)), "");
+  EXPECT_EQ(Utf8(TString()), "");
+  EXPECT_EQ(Utf8(std::u16string_view(u"a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(Utf8(u"\xD800x"), "\xEF\xBF\xBDx");
+  EXPECT_EQ(std::u16string(Utf16(Utf8(text)).view()), text);
 }
 
 TEST(StringConversions, SharedTargetIsNotDisturbed) {

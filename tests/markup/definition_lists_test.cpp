@@ -113,7 +113,7 @@ TEST_F(DefinitionListsTest, PropertiesLatestWinsAndTheDocumentCanBeLetGo) {
   ASSERT_EQ(def->GetProperty(u"look", &property), 0);
   TString value;
   property->GetAttribute(u"value", &value);
-  EXPECT_EQ(Narrow(value), "new");
+  EXPECT_EQ(Utf8(value), "new");
   property->Release();
   property = nullptr;
   EXPECT_EQ(def->GetProperty(u"1bad", &property), -5);

@@ -28,16 +28,16 @@ TEST_F(DuvDocumentTest, TheSmallestDocumentLoadsWithItsAttributes) {
   ASSERT_TRUE(def);
   TString text;
   def->GetCosmeticName(&text);
-  EXPECT_EQ(Narrow(text), "Tiny");
+  EXPECT_EQ(Utf8(text), "Tiny");
   def->GetUrlTitle(&text);
-  EXPECT_EQ(Narrow(text), "X");
+  EXPECT_EQ(Utf8(text), "X");
   def->GetVersionText(&text);
-  EXPECT_EQ(Narrow(text), "1.2");
+  EXPECT_EQ(Utf8(text), "1.2");
   EXPECT_EQ(def->GetMmlVersion(), 3);
   TArray<TString> names;
   ASSERT_EQ(def->ListWindowNames(&names, kGenericWindowClass), 0);
   ASSERT_EQ(names.Count(), 1u);
-  EXPECT_EQ(Narrow(names[0]), "main");
+  EXPECT_EQ(Utf8(names[0]), "main");
   MInterfaceDefinition* none = nullptr;
   EXPECT_EQ(duv.loader->GetByName(u"other", &none), -5);
   EXPECT_EQ(duv.loader->GetByIndex(1, &none), -5);
@@ -108,7 +108,7 @@ TEST_F(DuvDocumentTest, LanguageChoiceAgainstTheContext) {
     ASSERT_EQ(duv.result, 0);
     LoadContext context;
     duv.Definition()->GetLanguageContext(&context);
-    EXPECT_EQ(Narrow(context.language), c.chosen);
+    EXPECT_EQ(Utf8(context.language), c.chosen);
   }
 }
 
@@ -132,7 +132,7 @@ TEST_F(DuvDocumentTest, LanguageSpecificFontStylesWinInEitherOrder) {
     ASSERT_EQ(duv.result, 0);
     FontRecord font;
     EXPECT_EQ(duv.Definition()->GetFont(u"TITLE", nullptr, &font), 0);
-    EXPECT_EQ(Narrow(font.face), c.face);
+    EXPECT_EQ(Utf8(font.face), c.face);
   }
 }
 
@@ -163,7 +163,7 @@ TEST_F(DuvDocumentTest, ADialogFallsBackToItsParentDefinition) {
   EXPECT_EQ(color, 0xFFFFFFFFu);  // its own first
   TString script;
   ASSERT_EQ(def->GetScript(u"common", &script), 0);
-  EXPECT_EQ(Narrow(script), "var x = 1;");
+  EXPECT_EQ(Utf8(script), "var x = 1;");
   Guid type;
   ASSERT_EQ(def->GetWindowTypeClass(u"Dial", &type), 0);
   EXPECT_EQ(type, kTextDisplayClass);
@@ -199,7 +199,7 @@ TEST_F(DuvDocumentTest, HitStylesFromCodeListsAndNames) {
     EXPECT_EQ(hit->HitTest(0, 0), c.code);
     TString name;
     hit->GetName(&name);
-    EXPECT_EQ(Narrow(name), c.name);
+    EXPECT_EQ(Utf8(name), c.name);
     hit->Release();
   }
 }
@@ -237,7 +237,7 @@ TEST_F(DuvDocumentTest, BadValuesAreCollectedIntoOneReport) {
 }
 
 TEST(ServiceMessageTest, OnlyTheValueAndTheNameAreFilledIn) {
-  EXPECT_EQ(Narrow(markup::FormatServiceMessage(u"%s: line %d %n%x%%s %", 7, u"skin.mml")),
+  EXPECT_EQ(Utf8(markup::FormatServiceMessage(u"%s: line %d %n%x%%s %", 7, u"skin.mml")),
             "skin.mml: line 7 %n%x%skin.mml %");
 }
 
@@ -259,7 +259,7 @@ TEST_F(DuvDocumentTest, FontsWithoutABaseBuildOnTheDocumentsDefault) {
   ASSERT_EQ(loader->GetByIndex(0, &def), 0);
   ASSERT_EQ(def->GetFont(u"big", nullptr, &font), 0);
   EXPECT_EQ(font.size, 13);
-  EXPECT_EQ(Narrow(font.face), "Sans");
+  EXPECT_EQ(Utf8(font.face), "Sans");
   ASSERT_EQ(def->GetFont(nullptr, nullptr, &font), 0);
   EXPECT_EQ(font.size, 9);
   def->Release();

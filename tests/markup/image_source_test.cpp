@@ -16,7 +16,6 @@ namespace vk2::markup {
 namespace {
 
 using test::BlendKey;
-using test::Narrow;
 
 std::string Bytes(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -64,7 +63,7 @@ class ImageSourceTest : public ::testing::Test {
   bool Load(const char16_t* text, ImageSourceMode mode, ImageSourceResult* out) {
     return LoadImageSource(text, package_.Get(), &element_, mode, true, out);
   }
-  std::string Reports() { return Narrow(sink_.Text()); }
+  std::string Reports() { return Utf8(sink_.Text()); }
 
   test::InProcessMarkup services_;
   ErrorSinkScope sink_;
@@ -89,7 +88,7 @@ TEST_F(ImageSourceTest, LayersInEveryMode) {
                 {u"skin.psd|glow", 0x1000001160F},
                 {u"skin.psd|gone", 0x4000001000F}};
   for (const auto& b : blends) {
-    ASSERT_TRUE(Load(b.text, ImageSourceMode::kLayerBlitMode, &r)) << Narrow(TString(b.text));
+    ASSERT_TRUE(Load(b.text, ImageSourceMode::kLayerBlitMode, &r)) << Utf8(TString(b.text));
     EXPECT_EQ(r.blitMode, b.code);
   }
   EXPECT_EQ(Reports(), "");
@@ -156,7 +155,7 @@ TEST_F(ImageSourceTest, ALayeredSourceSaysWhyItDidNotLoad) {
     const MarkupServices saved = InstallMarkupServices(services);
     EXPECT_FALSE(LoadPsdSource(package_.Get(), &element_, c.source, true));
     InstallMarkupServices(saved);
-    EXPECT_EQ(Reports().substr(before), c.report) << Narrow(TString(c.source));
+    EXPECT_EQ(Reports().substr(before), c.report) << Utf8(TString(c.source));
   }
   // A silent caller hears nothing; a document that loads is shared with every other holder.
   const size_t before = Reports().size();

@@ -12,7 +12,6 @@ namespace vk2::markup {
 namespace {
 
 using test::LoadElement;
-using test::Narrow;
 
 TEST(DockPointTest, NamedAndUnnamedPoints) {
   test::InProcessMarkup services;
@@ -22,7 +21,7 @@ TEST(DockPointTest, NamedAndUnnamedPoints) {
       LoadElement(
           "<dock_point name=\"right\" offset=\"-2,0\" alignment=\"1,0.5\" type=\"MASTER\"/>"),
       nullptr, nullptr, &point));
-  EXPECT_EQ(Narrow(point.name), "right");
+  EXPECT_EQ(Utf8(point.name), "right");
   EXPECT_TRUE(point.master);
   EXPECT_EQ(point.anchor.Resolve({0, 0, 100, 40}), (PointD{98, 20}));
   // Without a name: reported, and the point is still built (a slave by default).
@@ -30,7 +29,7 @@ TEST(DockPointTest, NamedAndUnnamedPoints) {
       ParseDockPoint(LoadElement("<dock_point offset=\"3,4\"/>"), nullptr, nullptr, &point));
   EXPECT_FALSE(point.master);
   EXPECT_EQ(point.anchor.Resolve({0, 0, 10, 10}), (PointD{3, 4}));
-  EXPECT_EQ(Narrow(sink.Text()),
+  EXPECT_EQ(Utf8(sink.Text()),
             "\tError in tag <dock_point> on line (1):\n\tDock points must be named.\n");
 }
 

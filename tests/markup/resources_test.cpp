@@ -13,7 +13,6 @@ namespace vk2::markup {
 namespace {
 
 using test::LoadElement;
-using test::Narrow;
 
 class ResourcesTest : public ::testing::Test {
  protected:
@@ -36,8 +35,8 @@ TEST_F(ResourcesTest, FontStyleWordsSetAndClearTheirBits) {
     int32_t n = SplitMarkupTokens(c.words, &words);
     for (int32_t i = 0; i < n; ++i)
       ApplyFontStyleWord(words[static_cast<uint32_t>(i)].view(), &style, &mask);
-    EXPECT_EQ(style, c.style) << Narrow(TString(c.words));
-    EXPECT_EQ(mask, c.mask) << Narrow(TString(c.words));
+    EXPECT_EQ(style, c.style) << Utf8(TString(c.words));
+    EXPECT_EQ(mask, c.mask) << Utf8(TString(c.words));
   }
 }
 
@@ -68,7 +67,7 @@ TEST_F(ResourcesTest, FaceFontsApplyOverTheBase) {
     FontRecord out;
     EXPECT_EQ(BuildFontRecord(definition, base, &out), 0);
     EXPECT_EQ(out.kind, FontRecordKind::kFace);
-    EXPECT_EQ(Narrow(out.face), c.face);
+    EXPECT_EQ(Utf8(out.face), c.face);
     EXPECT_EQ(out.size, c.size);
     EXPECT_EQ(out.style, c.style);
     EXPECT_EQ(out.smoothed, c.smoothed);
@@ -98,12 +97,12 @@ TEST_F(ResourcesTest, RasterFontsNeedAGlyphList) {
   FontRecord out;
   EXPECT_EQ(BuildFontRecord(definition, FontRecord(), &out), 1);
   EXPECT_EQ(out.kind, FontRecordKind::kRaster);
-  EXPECT_EQ(Narrow(out.glyphs), "ABC");
+  EXPECT_EQ(Utf8(out.glyphs), "ABC");
   EXPECT_EQ(out.startX, 2);
   EXPECT_EQ(out.startY, 3);
   EXPECT_EQ(out.tracking, -1);
   EXPECT_FALSE(out.monochrome);
-  std::string reports = Narrow(sink_.Text());
+  std::string reports = Utf8(sink_.Text());
   EXPECT_NE(reports.find("<glyphlist>  is required for monochrome raster fonts."),
             std::string::npos);
   EXPECT_NE(reports.find("<glyphlist>  requires a list of glyphs"), std::string::npos);
@@ -171,9 +170,9 @@ TEST_F(ResourcesTest, IncludesAreExpandedAtTheirPositions) {
   } cases[] = {{1, "Labc"}, {2, "abLcd"}, {3, "abcL"}, {4, "aabLcdbLc"},
                {5, "ab"},   {6, "s"},     {7, "pq"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(Narrow(ParseIncludeOrScript(doc.Child(u"script", c.index))), c.text);
+    EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", c.index))), c.text);
   }
-  EXPECT_NE(Narrow(sink_.Text()).find("Script \"self\" includes itself."), std::string::npos);
+  EXPECT_NE(Utf8(sink_.Text()).find("Script \"self\" includes itself."), std::string::npos);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace {
 
 using test::FindTag;
 using test::LoadElement;
-using test::Narrow;
 
 constexpr char kTree[] =
     "<interface>\n"
@@ -41,7 +40,7 @@ class ValueParsersTest : public ::testing::Test {
     probe_ = FindTag(root_, u"probe");
     ASSERT_TRUE(probe_);
   }
-  std::string Reports() const { return Narrow(sink_.Text()); }
+  std::string Reports() const { return Utf8(sink_.Text()); }
 
   test::InProcessMarkup services_;
   ErrorSinkScope sink_;
@@ -59,7 +58,7 @@ TEST(ScalarParsersTest, NumbersSkipBlanksThenCommas) {
   };
   for (const auto& c : cases) {
     double v = 0;
-    EXPECT_EQ(ParseMarkupNumber(c.text, &v), c.consumed) << Narrow(TString(c.text));
+    EXPECT_EQ(ParseMarkupNumber(c.text, &v), c.consumed) << Utf8(TString(c.text));
     if (c.consumed) {
       EXPECT_EQ(v, c.value);
     }
@@ -105,7 +104,7 @@ TEST_F(ValueParsersTest, PointsFromNumbersNamesAndSubtraction) {
       {u"10", false, 0, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(TString(c.text)));
+    SCOPED_TRACE(Utf8(TString(c.text)));
     PointD p{-1, -1};
     EXPECT_EQ(ParsePointOrSize(false, c.text, c.withElement ? &probe_ : nullptr, &p, true, nullptr,
                                nullptr),
@@ -166,13 +165,13 @@ TEST_F(ValueParsersTest, RectanglesWithSubtractionAndFractions) {
 
 TEST_F(ValueParsersTest, AnchoredRectanglesResolveAgainstTheParent) {
   Element e = LoadElement("<window rect=\"5,5,-5,-5\" fraction=\"0,0,1,1\"/>");
-  AnchoredRect anchored;
-  ASSERT_TRUE(anchored.Parse(&e, u"rect", u"fraction", nullptr, nullptr));
+  AnchoredRectD anchored;
+  ASSERT_TRUE(ParseAnchoredRect(&e, u"rect", u"fraction", nullptr, nullptr, &anchored));
   EXPECT_EQ(anchored.Resolve({100, 100, 300, 200}), (RectD{105, 105, 295, 195}));
   Element bare = LoadElement("<window/>");
-  ASSERT_TRUE(anchored.Parse(&bare, u"rect", u"fraction", nullptr, nullptr));
+  ASSERT_TRUE(ParseAnchoredRect(&bare, u"rect", u"fraction", nullptr, nullptr, &anchored));
   EXPECT_EQ(anchored.Resolve({1, 2, 3, 4}), (RectD{1, 2, 3, 4}));
-  EXPECT_FALSE(anchored.Parse(nullptr, u"rect", u"fraction", nullptr, nullptr));
+  EXPECT_FALSE(ParseAnchoredRect(nullptr, u"rect", u"fraction", nullptr, nullptr, &anchored));
   AnchoredPoint point;
   Element p = LoadElement("<dock offset=\"-4,2\" alignment=\"1,0.5\"/>");
   ASSERT_TRUE(point.Parse(&p, u"offset", u"alignment", nullptr, nullptr));
@@ -197,7 +196,7 @@ TEST_F(ValueParsersTest, ColoursLiteralNamedFilteredAndCombined) {
       {u"nothing", 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(Narrow(TString(c.text)));
+    SCOPED_TRACE(Utf8(TString(c.text)));
     uint32_t v = 0;
     EXPECT_EQ(ParseColor(c.text, &v, &probe_, nullptr), c.consumed);
     if (c.consumed) {
@@ -222,7 +221,7 @@ TEST_F(ValueParsersTest, BlitModesCombineFieldsOverTheDefault) {
     uint64_t code = 0;
     EXPECT_EQ(ParseBlitMode(c.text, &code, &probe_, true, kBlitCopyAllChannels, nullptr, nullptr),
               c.ok);
-    EXPECT_EQ(code, c.code) << Narrow(TString(c.text));
+    EXPECT_EQ(code, c.code) << Utf8(TString(c.text));
   }
   EXPECT_NE(Reports().find("Invalid value \"WOBBLE\". Using default value \"COPY\" instead."),
             std::string::npos);
@@ -235,17 +234,17 @@ TEST_F(ValueParsersTest, BlitModesCombineFieldsOverTheDefault) {
 TEST_F(ValueParsersTest, FillModesNeedTheirRectangles) {
   Element resize = LoadElement(
       "<imagestyle fillmode=\"resize\" inner_rect=\"15,15,85,85\" outer_rect=\"10,10,90,90\"/>");
-  RectI32 inner, outer;
-  SizeI32 tile;
+  RectI inner, outer;
+  SizeI tile;
   EXPECT_EQ(ParseFillMode(resize, &inner, &outer, &tile, {8, 8}, nullptr, nullptr), 2);
-  EXPECT_EQ(inner, (RectI32{5, 5, 75, 75}));
-  EXPECT_EQ(outer, (RectI32{0, 0, 80, 80}));
+  EXPECT_EQ(inner, (RectI{5, 5, 75, 75}));
+  EXPECT_EQ(outer, (RectI{0, 0, 80, 80}));
   Element tiled = LoadElement("<imagestyle fillmode=\"tile\" tile_size=\"16,4\"/>");
   EXPECT_EQ(ParseFillMode(tiled, &inner, &outer, &tile, {8, 8}, nullptr, nullptr), 1);
-  EXPECT_EQ(tile, (SizeI32{16, 4}));
+  EXPECT_EQ(tile, (SizeI{16, 4}));
   Element defaultTile = LoadElement("<imagestyle fillmode=\"tile\"/>");
   ParseFillMode(defaultTile, &inner, &outer, &tile, {8, 8}, nullptr, nullptr);
-  EXPECT_EQ(tile, (SizeI32{8, 8}));
+  EXPECT_EQ(tile, (SizeI{8, 8}));
   EXPECT_EQ(Reports(), "");
   Element missing = LoadElement("<imagestyle\n fillmode=\"resize\"\n/>");
   EXPECT_EQ(ParseFillMode(missing, &inner, &outer, &tile, {8, 8}, nullptr, nullptr), 0);
@@ -278,9 +277,9 @@ TEST_F(ValueParsersTest, NamedElementsAreFoundThroughTheAncestors) {
   EXPECT_EQ(found.FirstLine(), 3);
   EXPECT_FALSE(FindNamedElement(probe_, u"rect", u"name", u"none"));
   Element e = LoadElement("<x name=\"ok_1\" bad=\"1x\"/>");
-  EXPECT_EQ(Narrow(ReadIdentifierAttribute(e, u"name")), "ok_1");
-  EXPECT_EQ(Narrow(ReadIdentifierAttribute(e, u"bad", u"dflt")), "dflt");
-  EXPECT_EQ(Narrow(ReadIdentifierAttribute(e, u"absent")), "");
+  EXPECT_EQ(Utf8(ReadIdentifierAttribute(e, u"name")), "ok_1");
+  EXPECT_EQ(Utf8(ReadIdentifierAttribute(e, u"bad", u"dflt")), "dflt");
+  EXPECT_EQ(Utf8(ReadIdentifierAttribute(e, u"absent")), "");
   EXPECT_EQ(Reports(),
             "\tError in tag <x> on line (1):\n\t\"1x\" is not a valid name identifier.\n");
 }
@@ -302,7 +301,7 @@ TEST(ErrorSinkTest, EachThreadHasItsOwnSinkAndNoneOutsideAReading) {
       EXPECT_FALSE(nested.Installed());
       for (int n = 0; n <= i; ++n)
         ReportMmlError(&e, TString::Format(u"thread %d", i));
-      texts[i] = Narrow(scope.Text());
+      texts[i] = Utf8(scope.Text());
     });
   }
   for (auto& t : threads)

@@ -174,7 +174,7 @@ TEST_F(ScriptTest, ErrorReportMarksThePositionAndNamesTheOwner) {
   EXPECT_EQ(lines[0].text,
             "Error in script: \n$a = 1;\n   $b = $a + \"z\";<--- (!!!!)\n\tCan only add numeric "
             "values.\nError occured in:p.f() -- " +
-                Narrow(uid) + "\n");
+                Utf8(uid) + "\n");
 }
 
 TEST_F(ScriptTest, ErrorMarkerFollowsTheTokenBeingLookedAt) {
@@ -222,10 +222,10 @@ TEST_F(ScriptTest, BlocksPassedOverEndAtTheirMatchingBrace) {
 
 TEST(MarkScriptTextTest, IndentsLinesByBracketDepthAndDropsTabs) {
   // The depth counts the characters already copied, so "}" still has its block's indent.
-  EXPECT_EQ(Narrow(MarkScriptText(u"if (1) {\n\tx;\n}\ny", 14)),
+  EXPECT_EQ(Utf8(MarkScriptText(u"if (1) {\n\tx;\n}\ny", 14)),
             "if (1) {\n      x;\n      }<--- (!!!!)\n   y");
   // A negative depth gives no indent.
-  EXPECT_EQ(Narrow(MarkScriptText(u")\na", 0)), "<--- (!!!!))\na");
+  EXPECT_EQ(Utf8(MarkScriptText(u")\na", 0)), "<--- (!!!!))\na");
 }
 
 TEST_F(ScriptTest, NestedFailuresGiveOneErrorAndACalledFromLinePerScript) {

@@ -75,10 +75,10 @@ TEST_F(ScriptTest, ObjectsStoredInValuesBecomeTheirUid) {
   RefPtr<MScriptObject> obj = MakeObject("obj");
   TString uid;
   obj->GetUid(&uid);
-  EXPECT_EQ(Value("$o = this; return ($o);", obj.Get()), Narrow(uid));
+  EXPECT_EQ(Value("$o = this; return ($o);", obj.Get()), Utf8(uid));
   // The UID text acts for the object: its members and built-ins are reached through it.
   EXPECT_EQ(Value("$o = this; $o.x = 4; return (x | $o._Name());", obj.Get()), "4obj");
-  EXPECT_EQ(Value("return (" + Narrow(uid) + "._Name());"), "obj");
+  EXPECT_EQ(Value("return (" + Utf8(uid) + "._Name());"), "obj");
   EXPECT_EQ(Value("$f = ::console.write; $f(\"hi\"); return ($f == ::console.write);"), "0");
 }
 
@@ -229,7 +229,7 @@ TEST_F(ScriptTest, NativeFunctionsGetTheirCallRecord) {
   RefPtr<MScriptObject> loose;
   ASSERT_TRUE(owner->FindMember(u"loose", loose.Put(), false));
   loose->GetUid(&uid);
-  EXPECT_EQ(Value("other.f = owner.loose; return (other.f());", other.Get()), Narrow(uid));
+  EXPECT_EQ(Value("other.f = owner.loose; return (other.f());", other.Get()), Utf8(uid));
   EXPECT_EQ(Value("return (owner.swap());", other.Get()), "replaced");
   EXPECT_EQ(Value("return (owner.echo.Help() | owner.echo._ObjectName());", other.Get()),
             "Echo help");

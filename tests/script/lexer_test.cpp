@@ -20,7 +20,7 @@ std::string Tokens(const std::string& source) {
     const Token& token = lexer.Current();
     if (token.kind == kTokEnd) break;
     if (!out.empty()) out += " ";
-    out += std::to_string(token.kind) + ":" + Narrow(token.text);
+    out += std::to_string(token.kind) + ":" + Utf8(token.text);
     if (token.kind == kTokError) break;
   }
   return out;
@@ -74,7 +74,7 @@ TEST(LexerTest, EmptyTextIsAnError) {
   Lexer lexer(TString{});
   lexer.Advance();
   EXPECT_EQ(lexer.Current().kind, kTokError);
-  EXPECT_EQ(Narrow(lexer.Current().text), "Empty script");
+  EXPECT_EQ(Utf8(lexer.Current().text), "Empty script");
 }
 
 TEST(LexerTest, PositionsFollowWhatWasRead) {
@@ -93,7 +93,7 @@ TEST(LexerTest, PositionsFollowWhatWasRead) {
   EXPECT_EQ(lexer.Current().end, 12u);
   lexer.SetPosition(0);
   lexer.Advance();
-  EXPECT_EQ(Narrow(lexer.Current().text), "ab");
+  EXPECT_EQ(Utf8(lexer.Current().text), "ab");
 }
 
 TEST(LexerTest, NulEndsTheText) {

@@ -27,7 +27,7 @@ std::string Joined(const ScriptNameList& names) {
   std::string out;
   for (const TString& name : names) {
     if (!out.empty()) out += ',';
-    out += Narrow(name);
+    out += Utf8(name);
   }
   return out;
 }
@@ -147,28 +147,28 @@ TEST_F(ScriptTest, HelpClassNamesAndVersions) {
   object->SetClassName(u"B");
   TString text;
   object->GetClassName(&text);
-  EXPECT_EQ(Narrow(text), "A->B");
+  EXPECT_EQ(Utf8(text), "A->B");
   object->SetVersion(0x20301);
   EXPECT_EQ(object->GetVersion(), 0x20301u);
   object->SetHelp(u"helpful", false);
   object->Help(&text);
-  EXPECT_EQ(Narrow(text), "helpful");
+  EXPECT_EQ(Utf8(text), "helpful");
   object->SetHelp(u"hidden", true);
   console_->Clear();
   object->Help(&text);
-  EXPECT_EQ(Narrow(text), "");
+  EXPECT_EQ(Utf8(text), "");
   EXPECT_EQ(console_->All(), "Help system.: Help system is not yet internationalized\n");
   EXPECT_TRUE(object->SetOwnerValue(77));
   EXPECT_EQ(object->GetOwnerValue(), 77u);
   object->SetName(u"n");
   object->Describe(&text, false, 0);
-  EXPECT_EQ(Narrow(text), "(n - Object:<A->B> @ #NULL)");
+  EXPECT_EQ(Utf8(text), "(n - Object:<A->B> @ #NULL)");
   // A data item has its own class name and ignores version and class changes.
   RefPtr<ScriptDataObject> item = ScriptDataObject::Make();
   item->SetClassName(u"X");
   item->SetVersion(5);
   item->GetClassName(&text);
-  EXPECT_EQ(Narrow(text), "ScriptDataObject");
+  EXPECT_EQ(Utf8(text), "ScriptDataObject");
   EXPECT_EQ(item->GetVersion(), 0u);
 }
 
@@ -204,26 +204,26 @@ TEST_F(ScriptTest, RegistrationHandsOutUidsAndFindsObjectsBack) {
   RefPtr<ScriptObject> c = ScriptObject::Make();
   TString uid;
   a->GetUid(&uid);
-  EXPECT_EQ(Narrow(uid), "#NULL");
+  EXPECT_EQ(Utf8(uid), "#NULL");
   ASSERT_TRUE(a->RegisterWithEngine(nullptr));
   ASSERT_TRUE(b->RegisterWithEngine(nullptr));
   a->GetUid(&uid);
-  EXPECT_EQ(Narrow(uid), "#FFFFFFFF");
+  EXPECT_EQ(Utf8(uid), "#FFFFFFFF");
   b->GetUid(&uid);
-  EXPECT_EQ(Narrow(uid), "#00000001");  // 0 is never handed out
+  EXPECT_EQ(Utf8(uid), "#00000001");  // 0 is never handed out
   // Registering again keeps the first UID.
   EXPECT_FALSE(a->RegisterWithEngine(nullptr));
   a->GetUid(&uid);
-  EXPECT_EQ(Narrow(uid), "#FFFFFFFF");
+  EXPECT_EQ(Utf8(uid), "#FFFFFFFF");
   ASSERT_TRUE(c->RegisterWithEngine(nullptr));
   c->GetUid(&uid);
-  EXPECT_EQ(Narrow(uid), "#00000002");
+  EXPECT_EQ(Utf8(uid), "#00000002");
   RefPtr<MScriptObject> found;
   EXPECT_TRUE(Engine()->FindObject(u"#ffffffff", found.Put()));
   EXPECT_EQ(found.Get(), static_cast<MScriptObject*>(a.Get()));
   for (const char16_t* bad : {u"#NULL", u"", u"FFFFFFFF", u"#0", u"#"}) {
     RefPtr<MScriptObject> none;
-    EXPECT_FALSE(Engine()->FindObject(bad, none.Put())) << Narrow(bad);
+    EXPECT_FALSE(Engine()->FindObject(bad, none.Put())) << Utf8(bad);
   }
   EXPECT_TRUE(Engine()->UnregisterObject(a.Get()));
   EXPECT_FALSE(Engine()->UnregisterObject(a.Get()));
@@ -241,7 +241,7 @@ TEST(UidTextTest, ParsesAsStrtoulInBase16) {
   EXPECT_EQ(ParseUidText(u"#NULL"), 0u);
   EXPECT_EQ(ParseUidText(u"1234"), 0u);
   EXPECT_EQ(ParseUidText(nullptr), 0u);
-  EXPECT_EQ(Narrow(FormatUidText(0xAB)), "#000000AB");
+  EXPECT_EQ(Utf8(FormatUidText(0xAB)), "#000000AB");
 }
 
 TEST(IdentifierTest, AsciiLettersDigitsAndUnderscore) {
@@ -275,10 +275,10 @@ TEST(NumberTextTest, IntegersPrintExactlyAndOthersAsG) {
                {1e300 * 1e300, "INF"},
                {-(1e300 * 1e300), "-INF"}};
   for (const Case& c : cases)
-    EXPECT_EQ(Narrow(NumberToText(c.value)), c.text) << c.value;
+    EXPECT_EQ(Utf8(NumberToText(c.value)), c.text) << c.value;
   double nan = std::nan("");
-  EXPECT_EQ(Narrow(NumberToText(nan)), "NaN");
-  EXPECT_EQ(Narrow(IntToString(-2147483647 - 1)), "-2147483648");
+  EXPECT_EQ(Utf8(NumberToText(nan)), "NaN");
+  EXPECT_EQ(Utf8(IntToString(-2147483647 - 1)), "-2147483648");
 }
 
 // ---- The data item interface ------------------------------------------------------------------
@@ -290,7 +290,7 @@ TEST_F(ScriptTest, FreshDataItemIsAnEmptyScalar) {
   EXPECT_EQ(item->ArraySize(), 0u);
   TString text;
   item->Describe(&text, false, 0);
-  EXPECT_EQ(Narrow(text), "\"\"");
+  EXPECT_EQ(Utf8(text), "\"\"");
   EXPECT_EQ(item->GetMemberRegistry(), static_cast<ScriptDataEntity*>(item.Get()));
   EXPECT_EQ(item->GetScriptObject(), static_cast<MScriptObject*>(item.Get()));
   void* out = nullptr;
@@ -303,7 +303,7 @@ TEST_F(ScriptTest, FreshDataItemIsAnEmptyScalar) {
 TEST_F(ScriptTest, DataItemGrowsByIndexAndFindsMembersByName) {
   RefPtr<ScriptDataObject> item = ScriptDataObject::MakeText(u"gone");
   ASSERT_NE(item->AppendNew(), nullptr);
-  EXPECT_EQ(Narrow(item->Text()), "");
+  EXPECT_EQ(Utf8(item->Text()), "");
   MScriptObject* third = item->GetMemberOrCreate(u"2", true);
   ASSERT_NE(third, nullptr);
   EXPECT_EQ(item->ArraySize(), 3u);
@@ -389,7 +389,7 @@ TEST_F(ScriptTest, AssignCopiesSharesOrRefers) {
   TString uid;
   obj->GetUid(&uid);
   ASSERT_TRUE(copy->Assign(obj.Get(), false));
-  EXPECT_EQ(Narrow(copy->Text()), Narrow(uid));
+  EXPECT_EQ(Utf8(copy->Text()), Utf8(uid));
   RefPtr<MScriptObject> resolved;
   copy->Resolve(resolved.Put());
   EXPECT_EQ(resolved, obj);
@@ -397,7 +397,7 @@ TEST_F(ScriptTest, AssignCopiesSharesOrRefers) {
   RefPtr<ScriptDataObject> list = ScriptDataObject::Make();
   list->Append(obj.Get());
   ASSERT_TRUE(list->Assign(nullptr, false));
-  EXPECT_EQ(Canonical(list.Get()), "{obj: " + Narrow(uid) + "}");
+  EXPECT_EQ(Canonical(list.Get()), "{obj: " + Utf8(uid) + "}");
 }
 
 TEST_F(ScriptTest, DescribeFollowsItsTable) {
@@ -408,9 +408,9 @@ TEST_F(ScriptTest, DescribeFollowsItsTable) {
   AddArrayMember(inner, u"3", u"b");
   TString text;
   item->Describe(&text, false, 0);
-  EXPECT_EQ(Narrow(text), "{  a:\"1\",\n  {    \"2\",     b:\"3\"}\n}");
+  EXPECT_EQ(Utf8(text), "{  a:\"1\",\n  {    \"2\",     b:\"3\"}\n}");
   item->Describe(&text, true, 0);
-  EXPECT_EQ(Narrow(text), "{\n  a: 1,   {\n    2,\n    b: 3\n}}");
+  EXPECT_EQ(Utf8(text), "{\n  a: 1,   {\n    2,\n    b: 3\n}}");
 }
 
 TEST_F(ScriptTest, ValueHoldingItsOwnUidDoesNotLoopOnLookup) {

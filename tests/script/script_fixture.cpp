@@ -8,7 +8,7 @@ namespace vk2::test {
 
 void RecordingConsole::Write(int32_t level, const TString& text) {
   std::lock_guard<std::mutex> hold(mutex_);
-  lines_.push_back(Line{level, Narrow(text)});
+  lines_.push_back(Line{level, Utf8(text)});
 }
 
 void RecordingConsole::SetDiskLogging(bool enabled) {
@@ -35,26 +35,21 @@ void RecordingConsole::Clear() {
   lines_.clear();
 }
 
-std::string Narrow(const TString& text) {
-  NarrowString narrow = Utf8(text);
-  return std::string(narrow.c_str(), narrow.Length());
-}
-
 std::string Canonical(MScriptObject* value) {
   if (!value) return "<null>";
   ScriptDataObject* data = ScriptDataObject::From(value);
   if (!data) {
     TString name;
     value->GetName(&name);
-    return "<object " + Narrow(name) + ">";
+    return "<object " + Utf8(name) + ">";
   }
-  if (data->Count() == 0) return Narrow(data->Text());
+  if (data->Count() == 0) return Utf8(data->Text());
   std::string out = "{";
   for (uint32_t i = 0; i < data->Count(); ++i) {
     if (i) out += ", ";
     TString name;
     data->MemberAt(i)->GetName(&name);
-    if (!name.IsEmpty()) out += Narrow(name) + ": ";
+    if (!name.IsEmpty()) out += Utf8(name) + ": ";
     out += Canonical(data->MemberAt(i));
   }
   return out + "}";

@@ -37,8 +37,6 @@ class RecordingConsole final : public ScriptConsole {
   std::vector<Line> lines_;
 };
 
-std::string Narrow(const TString& text);
-
 class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -188,7 +188,7 @@ TEST_F(TimerTest, BindingsFireWithParamsAndDropGoneTargets) {
   EXPECT_TRUE(table.Fire(u"playing", nullptr));
   EXPECT_EQ(Log(), "obj2Playingarg**");
   // Removal ignores case of key and target.
-  std::string lowered = Narrow(uid);
+  std::string lowered = Utf8(uid);
   lowered[0] = '#';
   TString lower = Utf16(lowered);
   EXPECT_TRUE(table.Update(u"PLAYING", lower, TString(), false, nullptr));

@@ -86,7 +86,7 @@ std::string GoldenOutputFolder() {
 
 RgbaImage StraightRgba(const SurfaceView& pixels) {
   // The headless backend's own conversion, so a dump compares exactly.
-  std::vector<uint8_t> rgba = gui::StraightRgba(pixels);
+  std::vector<uint8_t> rgba = brint::StraightRgba(pixels);
   if (rgba.empty()) return {};
   return RgbaImage{pixels.width, pixels.height, std::move(rgba)};
 }
@@ -123,7 +123,7 @@ bool WritePngImage(const RgbaImage& image, const std::string& path) {
   std::error_code error;
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, error);
-  return gui::WriteRgbaPng(image.width, image.height, image.rgba.data(), path);
+  return brint::WriteRgbaPng(image.width, image.height, image.rgba.data(), path);
 }
 
 ::testing::AssertionResult MatchesGolden(const RgbaImage& actual, const std::string& goldenPath,

@@ -26,11 +26,6 @@
 namespace vk2 {
 namespace {
 
-std::string Narrow(const TString& text) {
-  NarrowString narrow = Utf8(text);
-  return std::string(narrow.c_str(), narrow.Length());
-}
-
 // Private per-user folders and a runtime of its own, so the test touches nothing of the user's.
 class TesselModuleTest : public ::testing::Test {
  protected:
@@ -69,7 +64,7 @@ class RecordingRegistrar final : public ComObject<RecordingRegistrar, SilentFace
   int32_t RegisterModuleFile(int32_t, const char16_t*, uint32_t) override { return 0; }
   int32_t RegisterClass(int32_t, const Guid& classId, uintptr_t, const char16_t* name) override {
     classes.push_back(classId);
-    names.push_back(name ? Narrow(name) : "<null>");
+    names.push_back(name ? Utf8(name) : "<null>");
     return static_cast<int32_t>(classes.size()) == failAt ? -1 : 0;
   }
   int32_t AddToCategory(int32_t, const Guid&, const Guid&, const char16_t*) override {
@@ -169,10 +164,10 @@ TEST_F(TesselModuleTest, ScriptsWriteToTheRuntimeConsole) {
   TString text;
   int32_t level = 0;
   ASSERT_EQ(console->GetEntry(&text, newest - 1, &level), 0);
-  EXPECT_EQ(Narrow(text), "hello from a script");
+  EXPECT_EQ(Utf8(text), "hello from a script");
   EXPECT_EQ(level, kConsoleNotice);
   ASSERT_EQ(console->GetEntry(&text, newest, &level), 0);
-  EXPECT_NE(Narrow(text).find("Divide by zero."), std::string::npos);
+  EXPECT_NE(Utf8(text).find("Divide by zero."), std::string::npos);
   EXPECT_EQ(level, kConsoleError);
 }
 

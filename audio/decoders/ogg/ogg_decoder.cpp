@@ -160,8 +160,7 @@ int32_t OggVorbisDecoder::CommentValue(const char16_t* name, TString* value) {
     ScopedLock vorbis(vorbisLock_);
     if (!vorbis_.CurrentComments(comments)) return InfoFailed();
   }
-  NarrowString key = Utf8(TString(name));
-  std::string lookup = key.c_str();
+  std::string lookup = Utf8(name);
   if (WideCompare(name, u"author", false) == 0) lookup = "artist";
   const auto joined = JoinCommentValues(comments, lookup);
   if (!joined) return kErrNotFound;

@@ -13,6 +13,21 @@
 
 namespace vk2 {
 
+// Where the time heard is counted from: the stream time of the entry being heard and the bytes
+// written before it. The playback thread publishes it for the properties read elsewhere.
+struct HeardPosition {
+  double timeBase = 0;
+  uint64_t baseTotal = 0;
+  int32_t streamId = 0;
+
+  // Stream time heard when `heardBytes` bytes have been heard at `bytesPerSecond`.
+  double TimeAt(int64_t heardBytes, uint32_t bytesPerSecond) const {
+    const int64_t into = heardBytes - static_cast<int64_t>(baseTotal);
+    if (bytesPerSecond == 0 || into <= 0) return timeBase;
+    return timeBase + static_cast<double>(into) / bytesPerSecond;
+  }
+};
+
 class HeardTimeMap {
  public:
   struct Entry {
@@ -45,10 +60,9 @@ class HeardTimeMap {
 
   // Stream time heard when `heardBytes` bytes have been heard at `bytesPerSecond`.
   double TimeAt(int64_t heardBytes, uint32_t bytesPerSecond) const {
-    const int64_t into = heardBytes - static_cast<int64_t>(baseTotal_);
-    if (bytesPerSecond == 0 || into <= 0) return timeBase_;
-    return timeBase_ + static_cast<double>(into) / bytesPerSecond;
+    return Position().TimeAt(heardBytes, bytesPerSecond);
   }
+  HeardPosition Position() const { return HeardPosition{timeBase_, baseTotal_, currentStreamId_}; }
 
   double TimeBase() const { return timeBase_; }
   uint64_t BaseTotal() const { return baseTotal_; }

@@ -1,42 +1,200 @@
-// One run of the endpoint's playback thread: what it was started with and how it ends.
+// One run of the endpoint's playback thread. The session owns what playing needs and nobody
+// else touches: the open device, the packet being written, the heard-time map, the volume ramp,
+// the drain and the thread's priority. It pulls PCM packets from upstream into the device,
+// serves the owner's commands (play, pause, suspend, seek, stop, volume) between passes,
+// publishes its playback figures and fires the chain's events and the time notifications.
+// Whenever the thread waits (asleep, in the upstream, in the device's drain, in a receiver of
+// its events) it lends the session to the senders of commands (see GenericOutputShared::Lend):
+// a play, pause or volume then reaches the device at once, as the devices expect, and nobody
+// waits on a thread that waits itself.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
 
-#include "audio/engine/genericout/generic_output.h"
+#include "audio/common/callback_list.h"
+#include "audio/engine/genericout/generic_output_shared.h"
+#include "audio/engine/genericout/heard_time.h"
+#include "audio/engine/genericout/playback_command.h"
+#include "foundation/util/ref_ptr.h"
+#include "interfaces/audio/audio_packet.h"
+#include "interfaces/audio/output_device.h"
+#include "platform/event.h"
 
 namespace vk2 {
 
-struct GenericOutput::Session {
-  RefPtr<MOutputDevice> device;
-  RefPtr<AudioFormat> format;
-  double bufferSeconds = 0;
-  double volumeLevel = 1.0;
-  double balance = 0.0;
+class PlaybackSession {
+ public:
+  // The thread writes when more than this many bytes are free (or a quarter of a smaller
+  // buffer).
+  static constexpr uint32_t kWriteThreshold = 512;
+  // With the device buffer topped up, the thread sleeps until this share of it is free again
+  // (a quarter), so it wakes a few times a second rather than for every few milliseconds played.
+  static constexpr uint32_t kRefillDivisor = 4;
+  // The longest it sleeps in one go: what nothing else wakes it for (a device that plays
+  // slower or faster than its rate says) is looked at this often.
+  static constexpr uint32_t kIdleWaitMs = 250;
+  // A volume ramp is stepped this often.
+  static constexpr uint32_t kRampStepMs = 10;
 
-  Event started{EventReset::kManual};
-  Event suspended{EventReset::kManual};
-  Event ended{EventReset::kManual};
-  int32_t startResult = 0;
-  // Set when the thread stopped the endpoint by itself (end of stream, upstream failure).
-  std::atomic<bool> endedItself{false};
+  // What a session starts from, taken by the owner when it starts the thread.
+  struct Setup {
+    RefPtr<MOutputDevice> device;
+    RefPtr<AudioFormat> format;
+    double bufferSeconds = 0;
+    double volume = 1.0;
+    double rampLevel = 1.0;
+    double balance = 0.0;
+    bool realtime = false;
+  };
 
-  // Playback thread only.
-  bool deviceOpen = false;
-  bool noPollDelay = false;
-  RefPtr<AudioPacket> packet;
-  uint32_t offset = 0;
-  uint32_t lastFree = 0;
-  uint32_t written = 0;  // bytes written in the last pass
-  bool progressed = false;
-  int64_t heardBytes = 0;           // heard when the last pass measured the room
-  int64_t nextIdChange = -1;        // heard bytes at which the stream id changes; -1: none
-  double notificationDue = 0;       // seconds from the last pass; infinity: none
-  bool flushAwaitingWrite = false;  // a flush is answered once its first bytes are written
-  bool priorityKnown = false;
-  bool priorityPlaying = false;
-  bool priorityRealtime = false;
+  PlaybackSession(GenericOutputShared& shared, CallbackList& callbacks, Setup setup);
+  PlaybackSession(const PlaybackSession&) = delete;
+  PlaybackSession& operator=(const PlaybackSession&) = delete;
+
+  // The thread's body: opens the device, plays until stopped or the stream ends, closes it.
+  void Run();
+  // Serves one command: on the session's own thread, or by its sender while the session is
+  // lent.
+  void Execute(PlaybackCommand& command);
+
+  // ---- For the owner side ----
+  bool OnOwnThread() const { return thread_.load() == std::this_thread::get_id(); }
+  // Set once the device opened or failed to; StartResult tells which.
+  Event& Started() { return started_; }
+  int32_t StartResult() const { return startResult_; }
+  // Set when the thread is done with the device and about to end.
+  Event& Ended() { return ended_; }
+  bool HasEnded() { return ended_.Wait(0); }
+  // The thread stopped the endpoint by itself (end of stream, upstream or device failure).
+  bool EndedItself() const { return endedItself_.load(std::memory_order_acquire); }
+
+ private:
+  struct PendingEvent {
+    int32_t code;
+    int32_t argument;
+  };
+  using Events = std::vector<PendingEvent>;
+  struct Ramp {
+    bool active = false;
+    double start = 0, end = 0, from = 1, to = 1;
+  };
+
+  // Runs `wait` with the session lent, after serving the commands queued so far. The session's
+  // state is not touched by this thread meanwhile.
+  template <class F>
+  auto Lent(F&& wait) {
+    while (!shared_.Lend())
+      ServeCommands();
+    struct Reclaim {
+      GenericOutputShared& shared;
+      ~Reclaim() { shared.Reclaim(); }
+    } reclaim{shared_};
+    return wait();
+  }
+
+  // ---- The loop (playback_session.cpp) ----
+  bool Open();
+  void ServeCommands();
+  // Parks while a suspension lasts, serving commands; answers the suspensions.
+  void ParkWhileSuspended();
+  void AnswerSeeks();
+  void AnswerSuspensions();
+  // Returns false when the loop must end.
+  bool Pass(Events& events);
+  // How long the thread may sleep after a pass: until the device has room for a worthwhile
+  // write, a stream change or a notification is heard, or a ramp step falls due.
+  uint32_t IdleWaitMs() const;
+  void StopFromThread(int32_t code, int32_t argument, Events& events);
+
+  // ---- The device (playback_session_device.cpp) ----
+  bool Fetch(Events& events);
+  void Flush(Events& events);
+  // False when the device refused the write (it goes on as written all the same).
+  bool Write(uint32_t free);
+  void RestartIfPending();
+  // The device's failure code when its sound output went away for good, else 0.
+  int32_t DeviceLost();
+  // Moves the heard-time map to what the device has played when it had `free` bytes free.
+  void AdvanceHeard(uint32_t free, Events& events);
+  // After a flush: whether the new position is in the device far enough to answer the seek.
+  bool SeekLanded() const;
+  // Plays out the end of the stream. True when the loop ends; false when a seek goes on.
+  bool FinishStream(Events& events);
+  void Publish();
+  // Stream time now heard.
+  double CurrentStreamTime();
+  // Writes wait for more than this much room: the write threshold, or a quarter of a device
+  // buffer smaller than four times it.
+  static uint32_t WriteThreshold(uint32_t bufferSize) {
+    return std::min(kWriteThreshold, bufferSize / 4);
+  }
+
+  // ---- Events, ramps, notifications, priority (playback_session_events.cpp) ----
+  void Collect(Events& events, int32_t code, int32_t argument = 0);
+  // Fires collected events outside every lock.
+  void Fire(Events& events);
+  void RampStep();
+  bool SetDeviceVolume();
+  // Fires the notifications that fell due; answers the seconds until the next one does
+  // (infinity when none will while the device plays on as it is).
+  double NotificationStep();
+  // Every notification still waiting falls due (the stream was heard to its end).
+  void FireRemainingNotifications();
+  void FireNotifications(const std::vector<TimeNotification>& due);
+  void ApplyPriority();
+
+  GenericOutputShared& shared_;
+  CallbackList& callbacks_;
+  const Setup setup_;
+
+  std::atomic<std::thread::id> thread_{};
+  Event started_{EventReset::kManual};
+  Event ended_{EventReset::kManual};
+  int32_t startResult_ = 0;
+  std::atomic<bool> endedItself_{false};
+
+  // The playback thread's alone from here on.
+  RefPtr<MOutputDevice> device_;
+  bool deviceOpen_ = false;
+  bool noPollDelay_ = false;
+  bool playing_ = false;
+  bool restartPending_ = false;  // a flush stopped a playing device; the next write restarts it
+  bool drainCut_ = false;        // a pause or suspension cut the drain under way short
+  bool stopRequested_ = false;
+  bool suspendRequested_ = false;
+  bool parked_ = false;
+  bool flushPending_ = false;
+  double flushTime_ = 0;
+  bool flushAwaitingWrite_ = false;  // a flush is answered once its first bytes are written
+  std::vector<std::shared_ptr<PlaybackReply>> seekReplies_;
+  std::vector<std::shared_ptr<PlaybackReply>> suspendReplies_;
+
+  RefPtr<AudioPacket> packet_;
+  uint32_t offset_ = 0;
+  uint32_t lastFree_ = 0;
+  uint32_t written_ = 0;  // bytes written in the last pass
+  bool progressed_ = false;
+  int64_t heardBytes_ = 0;      // heard when the last pass measured the room
+  int64_t nextIdChange_ = -1;   // heard bytes at which the stream id changes; -1: none
+  double notificationDue_ = 0;  // seconds from the last pass; infinity: none
+
+  PlaybackView view_;
+  HeardTimeMap heard_;
+
+  double volume_ = 1.0;
+  double rampLevel_ = 1.0;
+  Ramp ramp_;
+
+  bool realtime_ = false;
+  bool realtimeChanged_ = false;
+  bool priorityKnown_ = false;
+  bool priorityPlaying_ = false;
+  bool priorityRealtime_ = false;
 };
 
 }  // namespace vk2

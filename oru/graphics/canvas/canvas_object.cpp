@@ -39,7 +39,7 @@ bool IsWhole(double v) {
 }
 
 // Pixels whose centres lie inside: what a rectangle covers without antialiasing.
-RectI CentreRect(const RectF& r) {
+RectI CentreRect(const RectD& r) {
   auto edge = [](double v) {
     return static_cast<int32_t>(std::clamp(std::floor(v + 0.5), -1e9, 1e9));
   };
@@ -60,7 +60,7 @@ class CanvasObject final : public ComObject<CanvasObject, Face<MCanvas, kIID_MCa
   }
   bool IsDithering() override { return dithering_; }
 
-  int32_t FillRect(const RectF& rect, uint32_t color, uint64_t code, int32_t opacity,
+  int32_t FillRect(const RectD& rect, uint32_t color, uint64_t code, int32_t opacity,
                    bool antialias) override {
     if (!Finite({rect.left, rect.top, rect.right, rect.bottom})) return kErrOutOfRange;
     if (!antialias ||
@@ -71,19 +71,19 @@ class CanvasObject final : public ComObject<CanvasObject, Face<MCanvas, kIID_MCa
     return FillContours({RectContour(rect)}, color, code, opacity, true);
   }
 
-  int32_t FrameRect(const RectF& rect, double thicknessX, double thicknessY, uint32_t color,
+  int32_t FrameRect(const RectD& rect, double thicknessX, double thicknessY, uint32_t color,
                     uint64_t code, int32_t opacity, bool antialias) override {
     return FillContours(FrameRectContours(rect, thicknessX, thicknessY), color, code, opacity,
                         antialias);
   }
 
-  int32_t FillRoundRect(const RectF& rect, double radiusX, double radiusY, uint32_t color,
+  int32_t FillRoundRect(const RectD& rect, double radiusX, double radiusY, uint32_t color,
                         uint64_t code, int32_t opacity, bool antialias) override {
     return FillContours({RoundRectContour(rect, radiusX, radiusY)}, color, code, opacity,
                         antialias);
   }
 
-  int32_t FrameRoundRect(const RectF& rect, double radiusX, double radiusY, double thickness,
+  int32_t FrameRoundRect(const RectD& rect, double radiusX, double radiusY, double thickness,
                          uint32_t color, uint64_t code, int32_t opacity, bool antialias) override {
     return FillContours(FrameRoundRectContours(rect, radiusX, radiusY, thickness), color, code,
                         opacity, antialias);
@@ -116,7 +116,7 @@ class CanvasObject final : public ComObject<CanvasObject, Face<MCanvas, kIID_MCa
               opacity);
       return kOk;
     }
-    return FillContours({RectContour(RectF{x - 0.5, y - 0.5, x + 0.5, y + 0.5})}, color, code,
+    return FillContours({RectContour(RectD{x - 0.5, y - 0.5, x + 0.5, y + 0.5})}, color, code,
                         opacity, true);
   }
 

@@ -66,11 +66,6 @@ bool CombineCoverage(const SurfaceView& mask, const std::vector<Contour>& contou
   return true;
 }
 
-RectF ToRectF(const RectI& r) {
-  return RectF{static_cast<double>(r.left), static_cast<double>(r.top),
-               static_cast<double>(r.right), static_cast<double>(r.bottom)};
-}
-
 }  // namespace
 
 void ClearMask(const SurfaceView& mask) {
@@ -110,7 +105,7 @@ bool CombineMasks(const SurfaceView& mask, const SurfaceView& other, int32_t dx,
 }
 
 bool CombineMaskEllipse(const SurfaceView& mask, const RectI& rect, int32_t mode) {
-  const RectF r = ToRectF(rect);
+  const RectD r = RectD::FromRect(rect);
   return CombineCoverage(mask,
                          {EllipseContour((r.left + r.right) / 2, (r.top + r.bottom) / 2,
                                          (r.right - r.left) / 2, (r.bottom - r.top) / 2)},
@@ -120,7 +115,7 @@ bool CombineMaskEllipse(const SurfaceView& mask, const RectI& rect, int32_t mode
 bool CombineMaskRoundRect(const SurfaceView& mask, const RectI& rect, int32_t cornerWidth,
                           int32_t cornerHeight, int32_t mode) {
   return CombineCoverage(
-      mask, {RoundRectContour(ToRectF(rect), cornerWidth / 2.0, cornerHeight / 2.0)}, mode);
+      mask, {RoundRectContour(RectD::FromRect(rect), cornerWidth / 2.0, cornerHeight / 2.0)}, mode);
 }
 
 bool MaskFromImage(const SurfaceView& mask, const SurfaceView& image, uint32_t color,

@@ -38,12 +38,12 @@ Contour Reversed(Contour c, bool reverse) {
 
 }  // namespace
 
-Contour RectContour(const RectF& r, bool reverse) {
+Contour RectContour(const RectD& r, bool reverse) {
   return Reversed({{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}},
                   reverse);
 }
 
-Contour RoundRectContour(const RectF& r, double radiusX, double radiusY, bool reverse) {
+Contour RoundRectContour(const RectD& r, double radiusX, double radiusY, bool reverse) {
   const double rx = std::clamp(radiusX, 0.0, (r.right - r.left) / 2);
   const double ry = std::clamp(radiusY, 0.0, (r.bottom - r.top) / 2);
   if (rx <= 0 || ry <= 0) return RectContour(r, reverse);
@@ -66,8 +66,8 @@ Contour EllipseContour(double cx, double cy, double rx, double ry, bool reverse)
   return Reversed(std::move(c), reverse);
 }
 
-std::vector<Contour> FrameRectContours(const RectF& r, double thicknessX, double thicknessY) {
-  const RectF inner{r.left + thicknessX, r.top + thicknessY, r.right - thicknessX,
+std::vector<Contour> FrameRectContours(const RectD& r, double thicknessX, double thicknessY) {
+  const RectD inner{r.left + thicknessX, r.top + thicknessY, r.right - thicknessX,
                     r.bottom - thicknessY};
   std::vector<Contour> out{RectContour(r)};
   if (inner.left < inner.right && inner.top < inner.bottom) {
@@ -76,9 +76,9 @@ std::vector<Contour> FrameRectContours(const RectF& r, double thicknessX, double
   return out;
 }
 
-std::vector<Contour> FrameRoundRectContours(const RectF& r, double radiusX, double radiusY,
+std::vector<Contour> FrameRoundRectContours(const RectD& r, double radiusX, double radiusY,
                                             double thickness) {
-  const RectF inner{r.left + thickness, r.top + thickness, r.right - thickness,
+  const RectD inner{r.left + thickness, r.top + thickness, r.right - thickness,
                     r.bottom - thickness};
   std::vector<Contour> out{RoundRectContour(r, radiusX, radiusY)};
   if (inner.left < inner.right && inner.top < inner.bottom) {

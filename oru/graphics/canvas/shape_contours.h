@@ -9,15 +9,15 @@
 
 namespace vk2::gfx {
 
-Contour RectContour(const RectF& r, bool reverse = false);
+Contour RectContour(const RectD& r, bool reverse = false);
 // Radii are capped at half the rectangle's sides.
-Contour RoundRectContour(const RectF& r, double radiusX, double radiusY, bool reverse = false);
+Contour RoundRectContour(const RectD& r, double radiusX, double radiusY, bool reverse = false);
 Contour EllipseContour(double cx, double cy, double rx, double ry, bool reverse = false);
 
 // A rectangle's border `thicknessX` wide at the sides and `thicknessY` at top and bottom, drawn
 // inside the rectangle.
-std::vector<Contour> FrameRectContours(const RectF& r, double thicknessX, double thicknessY);
-std::vector<Contour> FrameRoundRectContours(const RectF& r, double radiusX, double radiusY,
+std::vector<Contour> FrameRectContours(const RectD& r, double thicknessX, double thicknessY);
+std::vector<Contour> FrameRoundRectContours(const RectD& r, double radiusX, double radiusY,
                                             double thickness);
 // A ring centred on the ellipse's outline, `thickness` wide.
 std::vector<Contour> EllipseRingContours(double cx, double cy, double rx, double ry,

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "foundation/text/utf.h"
+#include "foundation/text/tstring.h"
 #include "foundation/util/result.h"
 #include "oru/graphics/fonts/face_engine.h"
 #include "oru/graphics/fonts/freetype_library.h"
@@ -13,16 +13,6 @@
 
 namespace vk2::oru {
 namespace {
-
-std::string Utf8Of(const char16_t* text) {
-  if (!text) return {};
-  size_t n = 0;
-  while (text[n])
-    ++n;
-  std::string out(Utf8LengthOfUtf16(text, n), '\0');
-  Utf16ToUtf8(text, n, out.data());
-  return out;
-}
 
 // The text libraries (and glib under HarfBuzz) keep process-wide state made at load time or on
 // first use that they never free. Loaded only as our dependencies, they would be unloaded with
@@ -114,7 +104,7 @@ int32_t FontLibrary::GetFont(const FontDescription& description, MFont** out) {
 
 int32_t FontLibrary::GetFaceFont(const FontDescription& description, MFont** out) {
   if (description.size < 1 || description.size > 500) return kErrOutOfRange;
-  const std::string face = Utf8Of(description.face);
+  const std::string face = Utf8(description.face);
   FontFile file;
   if (!face.empty() && face.front() == '/') {
     file.path = face;  // a file named directly, as tests and bundled fonts do

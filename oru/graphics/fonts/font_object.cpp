@@ -63,7 +63,7 @@ int32_t FontObject::DrawText(MCanvas* canvas, const char16_t* text, int32_t leng
       const PlacedGlyph& first = lineRects[at];
       const double left = first.x / 64.0;
       const double top = first.baseline + offset;
-      canvas->FillRect(RectF{left, top, left + line.width / 64.0, top + thickness}, color, code,
+      canvas->FillRect(RectD{left, top, left + line.width / 64.0, top + thickness}, color, code,
                        opacity, false);
       at += line.glyphs.size();
     }

@@ -11,7 +11,7 @@
 #include "interfaces/graphics/surface.h"
 #include "interfaces/gui/window_element.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 struct BackendEvent {
   enum class Type {
@@ -93,4 +93,4 @@ class GuiBackend {
   }
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -5,7 +5,7 @@
 
 #include "oru/gui/backend/png_dump.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 HeadlessBackend::HeadlessBackend() : sleeper_(std::make_shared<ClockSleeper>()) {}
 HeadlessBackend::~HeadlessBackend() = default;
@@ -263,4 +263,4 @@ bool HeadlessBackend::DumpPng(uint32_t window, const std::string& path) {
   return WritePng(view, path);
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

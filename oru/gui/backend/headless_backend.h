@@ -13,7 +13,7 @@
 #include "oru/gui/backend/backend.h"
 #include "platform/clock.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 struct HeadlessWindow {
   RectI rect{0, 0, 1, 1};
@@ -97,4 +97,4 @@ class HeadlessBackend final : public GuiBackend {
       Monitor{u"Headless", RectI{0, 0, 1920, 1080}, RectI{0, 0, 1920, 1080}, true}};
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

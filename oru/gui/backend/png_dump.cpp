@@ -13,7 +13,7 @@
 #include <stb_image_write.h>
 #pragma GCC diagnostic pop
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 bool WritePng(const SurfaceView& pixels, const std::string& path) {
   const std::vector<uint8_t> rgba = StraightRgba(pixels);
@@ -51,4 +51,4 @@ bool WriteRgbaPng(int32_t width, int32_t height, const uint8_t* rgba, const std:
   return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

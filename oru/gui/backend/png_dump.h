@@ -8,7 +8,7 @@
 
 #include "interfaces/graphics/surface.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 // Written through a temporary file and a rename, so a failed dump leaves no half file.
 bool WritePng(const SurfaceView& pixels, const std::string& path);
@@ -19,4 +19,4 @@ std::vector<uint8_t> StraightRgba(const SurfaceView& pixels);
 // `rgba` (width * height * 4 bytes) as a PNG, through a temporary file and a rename.
 bool WriteRgbaPng(int32_t width, int32_t height, const uint8_t* rgba, const std::string& path);
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

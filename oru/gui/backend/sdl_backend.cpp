@@ -7,27 +7,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/text/utf.h"
+#include "foundation/text/tstring.h"
 #include "interfaces/gui/function_keys.h"
 #include "platform/clock.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
-
-std::u16string FromUtf8(const char* text) {
-  if (!text) return {};
-  const size_t n = std::strlen(text);
-  std::u16string out(Utf16LengthOfUtf8(text, n), u'\0');
-  Utf8ToUtf16(text, n, out.data());
-  return out;
-}
-
-std::string ToUtf8(const std::u16string& text) {
-  std::string out(Utf8LengthOfUtf16(text.data(), text.size()), '\0');
-  Utf16ToUtf8(text.data(), text.size(), out.data());
-  return out;
-}
 
 int32_t Button(uint8_t sdlButton) {
   switch (sdlButton) {
@@ -176,7 +162,7 @@ void SdlBackend::SetOpacity(uint32_t window, int32_t opacity) {
 }
 
 void SdlBackend::SetTitle(uint32_t window, const std::u16string& title) {
-  if (SDL_Window* w = Find(window)) SDL_SetWindowTitle(w, ToUtf8(title).c_str());
+  if (SDL_Window* w = Find(window)) SDL_SetWindowTitle(w, Utf8(title).c_str());
 }
 
 void SdlBackend::RaiseWindow(uint32_t window, bool top) {
@@ -281,14 +267,14 @@ bool SdlBackend::Translate(const SDL_Event& in, BackendEvent* out) {
     case SDL_TEXTINPUT:
       out->type = T::kText;
       out->window = in.text.windowID;
-      out->text = FromUtf8(in.text.text);
+      out->text = Utf16(in.text.text).view();
       return true;
     case SDL_DROPBEGIN:
       dropping_.clear();
       dropWindow_ = in.drop.windowID;
       return false;
     case SDL_DROPFILE:
-      dropping_.push_back(FromUtf8(in.drop.file));
+      dropping_.emplace_back(in.drop.file ? Utf16(in.drop.file).view() : std::u16string_view());
       if (in.drop.windowID) dropWindow_ = in.drop.windowID;
       SDL_free(in.drop.file);
       return false;
@@ -372,13 +358,13 @@ PointI SdlBackend::PointerOnScreen() {
 
 std::u16string SdlBackend::ClipboardText() {
   char* text = SDL_GetClipboardText();
-  std::u16string out = FromUtf8(text);
+  std::u16string out(text ? Utf16(text).view() : std::u16string_view());
   SDL_free(text);
   return out;
 }
 
 void SdlBackend::SetClipboardText(const std::u16string& text) {
-  SDL_SetClipboardText(ToUtf8(text).c_str());
+  SDL_SetClipboardText(Utf8(text).c_str());
 }
 
 void SdlBackend::TakeKeyboard(uint32_t window) {
@@ -404,7 +390,7 @@ std::vector<Monitor> SdlBackend::Monitors() {
     if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
     Monitor monitor;
     const char* name = SDL_GetDisplayName(i);
-    monitor.name = name ? FromUtf8(name) : std::u16string();
+    monitor.name = name ? Utf16(name).view() : std::u16string_view();
     monitor.bounds = RectI{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
     monitor.usable = RectI{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
     // SDL counts the primary display first.
@@ -421,4 +407,4 @@ uint64_t SdlBackend::NativeHandle(uint32_t window) {
   return w && X11Of(w, &display, &x11) ? x11 : 0;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -13,7 +13,7 @@
 
 #include "oru/gui/backend/backend.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class SdlBackend final : public GuiBackend {
  public:
@@ -59,4 +59,4 @@ class SdlBackend final : public GuiBackend {
   uint64_t wakeCount_ = 0;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -2,7 +2,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 constexpr uint32_t kFadeFrameMs = 16;
@@ -162,4 +162,4 @@ int32_t ButtonBehaviour::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintpt
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

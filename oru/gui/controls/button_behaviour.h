@@ -9,7 +9,7 @@
 #include "oru/gui/controls/button_logic.h"
 #include "oru/gui/window/window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class ButtonBehaviour {
  public:
@@ -52,4 +52,4 @@ class ButtonBehaviour {
   uint64_t fadeTimer_ = 0;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

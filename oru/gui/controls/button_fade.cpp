@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 constexpr int32_t kPointerLooks = 3;
@@ -50,4 +50,4 @@ bool ButtonFade::Fading(uint64_t nowMs) const {
   return target_ >= 0 && Progress(nowMs) < 1.0;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vk2 {
+namespace vk2::brint {
 
 // The pointer states inside one look, in the order of its weight triple.
 enum ButtonPointerLook : int32_t {
@@ -36,4 +36,4 @@ class ButtonFade {
   int32_t durationMs_ = 0;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vk2 {
+namespace vk2::brint {
 
 ButtonOutcome ButtonLogic::Become(int32_t state) {
   ButtonOutcome outcome;
@@ -83,4 +83,4 @@ ButtonOutcome ButtonLogic::Tick(uint64_t nowMs) {
   return outcome;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

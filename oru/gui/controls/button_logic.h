@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vk2 {
+namespace vk2::brint {
 
 enum ButtonState : int32_t {
   kButtonNormal = 0,
@@ -71,4 +71,4 @@ class ButtonLogic {
   uint64_t nextRepeatMs_ = 0;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -4,7 +4,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 int32_t ButtonPart::Create(MUnknown* outer, const Guid& iid, void** out) {
   if (!out) return kErrMissingArg;
@@ -14,4 +14,4 @@ int32_t ButtonPart::Create(MUnknown* outer, const Guid& iid, void** out) {
   return part->HandOut(iid, out);
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -5,7 +5,7 @@
 #include "oru/gui/controls/button_behaviour.h"
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class ButtonPart final : public WindowPartOf<ButtonPart, MButton, kIID_MButton> {
  public:
@@ -36,4 +36,4 @@ class ButtonPart final : public WindowPartOf<ButtonPart, MButton, kIID_MButton> 
   ButtonBehaviour button_;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -7,7 +7,7 @@
 #include "foundation/util/result.h"
 #include "oru/gui/host/host_window_object.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 int32_t EditBoxPart::Create(MUnknown* outer, const Guid& iid, void** out) {
   if (!out) return kErrMissingArg;
@@ -169,4 +169,4 @@ int32_t EditBoxPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t 
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -7,7 +7,7 @@
 #include "oru/gui/controls/edit_text.h"
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 inline constexpr uint32_t kCaretBlinkMs = 500;
 
@@ -48,4 +48,4 @@ class EditBoxPart final : public WindowPartOf<EditBoxPart, MEditBox, kIID_MEditB
   uint64_t blinkTimer_ = 0;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -4,7 +4,7 @@
 
 #include "interfaces/gui/window_element.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 
@@ -155,4 +155,4 @@ EditOutcome EditText::Paste(std::u16string_view clip) {
   return ReplaceSelection(clip);
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

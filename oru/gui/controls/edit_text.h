@@ -8,7 +8,7 @@
 
 #include "foundation/text/tstring.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 struct EditOutcome {
   bool changed = false;  // the text changed (notification 257)
@@ -64,4 +64,4 @@ class EditText {
   bool secret_ = false;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

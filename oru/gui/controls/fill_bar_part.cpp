@@ -8,7 +8,7 @@
 #include "foundation/text/tstring.h"
 #include "foundation/util/result.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -179,4 +179,4 @@ int32_t FillBarPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t 
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

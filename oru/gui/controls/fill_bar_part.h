@@ -9,7 +9,7 @@
 #include "oru/gui/controls/position_model.h"
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class FillBarPart final : public WindowPartOf<FillBarPart, MFillBar, kIID_MFillBar> {
  public:
@@ -49,4 +49,4 @@ class FillBarPart final : public WindowPartOf<FillBarPart, MFillBar, kIID_MFillB
   bool dragging_ = false;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

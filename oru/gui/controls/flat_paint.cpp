@@ -1,19 +1,15 @@
 #include "oru/gui/controls/flat_paint.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 constexpr uint64_t kSourceOver = 0xF;
 
-RectF ToF(const RectI& r) {
-  return RectF{static_cast<double>(r.left), static_cast<double>(r.top),
-               static_cast<double>(r.right), static_cast<double>(r.bottom)};
-}
 }  // namespace
 
 void FillFlat(MCanvas* canvas, const RectI& rect, uint32_t color) {
   if (!canvas || rect.Empty()) return;
-  canvas->FillRect(ToF(rect), color, kSourceOver, 256, false);
+  canvas->FillRect(RectD::FromRect(rect), color, kSourceOver, 256, false);
 }
 
 void FrameFlat(MCanvas* canvas, const RectI& rect, uint32_t light, uint32_t dark) {
@@ -30,4 +26,4 @@ uint32_t ColorProperty(const PropertyTable& table, const char16_t* name, uint32_
   return static_cast<uint32_t>(value.integer);
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -7,7 +7,7 @@
 #include "interfaces/graphics/canvas.h"
 #include "oru/gui/window/property_table.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 void FillFlat(MCanvas* canvas, const RectI& rect, uint32_t color);
 // A raised frame: `light` along the top and left edges, `dark` along the bottom and right.
@@ -15,4 +15,4 @@ void FrameFlat(MCanvas* canvas, const RectI& rect, uint32_t light, uint32_t dark
 // The integer property `name` as a colour, else `fallback`.
 uint32_t ColorProperty(const PropertyTable& table, const char16_t* name, uint32_t fallback);
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

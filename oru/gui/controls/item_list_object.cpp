@@ -5,7 +5,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 RefPtr<ItemListObject> ItemListObject::Make() {
   return RefPtr<ItemListObject>(new ItemListObject);
@@ -70,4 +70,4 @@ int32_t ItemListObject::RemoveAll() {
   return 0;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -11,7 +11,7 @@
 #include "interfaces/gui/controls.h"
 #include "interfaces/ids.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 struct ItemListChange {
   enum class Kind { kInserted, kRemoved, kReplaced };
@@ -47,4 +47,4 @@ class ItemListObject final : public ComObject<ItemListObject, Face<MItemList, kI
   std::function<void(const ItemListChange&)> observer_;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace vk2 {
+namespace vk2::brint {
 
 enum class ItemPick {
   kOnly,         // the item alone is selected (plain click)
@@ -58,4 +58,4 @@ inline int32_t SteppedIndex(int32_t current, int32_t delta, int32_t count) {
   return static_cast<int32_t>(std::clamp<int64_t>(int64_t{current} + delta, 0, count - 1));
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

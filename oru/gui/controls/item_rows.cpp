@@ -1,6 +1,6 @@
 #include "oru/gui/controls/item_rows.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 int32_t RowHeightOf(MItemList* items) {
   MListItem* first = items ? items->ItemAt(0) : nullptr;
@@ -27,4 +27,4 @@ void DrawItemRows(MCanvas* canvas, MItemList* items, int32_t first, int32_t widt
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

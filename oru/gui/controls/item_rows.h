@@ -7,7 +7,7 @@
 
 #include "interfaces/gui/controls.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 inline constexpr int32_t kDefaultRowHeight = 18;
 
@@ -18,4 +18,4 @@ int32_t ItemPlace(int32_t index, int32_t count);
 void DrawItemRows(MCanvas* canvas, MItemList* items, int32_t first, int32_t width, int32_t height,
                   const std::function<uint32_t(int32_t)>& state);
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

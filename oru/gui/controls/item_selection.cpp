@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vk2 {
+namespace vk2::brint {
 
 void ItemSelection::SetMultiple(bool multiple) {
   multiple_ = multiple;
@@ -93,4 +93,4 @@ void ItemSelection::ScrollToShow(int32_t index) {
   ClampTop();
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

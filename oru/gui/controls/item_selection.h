@@ -9,7 +9,7 @@
 
 #include "oru/gui/controls/item_pick.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 class ItemSelection {
  public:
@@ -49,4 +49,4 @@ class ItemSelection {
   bool multiple_ = false;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

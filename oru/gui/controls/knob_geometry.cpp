@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 
@@ -38,4 +38,4 @@ int32_t LinearKnobSteps(int32_t dy, int32_t sensitivity) {
   return -dy / sensitivity;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vk2 {
+namespace vk2::brint {
 
 struct KnobAngles {
   // Degrees, clockwise from straight up: where the minimum and the maximum lie. The turn runs
@@ -23,4 +23,4 @@ double KnobAngleFor(double fraction, const KnobAngles& angles);
 // pixels per step.
 int32_t LinearKnobSteps(int32_t dy, int32_t sensitivity);
 
-}  // namespace vk2
+}  // namespace vk2::brint

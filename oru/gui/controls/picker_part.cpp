@@ -7,7 +7,7 @@
 #include "foundation/util/result.h"
 #include "oru/gui/controls/item_rows.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 PickerPart::PickerPart(MUnknown* outer)
     : WindowPartOf(outer), button_(*this), items_(ItemListObject::Make()) {
@@ -271,4 +271,4 @@ int32_t PickerMenuPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -11,7 +11,7 @@
 #include "oru/gui/host/host_window_object.h"
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class PickerMenuPart;
 
@@ -90,4 +90,4 @@ class PickerMenuPart final : public WindowPartOf<PickerMenuPart, MWindowElement>
   int32_t highlight_ = -1;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

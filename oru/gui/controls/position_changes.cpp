@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 bool OfferPositionChange(WindowPart& part, PositionModel& model, int32_t position) {
   if (position == model.IntPos()) return false;
@@ -53,4 +53,4 @@ bool PositionForKey(const PositionModel& model, int32_t key, int32_t* target) {
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -8,7 +8,7 @@
 #include "oru/gui/controls/position_model.h"
 #include "oru/gui/window/window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 // False when refused or when it would not move the position.
 bool OfferPositionChange(WindowPart& part, PositionModel& model, int32_t position);
@@ -17,4 +17,4 @@ void TellPositionFinal(WindowPart& part, const PositionModel& model);
 // the ends. False for any other key.
 bool PositionForKey(const PositionModel& model, int32_t key, int32_t* target);
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vk2 {
+namespace vk2::brint {
 
 int32_t PositionModel::Clamp(int64_t position) const {
   const int64_t low = std::min(minimum_, maximum_);
@@ -50,4 +50,4 @@ int32_t PositionModel::SteppedFrom(int32_t from, int32_t steps) const {
   return static_cast<int32_t>(low + (((target - low) % span) + span) % span);
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vk2 {
+namespace vk2::brint {
 
 class PositionModel {
  public:
@@ -37,4 +37,4 @@ class PositionModel {
   bool wrap_ = false;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -7,7 +7,7 @@
 #include "foundation/util/result.h"
 #include "oru/gui/controls/flat_paint.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -405,4 +405,4 @@ int32_t ScrollArrowPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintpt
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -9,7 +9,7 @@
 #include "oru/gui/controls/scroll_geometry.h"
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 inline constexpr int32_t kPixelScrollStep = 16;  // pixels an arrow scrolls a panned window
 inline constexpr int32_t kWheelScrollSteps = 3;
@@ -95,4 +95,4 @@ class ScrollArrowPart final
 
 inline constexpr char16_t kPropScrollArrow[] = u"scrollarrow";
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vk2 {
+namespace vk2::brint {
 
 int32_t ScrollGeometry::MaxPosition() const {
   return std::max(0, total - page);
@@ -41,4 +41,4 @@ ScrollHit ScrollGeometry::HitAt(int32_t pixel, int32_t position) const {
   return ScrollHit::kAfter;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

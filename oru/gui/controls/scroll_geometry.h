@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vk2 {
+namespace vk2::brint {
 
 enum class ScrollHit { kNone, kBefore, kThumb, kAfter };
 
@@ -24,4 +24,4 @@ struct ScrollGeometry {
   ScrollHit HitAt(int32_t pixel, int32_t position) const;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

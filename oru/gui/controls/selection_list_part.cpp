@@ -6,7 +6,7 @@
 #include "oru/gui/controls/item_rows.h"
 #include "oru/gui/controls/scroll_bar_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 constexpr int32_t kWheelRows = 3;
@@ -241,4 +241,4 @@ int32_t SelectionListPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uint
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -9,7 +9,7 @@
 #include "oru/gui/controls/item_selection.h"
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class SelectionListPart final
     : public WindowPartOf<SelectionListPart, MSelectionList, kIID_MSelectionList> {
@@ -50,4 +50,4 @@ class SelectionListPart final
   int32_t hover_ = -1;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -8,7 +8,7 @@
 #include "oru/gui/controls/position_changes.h"
 #include "oru/gui/loop/input_settings_object.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -173,4 +173,4 @@ int32_t SpinButtonPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

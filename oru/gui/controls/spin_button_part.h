@@ -9,7 +9,7 @@
 #include "oru/gui/controls/position_model.h"
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 inline constexpr int32_t kDefaultKnobSensitivity = 4;  // pixels of drag per step
 
@@ -47,4 +47,4 @@ class SpinButtonPart final : public WindowPartOf<SpinButtonPart, MSpinButton, kI
   int32_t pressPosition_ = 0;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

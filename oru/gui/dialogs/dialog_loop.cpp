@@ -11,7 +11,7 @@
 #include "oru/gui/loop/app_object.h"
 #include "platform/environment.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 
@@ -51,7 +51,7 @@ namespace {
 // The process's application unless another was given; its loop runs only once launched.
 MOmbrixApp* DialogApp() {
   MOmbrixApp* app = dialogApp.load();
-  return app ? app : &gui::AppObject::Instance();
+  return app ? app : &brint::AppObject::Instance();
 }
 }  // namespace
 
@@ -98,4 +98,4 @@ void RunModalUntil(const int32_t* done) {
     g_main_context_iteration(nullptr, TRUE);
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -7,8 +7,10 @@
 #include <functional>
 
 namespace vk2 {
-
 class MOmbrixApp;
+}  // namespace vk2
+
+namespace vk2::brint {
 
 // The application whose loop thread shows the dialogs (null: the process's own). Not owned.
 void SetDialogApp(MOmbrixApp* app);
@@ -24,4 +26,4 @@ void RunOnDialogThread(const std::function<void()>& body);
 // Serves GTK (and our loop, when it runs here) until `*done` becomes nonzero.
 void RunModalUntil(const int32_t* done);
 
-}  // namespace vk2
+}  // namespace vk2::brint

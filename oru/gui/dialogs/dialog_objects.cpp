@@ -6,7 +6,7 @@
 #include "interfaces/ids.h"
 #include "oru/gui/dialogs/dialogs.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 
@@ -124,4 +124,4 @@ int32_t CreateDialogForBrint(MUnknown* outer, const Guid& iid, void** out) {
   return CreateDialogObject(iid, out);
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::vector<FileFilter> FiltersFromPairs(const TString* texts, uint32_t count) {
   return filters;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -11,7 +11,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/gui/file_dialogs.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 struct FileFilter {
   TString display;
@@ -68,4 +68,4 @@ MessageBoxAnswerer CurrentMessageBoxAnswerer();
 // Filters from the flat list of display texts and patterns; an odd last text is dropped.
 std::vector<FileFilter> FiltersFromPairs(const TString* texts, uint32_t count);
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -9,7 +9,7 @@
 #include "interfaces/unknown.h"
 #include "oru/gui/dialogs/dialog_requests.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 FileDialogResult ShowFileDialog(const FileDialogRequest& request);
 // The text goes to stderr in every case.
@@ -21,4 +21,4 @@ int32_t CreateDialogObject(const Guid& iid, void** out);
 // The same as a row of BrintClass's part table: dialogs are never aggregated.
 int32_t CreateDialogForBrint(MUnknown* outer, const Guid& iid, void** out);
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vk2 {
+namespace vk2::brint {
 
 std::vector<TString> SplitPatterns(const TString& patterns) {
   std::vector<TString> parts;
@@ -24,10 +24,10 @@ std::vector<TString> SplitPatterns(const TString& patterns) {
 }
 
 NarrowString CaseBlindGlob(const TString& pattern) {
-  const NarrowString narrow = Utf8(pattern);
+  const std::string narrow = Utf8(pattern);
   std::string glob;
   bool inClass = false;  // letters inside [...] are left as the pattern wrote them
-  for (char c : std::string_view(narrow.c_str(), narrow.Length())) {
+  for (char c : narrow) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     if (c == '[') inClass = true;
     if (c == ']') inClass = false;
@@ -44,4 +44,4 @@ NarrowString CaseBlindGlob(const TString& pattern) {
   return NarrowString(glob.c_str());
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

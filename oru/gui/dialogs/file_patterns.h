@@ -5,7 +5,7 @@
 
 #include "foundation/text/tstring.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 // Splits "a;b; c" into its patterns, blanks dropped.
 std::vector<TString> SplitPatterns(const TString& patterns);
@@ -14,4 +14,4 @@ std::vector<TString> SplitPatterns(const TString& patterns);
 // that a filter shows SONG.MP3 as well as song.mp3.
 NarrowString CaseBlindGlob(const TString& pattern);
 
-}  // namespace vk2
+}  // namespace vk2::brint

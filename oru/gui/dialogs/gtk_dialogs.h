@@ -6,9 +6,9 @@
 
 #include "oru/gui/dialogs/dialog_requests.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 FileDialogResult RunGtkFileChooser(const FileDialogRequest& request);
 int32_t RunGtkMessageDialog(const MessageBoxRequest& request);
 
-}  // namespace vk2
+}  // namespace vk2::brint

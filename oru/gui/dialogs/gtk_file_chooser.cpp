@@ -10,7 +10,7 @@
 #include "oru/gui/dialogs/gtk_modal.h"
 #include "oru/gui/dialogs/gtk_strip_host.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 
@@ -91,4 +91,4 @@ FileDialogResult RunGtkFileChooser(const FileDialogRequest& request) {
   return result;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -3,7 +3,7 @@
 #include "oru/gui/dialogs/gtk_dialogs.h"
 #include "oru/gui/dialogs/gtk_modal.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 
@@ -47,4 +47,4 @@ int32_t RunGtkMessageDialog(const MessageBoxRequest& request) {
   return AnswerFor(response, request.buttons);
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -4,7 +4,7 @@
 
 #include "oru/gui/dialogs/dialog_loop.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 
@@ -40,4 +40,4 @@ void DestroyGtkDialog(GtkWidget* dialog) {
   }
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

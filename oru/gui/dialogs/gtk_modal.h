@@ -3,7 +3,7 @@
 
 #include <gtk/gtk.h>
 
-namespace vk2 {
+namespace vk2::brint {
 
 // The response id; Escape and the window's close button answer GTK_RESPONSE_DELETE_EVENT and
 // leave the dialog standing, so the caller can still read it before destroying it.
@@ -11,4 +11,4 @@ gint RunGtkDialogModally(GtkWidget* dialog);
 // Destroys the dialog and lets its window go away at once instead of at the next event.
 void DestroyGtkDialog(GtkWidget* dialog);
 
-}  // namespace vk2
+}  // namespace vk2::brint

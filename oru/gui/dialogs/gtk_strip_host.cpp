@@ -2,7 +2,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 GtkStripHost::GtkStripHost(GtkDialog* dialog, MDialogStrip* strip)
     : dialog_(dialog), strip_(strip), box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 4)) {
@@ -84,7 +84,7 @@ int32_t GtkStripHost::GetText(int32_t id, TString* text) {
 int32_t GtkStripHost::SetText(int32_t id, const char16_t* text) {
   GtkWidget* widget = Find(id);
   if (!widget) return kErrNotFound;
-  const NarrowString narrow = Utf8(TString(text ? text : u""));
+  const std::string narrow = Utf8(TString(text ? text : u""));
   if (GTK_IS_COMBO_BOX(widget)) {
     gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget))), narrow.c_str());
   } else if (GTK_IS_BUTTON(widget)) {
@@ -106,4 +106,4 @@ void GtkStripHost::OnClicked(GtkButton*, gpointer data) {
   if (pressed->host->strip_) pressed->host->strip_->Command(pressed->host, pressed->id);
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

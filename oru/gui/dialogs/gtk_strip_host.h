@@ -10,7 +10,7 @@
 #include "foundation/text/tstring.h"
 #include "interfaces/gui/file_dialogs.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 class GtkStripHost final : public MDialogStripHost {
  public:
@@ -48,4 +48,4 @@ class GtkStripHost final : public MDialogStripHost {
   bool closed_ = false;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

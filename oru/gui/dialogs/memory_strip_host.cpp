@@ -2,7 +2,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 MemoryStripHost::Control* MemoryStripHost::FindControl(int32_t id) {
   for (Control& control : controls_) {
@@ -81,4 +81,4 @@ bool MemoryStripHost::Press(int32_t id) {
   return true;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -8,7 +8,7 @@
 #include "foundation/text/tstring.h"
 #include "interfaces/gui/file_dialogs.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 class MemoryStripHost final : public MDialogStripHost {
  public:
@@ -49,4 +49,4 @@ class MemoryStripHost final : public MDialogStripHost {
   bool closed_ = false;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

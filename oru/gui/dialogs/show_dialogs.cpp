@@ -5,7 +5,7 @@
 #include "oru/gui/dialogs/gtk_dialogs.h"
 #include "oru/gui/dialogs/memory_strip_host.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 // The answerer, like a person, answers on the loop thread while the loop goes on.
 FileDialogResult ShowFileDialog(const FileDialogRequest& request) {
@@ -38,4 +38,4 @@ int32_t ShowMessageBox(const MessageBoxRequest& request) {
   return answer;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

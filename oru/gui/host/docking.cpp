@@ -9,7 +9,7 @@
 #include "oru/gui/loop/gui_loop.h"
 #include "oru/gui/window/window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -169,4 +169,4 @@ void Docking::Forget(HostWindowObject* host) {
   std::erase_if(Links(), [host](const Link& l) { return l.slave == host || l.master == host; });
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -7,7 +7,7 @@
 
 #include "interfaces/gui/window_element.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class HostWindowObject;
 
@@ -28,4 +28,4 @@ class Docking {
   static HostWindowObject* MasterOf(HostWindowObject* slave);
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

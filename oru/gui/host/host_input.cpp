@@ -7,7 +7,7 @@
 #include "oru/gui/loop/gui_loop.h"
 #include "oru/gui/window/window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -298,4 +298,4 @@ void HostWindowObject::SetCapturePart(WindowPart* part, WindowPart* requester) {
   capture_ = part;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

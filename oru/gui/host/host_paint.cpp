@@ -12,7 +12,7 @@
 #include "oru/gui/loop/input_settings_object.h"
 #include "oru/gui/window/window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -157,4 +157,4 @@ void HostWindowObject::Reshape() {
   loop_->Backend().SetShape(window_, full ? nullptr : &view);
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -11,7 +11,7 @@
 #include "oru/gui/loop/gui_loop.h"
 #include "oru/gui/window/window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 int32_t HostWindowObject::Create(GuiLoop* loop, RefPtr<HostWindowObject>* out) {
   if (!loop || !out) return kErrMissingArg;
@@ -308,4 +308,4 @@ void HostWindowObject::ChangeZOrder(int32_t order) {
   if (order == 0) SetAlwaysOnTop(0);
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -17,7 +17,7 @@
 #include "interfaces/ids.h"
 #include "oru/gui/backend/backend.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class GuiLoop;
 class WindowPart;
@@ -161,4 +161,4 @@ class HostWindowObject final
   bool tasksPosted_ = false;  // guarded by taskMutex_
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -7,7 +7,7 @@
 #include "oru/gui/host/host_window_object.h"
 #include "oru/gui/window/window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -134,4 +134,4 @@ void HostWindowObject::EndMoveLoop() {
   move_ = MoveLoop{};
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 using Guard = std::scoped_lock<CriticalSection>;
@@ -407,4 +407,4 @@ bool ListViewModel::MoveSelectionBefore(int32_t target) {
   return true;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -14,8 +14,10 @@
 #include "platform/critical_section.h"
 
 namespace vk2 {
-
 class MPreferenceStore;
+}  // namespace vk2
+
+namespace vk2::brint {
 
 // Told after a change, outside the model's lock (unless the caller holds it).
 class ListViewObserver {
@@ -133,4 +135,4 @@ class ListViewModel {
   int32_t pageRows_ = 1;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -9,7 +9,7 @@
 #include "oru/gui/controls/flat_paint.h"
 #include "oru/gui/controls/scroll_bar_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -622,4 +622,4 @@ int32_t ListViewPart::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

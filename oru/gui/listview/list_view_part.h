@@ -11,7 +11,7 @@
 #include "oru/gui/listview/list_view_model.h"
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 inline constexpr int32_t kDefaultListRowHeight = 16;
 inline constexpr int32_t kDefaultListHeaderHeight = 18;
@@ -128,4 +128,4 @@ class ListViewPart final : public WindowPartOf<ListViewPart, MPlaylistView, kIID
   std::unordered_map<uint32_t, uint32_t> paintedStates_;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

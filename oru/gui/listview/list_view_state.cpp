@@ -6,7 +6,7 @@
 #include "interfaces/runtime/preference_store.h"
 #include "oru/gui/listview/list_view_model.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 constexpr char16_t kColumnWidthsKey[] = u"column_widths";
@@ -61,4 +61,4 @@ int32_t ListViewModel::LoadState(MPreferenceStore* section) {
   return 0;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -8,7 +8,7 @@
 #include "oru/gui/host/host_window_object.h"
 #include "platform/environment.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 AppObject& AppObject::Instance() {
   // Never destroyed: the loop thread must be shut down by its owner, not by static teardown.
@@ -168,4 +168,4 @@ int32_t AppObject::PopPump() {
   return loop->PopPump() ? 0 : kErrNotFound;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

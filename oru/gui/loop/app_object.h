@@ -13,7 +13,7 @@
 #include "interfaces/ids.h"
 #include "oru/gui/loop/gui_loop.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class AppObject final : public ComObject<AppObject, Face<MOmbrixApp, kIID_MOmbrixApp>> {
  public:
@@ -55,4 +55,4 @@ class AppObject final : public ComObject<AppObject, Face<MOmbrixApp, kIID_MOmbri
   int32_t quitCode_ = 0;         // guarded by mutex_
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -6,7 +6,7 @@
 #include "oru/gui/host/host_window_object.h"
 #include "platform/clock.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 std::atomic<GuiLoop*> g_current{nullptr};
@@ -239,4 +239,4 @@ uint64_t GuiLoop::NextDeadline() {
   return deadline;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

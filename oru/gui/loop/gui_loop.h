@@ -16,7 +16,7 @@
 #include "interfaces/gui/app.h"
 #include "oru/gui/backend/backend.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class HostWindowObject;
 
@@ -124,4 +124,4 @@ class GuiLoop {
   std::vector<std::pair<HostWindowObject*, std::function<void()>>> popups_;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

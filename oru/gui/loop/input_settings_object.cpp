@@ -2,7 +2,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 InputSettingsObject& InputSettingsObject::Instance() {
   static InputSettingsObject* settings = new InputSettingsObject;
@@ -49,4 +49,4 @@ int32_t InputSettingsObject::SetDithering(int32_t on) {
   return 0;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -10,7 +10,7 @@
 #include "interfaces/gui/input_settings.h"
 #include "interfaces/ids.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class InputSettingsObject final
     : public ComObject<InputSettingsObject, Face<MInputSettings, kIID_MInputSettings>> {
@@ -36,4 +36,4 @@ class InputSettingsObject final
   bool dithering_ = false;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -6,7 +6,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "oru/graphics/fonts/font_library.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 constexpr int32_t kFallbackCharWidth = 7;
@@ -32,4 +32,4 @@ int32_t MenuTextWidth(const TString& text) {
   return font->TextWidth(text.c_str(), static_cast<int32_t>(text.Length()));
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

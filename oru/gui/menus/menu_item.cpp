@@ -4,7 +4,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 int32_t MenuItem::GetLabel(TString* label) {
   if (!label) return kErrMissingArg;
@@ -72,4 +72,4 @@ MenuLabel ParseMenuLabel(const TString& label) {
   return parsed;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -7,7 +7,7 @@
 #include "interfaces/gui/menus.h"
 #include "interfaces/ids.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 class MenuItem final : public ComObject<MenuItem, Face<MMenuItem, kIID_MMenuItem>> {
  public:
@@ -41,4 +41,4 @@ struct MenuLabel {
 };
 MenuLabel ParseMenuLabel(const TString& label);
 
-}  // namespace vk2
+}  // namespace vk2::brint

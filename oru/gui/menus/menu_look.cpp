@@ -6,7 +6,7 @@
 #include "interfaces/gui/menus.h"
 #include "oru/gui/menus/menu_window.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 namespace {
 
 uint32_t ColourProperty(WindowPart& part, const char16_t* name, uint32_t fallback) {
@@ -51,4 +51,4 @@ bool DrawMenuImage(MImageStyleDrawing* image, MCanvas* canvas, const RectI& rect
                      VisualParameters{}) != 0;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -8,7 +8,7 @@
 #include "interfaces/markup/window_definition.h"
 #include "oru/gui/window/window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 enum MenuItemPlace : int32_t { kItemOnly = 0, kItemFirst = 1, kItemMiddle = 2, kItemLast = 3 };
 
@@ -31,4 +31,4 @@ MenuItemPlace PlaceOf(int32_t index, int32_t count);
 // Draws `image` (may be null) into `rect`, lit or not; true when it drew.
 bool DrawMenuImage(MImageStyleDrawing* image, MCanvas* canvas, const RectI& rect, bool lit);
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -4,7 +4,7 @@
 
 #include "oru/gui/menus/menu_item.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 namespace {
 
@@ -138,4 +138,4 @@ int32_t MenuModel::ItemAt(const std::vector<RectI>& layout, int32_t x, int32_t y
   return -1;
 }
 
-}  // namespace vk2
+}  // namespace vk2::brint

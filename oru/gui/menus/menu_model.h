@@ -10,7 +10,7 @@
 #include "interfaces/graphics/surface.h"
 #include "interfaces/gui/menus.h"
 
-namespace vk2 {
+namespace vk2::brint {
 
 struct MenuMetrics {
   int32_t itemHeight = 20;
@@ -63,4 +63,4 @@ class MenuModel {
   int32_t highlighted_ = -1;
 };
 
-}  // namespace vk2
+}  // namespace vk2::brint

@@ -9,7 +9,7 @@
 #include "oru/gui/menus/menu_item.h"
 #include "oru/gui/menus/menu_look.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -502,4 +502,4 @@ int32_t MenuWindowObject::Popup(const PointI* screen, MWindowElement* owner, int
   return 0;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

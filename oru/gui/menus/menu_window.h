@@ -14,7 +14,7 @@
 #include "oru/gui/menus/menu_model.h"
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class MenuWindowObject;
 
@@ -112,4 +112,4 @@ class MenuWindowObject final
 // The menu window behind a menu window's face (ours), or null.
 MenuWindowObject* MenuWindowOf(MMenuWindow* window);
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -4,7 +4,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 int32_t DockPointObject::Create(RefPtr<MDockPoint>* out) {
   if (!out) return kErrMissingArg;
@@ -28,4 +28,4 @@ int32_t DockPointObject::GetRecord(DockPointRecord* out) {
   return 0;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -8,7 +8,7 @@
 #include "interfaces/gui/window_element.h"
 #include "interfaces/ids.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class DockPointObject final : public ComObject<DockPointObject, Face<MDockPoint, kIID_MDockPoint>> {
  public:
@@ -26,4 +26,4 @@ class DockPointObject final : public ComObject<DockPointObject, Face<MDockPoint,
   std::u16string name_;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

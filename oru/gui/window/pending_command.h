@@ -7,7 +7,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/gui/window_element.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 struct PendingCommand {
   uint32_t code = 0;
@@ -46,4 +46,4 @@ struct PendingCommand {
 // Whether a command's data is a record that must be present.
 bool CommandNeedsRecord(uint32_t code);
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

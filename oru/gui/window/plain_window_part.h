@@ -4,7 +4,7 @@
 
 #include "oru/gui/window/window_part_of.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class PlainWindowPart final : public WindowPartOf<PlainWindowPart, MWindowElement> {
  public:
@@ -16,4 +16,4 @@ class PlainWindowPart final : public WindowPartOf<PlainWindowPart, MWindowElemen
   ~PlainWindowPart() override = default;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -2,7 +2,7 @@
 
 #include "foundation/util/result.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 int32_t PropertyTable::Set(const char16_t* name, int32_t type, const PropertyValue& value) {
   if (!name || !*name) return kErrMissingArg;
@@ -63,4 +63,4 @@ void PropertyTable::SetDouble(const std::u16string& name, double value) {
   entries_[name] = std::move(entry);
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -9,7 +9,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/gui/window_element.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class PropertyTable {
  public:
@@ -35,4 +35,4 @@ class PropertyTable {
   std::map<std::u16string, Entry> entries_;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

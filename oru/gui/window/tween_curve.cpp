@@ -4,7 +4,7 @@
 
 #include "interfaces/gui/window_element.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -49,4 +49,4 @@ double TweenDouble(double a, double b, double share) {
   return a + (b - a) * share;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

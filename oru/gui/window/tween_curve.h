@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 // `t` is clamped to [0, 1]; every curve gives 0 at 0 and 1 at 1.
 double ApplyTweenCurve(int32_t curve, double t);
@@ -12,4 +12,4 @@ double ApplyTweenCurve(int32_t curve, double t);
 int32_t TweenInt(int32_t a, int32_t b, double share);
 double TweenDouble(double a, double b, double share);
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -9,7 +9,7 @@
 #include "oru/gui/window/window_part.h"
 #include "platform/clock.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 bool CommandNeedsRecord(uint32_t code) {
   switch (code) {
@@ -349,8 +349,10 @@ void WindowPart::StartCommand(PendingCommand& c) {
   switch (c.code) {
     case kCmdPlacement: {
       WindowPart* parent = FromElement(c.placementParent.Get());
-      std::copy_n(c.placement.rect.offset, 4, offset_);
-      std::copy_n(c.placement.rect.alignment, 4, alignment_);
+      for (int i = 0; i < 4; ++i) {
+        offset_[i] = c.placement.rect.offset.Edge(i);
+        alignment_[i] = c.placement.rect.alignment.Edge(i);
+      }
       anchored_ = true;
       if (!c.placementName.empty()) name_ = c.placementName;
       SetStateBits(kStateVisible, (c.placement.flags & kPlaceVisible) != 0);
@@ -502,4 +504,4 @@ void WindowPart::FinishCommand(PendingCommand& c) {
   }
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -13,7 +13,7 @@
 #include "interfaces/ids.h"
 #include "oru/gui/host/host_window_object.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 namespace {
 
@@ -700,4 +700,4 @@ void WindowPart::ClearTimers() {
   timers_.clear();
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

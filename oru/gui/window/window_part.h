@@ -17,7 +17,7 @@
 #include "oru/gui/window/pending_command.h"
 #include "oru/gui/window/property_table.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class HostWindowObject;
 class WindowPart;
@@ -202,4 +202,4 @@ class WindowPart : public FrameClient {
   std::shared_ptr<const bool> lifeToken_ = std::make_shared<const bool>(true);
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -19,7 +19,7 @@
 #include "interfaces/ids.h"
 #include "oru/gui/window/window_part.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 template <class Derived, class Interface, const Guid&... MoreIds>
 class WindowPartOf
@@ -126,4 +126,4 @@ class WindowPartOf
   ~WindowPartOf() override = default;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

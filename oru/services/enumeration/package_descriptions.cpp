@@ -66,8 +66,8 @@ bool NameMatches(const TString& name, const TString& pattern) {
 std::string PackageStamp(const TString& path) {
   if (path.IsEmpty()) return {};
   std::error_code error;
-  fs::path probe(ToUtf8(path));
-  if (fs::is_directory(probe, error)) probe /= ToUtf8(TString(kPackageIndexName));
+  fs::path probe(Utf8(path));
+  if (fs::is_directory(probe, error)) probe /= Utf8(TString(kPackageIndexName));
   if (!fs::is_regular_file(probe, error)) return {};
   const std::optional<FileStamp> stamp = StampOf(probe.string());
   if (!stamp) return {};
@@ -104,7 +104,7 @@ bool PackageDescriptions::Read(std::string_view text, std::string* error) {
     TString why;
     int32_t line = 0;
     document->GetError(&why, &line);
-    return refuse("line " + std::to_string(line) + ": " + ToUtf8(why));
+    return refuse("line " + std::to_string(line) + ": " + Utf8(why));
   }
   RefPtr<MXmlNode> root, top;
   if (document->Root(root.Put()) != kOk || root->GetChildCount(nullptr, kXmlElement) != 1 ||
@@ -206,7 +206,7 @@ RefPtr<MXmlNode> PackageDescriptions::NodeFor(const TString& path, bool create) 
 EnumerationEntry PackageDescriptions::Hand(const TString& path, RefPtr<MXmlNode> node,
                                            const std::string& stamp) {
   EnumerationEntry entry{path, kEnumEntryPackage, node};
-  const TString wideStamp = ToWide(stamp);
+  const TString wideStamp = Utf16(stamp);
   if (Complete(node.Get()) && Attribute(node.Get(), kStampAttribute).Equals(wideStamp, true)) {
     entry.flags |= kEnumEntryDescribed;
     return entry;
@@ -237,20 +237,20 @@ std::vector<EnumerationEntry> PackageDescriptions::Known() {
 
 std::vector<EnumerationEntry> PackageDescriptions::List(const TString& location, uint32_t options) {
   std::error_code error;
-  fs::path folder(ToUtf8(location));
+  fs::path folder(Utf8(location));
   TString pattern;
   if (!fs::is_directory(folder, error)) {
-    pattern = ToWide(folder.filename().string());
+    pattern = Utf16(folder.filename().string());
     folder = folder.parent_path();
   }
   std::vector<std::string> files, folders;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const fs::path& path = it->path();
-    const TString name = ToWide(path.filename().string());
+    const TString name = Utf16(path.filename().string());
     std::error_code kind;
     if (it->is_directory(kind)) {
       if ((options & kEnumListFolders) &&
-          fs::is_regular_file(path / ToUtf8(TString(kPackageIndexName)), kind) &&
+          fs::is_regular_file(path / Utf8(TString(kPackageIndexName)), kind) &&
           (pattern.IsEmpty() || NameMatches(name, pattern))) {
         folders.push_back(path.string());
       }
@@ -265,7 +265,7 @@ std::vector<EnumerationEntry> PackageDescriptions::List(const TString& location,
   std::lock_guard hold(lock_);
   std::vector<EnumerationEntry> entries;
   for (const std::string& file : files) {
-    const TString path = ToWide(file);
+    const TString path = Utf16(file);
     const std::string stamp = PackageStamp(path);
     RefPtr<MXmlNode> node;
     // Gone since it was listed: not a package any more.

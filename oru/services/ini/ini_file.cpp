@@ -13,7 +13,7 @@ namespace vk2::oru {
 int32_t IniFileObject::Load(const char16_t* path) {
   if (!path || !*path) return kErrMissingArg;
   std::string text;
-  if (ReadWholeFile(ToUtf8(path), &text)) return kErrCannotRead;
+  if (ReadWholeFile(Utf8(path), &text)) return kErrCannotRead;
   return LoadMemory(text.data(), text.size());
 }
 
@@ -31,7 +31,7 @@ int32_t IniFileObject::Save(const char16_t* path) {
     std::lock_guard lock(mutex_);
     text = document_.Format();
   }
-  return WriteFileAtomic(ToUtf8(path), text) ? kErrCannotWrite : kOk;
+  return WriteFileAtomic(Utf8(path), text) ? kErrCannotWrite : kOk;
 }
 
 int32_t IniFileObject::SaveToMemory(NarrowString* text) {

@@ -22,12 +22,12 @@ class TextDomainObject final
       : data_(std::move(data)), languages_(std::move(languages)), path_(std::move(path)) {}
 
   int32_t GetText(const char16_t* key, TString* text) override {
-    std::string k = LowerAscii(ToUtf8(key));
+    std::string k = LowerAscii(Utf8(key));
     std::lock_guard lock(data_->Mutex());
     for (LanguageDomain* d : Domains()) {
       auto it = d->texts.find(k);
       if (it == d->texts.end()) continue;
-      if (text) *text = ToWide(it->second);
+      if (text) *text = Utf16(it->second);
       return 0;
     }
     return kErrNotFound;
@@ -36,7 +36,7 @@ class TextDomainObject final
   int32_t GetFontFace(const char16_t* key, TString* face) override {
     FontEntry font;
     if (!FindFont(key, &font)) return kErrNotFound;
-    if (face) *face = ToWide(font.face);
+    if (face) *face = Utf16(font.face);
     return 0;
   }
 
@@ -51,7 +51,7 @@ class TextDomainObject final
     if (!domain) return kErrMissingArg;
     *domain = nullptr;
     std::vector<std::string> path = path_;
-    path.push_back(ToUtf8(name));
+    path.push_back(Utf8(name));
     return MakeDomain(data_, languages_, std::move(path), domain);
   }
 
@@ -95,7 +95,7 @@ class TextDomainObject final
   }
 
   bool FindFont(const char16_t* key, FontEntry* font) {
-    std::string k = LowerAscii(ToUtf8(key));
+    std::string k = LowerAscii(Utf8(key));
     std::lock_guard lock(data_->Mutex());
     for (LanguageDomain* d : Domains()) {
       auto it = d->fonts.find(k);
@@ -123,18 +123,18 @@ int32_t LanguageServiceObject::GetTextDomain(const char16_t* domain,
     std::lock_guard lock(data_->Mutex());
     languages = data_->Current();
   }
-  if (defaultLanguage && *defaultLanguage) languages.push_back(ToUtf8(defaultLanguage));
-  return TextDomainObject::MakeDomain(data_, std::move(languages), {ToUtf8(domain)}, out);
+  if (defaultLanguage && *defaultLanguage) languages.push_back(Utf8(defaultLanguage));
+  return TextDomainObject::MakeDomain(data_, std::move(languages), {Utf8(domain)}, out);
 }
 
 int32_t LanguageServiceObject::GetLanguages(const char16_t* domain, TString* names,
                                             uint32_t capacity) {
-  std::string d = ToUtf8(domain);
+  std::string d = Utf8(domain);
   std::lock_guard lock(data_->Mutex());
   uint32_t count = 0;
   for (const Language& l : data_->Languages()) {
     if (!d.empty() && !l.top.FindDomain(d)) continue;
-    if (names && count < capacity) names[count] = ToWide(l.name);
+    if (names && count < capacity) names[count] = Utf16(l.name);
     ++count;
   }
   return static_cast<int32_t>(count);
@@ -146,7 +146,7 @@ int32_t LanguageServiceObject::SetLanguages(const TString* names, uint32_t count
   std::vector<std::string> chosen;
   for (uint32_t i = 0; i < count; ++i) {
     // Kept in the service's own spelling.
-    if (Language* l = data_->Find(ToUtf8(names[i]))) chosen.push_back(l->name);
+    if (Language* l = data_->Find(Utf8(names[i]))) chosen.push_back(l->name);
   }
   if (chosen.empty()) return kErrNotFound;
   data_->Current() = std::move(chosen);
@@ -157,7 +157,7 @@ int32_t LanguageServiceObject::GetCurrentLanguages(TString* names, uint32_t capa
   std::lock_guard lock(data_->Mutex());
   const std::vector<std::string>& current = data_->Current();
   for (uint32_t i = 0; names && i < capacity && i < current.size(); ++i) {
-    names[i] = ToWide(current[i]);
+    names[i] = Utf16(current[i]);
   }
   return static_cast<int32_t>(current.size());
 }
@@ -178,7 +178,7 @@ int32_t LanguageServiceObject::LoadMemory(const void* data, uint64_t size, uint3
 int32_t LanguageServiceObject::LoadFile(const char16_t* path, uint32_t flags) {
   if (!path || !*path) return kErrMissingArg;
   std::string text;
-  if (ReadWholeFile(ToUtf8(path), &text)) return kErrCannotRead;
+  if (ReadWholeFile(Utf8(path), &text)) return kErrCannotRead;
   return LoadMemory(text.data(), text.size(), flags);
 }
 

@@ -48,7 +48,7 @@ PrefSection* PreferenceStoreObject::Current() {
 
 int32_t PreferenceStoreObject::OpenSection(const char16_t* path, int32_t create) {
   if (!path) return kErrMissingArg;
-  std::string text = ToUtf8(path);
+  std::string text = Utf8(path);
   std::lock_guard lock(tree_->Mutex());
   PrefSection* section = text.starts_with('/') || !base_ ? &tree_->Root() : base_;
   for (const std::string& part : SplitPath(text)) {
@@ -85,7 +85,7 @@ int32_t PreferenceStoreObject::Save() {
 int32_t PreferenceStoreObject::Store(const char16_t* name, PrefType type, std::string text,
                                      std::vector<std::string> items, bool onlyIfAbsent) {
   if (!ValidName(name)) return Code(kPrefsBadName);
-  std::string key = ToUtf8(name);
+  std::string key = Utf8(name);
   std::lock_guard lock(tree_->Mutex());
   PrefSection* section = Current();
   PrefValue* value = section->FindValue(key);
@@ -107,7 +107,7 @@ int32_t PreferenceStoreObject::Store(const char16_t* name, PrefType type, std::s
 }
 
 int32_t PreferenceStoreObject::PrepString(const char16_t* name, const char16_t* value) {
-  return Store(name, PrefType::kString, ToUtf8(value), {}, true);
+  return Store(name, PrefType::kString, Utf8(value), {}, true);
 }
 int32_t PreferenceStoreObject::PrepBool(const char16_t* name, bool value) {
   return Store(name, PrefType::kBool, value ? "true" : "false", {}, true);
@@ -123,7 +123,7 @@ int32_t PreferenceStoreObject::PrepInt(const char16_t* name, int32_t value, int3
                                        int32_t maximum) {
   if (!ValidName(name)) return Code(kPrefsBadName);
   if (minimum > maximum) std::swap(minimum, maximum);
-  std::string key = ToUtf8(name);
+  std::string key = Utf8(name);
   std::lock_guard lock(tree_->Mutex());
   PrefSection* section = Current();
   PrefValue* existing = section->FindValue(key);
@@ -174,7 +174,7 @@ int32_t PreferenceStoreObject::PrepGuidList(const char16_t* name, const Guid* va
 }
 
 int32_t PreferenceStoreObject::SetString(const char16_t* name, const char16_t* value) {
-  return Store(name, PrefType::kString, ToUtf8(value), {}, false);
+  return Store(name, PrefType::kString, Utf8(value), {}, false);
 }
 int32_t PreferenceStoreObject::SetBool(const char16_t* name, bool value) {
   return Store(name, PrefType::kBool, value ? "true" : "false", {}, false);
@@ -202,7 +202,7 @@ int32_t PreferenceStoreObject::SetGuidList(const char16_t* name, const Guid* val
 int32_t PreferenceStoreObject::Lookup(const char16_t* name, PrefValue* copy) {
   if (!ValidName(name)) return Code(kPrefsBadName);
   std::lock_guard lock(tree_->Mutex());
-  PrefValue* value = Current()->FindValue(ToUtf8(name));
+  PrefValue* value = Current()->FindValue(Utf8(name));
   if (!value) return Code(kPrefsValueMissing);
   *copy = *value;
   return 0;
@@ -214,7 +214,7 @@ int32_t PreferenceStoreObject::GetString(const char16_t* name, TString* out) {
   if (v.type == PrefType::kDoubleList || v.type == PrefType::kGuidList) {
     return Code(kPrefsWrongType);
   }
-  if (out) *out = ToWide(v.text);
+  if (out) *out = Utf16(v.text);
   return 0;
 }
 
@@ -300,7 +300,7 @@ int32_t PreferenceStoreObject::GetGuidList(const char16_t* name, Guid* values, u
 
 int32_t PreferenceStoreObject::RemoveValue(const char16_t* name) {
   if (!ValidName(name)) return Code(kPrefsBadName);
-  std::string key = ToUtf8(name);
+  std::string key = Utf8(name);
   std::lock_guard lock(tree_->Mutex());
   PrefSection* section = Current();
   if (!section->RemoveValue(key)) return kErrNotFound;
@@ -312,7 +312,7 @@ int32_t PreferenceStoreObject::GetValueName(uint32_t index, TString* name) {
   std::lock_guard lock(tree_->Mutex());
   PrefSection* section = Current();
   if (index >= section->values.size()) return kErrNotFound;
-  if (name) *name = ToWide(section->values[index].name);
+  if (name) *name = Utf16(section->values[index].name);
   return 0;
 }
 
@@ -320,7 +320,7 @@ int32_t PreferenceStoreObject::GetSectionName(uint32_t index, TString* name) {
   std::lock_guard lock(tree_->Mutex());
   PrefSection* section = Current();
   if (index >= section->children.size()) return kErrNotFound;
-  if (name) *name = ToWide(section->children[index]->name);
+  if (name) *name = Utf16(section->children[index]->name);
   return 0;
 }
 

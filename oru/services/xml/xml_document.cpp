@@ -28,7 +28,7 @@ std::string AsUtf8(const uint8_t* data, size_t size) {
     wide.push_back(
         static_cast<char16_t>(le ? data[i] | (data[i + 1] << 8) : (data[i] << 8) | data[i + 1]));
   }
-  std::string out = ToUtf8(wide.c_str());
+  std::string out = Utf8(wide.c_str());
   return out;
 }
 
@@ -167,7 +167,7 @@ int32_t XmlDocumentObject::Load(const void* data, uint64_t size, uint32_t) {
 int32_t XmlDocumentObject::LoadFile(const char16_t* path, uint32_t flags) {
   if (!path || !*path) return kErrMissingArg;
   std::string text;
-  if (ReadWholeFile(ToUtf8(path), &text)) {
+  if (ReadWholeFile(Utf8(path), &text)) {
     std::lock_guard lock(mutex_);
     error_ = "the file cannot be read";
     errorLine_ = 0;
@@ -199,7 +199,7 @@ std::string XmlDocumentObject::Serialize(uint32_t flags) {
 
 int32_t XmlDocumentObject::Save(const char16_t* path, uint32_t, uint32_t flags) {
   if (!path || !*path) return kErrMissingArg;
-  return WriteFileAtomic(ToUtf8(path), Serialize(flags)) ? kErrCannotWrite : kOk;
+  return WriteFileAtomic(Utf8(path), Serialize(flags)) ? kErrCannotWrite : kOk;
 }
 
 int32_t XmlDocumentObject::SaveToMemory(NarrowString* text, uint32_t flags) {
@@ -219,7 +219,7 @@ int32_t XmlDocumentObject::Root(MXmlNode** root) {
 
 int32_t XmlDocumentObject::GetError(TString* text, int32_t* line) {
   std::lock_guard lock(mutex_);
-  if (text) *text = ToWide(error_);
+  if (text) *text = Utf16(error_);
   if (line) *line = errorLine_;
   return 0;
 }

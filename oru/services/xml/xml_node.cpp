@@ -54,7 +54,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   int32_t GetName(TString* name) override {
     if (!name) return kErrMissingArg;
     std::lock_guard lock(state_->mutex);
-    *name = ToWide(node_.name());
+    *name = Utf16(node_.name());
     return 0;
   }
 
@@ -66,15 +66,15 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
       for (pugi::xml_node c : node_.children()) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) joined += c.value();
       }
-      *text = ToWide(joined);
+      *text = Utf16(joined);
     } else {
-      *text = ToWide(node_.value());
+      *text = Utf16(node_.value());
     }
     return 0;
   }
 
   int32_t SetText(const char16_t* text) override {
-    std::string value = ToUtf8(text);
+    std::string value = Utf8(text);
     std::lock_guard lock(state_->mutex);
     if (node_.type() == pugi::node_element) {
       state_->ChildrenChanged();
@@ -103,7 +103,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   }
 
   int32_t GetChildCount(const char16_t* name, int32_t type) override {
-    std::string n = name ? ToUtf8(name) : std::string();
+    std::string n = name ? Utf8(name) : std::string();
     std::lock_guard lock(state_->mutex);
     int32_t count = 0;
     for (pugi::xml_node c : node_.children())
@@ -114,7 +114,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   int32_t GetChild(const char16_t* name, uint32_t index, int32_t type, MXmlNode** child) override {
     if (!child) return kErrMissingArg;
     *child = nullptr;
-    std::string n = name ? ToUtf8(name) : std::string();
+    std::string n = name ? Utf8(name) : std::string();
     std::lock_guard lock(state_->mutex);
     if (index >= kIndexedFrom) {
       const std::vector<pugi::xml_node>& children =
@@ -136,8 +136,8 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   int32_t AddChild(const char16_t* name, const char16_t* text, int32_t type,
                    MXmlNode** child) override {
     if (child) *child = nullptr;
-    std::string n = ToUtf8(name);
-    std::string value = ToUtf8(text);
+    std::string n = Utf8(name);
+    std::string value = Utf8(text);
     std::lock_guard lock(state_->mutex);
     state_->ChildrenChanged();
     pugi::xml_node made;
@@ -199,8 +199,8 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
     std::lock_guard lock(state_->mutex);
     for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
       if (index-- != 0) continue;
-      if (name) *name = ToWide(a.name());
-      if (value) *value = ToWide(a.value());
+      if (name) *name = Utf16(a.name());
+      if (value) *value = Utf16(a.value());
       return 0;
     }
     return kErrNotFound;
@@ -209,7 +209,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   int32_t GetAttribute(const char16_t* name, TString* value) override {
     std::string text;
     if (int32_t r = AttributeText(name, &text); r != 0) return r;
-    if (value) *value = ToWide(text);
+    if (value) *value = Utf16(text);
     return 0;
   }
 
@@ -241,9 +241,9 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   }
 
   int32_t SetAttribute(const char16_t* name, const char16_t* value) override {
-    std::string n = ToUtf8(name);
+    std::string n = Utf8(name);
     if (n.empty()) return kErrMissingArg;
-    std::string v = ToUtf8(value);
+    std::string v = Utf8(value);
     std::lock_guard lock(state_->mutex);
     if (node_.type() != pugi::node_element && node_.type() != pugi::node_declaration) {
       return kErrFailed;
@@ -254,7 +254,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   }
 
   int32_t RemoveAttribute(const char16_t* name) override {
-    std::string n = ToUtf8(name);
+    std::string n = Utf8(name);
     std::lock_guard lock(state_->mutex);
     return node_.remove_attribute(n.c_str()) ? 0 : kErrNotFound;
   }
@@ -269,7 +269,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   }
 
   int32_t GetAttributeLine(const char16_t* name) override {
-    std::string n = ToUtf8(name);
+    std::string n = Utf8(name);
     std::lock_guard lock(state_->mutex);
     pugi::xml_attribute a = node_.attribute(n.c_str());
     return a ? state_->LineOf(a.name()) : 0;
@@ -287,7 +287,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
     int32_t units = 0;
     for (pugi::xml_node c = node_.parent().first_child(); c && c != node_; c = c.next_sibling()) {
       if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-        units += static_cast<int32_t>(ToWide(c.value()).Length());
+        units += static_cast<int32_t>(Utf16(c.value()).Length());
     }
     return units;
   }
@@ -306,7 +306,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   }
 
   int32_t AttributeText(const char16_t* name, std::string* text) {
-    std::string n = ToUtf8(name);
+    std::string n = Utf8(name);
     if (n.empty()) return kErrMissingArg;
     std::lock_guard lock(state_->mutex);
     pugi::xml_attribute a = node_.attribute(n.c_str());

@@ -4,10 +4,9 @@
 
 #include <cstring>
 
-#include "audio/engine/audiosys/media_chain.h"
-
 #include <gtest/gtest.h>
 
+#include "audio/engine/audiosys/media_chain.h"
 #include "tests/audio/engine/engine_env.h"
 
 namespace vk2::test {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -321,6 +322,9 @@ TEST_F(Endpoint, OnlyALostSoundOutputStopsTheEndpointWhenWritesAreRefused) {
   ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
   ASSERT_TRUE(device->WaitFor([&] { return device->WrittenBytes() > 0; }));
   device->lostCode = -5151;
+  // The device plays on a little, so that the endpoint writes again even if it had filled the
+  // whole buffer before the sound output went.
+  device->Advance(100000);
   ASSERT_TRUE(events.WaitFor(kEventUpstreamFailed));
   EXPECT_EQ(events.Events().back().argument, -5151);
   EXPECT_TRUE(device->WaitFor([&] { return !device->IsOpen(); }));
@@ -442,13 +446,16 @@ TEST_F(Endpoint, SeeksInQuickSuccessionEachLand) {
 
 // The playback thread tells the debug output when it takes the priority of a playing thread and
 // when it gives it back, once per change. Lines are kept per thread: a playback thread an earlier
-// test left to end by itself may still write its last line.
+// test left to end by itself may still write its last line. Threads are told apart by a number
+// of their own, not by their id, which a new thread may take over from one that just ended.
 std::mutex gDebugMutex;
-std::map<std::thread::id, std::vector<std::string>> gDebugLines;
+std::map<uint64_t, std::vector<std::string>> gDebugLines;
+std::atomic<uint64_t> gNextThreadNumber{0};
 void RecordDebugOutput(const char* text) {
   if (std::strncmp(text, "PlaybackThread->", 16) != 0) return;
+  thread_local const uint64_t thread = ++gNextThreadNumber;
   std::lock_guard lock(gDebugMutex);
-  gDebugLines[std::this_thread::get_id()].emplace_back(text);
+  gDebugLines[thread].emplace_back(text);
 }
 // The lines of the thread that wrote the most: a thread left over writes one line at most.
 std::vector<std::string> DebugLines() {
@@ -678,6 +685,35 @@ TEST_F(Endpoint, StopDuringTheDrainAndRestart) {
       last = call;
     }
   }
+}
+
+// The devices take a pause while they drain (one that waits keeps what it holds only when told
+// before it wakes): during the drain a volume change reaches the device without cutting the
+// drain short, a pause reaches it and cuts the drain, and a play takes the drain up again until
+// the end is heard.
+TEST_F(Endpoint, VolumeAndPauseReachTheDeviceDuringTheDrain) {
+  source->spec.frames = 8820;
+  Connect();
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(events.WaitFor(kEventDraining));
+  ASSERT_TRUE(device->WaitFor([&] { return Calls("Drain") == 1; }));
+  ASSERT_EQ(volume->SetVolume(0.5), 0);
+  EXPECT_EQ(device->Volumes().back().volume, 0.5);
+  ASSERT_EQ(endpoint->StateChange(kChainCued), 0);
+  EXPECT_FALSE(device->IsPlaying());
+  // The volume did not cut the drain: no second drain came before the pause.
+  auto calls = device->Calls();
+  const auto drain = std::find(calls.begin(), calls.end(), "Drain");
+  const auto pause = std::find(drain, calls.end(), "Pause");
+  ASSERT_NE(pause, calls.end());
+  EXPECT_EQ(std::count(drain, pause, "Drain"), 1);
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return Calls("Drain") == 2; }));
+  EXPECT_EQ(events.Count(kEventStreamEnded), 0);
+  device->Advance(1000000);
+  ASSERT_TRUE(events.WaitFor(kEventStreamEnded));
+  EXPECT_EQ(device->Heard(), SignalBytes(source->spec));
+  EXPECT_EQ(endpoint->CurrentState(), kChainStopped);
 }
 
 // A source that blocks and never heeds an abort: the stop waits for the thread only as long as

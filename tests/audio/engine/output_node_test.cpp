@@ -1,12 +1,11 @@
 // The seamless output node: successive chains feed one endpoint through inputs of one node.
 #include "audio/engine/audiosys/output_node.h"
 
-#include "audio/engine/audiosys/audio_system.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "audio/engine/audiosys/audio_system.h"
 #include "tests/audio/engine/engine_env.h"
 
 namespace vk2::test {

@@ -27,10 +27,6 @@ inline std::string BufferText(const FileStream& s) {
   return std::string(s.Buffer().begin(), s.Buffer().end());
 }
 
-inline std::string U8(const TString& s) {
-  return Utf8(s).c_str();
-}
-
 inline ItemInfo Item(const char* url) {
   ItemInfo info;
   info.SetUrl(Utf16(url));

@@ -26,10 +26,10 @@ void ExpectItems(const ItemInfoArray& items, std::initializer_list<Expected> exp
     const ItemInfo& item = items[i++];
     SCOPED_TRACE(e.url);
     EXPECT_TRUE(item.Has(kUrlPresent));
-    EXPECT_EQ(U8(item.url), e.url);
+    EXPECT_EQ(Utf8(item.url), e.url);
     if (e.title) {
       EXPECT_TRUE(item.Has(kTitlePresent));
-      EXPECT_EQ(U8(item.title), e.title);
+      EXPECT_EQ(Utf8(item.title), e.title);
     } else {
       EXPECT_FALSE(item.Has(kTitlePresent));
     }
@@ -165,7 +165,7 @@ TEST(M3u, RoundTripsThroughAFile) {
     ItemInfoArray back;
     ASSERT_EQ(ReadM3u(&in, &back), 5);
     for (uint32_t i = 0; i < 5; ++i)
-      EXPECT_TRUE(SameItemContent(back[i], items[i])) << i << " " << U8(back[i].url);
+      EXPECT_TRUE(SameItemContent(back[i], items[i])) << i << " " << Utf8(back[i].url);
   }
 }
 

@@ -27,7 +27,7 @@ TEST(PlaylistPaths, EntriesResolveAgainstTheFolder) {
       {"", "../a.mp3", "file://../a.mp3"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(U8(EntryToUrl(Utf16(c.folder), Utf16(c.entry))), c.url) << c.entry;
+    EXPECT_EQ(Utf8(EntryToUrl(Utf16(c.folder), Utf16(c.entry))), c.url) << c.entry;
   }
 }
 
@@ -51,14 +51,14 @@ TEST(PlaylistPaths, LocalUrlsWriteRelativeToTheFolder) {
       {"/m/x/", "file://rel.mp3", true, "rel.mp3"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(U8(UrlToEntry(Utf16(c.folder), Utf16(c.url), c.relative)), c.entry) << c.url;
+    EXPECT_EQ(Utf8(UrlToEntry(Utf16(c.folder), Utf16(c.url), c.relative)), c.entry) << c.url;
   }
 }
 
 TEST(PlaylistPaths, FolderOfAPlaylist) {
-  EXPECT_EQ(U8(PlaylistFolder(u"/m/x/list.m3u")), "/m/x/");
-  EXPECT_EQ(U8(PlaylistFolder(u"list.m3u")), "");
-  EXPECT_EQ(U8(PlaylistFolder(u"")), "");
+  EXPECT_EQ(Utf8(PlaylistFolder(u"/m/x/list.m3u")), "/m/x/");
+  EXPECT_EQ(Utf8(PlaylistFolder(u"list.m3u")), "");
+  EXPECT_EQ(Utf8(PlaylistFolder(u"")), "");
 }
 
 }  // namespace

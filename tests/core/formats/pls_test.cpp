@@ -36,8 +36,8 @@ TEST(PlsRead, MissingNumbersAreSkipped) {
       "[playlist]\nNumberOfEntries=3\nFile1=a.mp3\nFile3=http://h/s\nTitle1=A\nLength1=20\n");
   ItemInfoArray items;
   ASSERT_EQ(ReadPls(s.get(), &items, RuntimeDocuments()), 2);
-  EXPECT_EQ(U8(items[0].url), "file:///m/x/a.mp3");
-  EXPECT_EQ(U8(items[1].url), "http://h/s");
+  EXPECT_EQ(Utf8(items[0].url), "file:///m/x/a.mp3");
+  EXPECT_EQ(Utf8(items[1].url), "http://h/s");
   // Neither CachedInfo nor Version: the information keys are not read.
   EXPECT_FALSE(items[0].Has(kTitlePresent));
   EXPECT_FALSE(items[0].Has(kDurationPresent));

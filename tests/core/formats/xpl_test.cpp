@@ -74,7 +74,7 @@ TEST(XplRead, EntriesAndTheirMembers) {
   ItemInfoArray items;
   ASSERT_EQ(ReadXpl(s.get(), &items, RuntimeDocuments()), 3);
   const ItemInfo& a = items[0];
-  EXPECT_EQ(U8(a.url), "file:///m/a.mp3");
+  EXPECT_EQ(Utf8(a.url), "file:///m/a.mp3");
   EXPECT_EQ(a.title, u"T");
   EXPECT_EQ(a.author, u"A");
   EXPECT_EQ(a.GetDurationType(), kDurationVerified);
@@ -86,7 +86,7 @@ TEST(XplRead, EntriesAndTheirMembers) {
   EXPECT_EQ(a.Presence(), kUrlPresent | kTitlePresent | kAuthorPresent | kDurationPresent |
                               kDurationTypePresent | kTokensPresent | kScanPresent);
   EXPECT_EQ(items[1].Presence(), kUrlPresent);
-  EXPECT_EQ(U8(items[2].url), "file:///m/rel.mp3");
+  EXPECT_EQ(Utf8(items[2].url), "file:///m/rel.mp3");
 }
 
 ItemInfoArray Sample(const std::string& folder) {
@@ -145,7 +145,7 @@ TEST(Xpl, RoundTripKeepsEveryMember) {
     EXPECT_TRUE(IsXplFile(&in));
     ItemInfoArray back;
     ASSERT_EQ(ReadXpl(&in, &back, RuntimeDocuments()), 3);
-    EXPECT_TRUE(SameItemContent(back[0], items[0])) << U8(back[0].title);
+    EXPECT_TRUE(SameItemContent(back[0], items[0])) << Utf8(back[0].title);
     EXPECT_TRUE(SameItemContent(back[1], items[1]));
     // A scan completeness of 0 is not written, so it does not come back.
     EXPECT_EQ(back[2].url, items[2].url);

@@ -53,7 +53,7 @@ TEST(FormatLoaderTest, DescribesItselfAndSniffsItsFormat) {
     std::vector<PlaylistLoaderDescription> described(3);
     ASSERT_EQ(loader->Describe(&described), 0);
     ASSERT_EQ(described.size(), 1u);
-    EXPECT_EQ(U8(described[0].filter), c.filter);
+    EXPECT_EQ(Utf8(described[0].filter), c.filter);
     EXPECT_STREQ(described[0].description.c_str(), c.description);
     EXPECT_EQ(described[0].priority, c.priority);
     TextStream p(pls), x(xpl), m(plain);

@@ -20,10 +20,6 @@
 namespace vk2::test {
 namespace {
 
-std::string U8(const TString& s) {
-  return Utf8(s).c_str();
-}
-
 TEST(TextScramblerTest, ScrambledTextComesBackAndForeignTextGivesNothing) {
   for (const char16_t* text : {u"", u"a", u"secret password", u"\u00e9t\u00e9 \u6771\u4eac"}) {
     const TString scrambled = ScrambleText(text);
@@ -46,8 +42,8 @@ TEST(CorePacketTest, StringsAreBoundedByThePayload) {
   std::vector<TString> strings;
   ASSERT_TRUE(ParseCommandPacket(good, sizeof good, &strings));
   ASSERT_EQ(strings.size(), 2u);
-  EXPECT_EQ(U8(strings[0]), "init");
-  EXPECT_EQ(U8(strings[1]), "ab");
+  EXPECT_EQ(Utf8(strings[0]), "init");
+  EXPECT_EQ(Utf8(strings[1]), "ab");
   const struct {
     std::vector<uint8_t> bytes;
   } bad[] = {
@@ -74,7 +70,7 @@ class CoreEvents : public MCoreListener {
  public:
   void OnCoreEvent(int32_t code, const TString& text, MPlayer* player) override {
     std::lock_guard lock(mutex);
-    heard.push_back(std::to_string(code) + " " + U8(text));
+    heard.push_back(std::to_string(code) + " " + Utf8(text));
     players.push_back(player);
     threads.push_back(std::this_thread::get_id());
   }
@@ -124,16 +120,16 @@ TEST_F(MediaCoreTest, DescribesItself) {
   TString text;
   ASSERT_EQ(core_->SetName(u"main"), 0);
   ASSERT_EQ(core_->GetName(&text), 0);
-  EXPECT_EQ(U8(text), "main");
+  EXPECT_EQ(Utf8(text), "main");
   ASSERT_EQ(core_->GetVersion(&text), 0);
-  EXPECT_EQ(U8(text), "alpha 1");
+  EXPECT_EQ(Utf8(text), "alpha 1");
   ASSERT_EQ(core_->GetBuildDate(&text), 0);
-  EXPECT_EQ(U8(text), "Jun 29 2001 20:44:02");
+  EXPECT_EQ(Utf8(text), "Jun 29 2001 20:44:02");
   EXPECT_EQ(core_->Reserved(), -18);
   ASSERT_EQ(core_->ScrambleText(&text, u"pw", 0), 0);
   TString back;
   ASSERT_EQ(core_->ScrambleText(&back, text, 1), 0);
-  EXPECT_EQ(U8(back), "pw");
+  EXPECT_EQ(Utf8(back), "pw");
 }
 
 TEST_F(MediaCoreTest, PlayerEventsReachTheListenersOnTheCoresThreadInOrder) {
@@ -162,7 +158,7 @@ TEST_F(MediaCoreTest, RemovingEverythingSavesPlayersAndTellsTheListeners) {
   class Names : public MNamedObjectListener {
    public:
     void OnChange(int32_t change, const TString& name, const TString&) override {
-      heard.push_back(std::to_string(change) + " " + U8(name));
+      heard.push_back(std::to_string(change) + " " + Utf8(name));
     }
     std::vector<std::string> heard;
   } playerNames, playlistNames;

@@ -239,13 +239,13 @@ TEST(TArrayTest, MoveLeavesTheSourceEmpty) {
 TEST(CurvePointArrayTest, InsertAtKeepsPointsInOrderAcrossGrowth) {
   CurvePointArray curve;
   for (int i = 0; i < 20; ++i)
-    curve.Append({i * 2.0, i * 0.5});
+    curve.Append({i * 2.0, static_cast<uint32_t>(i)});
   for (int i = 19; i >= 0; --i)
-    ASSERT_TRUE(curve.InsertAt(static_cast<uint32_t>(i) + 1, {i * 2.0 + 1, -1}));
+    ASSERT_TRUE(curve.InsertAt(static_cast<uint32_t>(i) + 1, {i * 2.0 + 1, 0xFFFFFFFFu}));
   ASSERT_EQ(curve.Count(), 40u);
   for (uint32_t i = 0; i < curve.Count(); ++i) {
     EXPECT_EQ(curve[i].position, static_cast<double>(i)) << i;
-    EXPECT_EQ(curve[i].value, i % 2 ? -1 : (i / 2) * 0.5) << i;
+    EXPECT_EQ(curve[i].value, i % 2 ? 0xFFFFFFFFu : i / 2) << i;
   }
 }
 

@@ -7,18 +7,18 @@
 
 namespace vk2 {
 
-std::ostream& operator<<(std::ostream& os, const Rect& r) {
+std::ostream& operator<<(std::ostream& os, const RectI& r) {
   return os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
 }
 
 namespace {
 
 struct PairCase {
-  Rect a;
-  Rect b;
-  Rect intersect;
-  Rect clip;
-  Rect united;
+  RectI a;
+  RectI b;
+  RectI intersect;
+  RectI clip;
+  RectI united;
 };
 
 TEST(RectTest, IntersectClipToAndUnion) {
@@ -39,7 +39,7 @@ TEST(RectTest, IntersectClipToAndUnion) {
   };
   for (const PairCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " with " << c.b);
-    Rect r = c.a;
+    RectI r = c.a;
     r.Intersect(c.b);
     EXPECT_EQ(r, c.intersect);
     r = c.a;
@@ -53,34 +53,52 @@ TEST(RectTest, IntersectClipToAndUnion) {
 }
 
 TEST(RectTest, MovesAndEdgeSums) {
-  Rect r{1, 2, 3, 4};
+  RectI r{1, 2, 3, 4};
   r.Offset(10, -20);
-  EXPECT_EQ(r, (Rect{11, -18, 13, -16}));
-  r += Rect{-1, -1, 1, 1};
-  EXPECT_EQ(r, (Rect{10, -19, 14, -15}));
-  EXPECT_EQ((r - Point{10, -19}), (Rect{0, 0, 4, 4}));
-  EXPECT_EQ(r, (Rect{10, -19, 14, -15}));  // operator- makes a copy
-  EXPECT_EQ((-Point{3, -4}), (Point{-3, 4}));
+  EXPECT_EQ(r, (RectI{11, -18, 13, -16}));
+  r += RectI{-1, -1, 1, 1};
+  EXPECT_EQ(r, (RectI{10, -19, 14, -15}));
+  EXPECT_EQ((r - PointI{10, -19}), (RectI{0, 0, 4, 4}));
+  EXPECT_EQ(r, (RectI{10, -19, 14, -15}));  // operator- makes a copy
+  EXPECT_EQ((-PointI{3, -4}), (PointI{-3, 4}));
   EXPECT_EQ(r.Width(), 4);
   EXPECT_EQ(r.Height(), 4);
 }
 
 TEST(RectTest, EdgeArithmeticWrapsInsteadOfOverflowing) {
-  Rect r{INT32_MAX - 1, 0, INT32_MAX, 1};
+  RectI r{INT32_MAX - 1, 0, INT32_MAX, 1};
   r.Offset(2, 0);
   EXPECT_EQ(r.left, INT32_MIN);
   EXPECT_EQ(r.right, INT32_MIN + 1);
-  EXPECT_EQ((-Point{INT32_MIN, 0}), (Point{INT32_MIN, 0}));
-  EXPECT_EQ((Rect{INT32_MIN, 0, INT32_MAX, 0}).Width(), -1);
+  EXPECT_EQ((-PointI{INT32_MIN, 0}), (PointI{INT32_MIN, 0}));
+  EXPECT_EQ((RectI{INT32_MIN, 0, INT32_MAX, 0}).Width(), -1);
 }
 
 TEST(DRectTest, FromRectAndCenter) {
-  const DRect d = DRect::FromRect(Rect{-3, 4, 8, 11});
-  EXPECT_EQ(d, (DRect{-3.0, 4.0, 8.0, 11.0}));
-  EXPECT_EQ(d.Center(), (DPoint{2.5, 7.5}));
+  const RectD d = RectD::FromRect(RectI{-3, 4, 8, 11});
+  EXPECT_EQ(d, (RectD{-3.0, 4.0, 8.0, 11.0}));
+  EXPECT_EQ(d.Center(), (PointD{2.5, 7.5}));
   EXPECT_EQ(d.Width(), 11.0);
-  const DRect big = DRect::FromRect(Rect{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
-  EXPECT_EQ(big.Center(), (DPoint{-0.5, -0.5}));
+  const RectD big = RectD::FromRect(RectI{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+  EXPECT_EQ(big.Center(), (PointD{-0.5, -0.5}));
+}
+
+TEST(RectTest, EdgesByIndexFollowLeftTopRightBottom) {
+  RectI r{1, 2, 3, 4};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(r.Edge(i), i + 1);
+  r.Edge(2) = 30;
+  EXPECT_EQ(r, (RectI{1, 2, 30, 4}));
+}
+
+// Each edge is its fraction of the parent's extent plus its offset.
+TEST(AnchoredRectTest, ResolvesAgainstTheParent) {
+  const RectD parent{100, 50, 300, 150};
+  const AnchoredRectI bottomStrip{{4, -20, -4, 0}, {0, 1, 1, 1}};
+  EXPECT_EQ(bottomStrip.Resolve(parent), (RectD{104, 130, 296, 150}));
+  const AnchoredRectD half{{0.5, 0, 0, 0}, {0.5, 0, 1, 0.5}};
+  EXPECT_EQ(half.Resolve(parent), (RectD{200.5, 50, 300, 100}));
+  EXPECT_EQ(AnchoredRectD{}.Resolve(parent), (RectD{100, 50, 100, 50}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// HandleHolder and StringProperty: the small ownership records.
+// HandleHolder: the small ownership record of a file descriptor.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "foundation/util/handle_holder.h"
-#include "foundation/util/string_property.h"
 
 namespace vk2 {
 namespace {
@@ -49,25 +48,6 @@ TEST(HandleHolderTest, CloseClosesOnceAndClears) {
     EXPECT_FALSE(IsOpenFd(q.fds[0]));
   }
   EXPECT_FALSE(IsOpenFd(q.fds[1]));
-}
-
-TEST(StringPropertyTest, ValueOnlyWhenSetOrDefaulted) {
-  StringProperty p;
-  EXPECT_FALSE(p.HasValue());
-  EXPECT_TRUE(p.GetValue().IsEmpty());
-  p.SetDefault(u"fallback");
-  EXPECT_FALSE(p.IsSet());
-  EXPECT_EQ(p.GetValue(), TString(u"fallback"));
-  p.Set(u"mine");
-  p.SetDefault(u"ignored once set");
-  EXPECT_TRUE(p.IsSet());
-  EXPECT_EQ(p.GetValue(), TString(u"mine"));
-  p.Set(TString());
-  EXPECT_TRUE(p.HasValue());
-  EXPECT_TRUE(p.GetValue().IsEmpty());
-  p.Clear();
-  EXPECT_FALSE(p.HasValue());
-  EXPECT_TRUE(p.GetValue().IsEmpty());
 }
 
 }  // namespace

@@ -309,9 +309,9 @@ TEST_F(WindowOpeningTest, WindowsOpenedThroughTheGuiMainObjectOpenInsideTheirPar
     const auto place = [&](MWindowElement* window, int32_t left) {
       PlacementRecord record;
       record.parent = shell.Get();
-      record.rect.offset[0] = left;
-      record.rect.offset[2] = left + 80;
-      record.rect.offset[3] = 90;
+      record.rect.offset.left = left;
+      record.rect.offset.right = left + 80;
+      record.rect.offset.bottom = 90;
       record.flags = kPlaceVisible | kPlaceEnabled;
       record.mode = kPlaceModeTop;
       window->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&record), nullptr, 0, 0);
@@ -418,8 +418,8 @@ TEST_F(WindowOpeningTest, TheTopMenuListsTheInterfacesAgainWhenTheyChange) {
     ASSERT_TRUE(menu);
     PlacementRecord top;
     top.parent = shell.Get();
-    top.rect.offset[3] = 22;
-    top.rect.alignment[2] = 1;
+    top.rect.offset.bottom = 22;
+    top.rect.alignment.right = 1;
     top.flags = kPlaceVisible | kPlaceEnabled;
     top.mode = kPlaceModeTop;
     static_cast<MWindowElement*>(menu.Get())
@@ -590,9 +590,9 @@ TEST_F(WindowOpeningTest, AChildElementIsPlacedAgainFromItsDefinition) {
     EXPECT_TRUE(manager_->CreateChildElement(&page, u"page", kGenericWindowClass, main.Get()));
   });
   ASSERT_TRUE(page);
-  AnchoredRect strip;
-  strip.offset[0] = -40;
-  strip.alignment[0] = strip.alignment[2] = strip.alignment[3] = 1.0;
+  AnchoredRectI strip;
+  strip.offset.left = -40;
+  strip.alignment.left = strip.alignment.right = strip.alignment.bottom = 1.0;
   RefPtr<MWindowElement> placed;
   OnGui([&] {
     // The class must be the one the definition gives; an unknown name places nothing.

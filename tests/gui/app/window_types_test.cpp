@@ -747,8 +747,8 @@ TEST_F(WindowTypesTest, TheTopMenuTakesItsImagesColoursAndFadesFromItsStyleBlock
     menu = RefPtr<MWindowElement>::Adopt(static_cast<MWindowElement*>(element));
     PlacementRecord top;
     top.parent = frame_.Get();
-    top.rect.offset[3] = 22;
-    top.rect.alignment[2] = 1;
+    top.rect.offset.bottom = 22;
+    top.rect.alignment.right = 1;
     top.flags = kPlaceVisible | kPlaceEnabled;
     top.mode = kPlaceModeTop;
     menu->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&top), nullptr, 0, 0);
@@ -851,8 +851,8 @@ TEST_F(WindowTypesTest, TheOnlineWindowDrawsTheBackgroundOfItsStyle) {
     online = RefPtr<MWindowElement>::Adopt(static_cast<MWindowElement*>(element));
     PlacementRecord fill;
     fill.parent = frame_.Get();
-    fill.rect.alignment[2] = 1;
-    fill.rect.alignment[3] = 1;
+    fill.rect.alignment.right = 1;
+    fill.rect.alignment.bottom = 1;
     fill.flags = kPlaceVisible | kPlaceEnabled;
     fill.mode = kPlaceModeTop;
     online->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&fill), nullptr, 0, 0);

@@ -15,10 +15,6 @@
 namespace vk2::test {
 namespace {
 
-std::string Narrow(const TString& text) {
-  return Utf8(text).c_str();
-}
-
 TString DefaultFor(const char16_t* key) {
   return TString(u"<").ConcatText(key).ConcatText(u">");
 }
@@ -50,7 +46,7 @@ class PackageDescriptionTest : public ::testing::Test {
   std::vector<std::string> Names(MXmlNode* description) {
     std::vector<std::string> names;
     for (const InterfaceRecord& record : ReadDescription(description, u"/p.zip", &DefaultFor))
-      names.push_back(Narrow(record.uniqueName));
+      names.push_back(Utf8(record.uniqueName));
     return names;
   }
 
@@ -94,23 +90,23 @@ TEST_F(PackageDescriptionTest, WhatIsWrittenReadsBackAsTheSameRecords) {
       ReadDescription(description.Get(), u"/p.zip", &DefaultFor);
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].identifier, 0u);
-  EXPECT_EQ(Narrow(read[0].path), "/elsewhere/p.zip");
-  EXPECT_EQ(Narrow(read[0].cosmeticName), "Cosmetic \"quoted\" & <marked>");
-  EXPECT_EQ(Narrow(read[0].url), "http://example.invalid/");
+  EXPECT_EQ(Utf8(read[0].path), "/elsewhere/p.zip");
+  EXPECT_EQ(Utf8(read[0].cosmeticName), "Cosmetic \"quoted\" & <marked>");
+  EXPECT_EQ(Utf8(read[0].url), "http://example.invalid/");
   EXPECT_EQ(read[0].mmlVersion, 4294967295u);
   ASSERT_EQ(read[0].frames.size(), 2u);
-  EXPECT_EQ(Narrow(read[0].frames[0].name), "mini");
-  EXPECT_EQ(Narrow(read[0].frames[1].name), "main");
-  EXPECT_EQ(Narrow(read[0].frames[1].window), "");  // kept as stored
+  EXPECT_EQ(Utf8(read[0].frames[0].name), "mini");
+  EXPECT_EQ(Utf8(read[0].frames[1].name), "main");
+  EXPECT_EQ(Utf8(read[0].frames[1].window), "");  // kept as stored
   ASSERT_EQ(read[0].remotes.size(), 1u);
-  EXPECT_EQ(Narrow(read[0].remotes[0].window), "remote_window");
+  EXPECT_EQ(Utf8(read[0].remotes[0].window), "remote_window");
   // Empty fields take the defaults; an empty path the package's.
-  EXPECT_EQ(Narrow(read[1].path), "/p.zip");
-  EXPECT_EQ(Narrow(read[1].author), "<default_skin/author>");
-  EXPECT_EQ(Narrow(read[1].urlTitle), "<default_skin/url_title>");
-  EXPECT_EQ(Narrow(read[1].url), "<default_skin/url>");
-  EXPECT_EQ(Narrow(read[1].cosmeticName), "<default_skin/cosmetic_name>");
-  EXPECT_EQ(Narrow(read[1].version), "<default_skin/version>");
+  EXPECT_EQ(Utf8(read[1].path), "/p.zip");
+  EXPECT_EQ(Utf8(read[1].author), "<default_skin/author>");
+  EXPECT_EQ(Utf8(read[1].urlTitle), "<default_skin/url_title>");
+  EXPECT_EQ(Utf8(read[1].url), "<default_skin/url>");
+  EXPECT_EQ(Utf8(read[1].cosmeticName), "<default_skin/cosmetic_name>");
+  EXPECT_EQ(Utf8(read[1].version), "<default_skin/version>");
   EXPECT_TRUE(read[1].frames.empty());
 }
 
@@ -139,7 +135,7 @@ TEST_F(PackageDescriptionTest, TheCountAndTheElementsPresentBothLimitTheInterfac
       Parse("<package interfacecount=\"1\"><interface author=\"x\"/></package>");
   const std::vector<InterfaceRecord> read = ReadDescription(missing.Get(), u"/p.zip", &DefaultFor);
   ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(Narrow(read[0].uniqueName), "<default_skin/unique_name>");
+  EXPECT_EQ(Utf8(read[0].uniqueName), "<default_skin/unique_name>");
 }
 
 TEST_F(PackageDescriptionTest, RemovalTakesTheFirstInterfaceOfThatNameAndClearingTakesAll) {
@@ -152,7 +148,7 @@ TEST_F(PackageDescriptionTest, RemovalTakesTheFirstInterfaceOfThatNameAndClearin
   const std::vector<InterfaceRecord> read =
       ReadDescription(description.Get(), u"/p.zip", &DefaultFor);
   ASSERT_EQ(read.size(), 2u);
-  EXPECT_EQ(Narrow(read[1].version), "2");
+  EXPECT_EQ(Utf8(read[1].version), "2");
   EXPECT_FALSE(RemoveDescribedInterface(description.Get(), u"NotDescribed01"));
   ClearDescription(description.Get());
   EXPECT_EQ(Text(), "<package path=\"/p.zip\"/>");

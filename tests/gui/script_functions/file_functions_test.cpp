@@ -71,12 +71,12 @@ class FileScriptTest : public GuiScriptTest {
     GuiScriptTest::SetUp();
     services_.openDialog = [] {
       MOpenFileDialog* dialog = nullptr;
-      CreateDialogObject(kIID_MOpenFileDialog, reinterpret_cast<void**>(&dialog));
+      brint::CreateDialogObject(kIID_MOpenFileDialog, reinterpret_cast<void**>(&dialog));
       return RefPtr<MOpenFileDialog>::Adopt(dialog);
     };
     services_.saveDialog = [] {
       MSaveFileDialog* dialog = nullptr;
-      CreateDialogObject(kIID_MSaveFileDialog, reinterpret_cast<void**>(&dialog));
+      brint::CreateDialogObject(kIID_MSaveFileDialog, reinterpret_cast<void**>(&dialog));
       return RefPtr<MSaveFileDialog>::Adopt(dialog);
     };
   }
@@ -129,13 +129,13 @@ TEST_F(FileScriptTest, AddFileQueuesOneFileWithTheOptionsTheArgumentsOverride) {
 TEST_F(FileScriptTest, OpenFilesOffersThePlayersTypesAndQueuesTheChosenFiles) {
   Section(u"velkora/player")->SetString(u"lastdirectory", u"/music");
   Section(u"velkora/player")->SetInt(u"lastfilter", 2);
-  FileDialogRequest seen;
+  brint::FileDialogRequest seen;
   bool hadStrip = false;
-  ScopedDialogAnswerers answer(
-      [&](const FileDialogRequest& request, MDialogStripHost* strip) {
+  brint::ScopedDialogAnswerers answer(
+      [&](const brint::FileDialogRequest& request, MDialogStripHost* strip) {
         seen = request;
         hadStrip = strip != nullptr;
-        return FileDialogResult{{u"/other/a.mp3", u"/other/b.ogg"}, 1};
+        return brint::FileDialogResult{{u"/other/a.mp3", u"/other/b.ogg"}, 1};
       },
       nullptr);
   EXPECT_EQ(Answer("return (:velkora.OpenFiles());"), "");
@@ -168,13 +168,13 @@ TEST_F(FileScriptTest, OpenFilesArgumentsOverrideTheStoredAppendAndPlayOptions) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.call) + (c.url ? " url" : ""));
-    ScopedDialogAnswerers answer(
-        [&](const FileDialogRequest&, MDialogStripHost* strip) {
+    brint::ScopedDialogAnswerers answer(
+        [&](const brint::FileDialogRequest&, MDialogStripHost* strip) {
           if (c.url) {
             strip->SetText(kUrlField, u"http://s");
-            static_cast<MemoryStripHost*>(strip)->Press(kUrlButton);
+            static_cast<brint::MemoryStripHost*>(strip)->Press(kUrlButton);
           }
-          return FileDialogResult{{u"/m/a.mp3"}, 0};
+          return brint::FileDialogResult{{u"/m/a.mp3"}, 0};
         },
         nullptr);
     EXPECT_EQ(Answer(c.call), "");
@@ -183,8 +183,9 @@ TEST_F(FileScriptTest, OpenFilesArgumentsOverrideTheStoredAppendAndPlayOptions) 
 }
 
 TEST_F(FileScriptTest, ACancelledOpenQueuesNothingAndSaysNothing) {
-  ScopedDialogAnswerers answer(
-      [](const FileDialogRequest&, MDialogStripHost*) { return FileDialogResult{}; }, nullptr);
+  brint::ScopedDialogAnswerers answer(
+      [](const brint::FileDialogRequest&, MDialogStripHost*) { return brint::FileDialogResult{}; },
+      nullptr);
   vk2::test::ScriptOutcome outcome = harness_.Run("return (:velkora.OpenFiles());");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.console, "");
@@ -212,14 +213,14 @@ TEST_F(FileScriptTest, TheUrlStripQueuesTheUrlAndKeepsAMostRecentFirstHistory) {
     for (uint32_t i = 0; i < c.before.size(); ++i)
       prefs->SetString(TString::Format(u"url_%u", i).c_str(), c.before[i]);
     std::vector<std::string> shown;
-    ScopedDialogAnswerers answer(
-        [&](const FileDialogRequest&, MDialogStripHost* strip) {
-          auto* memory = static_cast<MemoryStripHost*>(strip);
+    brint::ScopedDialogAnswerers answer(
+        [&](const brint::FileDialogRequest&, MDialogStripHost* strip) {
+          auto* memory = static_cast<brint::MemoryStripHost*>(strip);
           for (const TString& entry : memory->Find(kUrlField)->entries)
             shown.push_back(Utf8(entry).c_str());
           strip->SetText(kUrlField, c.typed);
           memory->Press(kUrlButton);
-          return FileDialogResult{{u"/ignored.mp3"}, 0};
+          return brint::FileDialogResult{{u"/ignored.mp3"}, 0};
         },
         nullptr);
     EXPECT_EQ(Answer("return (:velkora.OpenFiles());"), "");
@@ -262,9 +263,9 @@ TEST_F(FileScriptTest, TheUrlStripShowsTranslatedTextsSkipsEmptyEntriesAndCapsIt
   std::vector<std::string> texts;
   size_t shown = 0;
   std::string selected;
-  ScopedDialogAnswerers answer(
-      [&](const FileDialogRequest&, MDialogStripHost* strip) {
-        auto* memory = static_cast<MemoryStripHost*>(strip);
+  brint::ScopedDialogAnswerers answer(
+      [&](const brint::FileDialogRequest&, MDialogStripHost* strip) {
+        auto* memory = static_cast<brint::MemoryStripHost*>(strip);
         for (int32_t id : {kUrlLabel, kUrlButton, kUrlHint})
           texts.push_back(Utf8(memory->Find(id)->text).c_str());
         shown = memory->Find(kUrlField)->entries.size();
@@ -275,7 +276,7 @@ TEST_F(FileScriptTest, TheUrlStripShowsTranslatedTextsSkipsEmptyEntriesAndCapsIt
         EXPECT_FALSE(memory->Closed());
         strip->SetText(kUrlField, u"http://new");
         memory->Press(kUrlButton);
-        return FileDialogResult{};
+        return brint::FileDialogResult{};
       },
       nullptr);
   EXPECT_EQ(Answer("return (:velkora.OpenFiles());"), "");
@@ -298,14 +299,14 @@ TEST_F(FileScriptTest, TheUrlStripReadsADamagedCountOnlyAsFarAsItsEntriesGo) {
   prefs->SetString(u"url_1", u"http://a");
   prefs->SetString(u"url_3", u"http://beyond-a-gap");
   std::vector<std::string> shown;
-  ScopedDialogAnswerers answer(
-      [&](const FileDialogRequest&, MDialogStripHost* strip) {
-        auto* memory = static_cast<MemoryStripHost*>(strip);
+  brint::ScopedDialogAnswerers answer(
+      [&](const brint::FileDialogRequest&, MDialogStripHost* strip) {
+        auto* memory = static_cast<brint::MemoryStripHost*>(strip);
         for (const TString& entry : memory->Find(kUrlField)->entries)
           shown.push_back(Utf8(entry).c_str());
         strip->SetText(kUrlField, u"http://c");
         memory->Press(kUrlButton);
-        return FileDialogResult{};
+        return brint::FileDialogResult{};
       },
       nullptr);
   EXPECT_EQ(Answer("return (:velkora.OpenFiles());"), "");
@@ -326,11 +327,11 @@ TEST_F(FileScriptTest, LoadPlaylistFileReplacesOrAppendsThroughATemporaryPlaylis
   const std::string list =
       files.Write("list.m3u", {'b', '.', 'm', 'p', '3', '\n', 'c', '.', 'm', 'p', '3', '\n'});
   ASSERT_GE(core_->LoadIntoPlaylist(u"default", Utf16(files / "a.mp3")), 1);
-  FileDialogRequest seen;
-  ScopedDialogAnswerers answer(
-      [&](const FileDialogRequest& request, MDialogStripHost*) {
+  brint::FileDialogRequest seen;
+  brint::ScopedDialogAnswerers answer(
+      [&](const brint::FileDialogRequest& request, MDialogStripHost*) {
         seen = request;
-        return FileDialogResult{{Utf16(list)}, 2};
+        return brint::FileDialogResult{{Utf16(list)}, 2};
       },
       nullptr);
   EXPECT_EQ(Answer("return (:velkora.LoadPlaylistFile(\"playlists.default\", true));"), "");
@@ -358,9 +359,9 @@ TEST_F(FileScriptTest, LoadPlaylistFileLeavesThePlaylistOnCancelOrAFailedLoad) {
   ASSERT_GE(core_->LoadIntoPlaylist(u"default", Utf16(files / "a.mp3")), 1);
   std::vector<TString> answers = {TString(), Utf16(files / "missing.m3u")};
   for (const TString& path : answers) {
-    ScopedDialogAnswerers answer(
-        [&](const FileDialogRequest&, MDialogStripHost*) {
-          return path.IsEmpty() ? FileDialogResult{} : FileDialogResult{{path}, 0};
+    brint::ScopedDialogAnswerers answer(
+        [&](const brint::FileDialogRequest&, MDialogStripHost*) {
+          return path.IsEmpty() ? brint::FileDialogResult{} : brint::FileDialogResult{{path}, 0};
         },
         nullptr);
     vk2::test::ScriptOutcome outcome =
@@ -378,19 +379,19 @@ TEST_F(FileScriptTest, SavePlaylistFileOffersTheFormatsInOrderAndCompletesTheNam
   const vk2::test::TempFolder& files = harness_.Files();
   files.Write("a.mp3", {});
   ASSERT_GE(core_->LoadIntoPlaylist(u"default", Utf16(files / "a.mp3")), 1);
-  FileDialogRequest seen;
+  brint::FileDialogRequest seen;
   TString path = Utf16(files / "party");
   int32_t filter = 1;
-  ScopedDialogAnswerers answer(
-      [&](const FileDialogRequest& request, MDialogStripHost*) {
+  brint::ScopedDialogAnswerers answer(
+      [&](const brint::FileDialogRequest& request, MDialogStripHost*) {
         seen = request;
-        return FileDialogResult{{path}, filter};
+        return brint::FileDialogResult{{path}, filter};
       },
       nullptr);
   EXPECT_EQ(Answer("return (:velkora.SavePlaylistFile(\"playlists.default\"));"), "");
   EXPECT_TRUE(seen.save);
   std::vector<std::string> displays;
-  for (const FileFilter& f : seen.filters)
+  for (const brint::FileFilter& f : seen.filters)
     displays.push_back(Utf8(f.display).c_str());
   EXPECT_EQ(displays,
             (std::vector<std::string>{"M3U Playlist Files (*.m3u)", "PLS Playlist Files (*.pls)",

@@ -45,7 +45,7 @@ TEST(PathRoutines, DirectoryAndFileNameSplitOnBothSeparators) {
     SCOPED_TRACE(Utf8(TString(c.path)).c_str());
     EXPECT_STREQ(Utf8(PathDirectory(c.path)).c_str(), c.directory);
     EXPECT_STREQ(Utf8(PathFileName(c.path)).c_str(), c.name);
-    NarrowString narrow = Utf8(TString(c.path));
+    const std::string narrow = Utf8(c.path);
     EXPECT_STREQ(PathDirectoryNarrow(narrow.c_str()).c_str(), c.directory);
     EXPECT_STREQ(PathFileNameNarrow(narrow.c_str()).c_str(), c.name);
   }

@@ -34,7 +34,7 @@ class PlaylistListControlTest : public ::testing::Test {
     settings.clock = &clock_;
     playlist_ = PlaylistControl::Create(std::move(settings));
     void* made = nullptr;
-    EXPECT_EQ(ListViewPart::Create(nullptr, kIID_MPlaylistView, &made), 0);
+    EXPECT_EQ(brint::ListViewPart::Create(nullptr, kIID_MPlaylistView, &made), 0);
     view_ = RefPtr<MPlaylistView>::Adopt(static_cast<MPlaylistView*>(made));
     player_ = RefPtr<test::StatePlayer>(new test::StatePlayer);
   }

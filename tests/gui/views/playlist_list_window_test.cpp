@@ -14,8 +14,13 @@
 namespace vk2::gui::test {
 namespace {
 
+using brint::HostWindowObject;
+using brint::WindowPart;
+using brint::test::GuiTest;
+using brint::test::RecordingPart;
+
 int32_t MakeListView(const Guid& iid, MUnknown* outer, void** out) {
-  return ListViewPart::Create(outer, iid, out);
+  return brint::ListViewPart::Create(outer, iid, out);
 }
 
 constexpr uint32_t kRowColour = 0xFFCC0000;

@@ -65,7 +65,7 @@ class PlaylistMethodsTest : public ::testing::Test {
  protected:
   PlaylistMethodsTest() {
     void* made = nullptr;
-    EXPECT_EQ(ListViewPart::Create(nullptr, kIID_MPlaylistView, &made), 0);
+    EXPECT_EQ(brint::ListViewPart::Create(nullptr, kIID_MPlaylistView, &made), 0);
     view_ = RefPtr<MPlaylistView>::Adopt(static_cast<MPlaylistView*>(made));
     std::vector<RefPtr<Row>> rows;
     std::vector<MListViewRow*> raw;

@@ -20,7 +20,7 @@ class SolidImage final : public ComObject<SolidImage, SilentFace<MImageStyleDraw
                const VisualParameters&) override {
     ++draws;
     canvas->FillRect(
-        RectF{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)},
+        RectD{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)},
         colour_, 0xF, 256, false);
     return 1;
   }

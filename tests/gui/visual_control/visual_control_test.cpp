@@ -26,7 +26,7 @@ class RecordingWindow final : public MVisualGroupWindow {
   }
   uint32_t GetVisualId() override { return visual; }
   int32_t SendFilterMessage(const char16_t* message, int32_t argument) override {
-    messages.push_back(Narrow(TString(message)) + ":" + std::to_string(argument));
+    messages.push_back(Utf8(TString(message)) + ":" + std::to_string(argument));
     return kOk;
   }
   int32_t EnablePostEffect(const Guid& classId, MVisualPostEffect* effect) override {
@@ -46,14 +46,14 @@ class RecordingWindow final : public MVisualGroupWindow {
 class CountingListener final : public MVisualGroupListener {
  public:
   void OnGroupChange(const char16_t* group, int32_t added) override {
-    calls.push_back(Narrow(TString(group)) + (added ? "+" : "-"));
+    calls.push_back(Utf8(TString(group)) + (added ? "+" : "-"));
   }
   std::vector<std::string> calls;
 };
 
 // As scripts see factory ids: the text of the id without braces.
 std::string IdText(const Guid& id) {
-  const std::string text = Narrow(FormatGuidText(id));
+  const std::string text = Utf8(FormatGuidText(id));
   return text.substr(1, text.size() - 2);
 }
 const std::string kEffectId = IdText(kVisualHandlerClass);
@@ -103,7 +103,7 @@ class VisualControlTest : public ScriptTest {
   std::string StoredVisual(const char16_t* group) {
     TString name;
     Stored(group)->GetString(u"VisualName", &name);
-    return Narrow(name);
+    return Utf8(name);
   }
   size_t GroupCount() {
     std::vector<TString> names;
@@ -192,7 +192,7 @@ TEST_F(VisualControlTest, SteppingWrapsAroundAndFollowsEveryWindowOfTheGroup) {
   EXPECT_EQ(GroupCount(), 0u);
   TString name;
   f.ById(ids[2])->GetName(&name);
-  EXPECT_EQ(StoredVisual(u"main"), Narrow(name)) << "the last window out stores the group";
+  EXPECT_EQ(StoredVisual(u"main"), Utf8(name)) << "the last window out stores the group";
 
   // The group forms again around a new window with its stored visual.
   RecordingWindow c;
@@ -226,7 +226,7 @@ TEST_F(VisualControlTest, AGroupWithNoWindowIsChangedInTheStoreAndLeavesNoGroup)
   EXPECT_EQ(GroupCount(), 0u);
   TString name;
   f.ById(ids[1])->GetName(&name);
-  EXPECT_EQ(StoredVisual(u"idle"), Narrow(name));
+  EXPECT_EQ(StoredVisual(u"idle"), Utf8(name));
   EXPECT_EQ(Call("GroupIsPostEffectEnabled(\"idle\", \"" + kEffectId + "\")"), "true");
   EXPECT_EQ(GroupCount(), 0u);
 

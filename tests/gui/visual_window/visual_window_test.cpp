@@ -32,7 +32,7 @@ using gui::VisualWindowScriptTarget;
 constexpr Guid kUnknownEffect = MakeGuid("01234567-89AB-CDEF-0123-456789ABCDEF");
 
 std::string IdText(const Guid& id) {
-  const std::string text = Narrow(FormatGuidText(id));
+  const std::string text = Utf8(FormatGuidText(id));
   return text.substr(1, text.size() - 2);
 }
 
@@ -64,7 +64,7 @@ class VisualWindowTest : public ScriptTest {
     s.host = RefPtr<MVisualHost>(f.host.Get());
     s.control = [this] { return static_cast<MVisualControl*>(control.Get()); };
     s.findPlayer = [this](const TString& name) {
-      playersAsked.push_back(Narrow(name));
+      playersAsked.push_back(Utf8(name));
       return RefPtr<MPlayer>(f.player.Get());
     };
     s.createEffect = [this](const Guid& classId, int32_t* result) -> RefPtr<MVisualPostEffect> {
@@ -77,7 +77,7 @@ class VisualWindowTest : public ScriptTest {
       return RefPtr<MVisualPostEffect>(VisualPostEffect::Make().Get());
     };
     s.openSettings = [this](const TString& path) {
-      settingsOpened.push_back(Narrow(path));
+      settingsOpened.push_back(Utf8(path));
       RefPtr<MPreferenceStore> store = f.runtime.Registry().NewPreferences();
       store->OpenSection(path.c_str(), 1);
       return store;
@@ -351,7 +351,7 @@ TEST_F(VisualWindowTest, ClosingTheLastWindowOfAGroupKeepsItsVisualAndEffects) {
   ASSERT_EQ(stored->OpenSection(u"velkora/gui/visualcontrol/kept", 1), 0);
   TString name;
   ASSERT_GE(stored->GetString(u"VisualName", &name), 0);
-  EXPECT_EQ(Narrow(name), "Probe");
+  EXPECT_EQ(Utf8(name), "Probe");
 
   // The group forms again around a new window with what it had.
   VisualDisplay& again = NewDisplay(u"kept");

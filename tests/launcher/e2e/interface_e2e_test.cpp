@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/util/rect.h"
 #include "tests/core/e2e/tone_runs.h"
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/support/files.h"
@@ -22,15 +23,11 @@ constexpr int kTransportSongSeconds = 30;
 constexpr uint32_t kWindowColour = 0x16181D;
 constexpr uint32_t kAccentColour = 0x3FA7F5;
 
-struct Point {
-  int32_t x, y;
-};
-
 struct InterfaceCase {
   const char* name;
   const char* uniqueName;
-  int32_t width, height;    // the main window's default size
-  Point play, pause, stop;  // button centres in the main window
+  int32_t width, height;     // the main window's default size
+  PointI play, pause, stop;  // button centres in the main window
 };
 
 class InterfaceE2eTest : public PlayerE2eTest,

@@ -59,7 +59,7 @@ TEST_F(CheckBoxControlTest, TheMoodPlacesTheCheckAndTheCaption) {
       {u"c3", {0, 0, 0, 0}, {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(TString(c.name)));
+    SCOPED_TRACE(Utf8(TString(c.name)));
     markup::CheckBoxControl* box = Box(c.name);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->CheckRect(SizeI{100, 20}), c.check);
@@ -73,7 +73,7 @@ TEST_F(CheckBoxControlTest, ItTogglesWithHoverOnByDefaultAndShowsTheMoodStyles) 
   EXPECT_EQ(RunOn(u"c2", "GetHover();"), "0");
   TString className;
   ScriptOf(Find(u"c1"))->GetClassName(&className);
-  EXPECT_EQ(Narrow(className), "MML_Window->MML_DlgCheckbox");
+  EXPECT_EQ(Utf8(className), "MML_Window->MML_DlgCheckbox");
   // A check box answers MButton as a button does.
   EXPECT_NE(QueryBorrowed<MButton>(Find(u"c1"), kIID_MButton), nullptr);
 

@@ -12,8 +12,8 @@ void ControlFixture::Open(const std::string& children, int32_t width, int32_t he
 
 void ControlFixture::Wheel(int32_t x, int32_t y, int32_t steps) {
   backend_->MoveTo(HostId(), x, y);
-  gui::BackendEvent event;
-  event.type = gui::BackendEvent::Type::kWheel;
+  brint::BackendEvent event;
+  event.type = brint::BackendEvent::Type::kWheel;
   event.window = HostId();
   event.x = x;
   event.y = y;

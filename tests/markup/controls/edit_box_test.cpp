@@ -34,7 +34,7 @@ class EditBoxTest : public ControlFixture {
   // The presented pixels of main-window rows top to bottom - 1, columns 10 to 110.
   std::vector<uint32_t> Band(int32_t top, int32_t bottom) {
     Step(20);
-    const gui::HeadlessWindow w = backend_->Window(HostId());
+    const brint::HeadlessWindow w = backend_->Window(HostId());
     std::vector<uint32_t> band;
     for (int32_t y = top; y < bottom; ++y) {
       for (int32_t x = 10; x < 110; ++x)

@@ -57,9 +57,9 @@ class ScrollBarControlTest : public ControlTest {
   void Place(MScrollBar* bar) {
     PlacementRecord record;
     record.parent = main_.Get();
-    record.rect.offset[0] = 80;
-    record.rect.offset[2] = 90;
-    record.rect.offset[3] = 100;
+    record.rect.offset.left = 80;
+    record.rect.offset.right = 90;
+    record.rect.offset.bottom = 100;
     record.flags = kPlaceVisible | kPlaceEnabled;
     record.mode = kPlaceModeTop;
     ASSERT_EQ(

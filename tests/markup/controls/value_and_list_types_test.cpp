@@ -82,7 +82,7 @@ TEST_F(ValueAndListTypesTest, FacesReachTheirParts) {
   EXPECT_EQ(edit->SetText(u"hello"), kOk);
   TString text;
   EXPECT_EQ(edit->GetText(&text), kOk);
-  EXPECT_EQ(Narrow(text), "hello");
+  EXPECT_EQ(Utf8(text), "hello");
   // Without a font nobody can measure: the caret stays where it is.
   const PointI point{3, 3};
   EXPECT_EQ(edit->CaretIndexAt(&point), -1);

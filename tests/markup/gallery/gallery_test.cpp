@@ -67,12 +67,12 @@ class GalleryTest : public MarkupWindowTest, public ::testing::WithParamInterfac
     TString message;
     duv_.result =
         duv_.loader->LoadFromPackage(duv_.package.Get(), "index.mml", &context, &message, nullptr);
-    duv_.error = Narrow(message);
+    duv_.error = Utf8(message);
   }
 
   // What the window shows: the presented pixels, cleared outside the window's shape.
   std::vector<uint32_t> Shown(MWindowElement* window, int32_t* width, int32_t* height) {
-    gui::HeadlessWindow w = BackendWindowOf(window);
+    brint::HeadlessWindow w = BackendWindowOf(window);
     *width = w.presentedWidth;
     *height = w.presentedHeight;
     if (w.shaped && w.shape.size() == w.pixels.size()) {

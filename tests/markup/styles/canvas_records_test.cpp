@@ -24,14 +24,14 @@ class RecordingCanvas final : public ComObject<RecordingCanvas, SilentFace<MCanv
 
   int32_t GetTarget(SurfaceView*) override { return kErrNotFound; }
   bool IsDithering() override { return dithering_; }
-  int32_t FillRect(const RectF&, uint32_t, uint64_t, int32_t, bool) override { return 0; }
-  int32_t FrameRect(const RectF&, double, double, uint32_t, uint64_t, int32_t, bool) override {
+  int32_t FillRect(const RectD&, uint32_t, uint64_t, int32_t, bool) override { return 0; }
+  int32_t FrameRect(const RectD&, double, double, uint32_t, uint64_t, int32_t, bool) override {
     return 0;
   }
-  int32_t FillRoundRect(const RectF&, double, double, uint32_t, uint64_t, int32_t, bool) override {
+  int32_t FillRoundRect(const RectD&, double, double, uint32_t, uint64_t, int32_t, bool) override {
     return 0;
   }
-  int32_t FrameRoundRect(const RectF&, double, double, double, uint32_t, uint64_t, int32_t,
+  int32_t FrameRoundRect(const RectD&, double, double, double, uint32_t, uint64_t, int32_t,
                          bool) override {
     return 0;
   }

@@ -20,7 +20,7 @@ class ImageStyleTest : public ::testing::Test {
                  AnimationParams params = {}) {
     StyleDocument doc(body);
     RefPtr<ImageStyleGroup> style = doc.Style(name);
-    EXPECT_TRUE(style) << Narrow(TString(name));
+    EXPECT_TRUE(style) << Utf8(TString(name));
     if (!style) return false;
     return style->Draw(RectI{0, 0, canvas->width(), canvas->height()}, canvas->get(), states,
                        params, blend);
@@ -153,9 +153,9 @@ TEST_F(ImageStyleTest, OpacityIsClampedAndFollowsTheBlendValueAndSources) {
   };
   for (const auto& c : cases) {
     RefPtr<ImageStyleGroup> style = doc.Style(c.style);
-    ASSERT_TRUE(style && style->Primitives().size() == 1) << Narrow(TString(c.style));
+    ASSERT_TRUE(style && style->Primitives().size() == 1) << Utf8(TString(c.style));
     EXPECT_EQ(style->Primitives()[0]->DrawOpacity(c.blend, params), c.opacity)
-        << Narrow(TString(c.style)) << " at " << c.blend;
+        << Utf8(TString(c.style)) << " at " << c.blend;
   }
   EXPECT_EQ(doc.Style(u"over")->Primitives()[0]->Opacity(), 1.0);
   EXPECT_EQ(doc.Style(u"under")->Primitives()[0]->Opacity(), 0.0);
@@ -228,7 +228,7 @@ TEST_F(ImageStyleTest, LanguageListsChooseChildren) {
     StyleDocument doc(body, {}, c.language);
     RefPtr<ImageStyleGroup> style = doc.Style(u"s");
     ASSERT_TRUE(style);
-    EXPECT_EQ(style->Primitives().size(), c.primitives) << Narrow(TString(c.language));
+    EXPECT_EQ(style->Primitives().size(), c.primitives) << Utf8(TString(c.language));
   }
 }
 
@@ -303,7 +303,7 @@ TEST_F(ImageStyleTest, UnnamedTransparentAndUnknownChildren) {
   scope.language = u"english";
   RefPtr<ImageStyleGroup> style = markup::LoadImageStyle(scope, element);
   ASSERT_TRUE(style);
-  EXPECT_EQ(Narrow(style->GetName()), "_unnamed_");
+  EXPECT_EQ(Utf8(style->GetName()), "_unnamed_");
   EXPECT_TRUE(style->IsTransparent());
   EXPECT_EQ(style->Primitives().size(), 2u);
   EXPECT_FALSE(markup::LoadImageStyle(scope, Element()));

@@ -72,7 +72,7 @@ StyleDocument::StyleDocument(const std::string& body, std::map<std::string, std:
   TString error;
   duv.result =
       duv.loader->LoadFromPackage(duv.package.Get(), "index.mml", &context, &error, nullptr);
-  duv.error = Narrow(error);
+  duv.error = Utf8(error);
   definition = duv.Definition();
 }
 

@@ -23,7 +23,7 @@ LoadedDuv LoadDuv(const std::string& text, const char16_t* language, MInterfaceD
   TString error;
   loaded.result =
       loaded.loader->LoadFromPackage(loaded.package.Get(), "index.mml", &context, &error, parent);
-  loaded.error = Narrow(error);
+  loaded.error = Utf8(error);
   return loaded;
 }
 

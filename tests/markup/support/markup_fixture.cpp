@@ -32,7 +32,7 @@ RefPtr<MImageStyleService> MakeStyles() {
 
 void Capture(int32_t, const TString& text) {
   std::lock_guard lock(gConsoleMutex);
-  gConsole += Narrow(text);
+  gConsole += Utf8(text);
 }
 
 TString NoErrorText(int32_t) {

@@ -30,8 +30,4 @@ markup::Element LoadElement(const std::string& text);
 // The first element with that tag anywhere in the document.
 markup::Element FindTag(const markup::Element& root, const char16_t* tag);
 
-inline std::string Narrow(const TString& text) {
-  return Utf8(text).c_str();
-}
-
 }  // namespace vk2::test

@@ -114,9 +114,9 @@ TEST_F(MarkupWindowTest, AWindowPaintsItsBackgroundAndHalfWhenDisabled) {
   MHostWindow* host = nullptr;
   window->GetValue(kValueHost, &host, sizeof host);
   ASSERT_NE(host, nullptr);
-  auto* object = static_cast<gui::HostWindowObject*>(host);
+  auto* object = static_cast<brint::HostWindowObject*>(host);
   const auto pixel = [&] {
-    const gui::HeadlessWindow w = backend_->Window(object->BackendWindow());
+    const brint::HeadlessWindow w = backend_->Window(object->BackendWindow());
     return w.pixels.empty() ? 0u : w.pixels[static_cast<size_t>(5) * w.presentedWidth + 5];
   };
   EXPECT_EQ(pixel(), kGreen);

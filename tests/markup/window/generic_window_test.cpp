@@ -42,7 +42,7 @@ class HintListener final : public ComObject<HintListener, Face<MListenerList, kI
     RefPtr<MScriptObject> tops;
     QueryBorrowed<MScriptObject>(window_, kIID_MScriptObject)
         ->FindMember(TString(u"tops"), tops.Put(), false);
-    shown.push_back(Narrow(text) + (now ? " now" : "") + " after " +
+    shown.push_back(Utf8(text) + (now ? " now" : "") + " after " +
                     (tops ? ScriptValueText(tops.Get()) : std::string("none")));
     return 0;
   }

@@ -21,7 +21,7 @@ class LibraryStylesTest : public MarkupWindowTest {
   ~LibraryStylesTest() override { markup::InstallStyleReaders(before_); }
 
   uint32_t PixelAt(MWindowElement* window, size_t x, size_t y) {
-    const gui::HeadlessWindow w = BackendWindowOf(window);
+    const brint::HeadlessWindow w = BackendWindowOf(window);
     return w.pixels.empty() ? 0u : w.pixels[y * w.presentedWidth + x];
   }
 

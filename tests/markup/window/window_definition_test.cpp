@@ -62,12 +62,12 @@ TEST_F(WindowDefinitionTest, ReadsPlacementFlagsSizesLimitsScriptsAndHint) {
   ASSERT_EQ(w->GetScriptCount(), 2);  // the unnamed script is not a handler
   TString text, name;
   EXPECT_EQ(w->GetScript(1, &text, &name), 0);
-  EXPECT_EQ(Narrow(name), "OnInit");
-  EXPECT_EQ(Narrow(text), "b = 2;");
+  EXPECT_EQ(Utf8(name), "OnInit");
+  EXPECT_EQ(Utf8(text), "b = 2;");
   EXPECT_NE(w->GetScript(2, &text, &name), 0);
   TString hint;
   w->GetHint(&hint);
-  EXPECT_EQ(Narrow(hint), "Hint!");
+  EXPECT_EQ(Utf8(hint), "Hint!");
 }
 
 TEST_F(WindowDefinitionTest, UnknownTypesAreReportedAndMissingShapesKeepTheWindow) {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint64_t kNormalBlend = 0x1000001000Full | kBlendOpacity;
 
-gui::GuiLoop* gLoop = nullptr;
+brint::GuiLoop* gLoop = nullptr;
 std::mutex gConsoleMutex;
 std::string gScriptConsole;
 
@@ -27,7 +27,7 @@ class RecordingConsole final : public ScriptConsole {
  public:
   void Write(int32_t, const TString& text) override {
     std::lock_guard lock(gConsoleMutex);
-    gScriptConsole += Narrow(text);
+    gScriptConsole += Utf8(text);
   }
   void SetDiskLogging(bool) override {}
 };
@@ -41,7 +41,7 @@ class FillStyle final : public ComObject<FillStyle, SilentFace<MImageStyleDrawin
                const VisualParameters&) override {
     if (!(stateMask & states_) || opacity <= 0.0) return 0;
     const int32_t right = leftHalf_ ? rect.left + rect.Width() / 2 : rect.right;
-    const RectF area{static_cast<double>(rect.left), static_cast<double>(rect.top),
+    const RectD area{static_cast<double>(rect.left), static_cast<double>(rect.top),
                      static_cast<double>(right), static_cast<double>(rect.bottom)};
     canvas->FillRect(area, color_, kNormalBlend, static_cast<int32_t>(opacity * 256.0), false);
     return 1;
@@ -72,13 +72,13 @@ int32_t CreateInProcess(const Guid& classId, const Guid& iid, void** out, MUnkno
   if (gServed && classId == gServedClass) return gServed->QueryInterface(iid, out, 1, 0);
   if (classId == kRuntimeRootClass && iid == kIID_MBaseObject)
     return oru::BaseObject::Create(outer, out);
-  if (classId == kBrintClass) return gui::CreateBrintObject(iid, out, outer);
+  if (classId == kBrintClass) return brint::CreateBrintObject(iid, out, outer);
   return kErrNoInterface;
 }
 
 int32_t CreateHostInProcess(MHostWindow** out) {
-  RefPtr<gui::HostWindowObject> host;
-  const int32_t r = gui::HostWindowObject::Create(gLoop, &host);
+  RefPtr<brint::HostWindowObject> host;
+  const int32_t r = brint::HostWindowObject::Create(gLoop, &host);
   if (r == 0) *out = host.Detach();
   return r;
 }
@@ -116,13 +116,13 @@ std::string ScriptValueText(MScriptObject* value) {
   if (!value) return "<null>";
   ScriptDataObject* data = ScriptDataObject::From(value);
   if (!data) return "<object>";
-  if (data->Count() == 0) return Narrow(data->Text());
+  if (data->Count() == 0) return Utf8(data->Text());
   std::string out = "{";
   for (uint32_t i = 0; i < data->Count(); ++i) {
     if (i) out += ", ";
     TString name;
     data->MemberAt(i)->GetName(&name);
-    if (!name.IsEmpty()) out += Narrow(name) + ": ";
+    if (!name.IsEmpty()) out += Utf8(name) + ": ";
     out += ScriptValueText(data->MemberAt(i));
   }
   return out + "}";
@@ -136,9 +136,9 @@ MarkupWindowTest::MarkupWindowTest() {
   ScriptModule::Configure(config);
   ScriptModule::Engine();
 
-  auto backend = std::make_unique<gui::HeadlessBackend>();
+  auto backend = std::make_unique<brint::HeadlessBackend>();
   backend_ = backend.get();
-  loop_ = std::make_unique<gui::GuiLoop>(std::move(backend));
+  loop_ = std::make_unique<brint::GuiLoop>(std::move(backend));
   gLoop = loop_.get();
 
   markup::MarkupServices services = markup::CurrentMarkupServices();
@@ -153,7 +153,7 @@ MarkupWindowTest::MarkupWindowTest() {
 }
 
 MarkupWindowTest::~MarkupWindowTest() {
-  for (gui::HostWindowObject* host : std::vector<gui::HostWindowObject*>(loop_->Hosts()))
+  for (brint::HostWindowObject* host : std::vector<brint::HostWindowObject*>(loop_->Hosts()))
     host->Close();
   loop_->RunPending();
   duv_ = LoadedDuv();
@@ -207,12 +207,12 @@ std::string MarkupWindowTest::Member(MWindowElement* window, const char16_t* nam
 uint32_t MarkupWindowTest::BackendIdOf(MWindowElement* window) {
   MHostWindow* host = nullptr;
   window->GetValue(kValueHost, &host, sizeof host);
-  return host ? static_cast<gui::HostWindowObject*>(host)->BackendWindow() : 0;
+  return host ? static_cast<brint::HostWindowObject*>(host)->BackendWindow() : 0;
 }
 
-gui::HeadlessWindow MarkupWindowTest::BackendWindowOf(MWindowElement* window) {
+brint::HeadlessWindow MarkupWindowTest::BackendWindowOf(MWindowElement* window) {
   const uint32_t id = BackendIdOf(window);
-  return id ? backend_->Window(id) : gui::HeadlessWindow{};
+  return id ? backend_->Window(id) : brint::HeadlessWindow{};
 }
 
 void MarkupWindowTest::Step(uint64_t ms) {

@@ -53,7 +53,7 @@ class MarkupWindowTest : public ::testing::Test {
   // The headless backend's id of the window's host; 0 when it has none.
   static uint32_t BackendIdOf(MWindowElement* window);
   // What the headless backend holds for the window's host; empty when it has none.
-  gui::HeadlessWindow BackendWindowOf(MWindowElement* window);
+  brint::HeadlessWindow BackendWindowOf(MWindowElement* window);
   // Steps the fake clock and runs one loop turn.
   void Step(uint64_t ms);
   void Turn() { loop_->RunPending(); }
@@ -63,8 +63,8 @@ class MarkupWindowTest : public ::testing::Test {
   InProcessMarkup markup_;
   FakeClock clock_{1000};
   ScopedClock scopedClock_{clock_};
-  gui::HeadlessBackend* backend_ = nullptr;
-  std::unique_ptr<gui::GuiLoop> loop_;
+  brint::HeadlessBackend* backend_ = nullptr;
+  std::unique_ptr<brint::GuiLoop> loop_;
   LoadedDuv duv_;
 
  private:

@@ -31,7 +31,7 @@ class WindowHostMethodsTest : public MarkupWindowTest {
   }
   std::string Main(const std::string& script) { return Run(main_.Get(), script); }
   std::string View(const std::string& script) { return Run(view_.Get(), script); }
-  gui::HeadlessWindow BackendWindow() { return BackendWindowOf(main_.Get()); }
+  brint::HeadlessWindow BackendWindow() { return BackendWindowOf(main_.Get()); }
 
   RefPtr<MWindowElement> main_;
   RefPtr<MWindowElement> view_;
@@ -124,7 +124,7 @@ TEST_F(MarkupWindowTest, DefinitionDockPointsAreInstalledAndDockWindows) {
   Step(20);
 
   // Installed on the GUI part from the last point of each kind to the first.
-  gui::WindowPart* part = gui::WindowPart::FromElement(pad.Get());
+  brint::WindowPart* part = brint::WindowPart::FromElement(pad.Get());
   ASSERT_NE(part, nullptr);
   ASSERT_EQ(part->DockPoints().size(), 2u);
   DockPointRecord record;
@@ -136,7 +136,7 @@ TEST_F(MarkupWindowTest, DefinitionDockPointsAreInstalledAndDockWindows) {
   ASSERT_EQ(part->DockPoints()[1].first->GetRecord(&record), 0);
   EXPECT_EQ(std::u16string(record.name), u"left");
   EXPECT_FALSE(part->DockPoints()[1].second);
-  gui::WindowPart* barPart = gui::WindowPart::FromElement(bar.Get());
+  brint::WindowPart* barPart = brint::WindowPart::FromElement(bar.Get());
   ASSERT_NE(barPart, nullptr);
   ASSERT_EQ(barPart->DockPoints().size(), 1u);
   EXPECT_TRUE(barPart->DockPoints()[0].second) << "a master point";
@@ -145,7 +145,7 @@ TEST_F(MarkupWindowTest, DefinitionDockPointsAreInstalledAndDockWindows) {
   MHostWindow* host = nullptr;
   pad->GetValue(kValueHost, &host, sizeof host);
   ASSERT_NE(host, nullptr);
-  const uint32_t w = static_cast<gui::HostWindowObject*>(host)->BackendWindow();
+  const uint32_t w = static_cast<brint::HostWindowObject*>(host)->BackendWindow();
   backend_->Press(w, 5, 5);
   Turn();
   backend_->MoveTo(w, 106 + 5 - 300, 4 + 5);
@@ -235,7 +235,7 @@ TEST_F(MarkupWindowTest, SyntheticInputFiresTheWindowEventsInOrder) {
   MHostWindow* host = nullptr;
   pad->GetValue(kValueHost, &host, sizeof host);
   ASSERT_NE(host, nullptr);
-  const uint32_t w = static_cast<gui::HostWindowObject*>(host)->BackendWindow();
+  const uint32_t w = static_cast<brint::HostWindowObject*>(host)->BackendWindow();
 
   backend_->MoveTo(w, 12, 14);
   Turn();

@@ -86,7 +86,7 @@ TEST_F(WindowThreadsTest, AMethodWaitingAsTheProgramEndsIsAnsweredAndLetGo) {
   while (loop_->PendingPosts() == 0 && std::chrono::steady_clock::now() < limit)
     std::this_thread::yield();
   EXPECT_EQ(loop_->PendingPosts(), 1u);
-  for (gui::HostWindowObject* host : std::vector<gui::HostWindowObject*>(loop_->Hosts()))
+  for (brint::HostWindowObject* host : std::vector<brint::HostWindowObject*>(loop_->Hosts()))
     host->Close();
   loop_->Stop();
   other.join();

@@ -21,7 +21,7 @@
 #include "platform/environment.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 class AppTest : public ::testing::Test {
@@ -286,4 +286,4 @@ TEST(BrintClassTest, MakesWindowPartsAggregatedAndTheServices) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -9,7 +9,7 @@
 
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 constexpr uint32_t kGrey = 0xFF404040;
@@ -100,4 +100,4 @@ TEST_F(CompositionTest, DumpWritesThePresentedPixels) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -5,7 +5,7 @@
 #include "oru/gui/window/dock_point_object.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 class DockingTest : public GuiTest {
@@ -95,4 +95,4 @@ TEST_F(DockingTest, HidingTheMasterUndocksItsSlaves) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

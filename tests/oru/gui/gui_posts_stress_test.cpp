@@ -11,7 +11,7 @@
 #include "platform/environment.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 constexpr int kThreads = 4;
@@ -120,4 +120,4 @@ TEST(GuiPostsStressTest, PostsFromManyThreadsWhileTheLoopPaints) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

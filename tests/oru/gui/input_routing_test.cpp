@@ -4,7 +4,7 @@
 
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 class InputRoutingTest : public GuiTest {
@@ -139,4 +139,4 @@ TEST_F(InputRoutingTest, ShapedHostMissesOutsideItsRegion) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -3,7 +3,7 @@
 
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 class MoveLoopTest : public GuiTest {
@@ -155,4 +155,4 @@ TEST_F(MoveLoopTest, StartDragCommandRunsTheLoopUntilRelease) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -7,7 +7,7 @@
 
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 class WindowCommandsTest : public GuiTest {
@@ -217,11 +217,11 @@ TEST_F(WindowCommandsTest, PlacementAnchorsToTheParentAndFollowsItsSize) {
   RefPtr<RecordingPart> placed = RecordingPart::Make();
   PlacementRecord record;
   record.parent = root_->Self();
-  record.rect.offset[0] = 10;
-  record.rect.offset[2] = -10;
-  record.rect.alignment[2] = 1.0;
-  record.rect.alignment[1] = 0.5;
-  record.rect.alignment[3] = 1.0;
+  record.rect.offset.left = 10;
+  record.rect.offset.right = -10;
+  record.rect.alignment.right = 1.0;
+  record.rect.alignment.top = 0.5;
+  record.rect.alignment.bottom = 1.0;
   record.flags = kPlaceVisible;
   record.mode = kPlaceModeChild;
   record.name = u"strip";
@@ -272,4 +272,4 @@ TEST_F(WindowCommandsTest, InitFollowsCreatedOnTheNextTurn) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -176,7 +176,7 @@ TEST_F(FullscreenXvfbTest, AloneItOwnsSdlAndEndsOnEsc) {
 TEST_F(FullscreenXvfbTest, BesideTheGuiLayerItsWindowLivesOnTheLoopThread) {
   // The GUI layer runs SDL on its loop thread, as in the program.
   ASSERT_TRUE(SetEnv("VK2_GUI_BACKEND", "sdl"));
-  gui::AppObject& app = gui::AppObject::Instance();
+  brint::AppObject& app = brint::AppObject::Instance();
   ASSERT_EQ(app.Launch(0, nullptr, nullptr, 0), 0);
   RefPtr<MOmbrixApp> loop(static_cast<MOmbrixApp*>(&app));
   std::vector<FullscreenDevice> devices;

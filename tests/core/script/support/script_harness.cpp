@@ -12,11 +12,6 @@
 namespace vk2::test {
 namespace {
 
-std::string Narrow(const TString& text) {
-  NarrowString narrow = Utf8(text);
-  return std::string(narrow.c_str(), narrow.Length());
-}
-
 ScriptDataEntity* DataOf(MScriptObject* object) {
   return object
              ? static_cast<ScriptDataEntity*>(object->InternalQueryInterface(kIID_ScriptDataEntity))
@@ -37,12 +32,12 @@ std::string ScriptValueText(MScriptObject* value) {
   if (!data) {
     TString uid;
     value->GetUid(&uid);
-    return Narrow(uid);
+    return Utf8(uid);
   }
   if (!data->IsArray()) {
     TString text;
     data->GetValue(&text);
-    return Narrow(text);
+    return Utf8(text);
   }
   std::string out = "{";
   for (uint32_t i = 0; i < data->ArraySize(); ++i) {
@@ -50,7 +45,7 @@ std::string ScriptValueText(MScriptObject* value) {
     MScriptObject* member = data->GetAt(i);
     TString name;
     if (member) member->GetName(&name);
-    if (!name.IsEmpty()) out += Narrow(name) + ": ";
+    if (!name.IsEmpty()) out += Utf8(name) + ": ";
     out += ScriptValueText(member);
   }
   return out + "}";
@@ -132,7 +127,7 @@ bool ScriptHarness::AddTestFunction(const char16_t* name, ScriptHandler handler,
 bool ScriptHarness::Publish(const Guid& id, const char16_t* name) {
   RefPtr<MUnknown> object = CreateRuntimeObject<MUnknown>(kMediaCoreClass, id);
   if (!object) {
-    error_ = "the media core class gave no " + Narrow(TString(name));
+    error_ = "the media core class gave no " + Utf8(TString(name));
     return false;
   }
   const bool isContainer = id == kIID_PlaylistsScriptContainer || id == kIID_PlayersScriptContainer;
@@ -153,7 +148,7 @@ bool ScriptHarness::Publish(const Guid& id, const char16_t* name) {
   RefPtr<MScriptObject> script;
   object->QueryInterface(kIID_MScriptObject, script.PutVoid(), 1, 0);
   if (!script || !engine_->AddGlobal(script.Get(), nullptr)) {
-    error_ = "could not publish " + Narrow(TString(name));
+    error_ = "could not publish " + Utf8(TString(name));
     return false;
   }
   published_.push_back(object);
@@ -174,7 +169,7 @@ std::string ScriptHarness::ConsoleFrom(uint32_t first) {
     TString text;
     int32_t level = 0;
     if (console_->GetEntry(&text, i, &level) < 0) continue;
-    std::string line = Narrow(text);
+    std::string line = Utf8(text);
     if (line.empty() || line.back() != '\n') line += '\n';
     out += line;
   }

@@ -69,7 +69,7 @@ TEST(ClipRect, CombineModesAgainstAnEarlierRectangle) {
     SmallCanvas canvas(5, 1, kBlack);
     canvas->PushClipRect(RectI{0, 0, 3, 1}, kClipReplace, 1);
     canvas->PushClipRect(RectI{2, 0, 5, 1}, c.mode, 1);
-    canvas->FillRect(RectF{0, 0, 5, 1}, kRed, kCopy, 256, false);
+    canvas->FillRect(RectD{0, 0, 5, 1}, kRed, kCopy, 256, false);
     EXPECT_EQ(RedMap(canvas), c.map) << "mode " << c.mode;
   }
 }
@@ -78,10 +78,10 @@ TEST(ClipRect, PopRestoresAndVisibilityIsReported) {
   SmallCanvas canvas(4, 2, kBlack);
   EXPECT_EQ(canvas->PushClipRect(RectI{0, 0, 2, 2}, kClipIntersect, 1), 1);
   EXPECT_EQ(canvas->PushClipRect(RectI{3, 0, 4, 2}, kClipIntersect, 1), 0);
-  canvas->FillRect(RectF{0, 0, 4, 2}, kRed, kCopy, 256, false);
+  canvas->FillRect(RectD{0, 0, 4, 2}, kRed, kCopy, 256, false);
   EXPECT_EQ(canvas.Count(kRed), 0);
   EXPECT_EQ(canvas->PopClip(1), 1);
-  canvas->FillRect(RectF{0, 0, 4, 2}, kRed, kCopy, 256, false);
+  canvas->FillRect(RectD{0, 0, 4, 2}, kRed, kCopy, 256, false);
   EXPECT_EQ(RedMap(canvas), "##..\n##..\n");
   // More pops than pushes restore what there is.
   EXPECT_EQ(canvas->PopClip(5), 1);
@@ -94,14 +94,14 @@ TEST(ClipRect, WithoutPushTheClipChangesInPlace) {
   SmallCanvas canvas(4, 1, kBlack);
   canvas->PushClipRect(RectI{0, 0, 2, 1}, kClipIntersect, 0);
   EXPECT_EQ(canvas->PopClip(1), 0);
-  canvas->FillRect(RectF{0, 0, 4, 1}, kRed, kCopy, 256, false);
+  canvas->FillRect(RectD{0, 0, 4, 1}, kRed, kCopy, 256, false);
   EXPECT_EQ(RedMap(canvas), "##..\n");
 }
 
 TEST(ClipRect, UnknownModeIsRefused) {
   SmallCanvas canvas(2, 1, kBlack);
   EXPECT_LT(canvas->PushClipRect(RectI{0, 0, 1, 1}, 9, 1), 0);
-  canvas->FillRect(RectF{0, 0, 2, 1}, kRed, kCopy, 256, false);
+  canvas->FillRect(RectD{0, 0, 2, 1}, kRed, kCopy, 256, false);
   EXPECT_EQ(canvas.Count(kRed), 2);
 }
 
@@ -109,7 +109,7 @@ TEST(ClipMask, DrawingReachesOnlyTheMaskPixels) {
   TestMask mask({"#.#", ".#."});
   SmallCanvas canvas(5, 3, kBlack);
   EXPECT_EQ(canvas->ClipToMask(mask.view, 1, 1, kClipIntersect, 1), 1);
-  canvas->FillRect(RectF{0, 0, 5, 3}, kRed, kCopy, 256, false);
+  canvas->FillRect(RectD{0, 0, 5, 3}, kRed, kCopy, 256, false);
   EXPECT_EQ(RedMap(canvas), ".....\n.#.#.\n..#..\n");
   canvas->PopClip(1);
   // Antialiased and pixman-composed drawing respect the mask too.
@@ -131,7 +131,7 @@ TEST(ClipMask, CombineModesAgainstAnEarlierMask) {
     SmallCanvas canvas(5, 1, kBlack);
     canvas->ClipToMask(first.view, 1, 0, kClipReplace, 1);
     canvas->ClipToMask(second.view, 1, 0, c.mode, 1);
-    canvas->FillRect(RectF{0, 0, 5, 1}, kRed, kCopy, 256, false);
+    canvas->FillRect(RectD{0, 0, 5, 1}, kRed, kCopy, 256, false);
     EXPECT_EQ(RedMap(canvas), c.map) << "mode " << c.mode;
     // Popping both leaves the whole canvas.
     canvas->PopClip(2);
@@ -149,7 +149,7 @@ TEST(ClipMask, IntersectionStaysInsideAnEarlierRectangle) {
   RectI bounds;
   canvas->GetClipBounds(&bounds);
   EXPECT_EQ(bounds, (RectI{1, 1, 3, 3}));
-  canvas->FillRect(RectF{0, 0, 5, 3}, kRed, kCopy, 256, false);
+  canvas->FillRect(RectD{0, 0, 5, 3}, kRed, kCopy, 256, false);
   EXPECT_EQ(RedMap(canvas), ".....\n.##..\n.##..\n");
 }
 
@@ -158,10 +158,10 @@ TEST(ClipMask, CombinesWithARectangleClip) {
   SmallCanvas canvas(4, 1, kBlack);
   canvas->PushClipRect(RectI{0, 0, 2, 1}, kClipIntersect, 1);
   canvas->ClipToMask(mask.view, 0, 0, kClipXor, 1);
-  canvas->FillRect(RectF{0, 0, 4, 1}, kRed, kCopy, 256, false);
+  canvas->FillRect(RectD{0, 0, 4, 1}, kRed, kCopy, 256, false);
   EXPECT_EQ(RedMap(canvas), "..##\n");
   canvas->PopClip(2);
-  canvas->FillRect(RectF{0, 0, 1, 1}, 0xFF00FF00, kCopy, 256, false);
+  canvas->FillRect(RectD{0, 0, 1, 1}, 0xFF00FF00, kCopy, 256, false);
   EXPECT_EQ(canvas.At(0, 0), 0xFF00FF00u);
 }
 

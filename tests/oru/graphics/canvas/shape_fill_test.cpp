@@ -39,7 +39,7 @@ double RedArea(const SmallCanvas& c) {
 }
 
 struct RectCase {
-  RectF rect;
+  RectD rect;
   const char* map;
 };
 
@@ -61,7 +61,7 @@ TEST(FillRect, WithoutAntialiasingCoversPixelsWhoseCentresAreInside) {
 
 TEST(FillRect, AntialiasedEdgesCarryTheirCoveredFraction) {
   SmallCanvas canvas(4, 1, kBlack);
-  canvas->FillRect(RectF{0.5, 0, 2.25, 1}, kRed, kLayerNormal, 256, true);
+  canvas->FillRect(RectD{0.5, 0, 2.25, 1}, kRed, kLayerNormal, 256, true);
   EXPECT_TRUE(PixelNear(canvas.At(0, 0), 0xFF800000, 2));
   EXPECT_EQ(canvas.At(1, 0), kRed);
   EXPECT_TRUE(PixelNear(canvas.At(2, 0), 0xFF400000, 2));
@@ -70,15 +70,15 @@ TEST(FillRect, AntialiasedEdgesCarryTheirCoveredFraction) {
 
 TEST(FillRect, OpacityAndColourAlphaWeighTheLayer) {
   SmallCanvas canvas(2, 1, kBlack);
-  canvas->FillRect(RectF{0, 0, 1, 1}, 0x80FF0000, kLayerNormal, 256, false);
-  canvas->FillRect(RectF{1, 0, 2, 1}, kRed, kLayerNormal | kBlendOpacity, 64, false);
+  canvas->FillRect(RectD{0, 0, 1, 1}, 0x80FF0000, kLayerNormal, 256, false);
+  canvas->FillRect(RectD{1, 0, 2, 1}, kRed, kLayerNormal | kBlendOpacity, 64, false);
   EXPECT_TRUE(PixelNear(canvas.At(0, 0), 0xFF800000, 1));
   EXPECT_TRUE(PixelNear(canvas.At(1, 0), 0xFF3F0000, 1));
 }
 
 TEST(FrameRect, DrawsTheBorderInsideTheRectangle) {
   SmallCanvas canvas(6, 5, kBlack);
-  canvas->FrameRect(RectF{0, 0, 6, 5}, 2, 1, kRed, kCopy, 256, false);
+  canvas->FrameRect(RectD{0, 0, 6, 5}, 2, 1, kRed, kCopy, 256, false);
   EXPECT_EQ(RedMap(canvas),
             "######\n"
             "##..##\n"
@@ -89,7 +89,7 @@ TEST(FrameRect, DrawsTheBorderInsideTheRectangle) {
 
 TEST(FrameRect, ThickerThanHalfFillsTheWhole) {
   SmallCanvas canvas(4, 4, kBlack);
-  canvas->FrameRect(RectF{0, 0, 4, 4}, 2, 2, kRed, kCopy, 256, false);
+  canvas->FrameRect(RectD{0, 0, 4, 4}, 2, 2, kRed, kCopy, 256, false);
   EXPECT_EQ(canvas.Count(kRed), 16);
 }
 
@@ -125,7 +125,7 @@ TEST(Ellipse, OutlineIsARingCentredOnTheRadius) {
 
 TEST(RoundRect, CornersAreCutAndSidesAreFull) {
   SmallCanvas canvas(20, 12, kBlack);
-  canvas->FillRoundRect(RectF{0, 0, 20, 12}, 5, 5, kRed, kLayerNormal, 256, true);
+  canvas->FillRoundRect(RectD{0, 0, 20, 12}, 5, 5, kRed, kLayerNormal, 256, true);
   EXPECT_EQ(canvas.At(0, 0), kBlack);
   EXPECT_EQ(canvas.At(10, 0), kRed);
   EXPECT_EQ(canvas.At(0, 6), kRed);
@@ -135,7 +135,7 @@ TEST(RoundRect, CornersAreCutAndSidesAreFull) {
 
 TEST(RoundRect, FrameLeavesTheInsideAlone) {
   SmallCanvas canvas(20, 12, kBlack);
-  canvas->FrameRoundRect(RectF{0, 0, 20, 12}, 4, 4, 1, kRed, kLayerNormal, 256, false);
+  canvas->FrameRoundRect(RectD{0, 0, 20, 12}, 4, 4, 1, kRed, kLayerNormal, 256, false);
   EXPECT_EQ(canvas.At(10, 0), kRed);
   EXPECT_EQ(canvas.At(10, 1), kBlack);
   EXPECT_EQ(canvas.At(0, 0), kBlack);
@@ -186,8 +186,8 @@ TEST(BadGeometry, IsRefusedOrClipped) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   SmallCanvas canvas(4, 4, kBlack);
-  EXPECT_LT(canvas->FillRect(RectF{nan, 0, 2, 2}, kRed, kCopy, 256, false), 0);
-  EXPECT_LT(canvas->FillRect(RectF{0, 0, inf, 2}, kRed, kCopy, 256, true), 0);
+  EXPECT_LT(canvas->FillRect(RectD{nan, 0, 2, 2}, kRed, kCopy, 256, false), 0);
+  EXPECT_LT(canvas->FillRect(RectD{0, 0, inf, 2}, kRed, kCopy, 256, true), 0);
   EXPECT_LT(canvas->Ellipse(2, 2, nan, 2, kRed, true, kCopy, 1, 256, true), 0);
   EXPECT_LT(canvas->Point(nan, 1, kRed, kCopy, 256, false), 0);
   LinearFillRecord rec;
@@ -197,14 +197,14 @@ TEST(BadGeometry, IsRefusedOrClipped) {
             0);
   EXPECT_EQ(canvas.Count(kBlack), 16);
 
-  EXPECT_EQ(canvas->FillRect(RectF{-1e300, -1e300, 1e300, 1e300}, kRed, kCopy, 256, true), 0);
+  EXPECT_EQ(canvas->FillRect(RectD{-1e300, -1e300, 1e300, 1e300}, kRed, kCopy, 256, true), 0);
   EXPECT_EQ(canvas.Count(kRed), 16);
   SmallCanvas huge(4, 4, kBlack);
   EXPECT_EQ(huge->Ellipse(2, 2, 1e12, 1e12, kRed, true, kCopy, 1, 256, true), 0);
   EXPECT_EQ(huge.Count(kRed), 16);
   // Radii are capped at half the sides; a thickness that is not positive counts as 1.
   SmallCanvas capped(4, 4, kBlack);
-  EXPECT_EQ(capped->FillRoundRect(RectF{0, 0, 4, 4}, inf, inf, kRed, kCopy, 256, false), 0);
+  EXPECT_EQ(capped->FillRoundRect(RectD{0, 0, 4, 4}, inf, inf, kRed, kCopy, 256, false), 0);
   EXPECT_EQ(capped.At(0, 0), kBlack);
   EXPECT_EQ(capped.At(1, 1), kRed);
   SmallCanvas thin(4, 4, kBlack);

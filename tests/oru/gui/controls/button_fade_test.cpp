@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 std::vector<double> WeightsAt(const ButtonFade& fade, uint64_t nowMs, int32_t looks) {
@@ -63,4 +63,4 @@ TEST(ButtonFadeTest, NoDurationOrANewNumberOfLooksShowsTheTargetAtOnce) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

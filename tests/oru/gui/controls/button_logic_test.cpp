@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 TEST(ButtonLogicTest, PressDragAndReleaseWalkTheFourStates) {
@@ -111,4 +111,4 @@ TEST(ButtonLogicTest, ALostPressEndsWithoutAClick) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

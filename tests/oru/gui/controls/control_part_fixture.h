@@ -5,7 +5,7 @@
 #include "tests/oru/gui/controls/recording_wrapper.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 
 class ControlPartTest : public GuiTest {
  protected:
@@ -46,4 +46,4 @@ class ControlPartTest : public GuiTest {
   uint32_t window_ = 0;
 };
 
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -14,7 +14,7 @@
 #include "oru/gui/loop/input_settings_object.h"
 #include "tests/oru/gui/controls/control_part_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 TEST_F(ControlPartTest, ButtonGoesThroughItsStatesUnderThePointer) {
@@ -335,4 +335,4 @@ TEST_F(ControlPartTest, EditBoxPlacesTheCaretWhereTheWrapperMeasuresThePointer) 
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -4,7 +4,7 @@
 
 #include "interfaces/gui/window_element.h"
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 TEST(EditTextTest, TypingReplacesTheSelectionAndMovesTheCaret) {
@@ -102,4 +102,4 @@ TEST(EditTextTest, TheMaximumLengthCutsWhatIsTypedOrSet) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_set>
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 // Keys unlike the indices, as the list view's row identifiers are.
@@ -63,4 +63,4 @@ TEST(ItemPickTest, StepsStayInsideTheList) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -74,4 +74,4 @@ TEST(ItemSelectionTest, ScrollingShowsThePickedItem) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

@@ -16,7 +16,7 @@
 #include "oru/gui/controls/selection_list_part.h"
 #include "tests/oru/gui/controls/control_part_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 // An item that records how it was last asked to draw itself.
@@ -288,4 +288,4 @@ TEST_F(ListPartTest, PickerListsItsItemsInAPopupAndChoosesByPointerAndKeys) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

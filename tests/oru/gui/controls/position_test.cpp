@@ -6,7 +6,7 @@
 #include "oru/gui/controls/position_model.h"
 #include "oru/gui/controls/scroll_geometry.h"
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 TEST(PositionModelTest, IntegerAndRelativePositionsAgree) {
@@ -97,4 +97,4 @@ TEST(ScrollGeometryTest, ThumbSizeAndPlaceFollowThePageAndPosition) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

@@ -6,7 +6,7 @@
 #include "interfaces/gui/controls.h"
 #include "interfaces/ids.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 
 RefPtr<RecordingWrapper> RecordingWrapper::Make(PartFactory factory) {
   RefPtr<RecordingWrapper> wrapper(new RecordingWrapper);
@@ -56,4 +56,4 @@ int32_t RecordingWrapper::Count(uint32_t code) const {
       notes.begin(), notes.end(), [code](const auto& note) { return note.first == code; }));
 }
 
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

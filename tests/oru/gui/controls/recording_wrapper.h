@@ -13,7 +13,7 @@
 #include "interfaces/gui/controls.h"
 #include "interfaces/ids.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 
 // It is also an edit box's face when `caretIndexAt` is set: it measures as a wrapper with a
 // font would, and passes the other edit-box slots to the part.
@@ -71,4 +71,4 @@ class RecordingWrapper final : public ForwardingWindowOf<MEditBox> {
   MWindowElement* part_ = nullptr;  // the part's element face (no reference)
 };
 
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

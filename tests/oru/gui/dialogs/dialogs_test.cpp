@@ -15,7 +15,7 @@
 #include "oru/gui/loop/app_object.h"
 #include "platform/environment.h"
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -179,15 +179,15 @@ TEST(DialogObjectsTest, OnlyDialogInterfacesAreMade) {
 
 TEST(DialogObjectsTest, BrintClassMakesTheDialogsButNeverAggregated) {
   void* out = nullptr;
-  ASSERT_EQ(gui::CreateBrintObject(kIID_MSaveFileDialog, &out, nullptr), 0);
+  ASSERT_EQ(brint::CreateBrintObject(kIID_MSaveFileDialog, &out, nullptr), 0);
   static_cast<MSaveFileDialog*>(out)->Release();
   RefPtr<MMessageBox> outer = Create<MMessageBox>(kIID_MMessageBox);
-  EXPECT_EQ(gui::CreateBrintObject(kIID_MOpenFileDialog, &out, outer.Get()), kErrNoInterface);
+  EXPECT_EQ(brint::CreateBrintObject(kIID_MOpenFileDialog, &out, outer.Get()), kErrNoInterface);
 }
 
 TEST(DialogLoopTest, DialogsAskedOnAnotherThreadAreAnsweredOnTheLoopWhileItRuns) {
   SetEnv("VK2_GUI_BACKEND", "headless");
-  gui::AppObject& app = gui::AppObject::Instance();
+  brint::AppObject& app = brint::AppObject::Instance();
   ASSERT_EQ(app.Launch(0, nullptr, nullptr, 0), 0);
   std::atomic<int32_t> answeredOnLoop{-1};
   std::atomic<bool> postRan{false};
@@ -234,4 +234,4 @@ TEST(FilePatternsTest, PatternsSplitAndIgnoreLetterCase) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

@@ -9,7 +9,7 @@
 #include "interfaces/gui/list_view_items.h"
 #include "oru/gui/listview/list_view_model.h"
 
-namespace vk2::test {
+namespace vk2::brint::test {
 
 class IdRow final : public ComObject<IdRow, SilentFace<MListViewRow>> {
  public:
@@ -61,4 +61,4 @@ inline std::vector<uint32_t> Ids(ListViewModel& model) {
   return ids;
 }
 
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

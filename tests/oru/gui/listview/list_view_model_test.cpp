@@ -10,7 +10,7 @@
 #include "tests/oru/gui/listview/list_rows.h"
 #include "tests/support/temp_folder.h"
 
-namespace vk2::test {
+namespace vk2::brint::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -219,7 +219,7 @@ TEST_F(ListViewModelTest, ColumnsShareTheWidthWithinTheirLimits) {
 }
 
 TEST_F(ListViewModelTest, StateGoesToThePreferenceSectionAndComesBack) {
-  TempFolder folder;
+  vk2::test::TempFolder folder;
   oru::ErrorTables errors;
   auto tree = std::make_shared<oru::PreferenceTree>(folder / "prefs.xml");
   RefPtr<MPreferenceStore> section(new oru::PreferenceStoreObject(tree, &errors));
@@ -265,4 +265,4 @@ TEST_F(ListViewModelTest, StateGoesToThePreferenceSectionAndComesBack) {
 }
 
 }  // namespace
-}  // namespace vk2::test
+}  // namespace vk2::brint::test

@@ -10,10 +10,8 @@
 #include "tests/oru/gui/listview/list_rows.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
-
-using vk2::test::WidthColumn;
 
 // A row that records its last background draw and its activations.
 class SeenRow final : public ComObject<SeenRow, SilentFace<MListViewRow>> {
@@ -262,4 +260,4 @@ TEST_F(ListViewPartTest, SearchHandOverPicksShowsAndRepaintsTheMatchedRow) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

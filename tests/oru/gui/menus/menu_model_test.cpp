@@ -8,6 +8,13 @@
 namespace vk2::test {
 namespace {
 
+using brint::MenuAction;
+using brint::MenuItem;
+using brint::MenuLabel;
+using brint::MenuMetrics;
+using brint::MenuModel;
+using brint::ParseMenuLabel;
+
 // A submenu stand-in: items only need a window to point at.
 class NoMenu final : public ComObject<NoMenu, Face<MMenuWindow, kIID_MMenuWindow>> {
  public:

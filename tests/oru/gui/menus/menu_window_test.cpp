@@ -14,7 +14,7 @@
 #include "oru/gui/menus/menu_window.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 RefPtr<MMenuItem> Command(const char16_t* label, int32_t id, uint32_t flags = 0) {
@@ -36,7 +36,7 @@ class TwoToneImage final : public ComObject<TwoToneImage, SilentFace<MImageStyle
   int32_t Draw(const RectI& rect, MCanvas* canvas, uint32_t state, double,
                const VisualParameters&) override {
     canvas->FillRect(
-        RectF{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)},
+        RectD{double(rect.left), double(rect.top), double(rect.right), double(rect.bottom)},
         state == kStyleStateHover ? lit_ : normal_, 0xF, 256, false);
     return 1;
   }
@@ -356,4 +356,4 @@ TEST_F(MenuWindowTest, PopupWaitsServingTheLoopUntilAnItemIsChosen) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -5,7 +5,7 @@
 #include "interfaces/graphics/canvas.h"
 #include "interfaces/graphics/image.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 
 RefPtr<RecordingPart> RecordingPart::Make(uint32_t color) {
   RefPtr<RecordingPart> part(new RecordingPart);
@@ -28,7 +28,7 @@ bool RecordingPart::OnPaint(MCanvas* canvas, const PaintRecord& record) {
   if (!color) return false;
   const SizeI extent = VirtualSize();
   canvas->FillRect(
-      RectF{0, 0, static_cast<double>(extent.width), static_cast<double>(extent.height)}, color,
+      RectD{0, 0, static_cast<double>(extent.width), static_cast<double>(extent.height)}, color,
       0xF, 256, false);
   return true;
 }
@@ -126,4 +126,4 @@ TweenRecord PointTween(int32_t x, int32_t y, int32_t curve) {
   return record;
 }
 
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

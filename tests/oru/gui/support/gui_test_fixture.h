@@ -18,7 +18,7 @@
 #include "oru/gui/window/window_part_of.h"
 #include "platform/fake_clock.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 
 struct Received {
   uint32_t code = 0;
@@ -105,4 +105,4 @@ void RunOnLoop(AppObject& app, F task) {
 // A tween record moving to (x, y) (or any two words) from the current value.
 TweenRecord PointTween(int32_t x, int32_t y, int32_t curve = kTweenLinear);
 
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -22,7 +22,7 @@
 #include "platform/environment.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
-namespace vk2::gui::test {
+namespace vk2::brint::test {
 namespace {
 
 // X errors our own connection saw (the default handler would end the process).
@@ -349,4 +349,4 @@ TEST_F(XvfbWindowTest, FilesDroppedByAnotherProgramReachThePartAsOneList) {
 }
 
 }  // namespace
-}  // namespace vk2::gui::test
+}  // namespace vk2::brint::test

@@ -17,6 +17,12 @@
 namespace vk2::test {
 namespace {
 
+using brint::DialogWindowsAllowed;
+using brint::FileDialogRequest;
+using brint::FileDialogResult;
+using brint::ShowFileDialog;
+using brint::ShowMessageBox;
+
 class GtkDialogsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { display_ = new PrivateDisplay; }
