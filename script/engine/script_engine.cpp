@@ -15,7 +15,6 @@
 #include "script/lang/script_error.h"
 #include "script/lang/token_cache.h"
 #include "script/module_globals.h"
-#include "script/object/handler_results.h"
 #include "script/object/script_data_object.h"
 #include "script/object/script_object.h"
 #include "script/object/tstring_hasher.h"
