@@ -47,6 +47,8 @@ class RuntimeSandbox {
   RuntimeSandbox& operator=(const RuntimeSandbox&) = delete;
 
   const std::string& Root() const { return dir_.Path(); }
+  // The full path of `relative` inside the sandbox.
+  std::string operator/(const std::string& relative) const { return dir_ / relative; }
   // Holds the copy of the runtime and the modules.
   std::string LibDir() const { return dir_.Path() + "/lib"; }
   std::string RegistryPath() const { return dir_.Path() + "/config/velkora2/registry.xml"; }
