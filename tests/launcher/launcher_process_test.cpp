@@ -119,7 +119,7 @@ class LauncherProcessTest : public ::testing::Test {
       "VK2_TEST_LAUNCH_PLAYLIST", "VK2_TEST_LAUNCH_FAIL", "VK2_TEST_LAUNCH_DELAY_MS"};
   // The runtime and the stand-in application in the runtime's folder, per-user folders.
   test::RuntimeSandbox tmp_{{VK2_TEST_ORU_SO, VK2_TEST_LAUNCH_APP}};
-  test::ProgramRuns runs_{tmp_.Path(), tmp_ / "work"};
+  test::ProgramRuns runs_{tmp_.Root(), tmp_ / "work"};
 };
 
 TEST_F(LauncherProcessTest, ALaterStartHandsItsFilesToTheRunningInstance) {
