@@ -1,15 +1,16 @@
 // MPEG audio decoding speed: our decoder (plain, SSE2 and AVX2 kernels) against libmpg123 on the
 // same in-memory files, single thread, decoded samples per second. Besides the Google Benchmark
-// runs, prints a table of ratios ours / libmpg123 (best of several whole-file decodes each).
+// runs, prints a table of ratios ours / libmpg123 (best of several whole-file decodes each, by
+// the thread's CPU time).
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -162,17 +163,24 @@ void Register() {
       }
 }
 
-// Samples per second of each decoder, best of `rounds` whole-file decodes; the decoders take
+// CPU time of the calling thread: on a shared machine, time spent waiting for a core is not the
+// decoder's.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Samples per CPU second of each decoder, best of `rounds` whole-file decodes; the decoders take
 // turns within each round, so that a change of machine load hits them alike.
 std::vector<double> Speeds(const std::vector<Decoder>& decoders, const File& file, bool asFloat,
                            int rounds) {
   std::vector<double> best(decoders.size(), 0.0);
   for (int r = 0; r < rounds; ++r) {
     for (size_t d = 0; d < decoders.size(); ++d) {
-      auto start = std::chrono::steady_clock::now();
+      const double start = ThreadSeconds();
       size_t samples = decoders[d].run(file.bytes, asFloat);
-      double seconds =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double seconds = ThreadSeconds() - start;
       best[d] = std::max(best[d], samples / seconds);
     }
   }

@@ -89,16 +89,36 @@ inline void DctIV18(const V* x, V* z) {
     a[k] = u[k] + u[17 - k];
     b[k] = (u[k] - u[17 - k]) * V(t.split[k]);
   }
+  // The 9-point DCT-II of a and b. Columns k and 8 - k agree for even m and are opposite for
+  // odd m, and the middle column is cos(m pi / 2): four products an output instead of nine.
+  V sa[4], da[4], sb[4], db[4];
+  for (int k = 0; k < 4; ++k) {
+    sa[k] = a[k] + a[8 - k];
+    da[k] = a[k] - a[8 - k];
+    sb[k] = b[k] + b[8 - k];
+    db[k] = b[k] - b[8 - k];
+  }
   V big[18];
-  for (int m = 0; m < 9; ++m) {
-    V sa = a[0] * V(t.dct9[m][0]);
-    V sb = b[0] * V(t.dct9[m][0]);
-    for (int k = 1; k < 9; ++k) {
-      sa = MulAdd(a[k], V(t.dct9[m][k]), sa);
-      sb = MulAdd(b[k], V(t.dct9[m][k]), sb);
+  for (int m = 0; m < 9; m += 2) {
+    const bool minus = (m & 2) != 0;
+    V xa = minus ? V(0.0f) - a[4] : a[4];
+    V xb = minus ? V(0.0f) - b[4] : b[4];
+    for (int k = 0; k < 4; ++k) {
+      xa = MulAdd(sa[k], V(t.dct9[m][k]), xa);
+      xb = MulAdd(sb[k], V(t.dct9[m][k]), xb);
     }
-    big[2 * m] = sa;
-    big[2 * m + 1] = sb;  // B[m], combined below
+    big[2 * m] = xa;
+    big[2 * m + 1] = xb;  // B[m], combined below
+  }
+  for (int m = 1; m < 9; m += 2) {
+    V xa = da[0] * V(t.dct9[m][0]);
+    V xb = db[0] * V(t.dct9[m][0]);
+    for (int k = 1; k < 4; ++k) {
+      xa = MulAdd(da[k], V(t.dct9[m][k]), xa);
+      xb = MulAdd(db[k], V(t.dct9[m][k]), xb);
+    }
+    big[2 * m] = xa;
+    big[2 * m + 1] = xb;
   }
   // U[2m] = A[m], U[2m+1] = B[m] + B[m+1]; then z[0] = U[0] / 2, z[n] = U[n] - z[n-1].
   V u2[18];

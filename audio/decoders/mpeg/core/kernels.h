@@ -18,9 +18,14 @@ struct MpegKernels {
   // `firstSubband`: lines[sb * 18 + k]; overlap[t * 32 + sb]; out[sb * outStride + t].
   void (*imdct36)(const float* lines, float* overlap, const float* window36, float* out,
                   int outStride, int firstSubband, int count);
+  // Alias reduction: the eight butterflies across each subband boundary 1..`boundaries` of the
+  // 576 lines.
+  void (*alias)(float* lines, int boundaries, const float* cs, const float* ca);
   // Output conversions of planar window sums (see MpegSumsToPcm16 and MpegSumsToFloat).
   void (*toPcm16)(const float* const* pcm, int channels, int slots, int16_t* out, float& remainder);
   void (*toFloat)(const float* const* pcm, int channels, int slots, float* out);
+  // Subbands imdct36 takes at once: a count rounded up to it costs no more.
+  int imdctLanes;
 };
 
 const MpegKernels& MpegKernelsFor(MpegSimdLevel level);

@@ -49,17 +49,25 @@ namespace {
 constexpr unsigned kTapOffsets[16] = {0,   96,  128, 224, 256, 352, 384, 480,
                                       512, 608, 640, 736, 768, 864, 896, 992};
 
+void Dct32Lanes(const float* in, int stride, int t, float* out) {
+  Lanes4 x[32];
+  for (int k = 0; k < 32; ++k)
+    for (int l = 0; l < 4; ++l)
+      x[k].v[l] = in[k * stride + t + l];
+  Dct32(x);
+  for (int l = 0; l < 4; ++l)
+    for (int m = 0; m < 32; ++m)
+      out[(t + l) * 32 + m] = x[m].v[l];
+}
+
 void Dct32Plain(const float* in, int stride, int slots, float* out) {
   int t = 0;
-  for (; t + 4 <= slots; t += 4) {
-    Lanes4 x[32];
-    for (int k = 0; k < 32; ++k)
-      for (int l = 0; l < 4; ++l)
-        x[k].v[l] = in[k * stride + t + l];
-    Dct32(x);
-    for (int l = 0; l < 4; ++l)
-      for (int m = 0; m < 32; ++m)
-        out[(t + l) * 32 + m] = x[m].v[l];
+  for (; t + 4 <= slots; t += 4)
+    Dct32Lanes(in, stride, t, out);
+  // A last group that overlaps the one before costs less than the slots one at a time.
+  if (t < slots && slots >= 4) {
+    Dct32Lanes(in, stride, slots - 4, out);
+    return;
   }
   for (; t < slots; ++t) {
     float x[32];
@@ -84,17 +92,20 @@ void WindowPlain(float* ring, unsigned pos, const float* x, float* out) {
   unsigned base[16];
   for (int n = 0; n < 16; ++n)
     base[n] = (pos + kTapOffsets[n]) & 1023u;
-  // Eight sums at a time, written so that a compiler can keep them in vector registers.
-  for (int j0 = 0; j0 < 32; j0 += 8) {
-    float acc[8] = {};
-    for (int n = 0; n < 16; ++n) {
-      const float* v = ring + base[n] + j0;
-      const float* c = d + 32 * n + j0;
-      for (int l = 0; l < 8; ++l)
-        acc[l] += v[l] * c[l];
-    }
-    for (int l = 0; l < 8; ++l)
-      out[j0 + l] = acc[l];
+  // All 32 sums side by side, tap after tap: a compiler keeps them in vector registers, and
+  // the sums do not wait on one another.
+  float low[16] = {}, high[16] = {};
+  for (int n = 0; n < 16; ++n) {
+    const float* v = ring + base[n];
+    const float* c = d + 32 * n;
+    for (int l = 0; l < 16; ++l)
+      low[l] += v[l] * c[l];
+    for (int l = 0; l < 16; ++l)
+      high[l] += v[16 + l] * c[16 + l];
+  }
+  for (int l = 0; l < 16; ++l) {
+    out[l] = low[l];
+    out[16 + l] = high[l];
   }
 }
 
@@ -113,11 +124,23 @@ void Imdct36Plain(const float* lines, float* overlap, const float* window36, flo
   }
 }
 
+void AliasPlain(float* lines, int boundaries, const float* cs, const float* ca) {
+  for (int sb = 1; sb <= boundaries; ++sb) {
+    float* lo = lines + 18 * sb - 1;
+    float* hi = lines + 18 * sb;
+    for (int i = 0; i < 8; ++i) {
+      float a = lo[-i], b = hi[i];
+      lo[-i] = a * cs[i] - b * ca[i];
+      hi[i] = b * cs[i] + a * ca[i];
+    }
+  }
+}
+
 }  // namespace
 
 const MpegKernels& MpegPlainKernels() {
-  static const MpegKernels kernels{Dct32Plain, WindowPlain, Imdct36Plain, MpegSumsToPcm16,
-                                   MpegSumsToFloat};
+  static const MpegKernels kernels{
+      Dct32Plain, WindowPlain, Imdct36Plain, AliasPlain, MpegSumsToPcm16, MpegSumsToFloat, 1};
   return kernels;
 }
 

@@ -40,21 +40,28 @@ namespace {
 constexpr unsigned kTapOffsets[16] = {0,   96,  128, 224, 256, 352, 384, 480,
                                       512, 608, 640, 736, 768, 864, 896, 992};
 
+void Dct32Group(const float* in, int stride, int t0, float* out) {
+  V4 x[32];
+  for (int k = 0; k < 32; ++k)
+    x[k] = _mm_loadu_ps(in + k * stride + t0);
+  Dct32(x);
+  alignas(16) float lanes[32][4];
+  for (int m = 0; m < 32; ++m)
+    _mm_store_ps(lanes[m], x[m].v);
+  for (int l = 0; l < 4; ++l)
+    for (int m = 0; m < 32; ++m)
+      out[(t0 + l) * 32 + m] = lanes[m][l];
+}
+
 void Dct32Sse2(const float* in, int stride, int slots, float* out) {
   int t0 = 0;
-  for (; t0 + 4 <= slots; t0 += 4) {
-    V4 x[32];
-    for (int k = 0; k < 32; ++k)
-      x[k] = _mm_loadu_ps(in + k * stride + t0);
-    Dct32(x);
-    alignas(16) float lanes[32][4];
-    for (int m = 0; m < 32; ++m)
-      _mm_store_ps(lanes[m], x[m].v);
-    for (int l = 0; l < 4; ++l)
-      for (int m = 0; m < 32; ++m)
-        out[(t0 + l) * 32 + m] = lanes[m][l];
-  }
-  if (t0 < slots) MpegPlainKernels().dct32(in + t0, stride, slots - t0, out + t0 * 32);
+  for (; t0 + 4 <= slots; t0 += 4)
+    Dct32Group(in, stride, t0, out);
+  // A last group that overlaps the one before costs less than the slots one at a time.
+  if (t0 < slots && slots >= 4)
+    Dct32Group(in, stride, slots - 4, out);
+  else if (t0 < slots)
+    MpegPlainKernels().dct32(in + t0, stride, slots - t0, out + t0 * 32);
 }
 
 inline __m128 Reverse(__m128 v) {
@@ -114,8 +121,24 @@ void Imdct36Sse2(const float* lines, float* overlap, const float* window36, floa
   if (sb < end) MpegPlainKernels().imdct36(lines, overlap, window36, out, outStride, sb, end - sb);
 }
 
-// The same arithmetic as MpegSumsToPcm16 (the plain form), four samples at a time: only the
-// carry of the running sum passes from vector to vector.
+void AliasSse2(float* lines, int boundaries, const float* cs, const float* ca) {
+  const __m128 cs0 = _mm_loadu_ps(cs), cs1 = _mm_loadu_ps(cs + 4);
+  const __m128 ca0 = _mm_loadu_ps(ca), ca1 = _mm_loadu_ps(ca + 4);
+  for (int sb = 1; sb <= boundaries; ++sb) {
+    float* lo = lines + 18 * sb - 8;  // butterfly i pairs lo[7 - i] with hi[i]
+    float* hi = lines + 18 * sb;
+    const __m128 a0 = Reverse(_mm_loadu_ps(lo + 4)), a1 = Reverse(_mm_loadu_ps(lo));
+    const __m128 b0 = _mm_loadu_ps(hi), b1 = _mm_loadu_ps(hi + 4);
+    _mm_storeu_ps(lo + 4, Reverse(_mm_sub_ps(_mm_mul_ps(a0, cs0), _mm_mul_ps(b0, ca0))));
+    _mm_storeu_ps(lo, Reverse(_mm_sub_ps(_mm_mul_ps(a1, cs1), _mm_mul_ps(b1, ca1))));
+    _mm_storeu_ps(hi, _mm_add_ps(_mm_mul_ps(b0, cs0), _mm_mul_ps(a0, ca0)));
+    _mm_storeu_ps(hi + 4, _mm_add_ps(_mm_mul_ps(b1, cs1), _mm_mul_ps(a1, ca1)));
+  }
+}
+
+// The same arithmetic as MpegSumsToPcm16 (the plain form), four samples at a time and in
+// registers: only the carry of the running sum and the last rounded sum pass from vector to
+// vector.
 void SumsToPcm16Sse2(const float* const* pcm, int channels, int slots, int16_t* out,
                      float& remainder) {
   constexpr int kFraction = 8;
@@ -123,14 +146,16 @@ void SumsToPcm16Sse2(const float* const* pcm, int channels, int slots, int16_t* 
   const __m128 scale = _mm_set1_ps(32767.0f * kOne);
   const __m128 low = _mm_set1_ps(-4.0f), high = _mm_set1_ps(4.0f);
   const __m128i mask = _mm_set1_epi32(kOne - 1), half = _mm_set1_epi32(kOne / 2);
+  const __m128i belowHalf = _mm_set1_epi32(kOne / 2 - 1), one = _mm_set1_epi32(1);
   __m128i carry =
       _mm_set1_epi32(static_cast<int32_t>(std::lrint(std::clamp(remainder, -0.5f, 0.5f) * kOne)));
   for (int t = 0; t < slots; ++t) {
-    alignas(16) int16_t block[2][32];
+    __m128i block[2][4];
     for (int ch = 0; ch < channels; ++ch) {
       const float* s = pcm[ch] + t * 32;
-      alignas(16) int32_t c[32], p[33];
-      int ties = 0;
+      __m128i before = _mm_setzero_si128();  // P[j - 1] of the vector's first lane, in lane 0
+      __m128i last = _mm_setzero_si128();
+      __m128i pending = _mm_setzero_si128();
       for (int v = 0; v < 8; ++v) {
         __m128 f = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(s + 4 * v), low), high);
         __m128i x = _mm_cvttps_epi32(_mm_mul_ps(f, scale));
@@ -138,41 +163,48 @@ void SumsToPcm16Sse2(const float* const* pcm, int channels, int slots, int16_t* 
         x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
         x = _mm_add_epi32(x, carry);
         carry = _mm_shuffle_epi32(x, 0xFF);
-        __m128i fraction = _mm_and_si128(x, mask);
-        __m128i q = _mm_srai_epi32(x, kFraction);
-        __m128i sum = _mm_sub_epi32(q, _mm_cmpgt_epi32(fraction, half));
-        ties |= _mm_movemask_epi8(_mm_cmpeq_epi32(fraction, half));
-        _mm_store_si128(reinterpret_cast<__m128i*>(c + 4 * v), x);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * v + 1), sum);
-      }
-      p[0] = 0;
-      if (ties) {
-        for (int j = 0; j < 32; ++j) {
-          if ((c[j] & (kOne - 1)) != kOne / 2) continue;
-          int32_t q = c[j] >> kFraction;
-          p[j + 1] = q + ((q ^ p[j]) & 1);  // the output sample is even
+        // Rounded to nearest, a tie down for now: (C + half - 1) >> 8.
+        __m128i p = _mm_srai_epi32(_mm_add_epi32(x, belowHalf), kFraction);
+        __m128i previous = _mm_or_si128(_mm_slli_si128(p, 4), before);
+        const __m128i ties = _mm_cmpeq_epi32(_mm_and_si128(x, mask), half);
+        if (_mm_movemask_epi8(ties)) [[unlikely]] {
+          // A tie rounds so that its output is even, which needs the final sum before it.
+          if (_mm_movemask_epi8(_mm_and_si128(ties, _mm_slli_si128(ties, 4)))) {
+            alignas(16) int32_t ps[4], ts[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(ps), p);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ts), ties);
+            int32_t prior = _mm_cvtsi128_si32(before);
+            for (int k = 0; k < 4; ++k) {
+              if (ts[k]) ps[k] += (ps[k] ^ prior) & 1;
+              prior = ps[k];
+            }
+            p = _mm_load_si128(reinterpret_cast<const __m128i*>(ps));
+          } else {
+            p = _mm_add_epi32(p,
+                              _mm_and_si128(_mm_and_si128(_mm_xor_si128(p, previous), one), ties));
+          }
+          previous = _mm_or_si128(_mm_slli_si128(p, 4), before);
         }
+        __m128i d = _mm_sub_epi32(p, previous);  // P[j] - P[j - 1]
+        before = _mm_srli_si128(p, 12);
+        last = p;
+        if (v & 1)
+          block[ch][v >> 1] = _mm_packs_epi32(pending, d);
+        else
+          pending = d;
       }
-      for (int v = 0; v < 4; ++v) {
-        __m128i a = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * v + 1)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * v)));
-        __m128i b = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * v + 5)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * v + 4)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(block[ch] + 8 * v), _mm_packs_epi32(a, b));
-      }
-      carry = _mm_set1_epi32(c[31] - p[32] * kOne);
+      carry = _mm_sub_epi32(carry, _mm_slli_epi32(_mm_shuffle_epi32(last, 0xFF), kFraction));
     }
     int16_t* o = out + t * 32 * channels;
     if (channels == 1) {
       for (int v = 0; v < 4; ++v)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * v),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(block[0] + 8 * v)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * v), block[0][v]);
     } else {
       for (int v = 0; v < 4; ++v) {
-        __m128i l = _mm_load_si128(reinterpret_cast<const __m128i*>(block[0] + 8 * v));
-        __m128i r = _mm_load_si128(reinterpret_cast<const __m128i*>(block[1] + 8 * v));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * v), _mm_unpacklo_epi16(l, r));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * v + 8), _mm_unpackhi_epi16(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * v),
+                         _mm_unpacklo_epi16(block[0][v], block[1][v]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * v + 8),
+                         _mm_unpackhi_epi16(block[0][v], block[1][v]));
       }
     }
   }
@@ -198,8 +230,8 @@ void SumsToFloatSse2(const float* const* pcm, int channels, int slots, float* ou
 }  // namespace
 
 const MpegKernels& MpegSse2Kernels() {
-  static const MpegKernels kernels{Dct32Sse2, WindowSse2, Imdct36Sse2, SumsToPcm16Sse2,
-                                   SumsToFloatSse2};
+  static const MpegKernels kernels{
+      Dct32Sse2, WindowSse2, Imdct36Sse2, AliasSse2, SumsToPcm16Sse2, SumsToFloatSse2, 4};
   return kernels;
 }
 

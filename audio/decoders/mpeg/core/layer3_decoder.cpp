@@ -247,14 +247,91 @@ int MpegLayer3Decoder::GainSegments(const MpegGranuleChannel& gc, int ch, int16_
   return n;
 }
 
+namespace {
+
+constexpr int kFirstBits = MpegLayer3Tables::kHuffmanFirstBits;
+
+// The leaf of the code at the front of `w`.
+inline uint32_t Lookup(const uint32_t* table, uint64_t w) {
+  uint32_t e = table[w >> (64 - kFirstBits)];
+  if (e & 0x80000000u) [[unlikely]]
+    e = table[(e & 0xFFFFFFu) +
+              static_cast<uint32_t>((w << kFirstBits) >> (64 - ((e >> 24) & 31)))];
+  return e;
+}
+
+inline float WithSign(float magnitude, uint32_t sign) {
+  uint32_t bits;
+  std::memcpy(&bits, &magnitude, 4);
+  bits |= sign << 31;
+  std::memcpy(&magnitude, &bits, 4);
+  return magnitude;
+}
+
+// One pair of a table without linbits: its signed magnitudes |v|^(4/3) to xr[0] and xr[1].
+inline void DecodePair(BitReader& bc, const uint32_t* table, const float* pow43, float* xr) {
+  const uint64_t w = bc.Window();
+  const uint32_t e = Lookup(table, w);
+  const uint32_t x = (e >> 4) & 15, y = e & 15;
+  const uint32_t nx = x != 0, ny = y != 0;
+  // The sign bits follow the code, one for each non-zero value.
+  const uint64_t signs = w << ((e >> 8) & 31);
+  xr[0] = WithSign(pow43[x], static_cast<uint32_t>(signs >> 63) & nx);
+  xr[1] = WithSign(pow43[y], static_cast<uint32_t>((signs << nx) >> 63) & ny);
+  bc.Skip(static_cast<int>((e >> 13) & 63));
+}
+
+// The longest code (19 bits) and its two signs: two pairs fit in one refill.
+void DecodePairs(BitReader& bc, const uint32_t* table, const float* pow43, float* xr, int from,
+                 int to) {
+  int i = from;
+  for (; i + 4 <= to; i += 4) {
+    bc.Refill();
+    DecodePair(bc, table, pow43, xr + i);
+    DecodePair(bc, table, pow43, xr + i + 2);
+  }
+  if (i < to) {
+    bc.Refill();
+    DecodePair(bc, table, pow43, xr + i);
+  }
+}
+
+// Pairs with linbits: a value of 15 is followed by `linbits` more bits of magnitude. At most
+// 19 + 2 * (13 + 1) bits a pair, one refill each.
+void DecodeLinbitsPairs(BitReader& bc, const uint32_t* table, int linbits, const float* pow43,
+                        float* xr, int from, int to) {
+  for (int i = from; i < to; i += 2) {
+    bc.Refill();
+    uint64_t w = bc.Window();
+    const uint32_t e = Lookup(table, w);
+    uint32_t x = (e >> 4) & 15, y = e & 15;
+    const uint32_t nx = x != 0, ny = y != 0;
+    const int lx = x == 15 ? linbits : 0;
+    const int ly = y == 15 ? linbits : 0;
+    w <<= (e >> 8) & 31;
+    // (w >> 1) >> (63 - n): the first n bits, none for n = 0.
+    x += static_cast<uint32_t>((w >> 1) >> (63 - lx));
+    w <<= lx;
+    const uint32_t sx = static_cast<uint32_t>(w >> 63) & nx;
+    w <<= nx;
+    y += static_cast<uint32_t>((w >> 1) >> (63 - ly));
+    w <<= ly;
+    const uint32_t sy = static_cast<uint32_t>(w >> 63) & ny;
+    // 15 + 2^13 - 1 is the table's last entry.
+    xr[i] = WithSign(pow43[x], sx);
+    xr[i + 1] = WithSign(pow43[y], sy);
+    bc.Skip(static_cast<int>(((e >> 13) & 63) + static_cast<uint32_t>(lx + ly)));
+  }
+}
+
+}  // namespace
+
 bool MpegLayer3Decoder::DecodeLines(BitReader& bits, const MpegGranuleChannel& gc, int ch,
                                     uint64_t part23End) {
+  static_assert(15 + (1 << 13) - 1 < MpegLayer3Tables::kPow43Size);
   const int16_t* longBands = tables_.longBands[group_];
   const int16_t* shortBands = tables_.shortBands[group_];
   const float* pow43 = tables_.pow43;
-  int16_t ends[48];
-  float gains[48];
-  const int segments = GainSegments(gc, ch, ends, gains);
   const int bigEnd = std::min(gc.bigValues * 2, 576);
   int region1, region2;
   if (gc.windowSwitching) {
@@ -270,94 +347,57 @@ bool MpegLayer3Decoder::DecodeLines(BitReader& bits, const MpegGranuleChannel& g
   float* xr = lines_[ch];
   // A copy: the caller moves on to part23End whatever this granule read.
   BitReader bc = bits;
-  int seg = 0;
+  // First the signed magnitudes |v|^(4/3) of every line, then the gains band by band.
   int i = 0;
   const int regionEnds[3] = {region1, region2, bigEnd};
   for (int region = 0; region < 3; ++region) {
     const int end = regionEnds[region];
+    if (i >= end) continue;
     const int select = gc.tableSelect[region];
     if (select == 4 || select == 14) return false;  // tables that do not exist
     const uint32_t* table = tables_.huffman[select];
     const int linbits = tables_.linbits[select];
-    while (i < end) {
-      while (ends[seg] <= i && seg + 1 < segments)
-        ++seg;
-      const int stop = std::min(end, static_cast<int>(ends[seg]));
-      const float g = gains[seg];
-      if (table == nullptr) {
-        for (; i < stop; ++i)
-          xr[i] = 0.0f;
-        continue;
-      }
-      for (; i < stop; i += 2) {
-        bc.Refill();
-        uint32_t e = table[bc.Window() >> 56];
-        if (e & 0x80000000u)
-          e = table[(e & 0xFFFFFFu) +
-                    static_cast<uint32_t>((bc.Window() << 8) >> (64 - ((e >> 24) & 31)))];
-        bc.Skip(static_cast<int>((e >> 8) & 31));
-        uint32_t x = (e >> 4) & 15;
-        uint32_t y = e & 15;
-        if (linbits) {
-          if (x == 15) x += bc.Take(linbits);
-          uint32_t sx = x ? bc.Take(1) : 0;
-          if (y == 15) y += bc.Take(linbits);
-          uint32_t sy = y ? bc.Take(1) : 0;
-          float fx = pow43[std::min<uint32_t>(x, MpegLayer3Tables::kPow43Size - 1)] * g;
-          float fy = pow43[std::min<uint32_t>(y, MpegLayer3Tables::kPow43Size - 1)] * g;
-          xr[i] = sx ? -fx : fx;
-          xr[i + 1] = sy ? -fy : fy;
-        } else {
-          // Sign bits follow in order for the non-zero values; take both at once.
-          uint32_t nx = x != 0, ny = y != 0;
-          uint32_t two = bc.Peek(2);
-          uint32_t sx = nx & (two >> 1);
-          uint32_t sy = ny & (nx ? two : two >> 1);
-          bc.Skip(static_cast<int>(nx + ny));
-          float fx = pow43[x] * g;
-          float fy = pow43[y] * g;
-          xr[i] = sx ? -fx : fx;
-          xr[i + 1] = sy ? -fy : fy;
-        }
-      }
-    }
+    if (table == nullptr)
+      std::fill(xr + i, xr + end, 0.0f);
+    else if (linbits)
+      DecodeLinbitsPairs(bc, table, linbits, pow43, xr, i, end);
+    else
+      DecodePairs(bc, table, pow43, xr, i, end);
+    i = end;
   }
   i = bigEnd;
   const uint32_t* quad = tables_.huffman[32 + gc.count1Table];
   while (i + 4 <= 576) {
     bc.Refill();
-    uint32_t e = quad[bc.Window() >> 56];
-    int length = static_cast<int>((e >> 8) & 31);
-    uint32_t nibble = e & 15;
-    static constexpr uint8_t kOnes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-    int signs = kOnes[nibble];
+    const uint64_t w = bc.Window();
+    const uint32_t e = quad[w >> (64 - kFirstBits)];  // count1 codes are at most 6 bits
+    const int whole = static_cast<int>((e >> 13) & 63);
     // A quadruple that runs past this granule's data is dropped.
-    if (bc.Position() + static_cast<uint64_t>(length + signs) > part23End) break;
-    bc.Skip(length);
-    uint32_t signBits = signs ? bc.Take(signs) << (4 - signs) : 0;  // first sign in bit 3
-    // Band boundaries are even, so each pair of the quadruple has one gain.
-    while (ends[seg] <= i && seg + 1 < segments)
-      ++seg;
-    const float g01 = gains[seg];
-    while (ends[seg] <= i + 2 && seg + 1 < segments)
-      ++seg;
-    const float g23 = gains[seg];
-    const float g[4] = {g01, g01, g23, g23};
-    // Branch-free: a zero value multiplies its gain by 0 and takes no sign bit.
+    if (bc.Position() + static_cast<uint64_t>(whole) > part23End) break;
+    const uint32_t nibble = e & 15;
+    uint64_t signs = w << ((e >> 8) & 31);
+    // Branch-free: a zero value takes no sign bit.
     for (int k = 0; k < 4; ++k) {
-      uint32_t set = (nibble >> (3 - k)) & 1;
-      uint32_t sign = (signBits >> 3) & set;
-      signBits <<= set;
-      float v = g[k] * static_cast<float>(set);
-      uint32_t bits;
-      std::memcpy(&bits, &v, 4);
-      bits ^= sign << 31;
-      std::memcpy(xr + i + k, &bits, 4);
+      const uint32_t set = (nibble >> (3 - k)) & 1;
+      xr[i + k] = WithSign(static_cast<float>(set), static_cast<uint32_t>(signs >> 63) & set);
+      signs <<= set;
     }
+    bc.Skip(whole);
     i += 4;
   }
   std::fill(xr + i, xr + 576, 0.0f);
   limit_[ch] = i;
+  // Requantisation: each run of lines with one gain is scaled in one pass.
+  int16_t ends[48];
+  float gains[48];
+  const int segments = GainSegments(gc, ch, ends, gains);
+  for (int seg = 0, from = 0; seg < segments && from < i; ++seg) {
+    const int to = seg + 1 == segments ? i : std::min(static_cast<int>(ends[seg]), i);
+    const float g = gains[seg];
+    for (int k = from; k < to; ++k)
+      xr[k] *= g;
+    from = std::max(from, to);
+  }
   return true;
 }
 
@@ -524,15 +564,7 @@ void MpegLayer3Decoder::AliasReduce(const MpegGranuleChannel& gc, int ch) {
   int boundaries = gc.blockType == 2 ? 1 : std::min(subbands, 31);
   const float* cs = tables_.aliasCs;
   const float* ca = tables_.aliasCa;
-  for (int sb = 1; sb <= boundaries; ++sb) {
-    float* lo = xr + 18 * sb - 1;
-    float* hi = xr + 18 * sb;
-    for (int i = 0; i < 8; ++i) {
-      float a = lo[-i], b = hi[i];
-      lo[-i] = a * cs[i] - b * ca[i];
-      hi[i] = b * cs[i] + a * ca[i];
-    }
-  }
+  kernels_.alias(xr, boundaries, cs, ca);
   limit_[ch] = std::min(576, std::max(limit_[ch], (boundaries + 1) * 18));
 }
 
@@ -540,7 +572,11 @@ void MpegLayer3Decoder::Hybrid(const MpegGranuleChannel& gc, int ch, float* out)
   float* xr = lines_[ch];
   float* overlap = overlap_[ch];
   const int active = std::min(32, (limit_[ch] + 17) / 18);
-  int longCount = gc.blockType != 2 ? active : (gc.mixed ? std::min(active, 2) : 0);
+  // Long blocks in whole vectors: the subbands past `active` hold zero lines, which the
+  // transform turns into the same output as the silent path below.
+  const int lanes = kernels_.imdctLanes;
+  int longCount = gc.blockType != 2 ? std::min(32, (active + lanes - 1) / lanes * lanes)
+                                    : (gc.mixed ? std::min(active, 2) : 0);
   const float* window = tables_.imdctWindow[gc.blockType == 2 ? 0 : gc.blockType];
   if (longCount > 0) kernels_.imdct36(xr, overlap, window, out, kStride, 0, longCount);
   int sb = longCount;

@@ -56,7 +56,7 @@ struct HuffmanStore {
 
 // Builds the two-level lookup of one code table.
 std::vector<uint32_t> BuildLookup(const MpegHuffmanCodes& codes, bool quad) {
-  constexpr int kFirst = 8;
+  constexpr int kFirst = MpegLayer3Tables::kHuffmanFirstBits;
   std::vector<uint32_t> table(1u << kFirst, 0);
   int count = codes.size * codes.size;
   // Longest code behind each first-level prefix decides that prefix's second-level size.
@@ -82,7 +82,10 @@ std::vector<uint32_t> BuildLookup(const MpegHuffmanCodes& codes, bool quad) {
     // Pairs carry x << 4 | y; count1 quadruples their v w x y nibble.
     uint32_t value = quad ? static_cast<uint32_t>(i)
                           : static_cast<uint32_t>((i / codes.size) << 4 | (i % codes.size));
-    uint32_t leaf = (static_cast<uint32_t>(len) << 8) | value;
+    const uint32_t signs = quad ? static_cast<uint32_t>(__builtin_popcount(value))
+                                : (value >> 4 != 0) + ((value & 15) != 0);
+    uint32_t leaf =
+        (static_cast<uint32_t>(len) + signs) << 13 | static_cast<uint32_t>(len) << 8 | value;
     if (len <= kFirst) {
       uint32_t first = code << (kFirst - len);
       for (uint32_t j = 0; j < (1u << (kFirst - len)); ++j)

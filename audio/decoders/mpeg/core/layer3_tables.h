@@ -17,8 +17,10 @@ struct MpegLayer3Tables {
   float aliasCs[8], aliasCa[8];
   float isRatioLeft[7], isRatioRight[7];  // MPEG-1 intensity positions 0-6
   float lsfIsRatio[2][32];                // MPEG-2: [intensity_scale][is_pos] for the louder side
-  // Huffman decoding tables: 8-bit first level, second level per prefix.
-  // Entry: leaf (length << 8 | x << 4 | y), or 0x80000000 | bits << 24 | offset.
+  // Huffman decoding tables: kHuffmanFirstBits first level, second level per prefix. Entry: leaf
+  // (whole << 13 | length << 8 | x << 4 | y, count1: the v w x y nibble in place of x and y;
+  // whole = length plus one sign bit per non-zero value), or 0x80000000 | bits << 24 | offset.
+  static constexpr int kHuffmanFirstBits = 8;
   const uint32_t* huffman[34];
   int linbits[32];
 };

@@ -54,23 +54,20 @@ void MpegSumsToPcm16(const float* const* pcm, int channels, int slots, int16_t* 
     int16_t block[2][32];
     for (int ch = 0; ch < channels; ++ch) {
       const float* s = pcm[ch] + t * 32;
-      int32_t a[32], c[32], p[33];
+      int32_t c[32], p[33];
       for (int j = 0; j < 32; ++j) {
-        float v = s[j] < -4.0f ? -4.0f : s[j];  // min/max rather than branches: vectorises
-        v = v > 4.0f ? 4.0f : v;
-        a[j] = static_cast<int32_t>(v * kScale);
+        const float v = s[j] < -4.0f ? -4.0f : s[j];
+        c[j] = static_cast<int32_t>((v > 4.0f ? 4.0f : v) * kScale);
       }
-      int32_t running = carry;
-      for (int j = 0; j < 32; ++j) {
-        running += a[j];
-        c[j] = running;
-      }
+      c[0] += carry;
+      for (int j = 1; j < 32; ++j)
+        c[j] += c[j - 1];
+      // Rounded to nearest, a tie down for now: (C + half - 1) >> 8.
       p[0] = 0;
       int ties = 0;
       for (int j = 0; j < 32; ++j) {
-        int32_t fraction = c[j] & (kOne - 1);
-        p[j + 1] = (c[j] >> kFraction) + (fraction > kHalf ? 1 : 0);
-        ties |= fraction == kHalf;
+        p[j + 1] = (c[j] + kHalf - 1) >> kFraction;
+        ties |= (c[j] & (kOne - 1)) == kHalf;
       }
       if (ties) {
         for (int j = 0; j < 32; ++j) {
@@ -79,11 +76,9 @@ void MpegSumsToPcm16(const float* const* pcm, int channels, int slots, int16_t* 
           p[j + 1] = q + ((q ^ p[j]) & 1);  // the output sample is even
         }
       }
-      for (int j = 0; j < 32; ++j) {
-        int32_t x = p[j + 1] - p[j];
-        x = x < -32768 ? -32768 : x;
-        block[ch][j] = static_cast<int16_t>(x > 32767 ? 32767 : x);
-      }
+      for (int j = 0; j < 32; ++j)
+        block[ch][j] = static_cast<int16_t>(
+            std::min(std::max(p[j + 1] - p[j], int32_t{-32768}), int32_t{32767}));
       carry = c[31] - p[32] * kOne;
     }
     int16_t* o = out + t * 32 * channels;

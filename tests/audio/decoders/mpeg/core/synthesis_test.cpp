@@ -9,6 +9,7 @@
 
 #include "audio/decoders/mpeg/core/denormal_guard.h"
 #include "audio/decoders/mpeg/core/kernels.h"
+#include "audio/decoders/mpeg/core/layer3_tables.h"
 #include "audio/decoders/mpeg/core/synthesis_filter.h"
 #include "audio/decoders/mpeg/core/synthesis_window.h"
 
@@ -184,6 +185,48 @@ TEST_P(ConversionLevelTest, VectorConversionsEqualThePlainOnes) {
     MpegSumsToFloat(planes, channels, 18, plainFloat.data());
     kernels.toFloat(planes, channels, 18, vectorFloat.data());
     EXPECT_EQ(plainFloat, vectorFloat);
+  }
+}
+
+// The decoder runs the long-block transform over whole vectors of subbands; those past the last
+// non-zero line must come out as the silent path makes them: the overlap, frequency inverted,
+// and a zero overlap after.
+TEST_P(ConversionLevelTest, LongBlocksOfZeroLinesHandOutTheOverlap) {
+  if (!MpegSimdLevelSupported(GetParam())) GTEST_SKIP() << "processor lacks the instructions";
+  const MpegKernels& kernels = MpegKernelsFor(GetParam());
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::vector<float> lines(576, 0.0f), overlap(18 * 32), out(32 * 18, 0.0f);
+  for (float& v : overlap)
+    v = value(random);
+  const std::vector<float> before = overlap;
+  for (int type : {0, 1, 3}) {
+    std::vector<float> tail = before;
+    kernels.imdct36(lines.data(), tail.data(), Layer3Tables().imdctWindow[type], out.data(), 18, 0,
+                    32);
+    for (int sb = 0; sb < 32; ++sb)
+      for (int t = 0; t < 18; ++t) {
+        const float v = before[static_cast<size_t>(t * 32 + sb)];
+        EXPECT_EQ(out[static_cast<size_t>(sb * 18 + t)], (sb & t & 1) ? -v : v) << sb << " " << t;
+        EXPECT_EQ(tail[static_cast<size_t>(t * 32 + sb)], 0.0f);
+      }
+  }
+}
+
+// Alias reduction has no multiply-add to fuse: every kernel set gives the plain result exactly.
+TEST_P(ConversionLevelTest, AliasReductionEqualsThePlainOne) {
+  if (!MpegSimdLevelSupported(GetParam())) GTEST_SKIP() << "processor lacks the instructions";
+  const MpegLayer3Tables& t = Layer3Tables();
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::vector<float> plain(576);
+  for (float& v : plain)
+    v = value(random);
+  std::vector<float> vector = plain;
+  for (int boundaries : {1, 17, 31}) {
+    MpegPlainKernels().alias(plain.data(), boundaries, t.aliasCs, t.aliasCa);
+    MpegKernelsFor(GetParam()).alias(vector.data(), boundaries, t.aliasCs, t.aliasCa);
+    EXPECT_EQ(plain, vector) << boundaries;
   }
 }
 
