@@ -21,6 +21,7 @@
 #include "platform/instance/request_frame.h"
 #include "tests/support/files.h"
 #include "tests/support/program_runs.h"
+#include "tests/support/runtime_sandbox.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_folder.h"
 
@@ -28,12 +29,6 @@ namespace vk2::launcher {
 namespace {
 
 constexpr int kWayOutMs = 60'000;  // the machine is shared: limits are generous
-
-void CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
-}
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -43,15 +38,9 @@ bool Exists(const std::string& path) {
 class LauncherProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* folder : {"lib", "run", "config", "state", "cache", "work"})
+    for (const char* folder : {"run", "work"})
       ::mkdir((tmp_ / folder).c_str(), 0700);
-    CopyFile(VK2_TEST_ORU_SO, tmp_ / "lib/oru.so");
-    CopyFile(VK2_TEST_LAUNCH_APP, tmp_ / "lib/vk2test_launchapp.so");
     SetEnv("XDG_RUNTIME_DIR", tmp_ / "run");
-    SetEnv("XDG_CONFIG_HOME", tmp_ / "config");
-    SetEnv("XDG_STATE_HOME", tmp_ / "state");
-    SetEnv("XDG_CACHE_HOME", tmp_ / "cache");
-    SetEnv("ORU_SHARED_PATH", tmp_ / "lib/oru.so");
     SetEnv("VK2_GUI_BACKEND", "headless");
     SetEnv("VK2_NONINTERACTIVE", "1");
     SetEnv("VK2_TEST_LAUNCH_LOG", LogPath());
@@ -128,8 +117,9 @@ class LauncherProcessTest : public ::testing::Test {
       "XDG_CACHE_HOME",           "ORU_SHARED_PATH",      "VK2_GUI_BACKEND",
       "VK2_NONINTERACTIVE",       "VK2_REGISTRY",         "VK2_TEST_LAUNCH_LOG",
       "VK2_TEST_LAUNCH_PLAYLIST", "VK2_TEST_LAUNCH_FAIL", "VK2_TEST_LAUNCH_DELAY_MS"};
-  test::TempFolder tmp_;
-  test::ProgramRuns runs_{tmp_.Path(), tmp_ / "work"};
+  // The runtime and the stand-in application in the runtime's folder, per-user folders.
+  test::RuntimeSandbox tmp_{{VK2_TEST_ORU_SO, VK2_TEST_LAUNCH_APP}};
+  test::ProgramRuns runs_{tmp_.Root(), tmp_ / "work"};
 };
 
 TEST_F(LauncherProcessTest, ALaterStartHandsItsFilesToTheRunningInstance) {

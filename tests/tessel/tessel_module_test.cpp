@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "component/module/module_library.h"
 #include "component/module/runtime_loader.h"
+#include "component/object/com_object.h"
 #include "foundation/util/ref_ptr.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
@@ -20,30 +21,18 @@
 #include "interfaces/runtime/registrar.h"
 #include "interfaces/script/script_engine.h"
 #include "interfaces/script/script_object.h"
+#include "tests/support/runtime_sandbox.h"
 
 namespace vk2 {
 namespace {
-
-void CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
-}
 
 // Private per-user folders and a runtime of its own, so the test touches nothing of the user's.
 class TesselModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vk2tessel.XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    for (const char* folder : {"/config", "/state", "/lib"})
-      ::mkdir((root_ + folder).c_str(), 0700);
-    CopyFile(VK2_TEST_ORU_SO, root_ + "/lib/oru.so");
-    CopyFile(VK2_TEST_TESSEL_SO, root_ + "/lib/tessel.so");
-    ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (root_ + "/state").c_str(), 1);
-    ::setenv("ORU_SHARED_PATH", (root_ + "/lib/oru.so").c_str(), 1);
-    ::unsetenv("VK2_REGISTRY");
+    sandbox_ = std::make_unique<test::RuntimeSandbox>(
+        std::vector<std::string>{VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO});
+    root_ = sandbox_->Root();
     ASSERT_TRUE(LoadRuntime());
     ASSERT_EQ(LoadModule(&library_, Utf16(root_ + "/lib/tessel.so"), kModuleAttachRequired), 0);
     factory_ = reinterpret_cast<MIFactoryFn>(FindModuleExport(library_, kExportMIFactory));
@@ -53,8 +42,7 @@ class TesselModuleTest : public ::testing::Test {
   void TearDown() override {
     UnloadModule(&library_);
     UnloadRuntime();
-    std::string command = "rm -rf " + root_;
-    (void)::system(command.c_str());
+    sandbox_.reset();
   }
 
   RefPtr<MClassFactory> ClassObject(const Guid& classId) {
@@ -63,20 +51,16 @@ class TesselModuleTest : public ::testing::Test {
     return RefPtr<MClassFactory>::Adopt(static_cast<MClassFactory*>(p));
   }
 
+  std::unique_ptr<test::RuntimeSandbox> sandbox_;
   std::string root_;
   ModuleLibrary library_;
   MIFactoryFn factory_ = nullptr;
   RegisterOruFn register_ = nullptr;
 };
 
-class RecordingRegistrar final : public MRegistrar {
+class RecordingRegistrar final : public ComObject<RecordingRegistrar, SilentFace<MRegistrar>> {
  public:
-  int32_t QueryInterface(const Guid&, void** out, uint32_t, uint32_t) override {
-    *out = nullptr;
-    return kErrNoInterface;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
+  RecordingRegistrar() : ComObject(Lifetime::kOwnedElsewhere) {}
   int32_t RegisterModuleFile(int32_t, const char16_t*, uint32_t) override { return 0; }
   int32_t RegisterClass(int32_t, const Guid& classId, uintptr_t, const char16_t* name) override {
     classes.push_back(classId);

@@ -1,4 +1,5 @@
 #include "tests/visual/visual_test_runtime.h"
+#include "component/object/com_object.h"
 
 #include <dlfcn.h>
 
@@ -41,30 +42,17 @@ using State = VisualTestRuntime::State;
 using RegisterFn = int32_t (*)(int32_t, MRegistrar*, uintptr_t);
 
 // Plain counted objects over the shared state: they may outlive a test's runtime object.
-template <class Interface>
-class Counted : public Interface {
+template <class Derived, class Interface>
+class Counted : public ComObject<Derived, SilentFace<Interface>> {
  public:
   explicit Counted(std::shared_ptr<State> state) : state_(std::move(state)) {}
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    const uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  int32_t QueryInterface(const Guid&, void** out, uint32_t, uint32_t) override {
-    if (out) *out = nullptr;
-    return kErrNoInterface;
-  }
 
  protected:
-  virtual ~Counted() = default;
+  ~Counted() override = default;
   std::shared_ptr<State> state_;
-
- private:
-  std::atomic<uint32_t> refs_{0};
 };
 
-class Registrar final : public Counted<MRegistrar> {
+class Registrar final : public Counted<Registrar, MRegistrar> {
  public:
   using Counted::Counted;
   int32_t RegisterModuleFile(int32_t mode, const char16_t* path, uint32_t) override {
@@ -102,7 +90,7 @@ class Registrar final : public Counted<MRegistrar> {
   int32_t Detach() override { return kOk; }
 };
 
-class Enumerator final : public Counted<MClassEnumerator> {
+class Enumerator final : public Counted<Enumerator, MClassEnumerator> {
  public:
   Enumerator(std::shared_ptr<State> state, RuntimeHook* runtime)
       : Counted(std::move(state)), runtime_(runtime) {}

@@ -11,6 +11,7 @@
 #include "audio/effects/equalizer_filter.h"
 #include "audio/effects/pitch_amp_balance_control.h"
 #include "audio/effects/pitch_amp_balance_filter.h"
+#include "component/object/com_object.h"
 #include "tests/audio/effects/filter_harness.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/biquad_response.h"
@@ -20,14 +21,10 @@
 namespace vk2::test {
 namespace {
 
-class CountingCallback final : public MEffectChangeCallback {
+class CountingCallback final
+    : public ComObject<CountingCallback, SilentFace<MEffectChangeCallback>> {
  public:
-  int32_t QueryInterface(const Guid&, void** out, uint32_t, uint32_t) override {
-    if (out) *out = nullptr;
-    return kErrNoInterface;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
+  CountingCallback() : ComObject(Lifetime::kOwnedElsewhere) {}
   int32_t OnEffectChanged() override {
     ++calls;
     if (during) during();

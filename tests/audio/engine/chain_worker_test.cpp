@@ -1,4 +1,5 @@
 #include "audio/engine/audiosys/chain_worker.h"
+#include "component/object/com_object.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,8 @@ namespace {
 
 using test::RecordingCallback;
 
-struct Source final : MUnknown {
-  int32_t QueryInterface(const Guid&, void**, uint32_t, uint32_t) override { return -15; }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
+struct Source final : ComObject<Source, SilentFace<MUnknown>> {
+  Source() : ComObject(Lifetime::kOwnedElsewhere) {}
 };
 
 TEST(ChainWorker, DeliversInPostingOrderWithRegistrationKeys) {

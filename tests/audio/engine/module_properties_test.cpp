@@ -3,6 +3,7 @@
 #include "audio/common/module_identity.h"
 #include "audio/common/properties_face.h"
 #include "audio/common/property_table.h"
+#include "component/object/com_object.h"
 #include "foundation/util/result.h"
 #include "tests/fixtures/audio/memory_preferences.h"
 #include "tests/fixtures/audio/tstring_printer.h"
@@ -182,10 +183,8 @@ TEST(ModuleProperties, FaceFallsBackToInnerObject) {
     *v = 42;
     return kOk;
   });
-  struct Owner : MUnknown {
-    int32_t QueryInterface(const Guid&, void**, uint32_t, uint32_t) override { return -15; }
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
+  struct Owner : ComObject<Owner, SilentFace<MUnknown>> {
+    Owner() : ComObject(Lifetime::kOwnedElsewhere) {}
   } owner;
   PropertiesFace innerFace(&owner, &inner.table);
   PropertiesFace face(&owner, &outer.table);

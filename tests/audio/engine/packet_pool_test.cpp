@@ -1,4 +1,5 @@
 #include "audio/engine/audiosys/packet_pool.h"
+#include "component/object/com_object.h"
 
 #include <gtest/gtest.h>
 
@@ -93,17 +94,14 @@ TEST(PacketPool, AcquireIntoAHeldSlotReleasesTheOldPacket) {
 
 // The pool is the audio system's: packets that are out keep their owner alive.
 TEST(PacketPool, OutstandingPacketsHoldTheOwner) {
-  struct Owner : MUnknown {
-    int32_t QueryInterface(const Guid&, void**, uint32_t, uint32_t) override { return -15; }
-    uint32_t AddRef() override { return ++count; }
-    uint32_t Release() override { return --count; }
-    uint32_t count = 1;
+  struct Owner : ComObject<Owner, SilentFace<MUnknown>> {
+    Owner() : ComObject(Lifetime::kOwnedElsewhere) { AddRef(); }
   } owner;
   PacketPool pool(&owner);
   RefPtr<AudioPacket> p = Acquire(pool, 10);
-  EXPECT_EQ(owner.count, 2u);
+  EXPECT_EQ(owner.RefCount(), 2u);
   p = nullptr;
-  EXPECT_EQ(owner.count, 1u);
+  EXPECT_EQ(owner.RefCount(), 1u);
   EXPECT_EQ(pool.QueryInterface(Guid{}, nullptr, 1, 0), -15);
 }
 

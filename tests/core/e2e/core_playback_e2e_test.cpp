@@ -18,11 +18,14 @@
 #include "interfaces/core/playlist_loader.h"
 #include "interfaces/ids.h"
 #include "platform/audio/sink/pcm_sink.h"
-#include "tests/audio/support/module_sandbox.h"
 #include "tests/core/e2e/pulse_server_pin.h"
 #include "tests/core/e2e/tone_runs.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/event_record.h"
+#include "tests/support/files.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/private_null_sink.h"
+#include "tests/support/runtime_sandbox.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tone_analysis.h"
 #include "tests/support/tools.h"
@@ -39,26 +42,20 @@ constexpr double kSeconds = 2.0;
 // Player events as the core's listeners hear them.
 class EventLog final : public MCoreListener {
  public:
-  void OnCoreEvent(int32_t code, const TString&, MPlayer*) override {
-    std::lock_guard lock(mutex_);
-    codes_.push_back(code);
-    changed_.notify_all();
-  }
+  void OnCoreEvent(int32_t code, const TString&, MPlayer*) override { codes_.Add(code); }
   size_t Count(int32_t code) {
-    std::lock_guard lock(mutex_);
-    return static_cast<size_t>(std::count(codes_.begin(), codes_.end(), code));
+    return codes_.CountIf([code](int32_t c) { return c == code; });
   }
   bool WaitFor(int32_t code, size_t count, uint32_t timeoutMs) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-      return static_cast<size_t>(std::count(codes_.begin(), codes_.end(), code)) >= count;
-    });
+    return codes_.WaitFor(
+        [&](const std::vector<int32_t>& codes) {
+          return static_cast<size_t>(std::count(codes.begin(), codes.end(), code)) >= count;
+        },
+        std::chrono::milliseconds(timeoutMs));
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<int32_t> codes_;
+  EventRecord<int32_t> codes_;
 };
 
 class CorePlaybackE2eTest : public ::testing::Test {
@@ -121,9 +118,10 @@ class CorePlaybackE2eTest : public ::testing::Test {
   }
 
   PulseServerPin pin_;
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_CORE_SO, VK2_TEST_AUDIOSYS_SO,
-                          VK2_TEST_GENERICOUT_SO, VK2_TEST_IO_SO, VK2_TEST_WAVE_SO, VK2_TEST_OGG_SO,
-                          VK2_TEST_MP3_SO, VK2_TEST_DSOUND_SO, VK2_TEST_WAVEOUT_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_CORE_SO, VK2_TEST_AUDIOSYS_SO,
+                           VK2_TEST_GENERICOUT_SO, VK2_TEST_IO_SO, VK2_TEST_WAVE_SO,
+                           VK2_TEST_OGG_SO, VK2_TEST_MP3_SO, VK2_TEST_DSOUND_SO,
+                           VK2_TEST_WAVEOUT_SO}};
   PrivateNullSink nullSink_{kRate};
   TempFolder files_, scratch_;
   EventLog events_;

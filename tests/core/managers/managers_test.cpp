@@ -10,9 +10,12 @@
 #include "core/managers/player_manager.h"
 #include "core/managers/playlist_manager.h"
 #include "interfaces/ids.h"
-#include "tests/audio/support/module_sandbox.h"
 #include "tests/core/fakes/list_playlist.h"
 #include "tests/core/fakes/recording_player.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -51,7 +54,7 @@ class ManagersTest : public ::testing::Test {
     return environment;
   }
 
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO}};
   // Before the playlists: one still held here writes to it as it goes.
   std::vector<std::string> shutdowns_;
   std::vector<RefPtr<ListPlaylist>> playlists_;

@@ -8,7 +8,10 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/preference_store.h"
 #include "platform/fake_clock.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -36,7 +39,7 @@ class ModuleCatalogueTest : public ::testing::Test {
     return RefPtr<MUnknown>::Adopt(raw);
   }
 
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_OGG_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_OGG_SO}};
   FakeClock clock_{1000};
   ScopedClock scopedClock_{clock_};
   RefPtr<MClassEnumerator> classes_;

@@ -8,7 +8,10 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/class_enumerator.h"
 #include "interfaces/runtime/error_registry.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -25,7 +28,7 @@ class CoreModuleTest : public ::testing::Test {
     return r;
   }
 
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_CORE_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_CORE_SO}};
 };
 
 TEST_F(CoreModuleTest, LoadersJoinTheirCategoryInOrder) {

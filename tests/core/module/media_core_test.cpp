@@ -10,9 +10,12 @@
 #include "core/module/core_packet.h"
 #include "core/module/text_scrambler.h"
 #include "foundation/util/result.h"
-#include "tests/audio/support/module_sandbox.h"
 #include "tests/core/fakes/list_playlist.h"
 #include "tests/core/fakes/recording_player.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -108,7 +111,7 @@ class MediaCoreTest : public ::testing::Test {
     return condition();
   }
 
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO}};
   std::vector<RefPtr<RecordingPlayer>> players_;
   RefPtr<MediaCore> core_;
 };

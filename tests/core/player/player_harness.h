@@ -1,9 +1,8 @@
 // A player on a fake media system and a fake playlist, with a listener that records events.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "tests/core/player/fakes/fake_media_system.h"
 #include "tests/core/player/fakes/fake_playlist.h"
 #include "tests/fixtures/audio/memory_preferences.h"
+#include "tests/support/event_record.h"
 
 namespace vk2::test {
 
@@ -26,52 +26,38 @@ struct PlayerEventRecord {
 class EventRecorder final : public ComObject<EventRecorder, SilentFace<MPlayerListener>> {
  public:
   void OnEvent(MPlayer*, int32_t code, const char16_t* text) override {
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back({code, text ? text : u""});
-    }
-    changed_.notify_all();
+    record_.Add({code, text ? text : u""});
   }
   // Waits until `count` events have arrived (10 s at most).
-  bool WaitForCount(size_t count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10),
-                             [&] { return events_.size() >= count; });
-  }
+  bool WaitForCount(size_t count) { return record_.WaitForSize(count, std::chrono::seconds(10)); }
   // Waits for `marker` and the event after it, drops both and returns the codes before them.
   std::vector<int32_t> TakeUntil(const PlayerEventRecord& marker) {
-    std::unique_lock lock(mutex_);
-    auto at = events_.end();
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] {
-      at = std::find(events_.begin(), events_.end(), marker);
-      return at != events_.end() && std::next(at) != events_.end();
+    record_.WaitFor(
+        [&](const std::vector<PlayerEventRecord>& events) {
+          auto at = std::find(events.begin(), events.end(), marker);
+          return at != events.end() && std::next(at) != events.end();
+        },
+        std::chrono::seconds(10));
+    return record_.Edit([&](std::vector<PlayerEventRecord>& events) {
+      auto at = std::find(events.begin(), events.end(), marker);
+      std::vector<int32_t> codes;
+      for (auto it = events.begin(); it != at; ++it)
+        codes.push_back(it->code);
+      if (at != events.end()) events.erase(at, std::min(at + 2, events.end()));
+      return codes;
     });
-    std::vector<int32_t> codes;
-    for (auto it = events_.begin(); it != at; ++it)
-      codes.push_back(it->code);
-    if (at != events_.end()) events_.erase(at, std::min(at + 2, events_.end()));
-    return codes;
   }
   std::vector<int32_t> Codes() {
-    std::lock_guard lock(mutex_);
     std::vector<int32_t> codes;
-    for (auto& e : events_)
+    for (auto& e : record_.All())
       codes.push_back(e.code);
     return codes;
   }
-  std::vector<PlayerEventRecord> Events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    events_.clear();
-  }
+  std::vector<PlayerEventRecord> Events() { return record_.All(); }
+  void Clear() { record_.Clear(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<PlayerEventRecord> events_;
+  EventRecord<PlayerEventRecord> record_;
 };
 
 class PlayerHarness {

@@ -13,7 +13,10 @@
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "gui/main/gui_main_object.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::gui {
 namespace {
@@ -69,7 +72,7 @@ class AddFilesCoreTest : public ::testing::Test {
     return urls;
   }
 
-  test::ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_CORE_SO}};
+  test::RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_CORE_SO}};
   test::TempFolder folder_;
   std::unique_ptr<RuntimeCoreAccess> owned_ = std::make_unique<RuntimeCoreAccess>();
   RuntimeCoreAccess& core_ = *owned_;

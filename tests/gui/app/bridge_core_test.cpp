@@ -12,12 +12,15 @@
 
 #include "component/module/runtime_loader.h"
 #include "component/object/com_object.h"
-#include "platform/file_stream.h"
 #include "foundation/util/result.h"
 #include "gui/bridge/status_listener.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/preference_store.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "platform/file_stream.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::gui {
 namespace {
@@ -103,7 +106,7 @@ class BridgeCoreTest : public ::testing::Test {
     return urls;
   }
 
-  test::ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_CORE_SO, VK2_TEST_TESSEL_SO}};
+  test::RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_CORE_SO, VK2_TEST_TESSEL_SO}};
   test::TempFolder folder_;
   RefPtr<StatusList> status_{new StatusList};
   std::vector<std::string> log_;

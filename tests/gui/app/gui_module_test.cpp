@@ -9,7 +9,10 @@
 #include "interfaces/prefs_dialog_provider.h"
 #include "interfaces/runtime/class_enumerator.h"
 #include "interfaces/runtime/gui_service.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -26,7 +29,7 @@ class GuiModuleTest : public ::testing::Test {
     return r;
   }
 
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_GUI_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_GUI_SO}};
 };
 
 TEST_F(GuiModuleTest, TheApplicationClassHandsOutItsFaces) {

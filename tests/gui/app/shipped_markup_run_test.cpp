@@ -30,9 +30,12 @@
 #include "interfaces/script/script_engine.h"
 #include "interfaces/script/script_object.h"
 #include "platform/environment.h"
-#include "tests/audio/support/module_sandbox.h"
 #include "tests/gui/support/loop_call.h"
 #include "tests/markup/support/event_script_runner.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -302,10 +305,10 @@ class ShippedMarkupRunTest : public ::testing::Test {
   }
 
   TempFolder folder_;
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO, VK2_TEST_GUI_SO, VK2_TEST_CORE_SO,
-                          VK2_TEST_VISUAL_SO, VK2_TEST_AUDIOSYS_SO, VK2_TEST_GENERICOUT_SO,
-                          VK2_TEST_IO_SO, VK2_TEST_DSOUND_SO, VK2_TEST_WAVEOUT_SO, VK2_TEST_DSPS_SO,
-                          VK2_TEST_WAVE_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO, VK2_TEST_GUI_SO, VK2_TEST_CORE_SO,
+                           VK2_TEST_VISUAL_SO, VK2_TEST_AUDIOSYS_SO, VK2_TEST_GENERICOUT_SO,
+                           VK2_TEST_IO_SO, VK2_TEST_DSOUND_SO, VK2_TEST_WAVEOUT_SO,
+                           VK2_TEST_DSPS_SO, VK2_TEST_WAVE_SO}};
   RefPtr<MGuiApplication> app_;
   RefPtr<MOmbrixApp> loop_;
   RefPtr<MScriptEngine> engine_;

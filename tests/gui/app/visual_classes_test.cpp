@@ -13,7 +13,10 @@
 #include "interfaces/markup/widget_type.h"
 #include "interfaces/script/script_object.h"
 #include "interfaces/visual/visual_control.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -23,7 +26,7 @@ class VisualClassesTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(LoadRuntime()); }
   void TearDown() override { UnloadRuntime(); }
 
-  ModuleSandbox sandbox_{
+  RuntimeSandbox sandbox_{
       {VK2_TEST_ORU_SO, VK2_TEST_GUI_SO, VK2_TEST_VISUAL_SO, VK2_TEST_TESSEL_SO}};
 };
 

@@ -15,7 +15,10 @@
 #include "interfaces/runtime/class_enumerator.h"
 #include "interfaces/script/script_engine.h"
 #include "interfaces/script/script_object.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -43,7 +46,7 @@ class WindowClassesTest : public ::testing::Test {
     return RefPtr<MWindowElement>::Adopt(static_cast<MWindowElement*>(made));
   }
 
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO, VK2_TEST_GUI_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO, VK2_TEST_GUI_SO}};
 };
 
 TEST_F(WindowClassesTest, NamedWindowsAreListedInTheirCategory) {

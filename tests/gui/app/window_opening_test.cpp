@@ -29,8 +29,11 @@
 #include "interfaces/ids.h"
 #include "interfaces/markup/window_definition.h"
 #include "interfaces/runtime/preference_store.h"
-#include "tests/audio/support/module_sandbox.h"
 #include "tests/gui/support/app_runner.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 #include "tests/support/zip_file.h"
 
 namespace vk2::gui {
@@ -110,7 +113,7 @@ class WindowOpeningTest : public ::testing::Test {
     return false;
   }
 
-  test::ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO}};
+  test::RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO}};
   test::TempFolder folder_;
   RefPtr<MOmbrixApp> app_;
   std::unique_ptr<InterfaceEnumerator> enumerator_;

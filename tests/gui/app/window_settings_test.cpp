@@ -4,7 +4,10 @@
 #include "component/module/runtime_loader.h"
 #include "gui/windows/window_manager.h"
 #include "interfaces/gui/input_settings.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::gui {
 namespace {
@@ -14,7 +17,7 @@ class WindowSettingsTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(LoadRuntime()); }
   void TearDown() override { UnloadRuntime(); }
 
-  test::ModuleSandbox sandbox_{{VK2_TEST_ORU_SO}};
+  test::RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO}};
 };
 
 TEST_F(WindowSettingsTest, KnobSettingsAreRegisteredAndChangeThroughTheManager) {

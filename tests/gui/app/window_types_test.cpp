@@ -40,10 +40,13 @@
 #include "interfaces/runtime/resource_file.h"
 #include "interfaces/script/script_engine.h"
 #include "interfaces/script/script_object.h"
-#include "tests/audio/support/module_sandbox.h"
 #include "tests/gui/support/app_runner.h"
 #include "tests/gui/support/package_window_fixture.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {

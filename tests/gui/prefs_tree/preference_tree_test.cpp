@@ -11,7 +11,10 @@
 #include "foundation/util/result.h"
 #include "gui/prefs_tree/preference_tree.h"
 #include "interfaces/ids.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -43,7 +46,7 @@ void CollectNumbers(const PreferenceNode& node, std::vector<uint32_t>* out) {
 }
 
 TEST(PreferenceTreeTest, BuildsTheFixedCategoriesWithWhatModulesRegisterBelowThem) {
-  ModuleSandbox sandbox({VK2_TEST_ORU_SO, VK2_TEST_DSPS_SO});
+  RuntimeSandbox sandbox({VK2_TEST_ORU_SO, VK2_TEST_DSPS_SO});
   ASSERT_TRUE(LoadRuntime());
   {
     PreferenceTree tree;

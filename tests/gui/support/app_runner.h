@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 
@@ -45,7 +48,7 @@ class AppRunner {
   std::string PrefsPath() const { return folder_.Path() + "/config/velkora2/prefs.xml"; }
 
  private:
-  ModuleSandbox sandbox_;
+  RuntimeSandbox sandbox_;
   TempFolder folder_;
   std::string bin_ = folder_.Path() + "/bin";
 };

@@ -16,8 +16,11 @@
 #include "interfaces/gui/window_element.h"
 #include "interfaces/markup/interface_loader.h"
 #include "interfaces/script/script_engine.h"
-#include "tests/audio/support/module_sandbox.h"
 #include "tests/gui/support/loop_call.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 
@@ -45,7 +48,7 @@ class PackageWindowTest : public ::testing::Test {
   // What `script` returns, run on `window` as its own object ("<error>" when it cannot run).
   std::string Run(MWindowElement* window, const char16_t* script);
 
-  ModuleSandbox sandbox_;
+  RuntimeSandbox sandbox_;
   TempFolder folder_;
   RefPtr<MOmbrixApp> app_;
   RefPtr<MScriptEngine> engine_;

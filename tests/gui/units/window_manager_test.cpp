@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "component/object/com_object.h"
 #include "foundation/util/result.h"
 #include "interfaces/gui/window_element.h"
 
@@ -12,21 +13,11 @@ namespace vk2::gui {
 namespace {
 
 // A window that closes when it is asked to: it leaves the manager's list, as a window does.
-class ClosingWindow final : public MWindowElement {
+class ClosingWindow final : public ComObject<ClosingWindow, SilentFace<MWindowElement>> {
  public:
   ClosingWindow(WindowManager* manager, std::vector<std::string>* diary, std::string name)
       : manager_(manager), diary_(diary), name_(std::move(name)) {}
 
-  int32_t QueryInterface(const Guid&, void** out, uint32_t, uint32_t) override {
-    if (out) *out = nullptr;
-    return kErrNoInterface;
-  }
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override {
-    uint32_t left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
   int32_t InnerQueryInterface(const Guid& iid, void** out, uint32_t a, uint32_t r) override {
     return QueryInterface(iid, out, a, r);
   }
@@ -73,11 +64,10 @@ class ClosingWindow final : public MWindowElement {
   int32_t RemoveProperty(const char16_t*) override { return 0; }
 
  private:
-  ~ClosingWindow() = default;
+  ~ClosingWindow() override = default;
   WindowManager* manager_;
   std::vector<std::string>* diary_;
   std::string name_;
-  uint32_t count_ = 0;
 };
 
 struct ManagerFixture {

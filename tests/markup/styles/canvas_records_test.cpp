@@ -6,26 +6,22 @@
 #include <cstring>
 #include <vector>
 
+#include "component/object/com_object.h"
 #include "tests/markup/styles/style_fixture.h"
 
 namespace vk2::test {
 namespace {
 
-class RecordingCanvas final : public MCanvas {
+class RecordingCanvas final : public ComObject<RecordingCanvas, SilentFace<MCanvas>> {
  public:
   struct Fill {
     int32_t kind;
     RectI rect;
     std::vector<uint8_t> record;
   };
-  explicit RecordingCanvas(bool dithering) : dithering_(dithering) {}
+  explicit RecordingCanvas(bool dithering)
+      : ComObject(Lifetime::kOwnedElsewhere), dithering_(dithering) {}
 
-  int32_t QueryInterface(const Guid&, void** out, uint32_t, uint32_t) override {
-    if (out) *out = nullptr;
-    return kErrNoInterface;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
   int32_t GetTarget(SurfaceView*) override { return kErrNotFound; }
   bool IsDithering() override { return dithering_; }
   int32_t FillRect(const RectD&, uint32_t, uint64_t, int32_t, bool) override { return 0; }

@@ -13,7 +13,10 @@
 #include "interfaces/visual/visual_endpoint.h"
 #include "interfaces/visual/visual_host.h"
 #include "interfaces/visual/visual_window.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -21,7 +24,7 @@ namespace {
 class VisualRuntime : public ::testing::Test {
  protected:
   void SetUp() override {
-    sandbox_ = std::make_unique<ModuleSandbox>(
+    sandbox_ = std::make_unique<RuntimeSandbox>(
         std::vector<std::string>{VK2_TEST_ORU_SO, VK2_TEST_VISUAL_SO});
     ASSERT_TRUE(LoadRuntime());
   }
@@ -29,7 +32,7 @@ class VisualRuntime : public ::testing::Test {
     UnloadRuntime();
     sandbox_.reset();
   }
-  std::unique_ptr<ModuleSandbox> sandbox_;
+  std::unique_ptr<RuntimeSandbox> sandbox_;
 };
 
 TEST_F(VisualRuntime, ServesTheTapTheHandlerAndPostEffectsByClass) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "component/module/runtime_loader.h"
+#include "component/object/com_object.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/audio_system.h"
 #include "interfaces/audio/chain_types.h"
@@ -20,9 +21,12 @@
 #include "interfaces/runtime/class_enumerator.h"
 #include "interfaces/runtime/preference_store.h"
 #include "interfaces/runtime/registrar.h"
-#include "tests/audio/support/module_sandbox.h"
 #include "tests/fixtures/audio/capture_probe.h"
 #include "tests/fixtures/audio/signal.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -40,7 +44,7 @@ std::string ModuleName(MUnknown* module) {
 class EffectsRuntime : public ::testing::Test {
  protected:
   void SetUp() override {
-    sandbox_ = std::make_unique<ModuleSandbox>(
+    sandbox_ = std::make_unique<RuntimeSandbox>(
         std::vector<std::string>{VK2_TEST_ORU_SO, VK2_TEST_AUDIOSYS_SO, VK2_TEST_GENERICOUT_SO,
                                  VK2_TEST_AUDIO_MODULE_SO, VK2_TEST_DSPS_SO, VK2_TEST_TESSEL_SO});
     ASSERT_TRUE(LoadRuntime());
@@ -95,7 +99,7 @@ class EffectsRuntime : public ::testing::Test {
     return names;
   }
 
-  std::unique_ptr<ModuleSandbox> sandbox_;
+  std::unique_ptr<RuntimeSandbox> sandbox_;
   RefPtr<MAudioSystem> system;
   RefPtr<MCaptureProbe> probe;
   CaptureState* device = nullptr;
@@ -189,15 +193,9 @@ TEST_F(EffectsRuntime, ClassesAndCategoriesServeFiltersAndControlObjects) {
 }
 
 // A registrar that fails its `failAt`-th call and records every call before it.
-class RecordingRegistrar final : public MRegistrar {
+class RecordingRegistrar final : public ComObject<RecordingRegistrar, SilentFace<MRegistrar>> {
  public:
-  explicit RecordingRegistrar(int failAt) : failAt_(failAt) {}
-  int32_t QueryInterface(const Guid&, void** out, uint32_t, uint32_t) override {
-    if (out) *out = nullptr;
-    return -15;
-  }
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
+  explicit RecordingRegistrar(int failAt) : ComObject(Lifetime::kOwnedElsewhere), failAt_(failAt) {}
   int32_t RegisterModuleFile(int32_t, const char16_t*, uint32_t) override { return -1; }
   int32_t RegisterClass(int32_t, const Guid& classId, uintptr_t, const char16_t* name) override {
     return Step("class " + Id(classId) + " " + Utf8(TString(name)).c_str());

@@ -19,51 +19,10 @@
 #include "tests/fixtures/audio/capture_probe.h"
 #include "tests/fixtures/audio/recording_callback.h"
 #include "tests/fixtures/audio/signal.h"
+#include "tests/support/runtime_sandbox.h"
 
 namespace vk2::test {
 namespace {
-
-// A private folder with the runtime and the modules, and private per-user files.
-class Sandbox {
- public:
-  Sandbox() {
-    char pattern[] = "/tmp/vk2engine.XXXXXX";
-    root_ = ::mkdtemp(pattern);
-    for (const char* sub : {"/lib", "/config", "/state", "/cache"}) {
-      ::mkdir((root_ + sub).c_str(), 0700);
-    }
-    for (const char* file : {VK2_TEST_ORU_SO, VK2_TEST_AUDIOSYS_SO, VK2_TEST_GENERICOUT_SO,
-                             VK2_TEST_AUDIO_MODULE_SO}) {
-      const std::string from = file;
-      std::ifstream in(from, std::ios::binary);
-      std::ofstream out(root_ + "/lib/" + from.substr(from.rfind('/') + 1), std::ios::binary);
-      out << in.rdbuf();
-    }
-    Set("XDG_CONFIG_HOME", root_ + "/config");
-    Set("XDG_STATE_HOME", root_ + "/state");
-    Set("XDG_CACHE_HOME", root_ + "/cache");
-    Set("ORU_SHARED_PATH", root_ + "/lib/oru.so");
-  }
-  ~Sandbox() {
-    for (const auto& [name, value] : saved_) {
-      if (value.empty()) {
-        ::unsetenv(name.c_str());
-      } else {
-        ::setenv(name.c_str(), value.c_str() + 1, 1);
-      }
-    }
-    std::system(("rm -rf " + root_).c_str());
-  }
-
- private:
-  void Set(const char* name, const std::string& value) {
-    const char* old = std::getenv(name);
-    saved_.emplace_back(name, old ? std::string("=") + old : std::string());
-    ::setenv(name, value.c_str(), 1);
-  }
-  std::string root_;
-  std::vector<std::pair<std::string, std::string>> saved_;
-};
 
 template <class T>
 RefPtr<T> Create(const Guid& classId, const Guid& iid) {
@@ -82,7 +41,8 @@ bool PlayUntil(CaptureState* device, const std::function<bool()>& done) {
 class RuntimeChain : public ::testing::Test {
  protected:
   void SetUp() override {
-    sandbox_ = std::make_unique<Sandbox>();
+    sandbox_ = std::make_unique<RuntimeSandbox>(std::vector<std::string>{
+        VK2_TEST_ORU_SO, VK2_TEST_AUDIOSYS_SO, VK2_TEST_GENERICOUT_SO, VK2_TEST_AUDIO_MODULE_SO});
     ASSERT_TRUE(LoadRuntime());
     system = Create<MAudioSystem>(kAudioSystemClass, kIID_MAudioSystem);
     ASSERT_TRUE(system);
@@ -96,7 +56,7 @@ class RuntimeChain : public ::testing::Test {
     UnloadRuntime();
     sandbox_.reset();
   }
-  std::unique_ptr<Sandbox> sandbox_;
+  std::unique_ptr<RuntimeSandbox> sandbox_;
   RefPtr<MAudioSystem> system;
   RefPtr<MCaptureProbe> probe;
   CaptureState* device = nullptr;

@@ -12,7 +12,10 @@
 #include "interfaces/prefs_dialog_provider.h"
 #include "interfaces/runtime/class_enumerator.h"
 #include "interfaces/runtime/resource_file.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -22,7 +25,7 @@ class IoModuleTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(LoadRuntime()); }
   void TearDown() override { UnloadRuntime(); }
 
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_AUDIOSYS_SO, VK2_TEST_IO_MODULE_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_AUDIOSYS_SO, VK2_TEST_IO_MODULE_SO}};
 };
 
 TEST_F(IoModuleTest, TheFileReaderIsAStreamReaderByName) {

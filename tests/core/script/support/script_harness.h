@@ -16,8 +16,11 @@
 #include "interfaces/runtime/console.h"
 #include "interfaces/script/script_engine.h"
 #include "interfaces/script/script_object.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 
@@ -66,7 +69,7 @@ class ScriptHarness {
   std::string ProgramPath() const { return captureDir_.Path() + "/bin/velkora2"; }
   // $XDG_DATA_HOME of the sandbox ($XDG_CONFIG_HOME is Sandbox's "config" folder).
   std::string DataHome() const { return captureDir_.Path(); }
-  const ModuleSandbox& Sandbox() const { return sandbox_; }
+  const RuntimeSandbox& Sandbox() const { return sandbox_; }
 
   // Writes a WAVE file of a tone (sox) and answers its path.
   std::string MakeTone(const std::string& name, double hz, double seconds);
@@ -77,7 +80,7 @@ class ScriptHarness {
   uint32_t ConsoleEnd();
 
   TempFolder captureDir_;
-  ModuleSandbox sandbox_;
+  RuntimeSandbox sandbox_;
   TempFolder files_;
   std::string error_;
   bool started_ = false;

@@ -21,7 +21,7 @@ std::string IndexText(const std::vector<IndexInterface>& interfaces) {
 
 PackageFixture::PackageFixture() {
   std::filesystem::create_directories(InterfaceFolder());
-  sandbox_ = std::make_unique<ModuleSandbox>(
+  sandbox_ = std::make_unique<RuntimeSandbox>(
       std::vector<std::string>{VK2_TEST_ORU_SO, VK2_TEST_TESSEL_SO});
   ready_ = LoadRuntime();
   services_ = RuntimePackageServices();

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "gui/packages/package_services.h"
-#include "tests/audio/support/module_sandbox.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 
@@ -63,7 +66,7 @@ class PackageFixture {
  private:
   TempFolder root_;
   TempFolder elsewhere_;
-  std::unique_ptr<ModuleSandbox> sandbox_;
+  std::unique_ptr<RuntimeSandbox> sandbox_;
   PackageServices services_;
   std::shared_ptr<std::string> log_ = std::make_shared<std::string>();
   std::shared_ptr<int> archives_ = std::make_shared<int>(0);

@@ -10,6 +10,7 @@
 #include "audio/decoders/mpeg/core/decoder_core.h"
 #include "audio/decoders/mpeg/module/mpeg_decoder.h"
 #include "audio/readers/file/file_reader.h"
+#include "component/object/com_object.h"
 #include "foundation/bytes/byte_source.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/audio_callbacks.h"
@@ -71,13 +72,9 @@ std::vector<uint8_t> CoreDecode(const std::vector<uint8_t>& file, bool asFloat,
   return out;
 }
 
-class CountingCallback final : public MAudioCallback {
+class CountingCallback final : public ComObject<CountingCallback, SilentFace<MAudioCallback>> {
  public:
-  int32_t QueryInterface(const Guid&, void**, uint32_t, uint32_t) override {
-    return kErrNoInterface;
-  }
-  uint32_t AddRef() override { return 2; }
-  uint32_t Release() override { return 1; }
+  CountingCallback() : ComObject(Lifetime::kOwnedElsewhere) {}
   int32_t OnEvent(MUnknown*, int32_t event, uint32_t, int32_t) override {
     if (event == kEventFormatChanged) ++formatEvents;
     return 0;

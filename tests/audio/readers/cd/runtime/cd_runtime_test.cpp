@@ -14,9 +14,12 @@
 #include "interfaces/audio/stream_reader.h"
 #include "interfaces/ids.h"
 #include "tests/audio/support/cd_image.h"
-#include "tests/audio/support/module_sandbox.h"
 #include "tests/fixtures/audio/capture_probe.h"
 #include "tests/fixtures/audio/recording_callback.h"
+#include "tests/support/audio_compare.h"
+#include "tests/support/files.h"
+#include "tests/support/runtime_sandbox.h"
+#include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace {
@@ -41,8 +44,8 @@ class CdRuntimeTest : public ::testing::Test {
 
   TempFolder dir_;  // outlives the sandbox: the drive may be read until the runtime is gone
   CdImage image_;
-  ModuleSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_AUDIOSYS_SO, VK2_TEST_GENERICOUT_SO,
-                          VK2_TEST_AUDIO_MODULE_SO, VK2_TEST_CD_MODULE_SO}};
+  RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_AUDIOSYS_SO, VK2_TEST_GENERICOUT_SO,
+                           VK2_TEST_AUDIO_MODULE_SO, VK2_TEST_CD_MODULE_SO}};
   RefPtr<MAudioSystem> system_;
   RefPtr<MCaptureProbe> probe_;
 };
