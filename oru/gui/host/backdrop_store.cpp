@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vk2::gui {
+namespace vk2::brint {
 namespace {
 
 // A few animating windows per host at most; a slot costs a copy of its area per full frame.
@@ -86,4 +86,4 @@ void BackdropStore::Forget(const WindowPart* part) {
   if (sole_ == part) sole_ = nullptr;
 }
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint

@@ -9,7 +9,7 @@
 
 #include "interfaces/graphics/surface.h"
 
-namespace vk2::gui {
+namespace vk2::brint {
 
 class WindowPart;
 
@@ -45,4 +45,4 @@ class BackdropStore {
   const WindowPart* sole_ = nullptr;
 };
 
-}  // namespace vk2::gui
+}  // namespace vk2::brint
