@@ -16,31 +16,33 @@ namespace {
 // over rather than tracking use.
 constexpr size_t kMaxEntries = 2048;
 
-// Callers' buffers pinned beyond this are let go (the texts are found by their characters again).
-constexpr size_t kMaxPinned = 4096;
+// Callers' buffers remembered beyond this are forgotten (the texts are found by their characters
+// again).
+constexpr size_t kMaxRemembered = 4096;
 
 struct Cache {
   std::mutex mutex;
   // Keyed by the characters; the view points into the entry's own copy of the text.
   std::unordered_map<std::u16string_view, std::shared_ptr<const TokenList>> byText;
-  // Keyed by a buffer that the cache keeps alive and unchanged (strings are copy-on-write, so
-  // holding a buffer makes every writer copy it): the entry's own copy, or a caller's text
-  // found once by its characters and pinned. A function's text is passed from its value on
-  // every call, so its later calls find the list without hashing the text.
+  // Keyed by the buffer a text last came in: a function's text is passed from its value on
+  // every call, so its later calls find the list by comparing the characters, without hashing
+  // them. The caller's buffer is not held: it may belong to a module unloaded before this cache
+  // is emptied, and a buffer freed and reused for another text fails the comparison.
   std::unordered_map<const char16_t*, std::shared_ptr<const TokenList>> byBuffer;
-  std::vector<TString> pinned;
 };
 
 // Under the cache's lock: remembers `source`'s buffer for `list`.
-void Pin(Cache& cache, const TString& source, const std::shared_ptr<const TokenList>& list) {
+void Remember(Cache& cache, const TString& source, const std::shared_ptr<const TokenList>& list) {
   const char16_t* buffer = source.RawPointer();
-  if (!buffer || buffer == list->source.RawPointer()) return;
-  if (cache.pinned.size() >= kMaxPinned) {
-    for (const TString& text : cache.pinned)
-      cache.byBuffer.erase(text.RawPointer());
-    cache.pinned.clear();
-  }
-  if (cache.byBuffer.emplace(buffer, list).second) cache.pinned.push_back(source);
+  if (!buffer) return;
+  if (cache.byBuffer.size() >= kMaxRemembered) cache.byBuffer.clear();
+  cache.byBuffer[buffer] = list;
+}
+
+bool SameText(const TString& a, const TString& b) {
+  const uint32_t length = a.Length();
+  return length == b.Length() &&
+         std::char_traits<char16_t>::compare(a.c_str(), b.c_str(), length) == 0;
 }
 
 Cache& TheCache() {
@@ -172,13 +174,13 @@ std::shared_ptr<const TokenList> CachedTokens(const TString& source) {
     std::lock_guard<std::mutex> hold(cache.mutex);
     if (buffer) {
       auto it = cache.byBuffer.find(buffer);
-      if (it != cache.byBuffer.end() && it->second->source.Length() == source.Length()) {
+      if (it != cache.byBuffer.end() && SameText(it->second->source, source)) {
         return it->second;
       }
     }
     auto it = cache.byText.find(std::u16string_view(source.c_str(), source.Length()));
     if (it != cache.byText.end()) {
-      Pin(cache, source, it->second);
+      Remember(cache, source, it->second);
       return it->second;
     }
   }
@@ -187,12 +189,10 @@ std::shared_ptr<const TokenList> CachedTokens(const TString& source) {
   if (cache.byText.size() >= kMaxEntries) {
     cache.byText.clear();
     cache.byBuffer.clear();
-    cache.pinned.clear();
   }
   auto [it, added] =
       cache.byText.emplace(std::u16string_view(list->source.c_str(), list->source.Length()), list);
-  if (added && list->source.RawPointer()) cache.byBuffer.emplace(list->source.RawPointer(), list);
-  Pin(cache, source, it->second);
+  Remember(cache, source, it->second);
   return it->second;
 }
 
@@ -201,7 +201,6 @@ void ClearTokenCache() {
   std::lock_guard<std::mutex> hold(cache.mutex);
   cache.byText.clear();
   cache.byBuffer.clear();
-  cache.pinned.clear();
 }
 
 }  // namespace vk2
