@@ -106,24 +106,29 @@ stage asan-configure configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLA
 stage asan-build cmake --build "$build" -j "$jobs"
 start_tests asan-tests "$build" -LE long
 
+# The builds that run beside a test stage yield the processors to it: the sound tests play in real
+# time, and eight compilers at the same priority starve a player under the sanitizers long enough
+# for its stream to run dry, which the tests hear as lost samples.
+beside_tests() { nice -n 19 "$@"; }
+
 # 2. The long tests at full speed. Only what they run is built here: the benchmarks were
 #    built in step 1, which is all CI does with them.
 release=${VK2_RELEASE_BUILD_DIR:-$root/build-release}
 stage release-configure configure "$release" -DCMAKE_BUILD_TYPE=Release -DVK2_BUILD_BENCH=OFF
-stage release-build cmake --build "$release" -j "$jobs" --target vk2_long_tests
+stage release-build beside_tests cmake --build "$release" -j "$jobs" --target vk2_long_tests
 
 # 3. The stress tests again under ThreadSanitizer, built on their own.
 tsan=${VK2_TSAN_BUILD_DIR:-$root/build-tsan}
 stage tsan-configure configure "$tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
   -DVK2_TSAN=ON
-stage tsan-build cmake --build "$tsan" -j "$jobs" --target vk2_stress_tests
+stage tsan-build beside_tests cmake --build "$tsan" -j "$jobs" --target vk2_stress_tests
 
 # The long tests run while the fuzz targets build.
 finish_tests
 start_tests release-tests "$release" -L long
 
 # 4. The fuzz targets: built, then run over their seeds once the stress tests are done.
-stage fuzz-build "$root/scripts/fuzz.sh" build
+stage fuzz-build beside_tests "$root/scripts/fuzz.sh" build
 finish_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 stage tsan-tests run_tests "$tsan" -L stress
 stage fuzz-smoke "$root/scripts/fuzz.sh" smoke
