@@ -39,6 +39,18 @@ void SerialWorker::Stop() {
   thread.Join();
 }
 
+bool SerialWorker::WaitForQueued(uint32_t timeoutMs) {
+  {
+    ScopedLock lock(state_->lock);
+    if (!thread_.IsStarted() || state_->stop.load(std::memory_order_acquire)) return true;
+    if (thread_.IsCurrent()) return false;
+  }
+  // A marker behind everything queued: the thread lets each item go before it takes the next.
+  auto reached = std::make_shared<Event>(EventReset::kManual);
+  Post([reached] { reached->Set(); });
+  return reached->Wait(timeoutMs);
+}
+
 void SerialWorker::Run(const std::shared_ptr<State>& state) {
   SetCurrentThreadName(state->name);
   while (!state->stop.load(std::memory_order_acquire)) {

@@ -28,6 +28,10 @@ class SerialWorker {
   // Drops what is queued and ends the thread: waits for the item running now unless called on
   // the thread itself. Idempotent.
   void Stop();
+  // Waits, at most `timeoutMs`, until the work queued before this call (and the item running
+  // now) has run and been let go; true when it has, or when there is no thread. On the worker's
+  // own thread it answers false at once: the work ahead could not run while it waited.
+  bool WaitForQueued(uint32_t timeoutMs);
 
  private:
   struct State {

@@ -43,6 +43,10 @@ void MediaSystem::BeforeDestroy() {
 
 int32_t MediaSystem::SetOwner(MediaSystemOwner* owner) {
   owner_.Set(owner);
+  // An owner that leaves is about to let this object go, and the program may then unload the
+  // modules: chain work still running on the event thread (a follower being built when playback
+  // stopped) would hold the last reference and run on in a module already gone.
+  if (!owner) events_.WaitForQueued(OwnerSlot::kSettleLimitMs);
   return kOk;
 }
 

@@ -93,7 +93,8 @@ class MMediaSystem : public MUnknown {
   // (pattern, description) pairs of every decoder that lists its file types, appended.
   virtual int32_t GetFileExtensions(MediaTypeList* list) = 0;
   // Waits until calls to the previous owner running on other threads have returned: call it with
-  // none of the owner's own locks held.
+  // none of the owner's own locks held. Clearing the owner also waits for the chain events
+  // already queued to be handled.
   virtual int32_t SetOwner(MediaSystemOwner* owner) = 0;
   // While a transition is pending (a switch in progress) these read and write the pending pair,
   // which takes over at the next switch, Stop or end of chain.

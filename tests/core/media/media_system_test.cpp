@@ -9,8 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "interfaces/core/item_info.h"
 #include "interfaces/audio/media_types.h"
+#include "interfaces/core/item_info.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/core/media/fake_owner.h"
 
@@ -239,6 +239,35 @@ TEST_F(MediaSystemTest, StopDuringAStalledPrebufferReturnsAtOnce) {
   EXPECT_EQ(media->GetState(), kMediaStopped);
   MMediaChain* chain = nullptr;
   EXPECT_EQ(media->GetCurrentChain(&chain, nullptr), kErrNotFound);
+}
+
+// The owner leaves just before letting the media system go (the player at the program's end):
+// chain work still running on the event thread must be over by then, or it runs on while the
+// program unloads the modules under it.
+TEST_F(MediaSystemTest, AnOwnerLeavingWaitsForTheNextItemBeingPrepared) {
+  auto slow = AddReader("slow");
+  slow->prefix = u"slow://";
+  slow->stallAfter = 0;
+  slow->release = std::make_shared<Event>(EventReset::kManual);
+  AddStream(u"item2.sig", SignalFile(Spec(0.2, 2)));
+  SetItems({Spec(0.2, 1)});
+  owner.SetItems({u"signal://item1.sig", u"slow://item2.sig"});
+  ASSERT_EQ(media->Play(), 0);
+  // The first item drains, and its follower's reader stalls while the event thread fills it.
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (!slow->stalled && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(slow->stalled);
+
+  std::atomic<bool> released{false};
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    released = true;
+    slow->release->Set();
+  });
+  EXPECT_EQ(media->SetOwner(nullptr), 0);
+  EXPECT_TRUE(released);
+  releaser.join();
 }
 
 TEST_F(MediaSystemTest, VolumeAndBalanceReachTheChainsAndStayInRange) {
