@@ -1,9 +1,9 @@
 // Aggregation: an outer object gathering parts through the runtime's base object.
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "component/module/runtime_loader.h"
+#include "component/object/com_object.h"
+#include "component/object/query_answer.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/base_object.h"
@@ -15,7 +15,7 @@ namespace vk2::test {
 namespace {
 
 // An object of the test's own that lets a base object answer what it does not know itself.
-class Outer final : public MUnknown {
+class Outer final : public ComObject<Outer, SilentFace<MUnknown>> {
  public:
   explicit Outer(bool* destroyed) : destroyed_(destroyed) {}
 
@@ -29,31 +29,24 @@ class Outer final : public MUnknown {
     return true;
   }
 
+  // Nothing of its own but the refusal of the probe: every other id goes to the base object.
   int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef, uint32_t) override {
-    *out = nullptr;
-    if (GuidEquals(iid, kIID_MTestProbe)) return kErrNoInterface;  // nothing of its own but
-    return inner_ ? inner_->QueryInterface(iid, out, addRef, 0) : kErrNoInterface;
-  }
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override {
-    uint32_t left = --count_;
-    if (left == 0) {
-      // Kept from re-entering while the parts go.
-      count_ = 1;
-      if (inner_) inner_->Release();
-      *destroyed_ = true;
-      delete this;
-    }
-    return left;
+    if (!inner_ || iid == kIID_MTestProbe) return AnswerQuery(nullptr, out, addRef);
+    return inner_->QueryInterface(iid, out, addRef, 0);
   }
 
-  uint32_t Count() const { return count_; }
+  uint32_t Count() const { return RefCount(); }
 
  private:
-  ~Outer() = default;
+  ~Outer() override { *destroyed_ = true; }
+  // The parts go while the whole object still stands; the kit keeps their calls back into it
+  // from destroying it again.
+  void BeforeDestroy() override {
+    if (inner_) inner_->Release();
+  }
+
   bool* destroyed_;
   MUnknown* inner_ = nullptr;
-  std::atomic<uint32_t> count_{0};
 };
 
 class AggregationTest : public ::testing::Test {

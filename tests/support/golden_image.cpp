@@ -81,7 +81,12 @@ std::string WriteEvidence(const std::string& goldenPath, const RgbaImage& actual
 std::string GoldenOutputFolder() {
   const char* folder = std::getenv("VK2_GOLDEN_OUTPUT");
   if (folder && *folder) return folder;
-  return (fs::current_path() / "golden-output").string();
+  // Beside the test program, never in the working directory: a test run by hand from the
+  // source tree leaves nothing there.
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error || program.empty()) return (fs::temp_directory_path() / "vk2-golden-output").string();
+  return (program.parent_path() / "golden-output" / program.filename()).string();
 }
 
 RgbaImage StraightRgba(const SurfaceView& pixels) {

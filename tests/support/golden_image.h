@@ -3,10 +3,11 @@
 // A golden is a PNG in straight RGBA. Rendered pixels (premultiplied ARGB, as the graphics kit
 // and the headless backend hold them) are converted the way the headless backend dumps them and
 // compared channel by channel. On a mismatch the actual image and a diff image are written to the
-// output folder (VK2_GOLDEN_OUTPUT, else "golden-output" in the working directory, which under
-// CTest is the test's build folder) and named in the failure message. In the diff, pixels that
-// differ are red (brighter for a larger difference) over a faint grey copy of the golden; areas
-// left out of the comparison are tinted blue.
+// output folder and named in the failure message. The folder is VK2_GOLDEN_OUTPUT when set, else
+// golden-output/<program>/ beside the test program (build-dev/bin/golden-output/<program>/), so
+// it lands in the build tree whatever the working directory. In the diff, pixels that differ are
+// red (brighter for a larger difference) over a faint grey copy of the golden; areas left out of
+// the comparison are tinted blue.
 //
 // Making or refreshing goldens: run the test with VK2_UPDATE_GOLDEN=1. Every compared image is
 // then written to its golden path instead and the comparison passes; look at each written PNG
@@ -77,7 +78,8 @@ bool WritePngImage(const RgbaImage& image, const std::string& path);
 void ExpectMatchesGolden(const SurfaceView& pixels, const std::string& goldenPath,
                          GoldenTolerance tolerance = {});
 
-// The folder mismatches are written to (see above).
+// The folder mismatches are written to (see above); vk2-golden-output in the temporary folder
+// ($TMPDIR, else /tmp) when the program's own path cannot be read.
 std::string GoldenOutputFolder();
 
 }  // namespace vk2::test

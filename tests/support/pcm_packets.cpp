@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "component/object/ref_counted.h"
+
 namespace vk2::test {
 namespace {
 
@@ -14,21 +16,16 @@ int64_t Offset(const SampleFormat& f) {
   return f.isSigned ? 0 : (int64_t{1} << (f.bits - 1));
 }
 
-class HeapFormat final : public AudioFormat {
+class HeapFormat final : public AudioFormat, public RefCounted {
  public:
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    const uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  uint32_t AddRef() override { return RefCounted::AddRef(); }
+  uint32_t Release() override { return RefCounted::Release(); }
 
  private:
-  ~HeapFormat() = default;
-  std::atomic<uint32_t> refs_{0};
+  ~HeapFormat() override = default;
 };
 
-class HeapPacket final : public AudioPacket {
+class HeapPacket final : public AudioPacket, public RefCounted {
  public:
   explicit HeapPacket(const std::vector<uint8_t>& bytes) : storage_(bytes) {
     // Never empty, so `data` is a real pointer even for a packet of 0 bytes.
@@ -38,20 +35,15 @@ class HeapPacket final : public AudioPacket {
     capacity = byteCount;
     ++g_livePackets;
   }
-  uint32_t AddRef() override { return ++refs_; }
-  uint32_t Release() override {
-    const uint32_t left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  uint32_t AddRef() override { return RefCounted::AddRef(); }
+  uint32_t Release() override { return RefCounted::Release(); }
 
  private:
-  ~HeapPacket() {
+  ~HeapPacket() override {
     SetFormat(nullptr);
     --g_livePackets;
   }
   std::vector<uint8_t> storage_;
-  uint32_t refs_ = 0;
 };
 
 }  // namespace

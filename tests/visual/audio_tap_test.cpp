@@ -3,11 +3,13 @@
 // output buffer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "component/module/media_error_table.h"
+#include "component/object/com_object.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
 #include "interfaces/audio/media_chain.h"
@@ -24,22 +26,21 @@ namespace {
 constexpr uint32_t kChainKey = 42;
 
 // A chain as the tap sees it: only its integer properties ("throughbytes", "buffersize").
-class PropertyChain final : public MMediaChain, public MModuleInfo {
+// It lives in the test's fixture, so its count only counts.
+class PropertyChain final
+    : public ComObject<PropertyChain, Face<MMediaChain>, Face<MModuleInfo, kIID_MModuleInfo>> {
  public:
+  PropertyChain() : ComObject(Lifetime::kOwnedElsewhere) {}
+
   std::map<std::u16string, int32_t> integers;
 
   // References ever taken on the chain.
-  int taken = 0;
+  std::atomic<int> taken{0};
 
-  int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef, uint32_t) override {
-    *out = nullptr;
-    if (!(iid == kIID_MModuleInfo)) return kErrNoInterface;
-    *out = static_cast<MModuleInfo*>(this);
-    if (addRef) ++taken;
-    return kOk;
+  uint32_t AddRef() override {
+    taken.fetch_add(1);
+    return ComObject::AddRef();
   }
-  uint32_t AddRef() override { return static_cast<uint32_t>(++taken); }
-  uint32_t Release() override { return 1; }
   int32_t GetInteger(const char16_t* name, int32_t* value) override {
     auto it = integers.find(name);
     if (it == integers.end()) return kErrNotFound;
@@ -165,7 +166,7 @@ TEST_F(TapTest, StoringTakesNoReferenceOnTheChain) {
     ASSERT_EQ(Pull(250, 1, &out), kOk);
   int64_t oldest = 0, newest = 0;
   ASSERT_TRUE(history_->Range(kChainKey, &oldest, &newest)) << "the packets were stored";
-  EXPECT_EQ(chain_.taken, 0);
+  EXPECT_EQ(chain_.taken.load(), 0);
 }
 
 TEST_F(TapTest, ACountPastTwoGibibytesStillTrims) {

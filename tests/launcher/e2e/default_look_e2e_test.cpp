@@ -11,8 +11,8 @@
 // moved control, a missing icon or a colour off by more than 16 differ in many more.
 //
 // On a mismatch the failure names the actual picture and a diff picture (differing pixels red,
-// left-out areas blue), written to golden-output/ in the test's working folder (under CTest,
-// tests/launcher/e2e/ in the build folder; VK2_GOLDEN_OUTPUT chooses another).
+// left-out areas blue), written to bin/golden-output/vk2_default_look_e2e_tests/ in the build
+// folder (VK2_GOLDEN_OUTPUT chooses another).
 //
 // Refreshing the goldens after a deliberate change of the look: run with VK2_UPDATE_GOLDEN=1,
 //   VK2_UPDATE_GOLDEN=1 ASAN_OPTIONS=detect_leaks=0 build-dev/bin/vk2_default_look_e2e_tests

@@ -54,10 +54,11 @@ struct Pixels {
 class GoldenImageTest : public ::testing::Test {
  protected:
   TempFolder folder_;
-  ScopedEnv output_{"VK2_GOLDEN_OUTPUT", nullptr};
-  ScopedEnv update_{"VK2_UPDATE_GOLDEN", nullptr};
   std::string golden_ = folder_ / "golden/sample.png";
   std::string outputs_ = folder_ / "out";
+  // Every mismatch's evidence goes to the test's own folder, never where the test was run.
+  ScopedEnv output_{"VK2_GOLDEN_OUTPUT", outputs_.c_str()};
+  ScopedEnv update_{"VK2_UPDATE_GOLDEN", nullptr};
 
   void MakeGolden(const Pixels& pixels) {
     ASSERT_TRUE(WritePngImage(StraightRgba(pixels.view), golden_));
@@ -65,7 +66,6 @@ class GoldenImageTest : public ::testing::Test {
 };
 
 TEST_F(GoldenImageTest, DifferencesWithinTheToleranceMatchAndLargerOnesFailWithEvidence) {
-  ScopedEnv output("VK2_GOLDEN_OUTPUT", outputs_.c_str());
   Pixels golden(4, 3, 0xFF808080);
   golden.argb[5] = 0x80400000;  // half-transparent red: compared in straight alpha
   MakeGolden(golden);
@@ -119,7 +119,6 @@ TEST_F(GoldenImageTest, ColourUnderZeroAlphaIsIgnored) {
 }
 
 TEST_F(GoldenImageTest, IgnoredAreasAreLeftOutAndShownBlueInTheDiff) {
-  ScopedEnv output("VK2_GOLDEN_OUTPUT", outputs_.c_str());
   Pixels golden(4, 3, 0xFF808080);
   MakeGolden(golden);
   RgbaImage actual = StraightRgba(golden.view);
@@ -147,6 +146,30 @@ TEST_F(GoldenImageTest, IgnoredAreasAreLeftOutAndShownBlueInTheDiff) {
   EXPECT_EQ(bad[2], 0) << "a differing pixel is red";
 }
 
+// A test program run by hand from the source tree must leave nothing there: without the
+// variable, the evidence goes beside the program, whatever the working directory.
+TEST_F(GoldenImageTest, WithoutAnOutputFolderEvidenceGoesBesideTheProgramNotWhereItRuns) {
+  ScopedEnv output("VK2_GOLDEN_OUTPUT", nullptr);
+  MakeGolden(Pixels(2, 2, 0xFF808080));
+  const std::filesystem::path runHere = folder_ / "run";
+  std::filesystem::create_directories(runHere);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(runHere);
+  const auto result = MatchesGolden(Pixels(2, 2, 0xFF000000).view, golden_);
+  const std::string folder = GoldenOutputFolder();
+  std::filesystem::current_path(before);
+
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(std::filesystem::is_empty(runHere)) << "nothing is written where the test runs";
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  EXPECT_EQ(folder.rfind(program + "/", 0), 0u) << folder;
+  const std::string actualPath = folder + "/sample.actual.png";
+  EXPECT_NE(std::string(result.message()).find(actualPath), std::string::npos) << result.message();
+  EXPECT_TRUE(std::filesystem::exists(actualPath));
+  std::filesystem::remove(actualPath);
+  std::filesystem::remove(folder + "/sample.diff.png");
+}
+
 TEST(GoldenImageCropTest, APartIsCutOutAndClippedToTheImage) {
   RgbaImage image{3, 2, {}};
   for (uint8_t i = 0; i < 6; ++i)
@@ -163,7 +186,6 @@ TEST(GoldenImageCropTest, APartIsCutOutAndClippedToTheImage) {
 }
 
 TEST_F(GoldenImageTest, MissingGoldenOrOtherSizeFailsAndNamesTheWay) {
-  ScopedEnv output("VK2_GOLDEN_OUTPUT", outputs_.c_str());
   Pixels pixels(3, 3, 0xFF00FF00);
   auto missing = MatchesGolden(pixels.view, golden_);
   ASSERT_FALSE(missing);

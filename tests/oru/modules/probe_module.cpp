@@ -4,6 +4,7 @@
 
 #include "component/module/runtime_loader.h"
 #include "component/module/thread_value_list.h"
+#include "component/object/com_object.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/class_enumerator.h"
@@ -17,23 +18,9 @@ std::atomic<int32_t> g_membersSeenAtAttach{-1};
 
 namespace {
 
-class Probe final : public MTestProbe {
+class Probe final : public ComObject<Probe, Face<MTestProbe, kIID_MTestProbe>> {
  public:
   Probe() { g_liveObjects.fetch_add(1); }
-
-  int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef, uint32_t) override {
-    *out = nullptr;
-    if (!GuidEquals(iid, kIID_MTestProbe)) return kErrNoInterface;
-    *out = static_cast<MTestProbe*>(this);
-    if (addRef) AddRef();
-    return 0;
-  }
-  uint32_t AddRef() override { return count_.fetch_add(1) + 1; }
-  uint32_t Release() override {
-    uint32_t left = count_.fetch_sub(1) - 1;
-    if (left == 0) delete this;
-    return left;
-  }
 
   int32_t AttachCount() override { return ModuleAttachCount(); }
   const void* FoundationAddress() override {
@@ -51,8 +38,7 @@ class Probe final : public MTestProbe {
   }
 
  private:
-  ~Probe() { g_liveObjects.fetch_sub(1); }
-  std::atomic<uint32_t> count_{0};
+  ~Probe() override { g_liveObjects.fetch_sub(1); }
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "component/object/query_answer.h"
 #include "interfaces/gui/controls.h"
 #include "interfaces/ids.h"
 
@@ -20,23 +19,18 @@ RefPtr<RecordingWrapper> RecordingWrapper::Make(PartFactory factory) {
   return wrapper;
 }
 
-uint32_t RecordingWrapper::Release() {
-  const uint32_t left = --count_;
-  if (left == 0) {
-    if (inner_) inner_->Release();
-    delete this;
-  }
-  return left;
+void RecordingWrapper::BeforeDestroy() {
+  if (inner_) inner_->Release();
+  inner_ = nullptr;
+  part_ = nullptr;
 }
 
-int32_t RecordingWrapper::QueryInterface(const Guid& iid, void** out, uint32_t addRef,
-                                         uint32_t reserved) {
-  if (iid == kIID_MWindowElement || iid == kIID_MBrintWindow) {
-    return AnswerQuery(static_cast<MWindowElement*>(this), out, addRef);
-  }
-  if (iid == kIID_MEditBox && caretIndexAt) return AnswerQuery(this, out, addRef);
-  return inner_ ? inner_->QueryInterface(iid, out, addRef, reserved)
-                : AnswerQuery(nullptr, out, addRef);
+MUnknown* RecordingWrapper::QueryMore(const Guid& iid) {
+  if (iid == kIID_MEditBox && caretIndexAt) return Identity();
+  if (!inner_) return nullptr;
+  void* found = nullptr;
+  inner_->QueryInterface(iid, &found, 0, 0);
+  return static_cast<MUnknown*>(found);
 }
 
 int32_t RecordingWrapper::Notify(uint32_t code, uintptr_t argument) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "component/object/com_object.h"
 #include "component/window/forwarding_window.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/gui/controls.h"
@@ -17,7 +18,9 @@ namespace vk2::brint::test {
 
 // It is also an edit box's face when `caretIndexAt` is set: it measures as a wrapper with a
 // font would, and passes the other edit-box slots to the part.
-class RecordingWrapper final : public ForwardingWindowOf<MEditBox> {
+class RecordingWrapper final
+    : public ComObject<RecordingWrapper,
+                       Face<ForwardingWindowOf<MEditBox>, kIID_MWindowElement, kIID_MBrintWindow>> {
  public:
   using PartFactory = int32_t (*)(MUnknown* outer, const Guid& iid, void** out);
   // A wrapper over a new part from `factory`, with one reference.
@@ -49,9 +52,6 @@ class RecordingWrapper final : public ForwardingWindowOf<MEditBox> {
     return caretIndexAt && point ? caretIndexAt(*point) : -1;
   }
 
-  int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef, uint32_t reserved) override;
-  uint32_t AddRef() override { return ++count_; }
-  uint32_t Release() override;
   int32_t InnerQueryInterface(const Guid& iid, void** out, uint32_t a, uint32_t r) override {
     return QueryInterface(iid, out, a, r);
   }
@@ -62,11 +62,14 @@ class RecordingWrapper final : public ForwardingWindowOf<MEditBox> {
 
  private:
   RecordingWrapper() = default;
-  ~RecordingWrapper() = default;
+  ~RecordingWrapper() override = default;
+  // The edit box's face when it measures, else what the part answers.
+  MUnknown* QueryMore(const Guid& iid) override;
+  // The part goes before the wrapper does, while the wrapper still answers its calls.
+  void BeforeDestroy() override;
   MEditBox* Edit() { return Part<MEditBox>(kIID_MEditBox); }
   MWindowElement* Behind() override { return part_; }
 
-  uint32_t count_ = 0;
   MUnknown* inner_ = nullptr;       // the part's inner unknown (one reference)
   MWindowElement* part_ = nullptr;  // the part's element face (no reference)
 };
