@@ -15,13 +15,13 @@
 #include "gui/app/app_paths.h"
 #include "gui/app/gui_application_object.h"
 #include "tests/gui/support/state_player.h"
-#include "tests/gui/support/title_playlist.h"
+#include "tests/support/fake_playlist.h"
 
 namespace vk2::gui {
 namespace {
 
+using test::FakePlaylist;
 using test::StatePlayer;
-using test::TitlePlaylist;
 
 // Named playlists held in memory; every entry loaded adds one item with the entry as its URL.
 class MemoryCore final : public CoreAccess {
@@ -29,11 +29,11 @@ class MemoryCore final : public CoreAccess {
   std::mutex mutex;
   std::condition_variable changed;
   RefPtr<StatePlayer> player{new StatePlayer()};
-  std::map<std::string, RefPtr<TitlePlaylist>> playlists;
+  std::map<std::string, RefPtr<FakePlaylist>> playlists;
   bool havePlayer = true;
   int removed = 0;
 
-  MemoryCore() { playlists["default"] = RefPtr<TitlePlaylist>(new TitlePlaylist()); }
+  MemoryCore() { playlists["default"] = RefPtr<FakePlaylist>(new FakePlaylist()); }
 
   RefPtr<MPlayer> FindPlayer(const TString& name) override {
     if (!havePlayer || ObjectNameOrDefault(name) != TString(u"default")) return nullptr;
@@ -47,7 +47,7 @@ class MemoryCore final : public CoreAccess {
   int32_t AddTemporaryPlaylist(const TString& base, TString* name) override {
     std::lock_guard lock(mutex);
     *name = Utf16(std::string(Utf8(base).c_str()) + "_0000000" + std::to_string(playlists.size()));
-    playlists[Utf8(*name).c_str()] = RefPtr<TitlePlaylist>(new TitlePlaylist());
+    playlists[Utf8(*name).c_str()] = RefPtr<FakePlaylist>(new FakePlaylist());
     return kOk;
   }
   int32_t RemovePlaylist(const TString& name) override {
