@@ -8,14 +8,15 @@
 #include "gui/app/app_paths.h"
 #include "gui/commands/command_dispatcher.h"
 #include "tests/gui/support/state_player.h"
-#include "tests/gui/support/title_playlist.h"
+#include "tests/support/fake_playlist.h"
 
 namespace {
 
 class FuzzTargets final : public vk2::gui::CommandTargets {
  public:
   vk2::RefPtr<vk2::test::StatePlayer> player{new vk2::test::StatePlayer()};
-  vk2::RefPtr<vk2::test::TitlePlaylist> playlist{new vk2::test::TitlePlaylist()};
+  vk2::RefPtr<vk2::test::FakePlaylist> playlist{
+      new vk2::test::FakePlaylist(vk2::test::FakePlaylist::CurrentItems::kWholeRecords)};
   uint32_t queued = 0;
 
   vk2::RefPtr<vk2::MPlayer> DefaultPlayer() override {

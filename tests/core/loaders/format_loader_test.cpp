@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/playlist/playlist_control.h"
-#include "tests/core/fakes/list_playlist.h"
 #include "tests/core/formats/documents.h"
 #include "tests/core/formats/format_support.h"
+#include "tests/support/fake_playlist.h"
 
 namespace vk2::test {
 namespace {
@@ -17,11 +17,11 @@ std::vector<ItemInfo> Records(std::initializer_list<const char*> urls) {
   return records;
 }
 
-RefPtr<ListPlaylist> PlaylistOf(std::initializer_list<const char*> urls) {
-  RefPtr<ListPlaylist> playlist(new ListPlaylist);
+RefPtr<FakePlaylist> PlaylistOf(std::initializer_list<const char*> urls) {
+  RefPtr<FakePlaylist> playlist(new FakePlaylist);
   for (const ItemInfo& record : Records(urls))
     playlist->AddItems(&record, 1, kPlaylistBottom, nullptr);
-  playlist->diary.clear();
+  playlist->ClearDiary();
   return playlist;
 }
 
@@ -65,12 +65,12 @@ TEST(FormatLoaderTest, DescribesItselfAndSniffsItsFormat) {
 
 TEST(FormatLoaderTest, ReadIntoPlaylistReplacesTheItemsUnderOneLock) {
   RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kM3uFormat, RuntimeDocuments());
-  RefPtr<ListPlaylist> playlist = PlaylistOf({"file:///old.mp3"});
+  RefPtr<FakePlaylist> playlist = PlaylistOf({"file:///old.mp3"});
   TextStream stream("a.mp3\nhttp://radio/x\n", "/m/list.m3u");
   EXPECT_EQ(loader->ReadIntoPlaylist(stream.get(), playlist.Get()), 2);
   EXPECT_EQ(playlist->Urls(), (std::vector<std::string>{"file:///m/a.mp3", "http://radio/x"}));
-  EXPECT_TRUE(AllLocked(playlist->diary));
-  EXPECT_EQ(playlist->lockDepth, 0);
+  EXPECT_TRUE(AllLocked(playlist->Diary()));
+  EXPECT_EQ(playlist->LockDepth(), 0);
 }
 
 TEST(FormatLoaderTest, ReadIntoPlaylistLosesNothingWhenItFails) {
@@ -79,29 +79,29 @@ TEST(FormatLoaderTest, ReadIntoPlaylistLosesNothingWhenItFails) {
   const std::vector<std::string> old = {"file:///old1.mp3", "file:///old2.mp3"};
 
   // Unreadable: the playlist is not touched at all.
-  RefPtr<ListPlaylist> playlist = PlaylistOf({"file:///old1.mp3", "file:///old2.mp3"});
+  RefPtr<FakePlaylist> playlist = PlaylistOf({"file:///old1.mp3", "file:///old2.mp3"});
   TextStream broken("<?xpl version=1.0?><xpl><Entry><URL>", "/m/list.xpl");
   EXPECT_LT(xpl->ReadIntoPlaylist(broken.get(), playlist.Get()), 0);
   EXPECT_EQ(playlist->Urls(), old);
-  EXPECT_EQ(playlist->diary, std::vector<std::string>{});
+  EXPECT_EQ(playlist->Diary(), std::vector<std::string>{});
 
   // The addition refused after the removal: the old items come back.
-  playlist->refuseAdds = 1;
+  playlist->RefuseAdds(1);
   TextStream fine("/new.mp3\n", "/m/list.m3u");
   EXPECT_EQ(m3u->ReadIntoPlaylist(fine.get(), playlist.Get()), kErrRefused);
   EXPECT_EQ(playlist->Urls(), old);
-  EXPECT_TRUE(AllLocked(playlist->diary));
-  EXPECT_EQ(playlist->lockDepth, 0);
+  EXPECT_TRUE(AllLocked(playlist->Diary()));
+  EXPECT_EQ(playlist->LockDepth(), 0);
 }
 
 TEST(FormatLoaderTest, WritePlaylistWritesWhatOneLockSaw) {
   RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kM3uFormat, RuntimeDocuments());
-  RefPtr<ListPlaylist> playlist = PlaylistOf({"file:///m/a.mp3", "http://radio/x"});
+  RefPtr<FakePlaylist> playlist = PlaylistOf({"file:///m/a.mp3", "http://radio/x"});
   FileStream out;
   out.OpenBuffer(u"/m/list.m3u");
   EXPECT_EQ(loader->WritePlaylist(&out, playlist.Get(), 0, 1), 2);
   EXPECT_EQ(BufferText(out), "a.mp3\nhttp://radio/x\n");
-  EXPECT_EQ(playlist->diary, (std::vector<std::string>{"list", "info"}));
+  EXPECT_EQ(playlist->Diary(), (std::vector<std::string>{"list", "info"}));
 }
 
 TEST(FormatLoaderTest, ReadsIntoAndWritesFromARealPlaylist) {

@@ -8,7 +8,7 @@
 #include "core/files/folder_walk.h"
 #include "core/loaders/format_loader.h"
 #include "tests/core/formats/documents.h"
-#include "tests/core/fakes/list_playlist.h"
+#include "tests/support/fake_playlist.h"
 #include "tests/support/temp_folder.h"
 
 namespace vk2::test {
@@ -35,7 +35,7 @@ GenericLoaderEnvironment ThreeFormats() {
 
 class GenericLoaderTest : public ::testing::Test {
  protected:
-  GenericLoaderTest() : playlist_(new ListPlaylist), loader_(MakeGenericLoader(ThreeFormats())) {}
+  GenericLoaderTest() : playlist_(new FakePlaylist), loader_(MakeGenericLoader(ThreeFormats())) {}
 
   int32_t Add(const std::string& text, TArray<uint32_t>* ids = nullptr) {
     return loader_->AddToPlaylist(playlist_.Get(), Utf16(text), ids);
@@ -43,7 +43,7 @@ class GenericLoaderTest : public ::testing::Test {
   std::string Url(const std::string& name) const { return "file://" + folder_ / name; }
 
   TempFolder folder_;
-  RefPtr<ListPlaylist> playlist_;
+  RefPtr<FakePlaylist> playlist_;
   RefPtr<MGenericLoader> loader_;
 };
 
@@ -65,8 +65,8 @@ TEST_F(GenericLoaderTest, AFolderAddsItsTreeInOrderSurvivingALinkLoop) {
                                       Url("d.wav"), Url("sub/c.wav")}));
   EXPECT_EQ(ids.Count(), 6u);
   // Runs of media files go in as one addition each, not one per file.
-  EXPECT_EQ(playlist_->diary, (std::vector<std::string>{"add 2 unlocked", "add 2 unlocked",
-                                                        "add 1 unlocked", "add 1 unlocked"}));
+  EXPECT_EQ(playlist_->Diary(), (std::vector<std::string>{"add 2 unlocked", "add 2 unlocked",
+                                                          "add 1 unlocked", "add 1 unlocked"}));
 }
 
 TEST_F(GenericLoaderTest, NamesAnswerByWhatTheyAre) {
@@ -88,7 +88,7 @@ TEST_F(GenericLoaderTest, NamesAnswerByWhatTheyAre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    playlist_->items.clear();
+    playlist_->RemoveAll();
     TArray<uint32_t> ids;
     EXPECT_EQ(Add(c.text, &ids), c.result);
     EXPECT_EQ(playlist_->Urls(), c.urls);
@@ -103,7 +103,7 @@ TEST_F(GenericLoaderTest, APlaylistFileNamedButUnreadableIsAnError) {
   RefPtr<MGenericLoader> loader = MakeGenericLoader(environment);
   EXPECT_EQ(loader->AddToPlaylist(playlist_.Get(), Utf16(folder_ / "gone.m3u"), nullptr),
             kErrCannotRead);
-  EXPECT_TRUE(playlist_->items.empty());
+  EXPECT_TRUE(playlist_->Urls().empty());
 }
 
 TEST_F(GenericLoaderTest, NamedPlaylistsAreFoundByName) {

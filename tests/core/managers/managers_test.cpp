@@ -10,9 +10,9 @@
 #include "core/managers/player_manager.h"
 #include "core/managers/playlist_manager.h"
 #include "interfaces/ids.h"
-#include "tests/core/fakes/list_playlist.h"
 #include "tests/core/fakes/recording_player.h"
 #include "tests/support/audio_compare.h"
+#include "tests/support/fake_playlist.h"
 #include "tests/support/files.h"
 #include "tests/support/runtime_sandbox.h"
 #include "tests/support/tools.h"
@@ -34,7 +34,7 @@ class ManagersTest : public ::testing::Test {
   PlaylistManagerEnvironment PlaylistEnvironment() {
     PlaylistManagerEnvironment environment;
     environment.makePlaylist = [this] {
-      RefPtr<ListPlaylist> playlist(new ListPlaylist);
+      RefPtr<FakePlaylist> playlist(new FakePlaylist);
       playlists_.push_back(playlist);
       return RefPtr<MPlaylist>(playlist.Get());
     };
@@ -57,7 +57,7 @@ class ManagersTest : public ::testing::Test {
   RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO}};
   // Before the playlists: one still held here writes to it as it goes.
   std::vector<std::string> shutdowns_;
-  std::vector<RefPtr<ListPlaylist>> playlists_;
+  std::vector<RefPtr<FakePlaylist>> playlists_;
   std::vector<RefPtr<RecordingPlayer>> players_;
 };
 
@@ -105,19 +105,19 @@ TEST_F(ManagersTest, PlaylistsGetTheIdleScanSettingsAndAreShutDownWhenNobodyHold
   TString temporary;
   ASSERT_EQ(manager.MakeTemporaryName(u"job", &temporary), 0);
   ASSERT_EQ(playlists_.size(), 2u);
-  EXPECT_EQ(playlists_[0]->idleScanSettings, 1);
-  EXPECT_EQ(playlists_[0]->idleMode, IdleScanMode::kThorough);
-  EXPECT_EQ(playlists_[1]->idleScanSettings, 0) << "temporary playlists do not scan";
+  EXPECT_EQ(playlists_[0]->IdleScanSettings(), 1);
+  EXPECT_EQ(playlists_[0]->IdleMode(), IdleScanMode::kThorough);
+  EXPECT_EQ(playlists_[1]->IdleScanSettings(), 0) << "temporary playlists do not scan";
 
   // Every listed playlist hears a change of the settings.
   manager.SetIdleScan(IdleScanMode::kQuick, 0);
-  EXPECT_EQ(playlists_[0]->idleScanSettings, 2);
-  EXPECT_EQ(playlists_[1]->idleScanSettings, 1);
+  EXPECT_EQ(playlists_[0]->IdleScanSettings(), 2);
+  EXPECT_EQ(playlists_[1]->IdleScanSettings(), 1);
 
   // The test's reference to "default" stands for a script still using it: it is not shut down
   // under it. The temporary playlist, held only by the registry, is.
-  for (const RefPtr<ListPlaylist>& playlist : playlists_)
-    playlist->shutdownLog = &shutdowns_;
+  for (const RefPtr<FakePlaylist>& playlist : playlists_)
+    playlist->LogShutdownsTo(&shutdowns_);
   playlists_.resize(1);
   ASSERT_EQ(manager.AddRemove(u"default", 0), 0);
   ASSERT_EQ(manager.AddRemove(temporary, 0), 0);
@@ -130,8 +130,8 @@ TEST_F(ManagersTest, RemovingEverythingShutsEveryPlaylistDown) {
   ASSERT_EQ(manager.AddRemove(u"a", 1), 0);
   ASSERT_EQ(manager.AddRemove(u"b", 1), 0);
   manager.RemoveAll();
-  for (const RefPtr<ListPlaylist>& playlist : playlists_)
-    EXPECT_EQ(playlist->shutdowns, 1);
+  for (const RefPtr<FakePlaylist>& playlist : playlists_)
+    EXPECT_EQ(playlist->Shutdowns(), 1);
   std::vector<TString> names;
   ASSERT_EQ(manager.ListNames(&names), 0);
   EXPECT_TRUE(names.empty());
@@ -139,12 +139,12 @@ TEST_F(ManagersTest, RemovingEverythingShutsEveryPlaylistDown) {
 
 // A playlist a script also reaches through a table of its own (as script objects are found by
 // number), which takes no reference until the script looks it up.
-class FoundAgainPlaylist final : public ListPlaylist {
+class FoundAgainPlaylist final : public FakePlaylist {
  public:
   // Runs once, at the next reference taken, after the count has been read.
   std::function<void()> atNextReference;
   uint32_t AddRef() override {
-    const uint32_t count = ListPlaylist::AddRef();
+    const uint32_t count = FakePlaylist::AddRef();
     if (auto lookUp = std::exchange(atNextReference, nullptr)) lookUp();
     return count;
   }
@@ -182,7 +182,7 @@ TEST_F(ManagersTest, AScriptThatReachesARemovedPlaylistHoldsAWorkingOne) {
     PlaylistManager manager(owner.Get(), environment);
     ASSERT_EQ(manager.AddRemove(u"songs", 1), 0);
     ASSERT_NE(made, nullptr);
-    made->shutdownLog = &shutdowns_;
+    made->LogShutdownsTo(&shutdowns_);
 
     RefPtr<MPlaylist> script;
     RemovalListener listener;

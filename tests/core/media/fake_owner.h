@@ -2,16 +2,18 @@
 // ids heard, errors, flushes) and waits for what it expects to be told.
 #pragma once
 
-#include <condition_variable>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "interfaces/core/item_info.h"
 #include "foundation/text/tstring.h"
 #include "foundation/util/result.h"
+#include "interfaces/core/item_info.h"
 #include "interfaces/core/media_system.h"
+#include "tests/support/event_record.h"
 
 namespace vk2::test {
 
@@ -58,77 +60,58 @@ class FakeOwner final : public MediaSystemOwner {
     return kErrNotFound;
   }
   int32_t OnStreamIdChanged(uint32_t itemId) override {
-    std::lock_guard lock(mutex_);
-    streams_.push_back(itemId);
-    changed_.notify_all();
+    streams_.Add(itemId);
     return kOk;
   }
   int32_t OnError(const char16_t* text) override {
-    std::lock_guard lock(mutex_);
-    errors_.push_back(Utf8(TString(text)).c_str());
-    changed_.notify_all();
+    errors_.Add(Utf8(TString(text)));
     return kOk;
   }
   int32_t OnConnecting(const char16_t* url) override {
-    std::lock_guard lock(mutex_);
-    connecting_.push_back(Utf8(TString(url)).c_str());
-    changed_.notify_all();
+    connecting_.Add(Utf8(TString(url)));
     return kOk;
   }
   int32_t OnFlushed() override {
     std::lock_guard lock(mutex_);
     ++flushes_;
-    changed_.notify_all();
     return kOk;
   }
 
   // Stream ids heard, in order, with repeats of the same id (reported more than once) folded.
   std::vector<uint32_t> Streams() {
-    std::lock_guard lock(mutex_);
     std::vector<uint32_t> folded;
-    for (uint32_t id : streams_) {
+    for (uint32_t id : streams_.All()) {
       if (folded.empty() || folded.back() != id) folded.push_back(id);
     }
     return folded;
   }
-  std::vector<std::string> Connecting() {
-    std::lock_guard lock(mutex_);
-    return connecting_;
-  }
-  std::vector<std::string> Errors() {
-    std::lock_guard lock(mutex_);
-    return errors_;
-  }
+  std::vector<std::string> Connecting() { return connecting_.All(); }
+  std::vector<std::string> Errors() { return errors_.All(); }
   int Advances() {
     std::lock_guard lock(mutex_);
     return advances_;
   }
   // Waits (real time, bounded) until the owner was told that `itemId` is heard.
   bool WaitForStream(uint32_t itemId, uint32_t timeoutMs = 20000) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-      for (uint32_t id : streams_) {
-        if (id == itemId) return true;
-      }
-      return false;
-    });
+    return streams_.WaitFor(
+        [itemId](const std::vector<uint32_t>& ids) {
+          return std::find(ids.begin(), ids.end(), itemId) != ids.end();
+        },
+        std::chrono::milliseconds(timeoutMs));
   }
   bool WaitForError(uint32_t timeoutMs = 20000) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return !errors_.empty(); });
+    return errors_.WaitForSize(1, std::chrono::milliseconds(timeoutMs));
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  std::mutex mutex_;  // the items, the current one and the counts
   std::vector<ItemInfo> items_;
   size_t current_ = 0;
   int advances_ = 0;
-  std::vector<uint32_t> streams_;
-  std::vector<std::string> errors_;
-  std::vector<std::string> connecting_;
   int flushes_ = 0;
+  EventRecord<uint32_t> streams_;
+  EventRecord<std::string> errors_;
+  EventRecord<std::string> connecting_;
 };
 
 }  // namespace vk2::test

@@ -10,9 +10,9 @@
 #include "core/module/core_packet.h"
 #include "core/module/text_scrambler.h"
 #include "foundation/util/result.h"
-#include "tests/core/fakes/list_playlist.h"
 #include "tests/core/fakes/recording_player.h"
 #include "tests/support/audio_compare.h"
+#include "tests/support/fake_playlist.h"
 #include "tests/support/files.h"
 #include "tests/support/runtime_sandbox.h"
 #include "tests/support/tools.h"
@@ -89,7 +89,7 @@ class MediaCoreTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(LoadRuntime());
     MediaCoreEnvironment environment;
-    environment.playlists.makePlaylist = [] { return RefPtr<MPlaylist>(new ListPlaylist); };
+    environment.playlists.makePlaylist = [] { return RefPtr<MPlaylist>(new FakePlaylist); };
     environment.playlists.log = [](const RegistryLine&) {};
     environment.players.makePlayer = [this](MPlayerModuleCatalogue*) {
       RefPtr<RecordingPlayer> player(new RecordingPlayer);

@@ -11,9 +11,9 @@
 #include "interfaces/core/player.h"
 #include "tests/core/player/fakes/fake_error_registry.h"
 #include "tests/core/player/fakes/fake_media_system.h"
-#include "tests/core/player/fakes/fake_playlist.h"
 #include "tests/fixtures/audio/memory_preferences.h"
 #include "tests/support/event_record.h"
+#include "tests/support/fake_playlist.h"
 
 namespace vk2::test {
 

@@ -3,10 +3,10 @@
 // status texts from the core's events, and lookups without a core.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "interfaces/runtime/preference_store.h"
 #include "platform/file_stream.h"
 #include "tests/support/audio_compare.h"
+#include "tests/support/event_record.h"
 #include "tests/support/files.h"
 #include "tests/support/runtime_sandbox.h"
 #include "tests/support/tools.h"
@@ -34,20 +35,17 @@ TArray<TString> Utf16Tokens(std::initializer_list<const char*> texts) {
 
 class StatusTexts final : public MStatusListener {
  public:
-  void OnStatus(const StatusRecord& record, bool) override {
-    std::lock_guard lock(mutex);
-    texts.push_back(Utf8(record.text).c_str());
-    changed.notify_all();
-  }
+  void OnStatus(const StatusRecord& record, bool) override { texts_.Add(Utf8(record.text)); }
   bool WaitFor(const std::string& text) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(30), [&] {
-      return std::find(texts.begin(), texts.end(), text) != texts.end();
-    });
+    return texts_.WaitFor(
+        [&](const std::vector<std::string>& texts) {
+          return std::find(texts.begin(), texts.end(), text) != texts.end();
+        },
+        std::chrono::seconds(30));
   }
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> texts;
+
+ private:
+  test::EventRecord<std::string> texts_;
 };
 
 // A bare status interface for the bridge to post to.

@@ -7,18 +7,18 @@
 
 #include "foundation/util/result.h"
 #include "tests/gui/support/state_player.h"
-#include "tests/gui/support/title_playlist.h"
+#include "tests/support/fake_playlist.h"
 
 namespace vk2::gui {
 namespace {
 
+using test::FakePlaylist;
 using test::StatePlayer;
-using test::TitlePlaylist;
 
 class RecordingTargets final : public CommandTargets {
  public:
   RefPtr<StatePlayer> player{new StatePlayer()};
-  RefPtr<TitlePlaylist> playlist{new TitlePlaylist()};
+  RefPtr<FakePlaylist> playlist{new FakePlaylist(FakePlaylist::CurrentItems::kWholeRecords)};
   bool havePlayer = true;
   bool havePlaylist = true;
   uint32_t options = kAddFilesPlayImmediately;
@@ -172,7 +172,7 @@ TEST(CommandDispatcher, PlaylistSwitches) {
   t.player->failing.insert("info");
   EXPECT_FALSE(Exec(t, {"-removecursong"}));
   EXPECT_TRUE(Exec(t, {"-clearplaylist"}));
-  EXPECT_TRUE(t.playlist->items.empty());
+  EXPECT_TRUE(t.playlist->Urls().empty());
 }
 
 TEST(CommandDispatcher, ShellPackagesVisualsAndDialog) {

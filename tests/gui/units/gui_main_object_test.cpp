@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <future>
 #include <map>
@@ -15,25 +14,24 @@
 #include "gui/app/app_paths.h"
 #include "gui/app/gui_application_object.h"
 #include "tests/gui/support/state_player.h"
-#include "tests/gui/support/title_playlist.h"
+#include "tests/support/event_record.h"
+#include "tests/support/fake_playlist.h"
 
 namespace vk2::gui {
 namespace {
 
+using test::FakePlaylist;
 using test::StatePlayer;
-using test::TitlePlaylist;
 
 // Named playlists held in memory; every entry loaded adds one item with the entry as its URL.
 class MemoryCore final : public CoreAccess {
  public:
-  std::mutex mutex;
-  std::condition_variable changed;
+  std::mutex mutex;  // the playlists, reached from the worker thread
   RefPtr<StatePlayer> player{new StatePlayer()};
-  std::map<std::string, RefPtr<TitlePlaylist>> playlists;
+  std::map<std::string, RefPtr<FakePlaylist>> playlists;
   bool havePlayer = true;
-  int removed = 0;
 
-  MemoryCore() { playlists["default"] = RefPtr<TitlePlaylist>(new TitlePlaylist()); }
+  MemoryCore() { playlists["default"] = RefPtr<FakePlaylist>(new FakePlaylist()); }
 
   RefPtr<MPlayer> FindPlayer(const TString& name) override {
     if (!havePlayer || ObjectNameOrDefault(name) != TString(u"default")) return nullptr;
@@ -47,14 +45,15 @@ class MemoryCore final : public CoreAccess {
   int32_t AddTemporaryPlaylist(const TString& base, TString* name) override {
     std::lock_guard lock(mutex);
     *name = Utf16(std::string(Utf8(base).c_str()) + "_0000000" + std::to_string(playlists.size()));
-    playlists[Utf8(*name).c_str()] = RefPtr<TitlePlaylist>(new TitlePlaylist());
+    playlists[Utf8(*name).c_str()] = RefPtr<FakePlaylist>(new FakePlaylist());
     return kOk;
   }
   int32_t RemovePlaylist(const TString& name) override {
-    std::lock_guard lock(mutex);
-    playlists.erase(Utf8(name).c_str());
-    ++removed;
-    changed.notify_all();
+    {
+      std::lock_guard lock(mutex);
+      playlists.erase(Utf8(name).c_str());
+    }
+    removed_.Add(Utf8(name));
     return kOk;
   }
   int32_t LoadIntoPlaylist(const TString& playlist, const TString& entry) override {
@@ -65,10 +64,10 @@ class MemoryCore final : public CoreAccess {
   }
   TString ErrorMessage(int32_t) override { return {}; }
 
-  bool WaitForRemoved(int count) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return removed >= count; });
-  }
+  bool WaitForRemoved(int count) { return removed_.WaitForSize(static_cast<size_t>(count)); }
+
+ private:
+  test::EventRecord<std::string> removed_;  // the names of the playlists removed
 };
 
 class QuietHost final : public GuiMainHost {

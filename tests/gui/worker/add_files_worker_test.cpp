@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "gui/script_base/status_listener_list.h"
 #include "interfaces/gui/gui_application.h"
 #include "platform/fake_clock.h"
+#include "tests/support/event_record.h"
 #include "tests/support/temp_folder.h"
 
 namespace vk2::gui {
@@ -29,29 +30,19 @@ std::string S(const TString& s) {
 // fail as the generic loader answers a name that does not exist.
 class RecordingServices final : public AddFilesServices {
  public:
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> log;
   std::set<std::string> failing;
   std::set<std::string> missing;
   int32_t targetCount = 3;  // items in the target before a copy
   bool stopped = true;
   int32_t copyResult = kOk;
-  int temporaries = 0;
-  int removed = 0;
+  std::atomic<int> temporaries{0};
   FakeClock* clock = nullptr;  // advanced by 60 ms per loaded entry when set
 
   int32_t CreateTemporaryPlaylist(const TString& playlistName, TString* tempName) override {
-    std::lock_guard lock(mutex);
     *tempName = Utf16(S(playlistName) + "_tmp" + std::to_string(++temporaries));
     return kOk;
   }
-  void RemoveTemporaryPlaylist(const TString& tempName) override {
-    Note("remove " + S(tempName));
-    std::lock_guard lock(mutex);
-    ++removed;
-    changed.notify_all();
-  }
+  void RemoveTemporaryPlaylist(const TString& tempName) override { Note("remove " + S(tempName)); }
   int32_t LoadEntry(const TString& playlistName, const TString& entry) override {
     if (clock) clock->Advance(60);
     Note("load " + S(entry) + " into " + S(playlistName));
@@ -75,34 +66,38 @@ class RecordingServices final : public AddFilesServices {
     return code == kErrCannotOpen ? u"The file could not be opened" : TString();
   }
 
+  // Waits until `count` temporary playlists were removed.
   bool WaitForRemoved(int count) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return removed >= count; });
+    return log_.WaitFor([count](const std::vector<std::string>& lines) {
+      return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+               return line.starts_with("remove ");
+             }) >= count;
+    });
   }
-  std::vector<std::string> Log() {
-    std::lock_guard lock(mutex);
-    return log;
-  }
+  std::vector<std::string> Log() { return log_.All(); }
 
  private:
-  void Note(std::string line) {
-    std::lock_guard lock(mutex);
-    log.push_back(std::move(line));
-  }
+  void Note(std::string line) { log_.Add(std::move(line)); }
+
+  test::EventRecord<std::string> log_;
 };
+
+using Heard = std::pair<uint32_t, std::string>;
 
 class RecordingListener final : public MStatusListener {
  public:
-  std::mutex mutex;
-  std::vector<std::pair<uint32_t, std::string>> heard;
-  std::vector<uint64_t> times;
-  FakeClock* clock = nullptr;
+  FakeClock* clock = nullptr;  // each record's time is noted when set
 
   void OnStatus(const StatusRecord& record, bool) override {
-    std::lock_guard lock(mutex);
-    heard.emplace_back(record.subKind, S(record.text));
-    if (clock) times.push_back(clock->NowMs());
+    if (clock) times_.Add(clock->NowMs());
+    heard_.Add(Heard(record.subKind, S(record.text)));
   }
+  std::vector<Heard> Statuses() { return heard_.All(); }
+  std::vector<uint64_t> Times() { return times_.All(); }
+
+ private:
+  test::EventRecord<Heard> heard_;
+  test::EventRecord<uint64_t> times_;
 };
 
 TArray<TString> Files(std::initializer_list<std::string> names) {
@@ -127,7 +122,7 @@ TEST(AddFilesWorker, EmptyListQueuesNothing) {
     EXPECT_TRUE(worker.IsStarted());
     EXPECT_EQ(worker.QueueFiles(u"default", TArray<TString>(), 0, false), kOk);
   }
-  EXPECT_EQ(f.services.temporaries, 0);
+  EXPECT_EQ(f.services.temporaries.load(), 0);
 }
 
 TEST(AddFilesWorker, JobsRunInOrderAndQueuedJobsRunBeforeTheWorkerEnds) {
@@ -223,9 +218,7 @@ TEST(AddFilesWorker, FailingEntriesAreNamedAndSkippedWhileTheOthersAreAdded) {
                                   "load gone.mp3 into default_tmp2",
                                   "remove default_tmp2",
                               }));
-  std::lock_guard lock(f.listener.mutex);
-  using Heard = std::pair<uint32_t, std::string>;
-  EXPECT_EQ(f.listener.heard,
+  EXPECT_EQ(f.listener.Statuses(),
             (std::vector<Heard>{
                 {kStatusError, "File not found: gone.mp3"},
                 {kStatusError, "Unable to add bad.mp3 - The file could not be opened"},
@@ -279,10 +272,9 @@ TEST(AddFilesWorker, AFailedCopyIsReportedAndPlaysNothing) {
   EXPECT_EQ(f.services.Log(), (std::vector<std::string>{"load a.mp3 into default_tmp1",
                                                         "copy default_tmp1 to default replacing",
                                                         "remove default_tmp1"}));
-  std::lock_guard lock(f.listener.mutex);
-  ASSERT_EQ(f.listener.heard.size(), 1u);
-  EXPECT_EQ(f.listener.heard[0].second,
-            "Unable to add files to playlist - The file could not be opened");
+  const std::vector<Heard> heard = f.listener.Statuses();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].second, "Unable to add files to playlist - The file could not be opened");
 }
 
 TEST(AddFilesWorker, ProgressIsPostedAtMostEveryHundredMilliseconds) {
@@ -296,12 +288,12 @@ TEST(AddFilesWorker, ProgressIsPostedAtMostEveryHundredMilliseconds) {
   for (int i = 0; i < 10; ++i)
     files.Append(Utf16("f" + std::to_string(i) + ".mp3"));
   EXPECT_EQ(worker.AddFilesToPlaylist(AddFilesJob{u"default", files, 0, 0}), 20);
-  std::lock_guard lock(f.listener.mutex);
-  ASSERT_GE(f.listener.times.size(), 4u);
-  for (size_t i = 1; i < f.listener.times.size(); ++i) {
-    EXPECT_GT(f.listener.times[i] - f.listener.times[i - 1], kProgressIntervalMs);
+  const std::vector<uint64_t> times = f.listener.Times();
+  ASSERT_GE(times.size(), 4u);
+  for (size_t i = 1; i < times.size(); ++i) {
+    EXPECT_GT(times[i] - times[i - 1], kProgressIntervalMs);
   }
-  EXPECT_EQ(f.listener.heard[0],
+  EXPECT_EQ(f.listener.Statuses()[0],
             std::make_pair(uint32_t{kStatusProgress},
                            std::string("Adding files to default playlist... 4")));
 }

@@ -135,8 +135,7 @@ constexpr int32_t kPlayButtonX = 75, kStopButtonX = 158, kTransportY = 413;
 TEST_F(PlayerE2eTest, StopReturnsTheSeekBarAndTheTimeOfTheDefaultInterfaceToTheStart) {
   MakeSong(440, 20, "song.wav");
   const ProgramRun player = Start({"-n", "song.wav"});
-  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlaylistCountMessage) == 1; }))
-      << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
   const std::string window = PaintedMainWindow(player.pid);
   ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
   const std::string before = SettledScreenshot(window, kElapsedTime, "default_stop_before");

@@ -96,13 +96,7 @@ bool NewestToneHeard(const MonitorRecorder& recorder, double hz) {
   return SecondsOf(FindToneRuns(samples, kSinkRate, kSinkChannels, {hz})) > 0.8;
 }
 
-class EveryControlE2eTest : public PlayerE2eTest {
- protected:
-  bool WaitForIndex(int64_t index) {
-    return WaitUntil(kPlayerPatienceMs,
-                     [&] { return Message(kPlaylistIndexMessage) == std::optional(index); });
-  }
-};
+class EveryControlE2eTest : public PlayerE2eTest {};
 
 TEST_F(EveryControlE2eTest, AStartASongToItsEndAndAQuitLeaveTheConsoleAndStderrClean) {
   MakeSong(440, 12, "song.wav");
@@ -134,7 +128,7 @@ TEST_F(EveryControlE2eTest, PreviousNextTheChevronsAndTheVisualButtonsStepWhereT
   MakeSong(660, 120, "third.wav");
   const ProgramRun player = Start({"first.wav", "second.wav", "third.wav"});
   ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
-  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlaylistCountMessage) == 3; }));
+  ASSERT_TRUE(WaitForCount(3));
   const std::string window = PaintedMainWindow(player.pid);
   ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
   std::string console;

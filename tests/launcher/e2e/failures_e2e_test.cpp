@@ -73,8 +73,7 @@ class FailuresE2eTest : public PlayerE2eTest {
   // The player started with `item` in its list, not playing, the console logging to disk.
   ProgramRun StartWithItem(const std::string& item, std::string* window) {
     const ProgramRun player = Start({"-n", item});
-    EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlaylistCountMessage) == 1; }))
-        << ReadTextFile(player.err);
+    EXPECT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
     *window = PaintedMainWindow(player.pid);
     EXPECT_FALSE(window->empty()) << ReadTextFile(player.err);
     if (!window->empty()) LogConsole(*window);

@@ -55,9 +55,14 @@ class PlayerE2eTest : public ::testing::Test {
   void Quit(const ProgramRun& player);
 
   std::optional<int64_t> Message(uint32_t message);
-  bool WaitForState(int64_t state) {
-    return WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlayerStateMessage) == state; });
+  // Waits until the running player answers `message` with `value`. Asked again and again: the
+  // answers live in another process, which tells the test nothing unasked.
+  bool WaitForAnswer(uint32_t message, int64_t value) {
+    return WaitUntil(kPlayerPatienceMs, [&] { return Message(message) == std::optional(value); });
   }
+  bool WaitForState(int64_t state) { return WaitForAnswer(kPlayerStateMessage, state); }
+  bool WaitForIndex(int64_t index) { return WaitForAnswer(kPlaylistIndexMessage, index); }
+  bool WaitForCount(int64_t count) { return WaitForAnswer(kPlaylistCountMessage, count); }
 
   // The visible top-level windows of a process on the display (xdotool reads _NET_WM_PID).
   std::vector<std::string> VisibleWindows(pid_t pid);

@@ -97,7 +97,7 @@ TEST_F(PlayerE2eTest, ASecondStartHandsItsFileToTheRunningPlayerAndEnds) {
   const ProgramRun second = Start({"other.wav"});
   EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(second, kPlayerPatienceMs)))
       << ReadTextFile(second.err);
-  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlaylistCountMessage) == 1; }));
+  EXPECT_TRUE(WaitForCount(1));
   EXPECT_TRUE(VisibleWindows(second.pid).empty());
   EXPECT_EQ(::kill(first.pid, 0), 0) << "the first instance ended";
   Quit(first);

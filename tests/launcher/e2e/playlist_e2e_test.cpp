@@ -72,15 +72,6 @@ class PlaylistE2eTest : public PlayerE2eTest {
     ASSERT_FALSE(SettledScreenshot(dialog, whole, "playlist_add_dialog_typed").empty());
     ASSERT_TRUE(RunTool({"xdotool", "key", "Return"}));
   }
-
-  bool WaitForIndex(int64_t index) {
-    return WaitUntil(kPlayerPatienceMs,
-                     [&] { return Message(kPlaylistIndexMessage) == std::optional(index); });
-  }
-  bool WaitForCount(int64_t count) {
-    return WaitUntil(kPlayerPatienceMs,
-                     [&] { return Message(kPlaylistCountMessage) == std::optional(count); });
-  }
 };
 
 TEST_F(PlaylistE2eTest, SortReverseAndClearReorderAndEmptyTheListWhileTheSongPlaysOn) {

@@ -88,10 +88,6 @@ class GeneralSettingsE2eTest : public PlayerE2eTest {
     *window = PaintedMainWindow(player->pid);
     ASSERT_FALSE(window->empty()) << ReadTextFile(player->err);
   }
-
-  bool PlaylistHolds(int64_t count) {
-    return WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlaylistCountMessage) == count; });
-  }
 };
 
 // Checked, the playlist of one run is the playlist of the next run started without files; the
@@ -102,7 +98,7 @@ TEST_F(GeneralSettingsE2eTest, KeepThePlaylistKeepsItAcrossARestartWhileChecked)
   ProgramRun player;
   std::string window;
   ASSERT_NO_FATAL_FAILURE(StartShown({"first.wav", "second.wav"}, &player, &window));
-  ASSERT_TRUE(PlaylistHolds(2)) << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitForCount(2)) << ReadTextFile(player.err);
   const std::string opened = OpenPane(window, kPlaylistPane, "keep");
   ASSERT_FALSE(opened.empty()) << "the pane did not open";
   ASSERT_TRUE(ClickAt(window, kKeepX, kKeepY));
@@ -120,7 +116,7 @@ TEST_F(GeneralSettingsE2eTest, KeepThePlaylistKeepsItAcrossARestartWhileChecked)
 
   // Started again without files, the songs are there and the box is checked.
   ASSERT_NO_FATAL_FAILURE(StartShown({}, &player, &window));
-  EXPECT_TRUE(PlaylistHolds(2)) << ReadTextFile(player.err);
+  EXPECT_TRUE(WaitForCount(2)) << ReadTextFile(player.err);
   const std::string reopened = OpenPane(window, kPlaylistPane, "keep_again");
   ASSERT_FALSE(reopened.empty());
   EXPECT_TRUE(AreasAlike(checked, reopened, kKeepArea)) << checked << " " << reopened;

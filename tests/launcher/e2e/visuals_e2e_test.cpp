@@ -36,8 +36,7 @@ TEST_F(VisualsE2eTest, PlayPressedAtOnceAfterTheVisualsPageIsShownStartsTheVisua
   MakeSong(440, 60, "song.wav");
   // Added without playing: the player starts stopped.
   const ProgramRun player = Start({"-n", "song.wav"});
-  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return Message(kPlaylistCountMessage) == 1; }))
-      << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
   ASSERT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kStopped));
   const std::string window = PaintedMainWindow(player.pid);
   ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
