@@ -16,7 +16,7 @@ class FuzzTargets final : public vk2::gui::CommandTargets {
  public:
   vk2::RefPtr<vk2::test::StatePlayer> player{new vk2::test::StatePlayer()};
   vk2::RefPtr<vk2::test::FakePlaylist> playlist{
-      new vk2::test::FakePlaylist(vk2::test::FakePlaylist::CurrentItems::kWholeRecords)};
+      new vk2::test::FakePlaylist()};
   uint32_t queued = 0;
 
   vk2::RefPtr<vk2::MPlayer> DefaultPlayer() override {

@@ -112,7 +112,9 @@ bool ApplyVolume(MPlayer* player, const TString& argument, bool relative) {
 bool SeekToTitle(MPlayer* player, MPlaylist* playlist, const TString& title) {
   TArray<ItemInfo> items;
   uint32_t revision = 0;
-  if (playlist->GetCurrentItems(&items, &revision) < 0) return false;
+  // The current list carries ids only; the titles come with the records.
+  if (playlist->GetCurrentItems(&items, &revision) < 0 || items.Count() == 0) return false;
+  if (playlist->GetItemsInfo(&items[0], items.Count()) < 0) return false;
   for (const ItemInfo& item : items) {
     if (!item.title.Equals(title, false)) continue;
     return player->SeekToUID(item.id, 0.0, 1, 0, 0) >= 0;

@@ -345,10 +345,6 @@ int32_t FakePlaylist::GetCurrentItems(TArray<ItemInfo>* out, uint32_t* revision)
   NoteLocked("list");
   out->Clear();
   for (const ItemInfo& item : items_) {
-    if (currentItems_ == CurrentItems::kWholeRecords) {
-      out->Append(ItemInfo(item));
-      continue;
-    }
     ItemInfo idOnly;
     idOnly.id = item.id;
     idOnly.Set(kIdPresent);

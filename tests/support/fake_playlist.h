@@ -23,11 +23,8 @@ namespace vk2::test {
 class FakePlaylist : public ComObject<FakePlaylist, Face<MPlaylist, kIID_MPlaylist>,
                                       Face<MPlaylistControl, kIID_PlaylistControl>> {
  public:
-  // What GetCurrentItems fills in: the id only, as a real playlist does, or whole records, for
-  // code under test that reads titles from that list.
-  enum class CurrentItems { kIdsOnly, kWholeRecords };
-  explicit FakePlaylist(CurrentItems currentItems = CurrentItems::kIdsOnly)
-      : currentItems_(currentItems) {}
+  // GetCurrentItems fills in ids only, as a real playlist does.
+  FakePlaylist() = default;
 
   // Items "file:///N.wav" (N their id) with the given durations (< 0: no duration).
   std::vector<uint32_t> AddFiles(const std::vector<double>& durations);
@@ -130,7 +127,6 @@ class FakePlaylist : public ComObject<FakePlaylist, Face<MPlaylist, kIID_MPlayli
   void NoteLocked(std::string what);
   void Notify();
 
-  const CurrentItems currentItems_;
   std::recursive_mutex mutex_;
   std::vector<ItemInfo> items_;
   std::vector<uint32_t> shuffle_;

@@ -18,7 +18,7 @@ using test::StatePlayer;
 class RecordingTargets final : public CommandTargets {
  public:
   RefPtr<StatePlayer> player{new StatePlayer()};
-  RefPtr<FakePlaylist> playlist{new FakePlaylist(FakePlaylist::CurrentItems::kWholeRecords)};
+  RefPtr<FakePlaylist> playlist{new FakePlaylist()};
   bool havePlayer = true;
   bool havePlaylist = true;
   uint32_t options = kAddFilesPlayImmediately;
