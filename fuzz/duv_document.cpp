@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/markup_fuzz_common.h"
 #include "interfaces/ids.h"
 #include "markup/definition/interface_loader_object.h"
 #include "markup/package/memory_package.h"
-#include "markup/services/markup_services.h"
-#include "oru/services/xml/xml_document_object.h"
 
 namespace {
 
@@ -19,9 +18,7 @@ constexpr size_t kMaxText = 64 * 1024;
 
 void InstallQuietServices() {
   static bool installed = [] {
-    MarkupServices quiet;
-    quiet.makeXmlDocument = [] { return RefPtr<MXmlDocument>(new oru::XmlDocumentObject()); };
-    InstallMarkupServices(quiet);
+    markupfuzz::Runtime();
     return true;
   }();
   (void)installed;

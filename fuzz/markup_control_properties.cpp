@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "component/module/runtime_access.h"
 #include "component/object/query.h"
+#include "foundation/util/result.h"
 #include "fuzz/markup_fuzz_common.h"
 #include "interfaces/gui/controls.h"
 #include "interfaces/ids.h"
@@ -30,35 +30,24 @@ const Guid* const kWidgetClasses[] = {&kGenericWindowClass, &kButtonClass,      
                                       &kTextDisplayClass,   &kFillBarClass,     &kPickerClass,
                                       &kSelectionListClass, &kDlgCheckBoxClass, &kEditBoxClass};
 
-int32_t CreateInProcess(const Guid& classId, const Guid& iid, void** out, MUnknown* outer) {
-  if (classId == kRuntimeRootClass && iid == kIID_MBaseObject)
-    return oru::BaseObject::Create(outer, out);
-  if (classId == kBrintClass) return brint::CreateBrintObject(iid, out, outer);
-  return -15;
-}
-
-class InProcessRuntime final : public RuntimeHook {
- public:
-  int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out,
-                         MUnknown* outer) override {
-    return CreateInProcess(classId, iid, out, outer);
-  }
-};
-
 void InstallServices() {
   static bool installed = [] {
     ScriptModuleConfig config;
     config.uidSeed = 1;
     config.timerWorker = false;
     ScriptModule::Configure(config);
-    MarkupServices services = markupfuzz::DocumentServices();
-    services.imageStyleService = [] {
+    markupfuzz::ServeImages();
+    test::ServedRuntime& runtime = markupfuzz::Runtime();
+    runtime.Serve(kImageServiceClass, kIID_MImageStyleService, [] {
       static oru::ImageServiceObject service(nullptr);
-      return RefPtr<MImageStyleService>(static_cast<MImageStyleService*>(&service));
-    };
-    InstallMarkupServices(services);
-    static InProcessRuntime runtime;
-    SetRuntimeHook(&runtime);
+      return test::Served<MImageStyleService>(&service);
+    });
+    runtime.ServeClass(kRuntimeRootClass, [](const Guid& iid, void** out, MUnknown* outer) {
+      return iid == kIID_MBaseObject ? oru::BaseObject::Create(outer, out) : kErrNoInterface;
+    });
+    runtime.ServeClass(kBrintClass, [](const Guid& iid, void** out, MUnknown* outer) {
+      return brint::CreateBrintObject(iid, out, outer);
+    });
     return true;
   }();
   (void)installed;

@@ -1,14 +1,18 @@
 #pragma once
-// Shared by the markup fuzz targets that draw: the services the markup engine needs to read
-// a document and its images, and the walk over the interfaces a fuzzed index.mml defines, each
-// handed to the target with a small canvas to draw on.
+// Shared by the markup fuzz targets: the runtime the markup engine reaches, serving what it
+// needs to read a document and its images, and the walk over the interfaces a fuzzed index.mml
+// defines, each handed to the target with a small canvas to draw on.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "component/module/module_glue.h"
+#include "component/module/thread_value_list.h"
+#include "interfaces/ids.h"
 #include "markup/definition/interface_definition_object.h"
 #include "markup/definition/interface_loader_object.h"
 #include "markup/package/memory_package.h"
@@ -18,18 +22,30 @@
 #include "oru/graphics/images/psd_cache.h"
 #include "oru/graphics/images/thread_image_service.h"
 #include "oru/services/xml/xml_document_object.h"
+#include "tests/support/served_runtime.h"
 
 namespace vk2::markupfuzz {
 
-// XML documents and a threaded image service over one shared cache; a target adds the rest.
-inline markup::MarkupServices DocumentServices() {
-  markup::MarkupServices services;
-  services.makeXmlDocument = [] { return RefPtr<MXmlDocument>(new oru::XmlDocumentObject()); };
-  services.imageService = [] {
+// The runtime the markup engine reaches for the whole run, serving XML documents; a target
+// serves more on it. Nothing else is served: no console, no error texts.
+inline test::ServedRuntime& Runtime() {
+  static test::ServedRuntime* runtime = [] {
+    auto* served = new test::ServedRuntime();
+    served->Serve(kServiceClass, kIID_MXmlDocument,
+                  [] { return test::Served<MXmlDocument>(new oru::XmlDocumentObject()); });
+    return served;
+  }();
+  return *runtime;
+}
+
+// Serves the threaded image service too, over one shared cache. Each drawing thread keeps the
+// one it made; they go before the program's statics do.
+inline void ServeImages() {
+  Runtime().Serve(kImageServiceClass, kIID_MThreadImageService, [] {
     static auto cache = std::make_shared<oru::PsdCache>();
-    return RefPtr<MThreadImageService>(new oru::ThreadImageServiceObject(cache));
-  };
-  return services;
+    return test::Served<MThreadImageService>(new oru::ThreadImageServiceObject(cache));
+  });
+  std::atexit([] { ModuleThreadValues(kThreadImageServices).ReleaseAll(); });
 }
 
 // Loads `members` as a package whose "index.mml" is `data`, and calls `exercise(iface, canvas)`

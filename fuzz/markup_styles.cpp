@@ -29,7 +29,7 @@ std::string SmallBmp() {
 
 void InstallServices() {
   static bool installed = [] {
-    InstallMarkupServices(markupfuzz::DocumentServices());
+    markupfuzz::ServeImages();
     return true;
   }();
   (void)installed;

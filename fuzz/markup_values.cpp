@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/markup_fuzz_common.h"
 #include "markup/parse/identifiers.h"
 #include "markup/parse/value_parsers.h"
 #include "markup/report/error_sink.h"
 #include "markup/services/markup_services.h"
-#include "oru/services/xml/xml_document_object.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ constexpr char kTree[] =
 
 Element Probe() {
   static Element probe = [] {
-    MarkupServices quiet;
-    quiet.makeXmlDocument = [] { return RefPtr<MXmlDocument>(new oru::XmlDocumentObject()); };
-    InstallMarkupServices(quiet);
+    markupfuzz::Runtime();
     RefPtr<MXmlDocument> document = MakeXmlDocument();
     if (document->Load(kTree, sizeof kTree - 1, 0) != 0) std::abort();
     MXmlNode* root = nullptr;

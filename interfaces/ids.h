@@ -155,6 +155,8 @@ inline constexpr Guid kIID_FilesScriptObject = MakeGuid("7334F7A9-0F87-4CBA-AEB9
 // ---- Graphics kit: canvas and surfaces ------------------------------------------------------
 inline constexpr Guid kIID_MSurface = MakeGuid("4F36BCB1-58F2-4426-9459-1D861C80DE6A");
 inline constexpr Guid kIID_MCanvas = MakeGuid("0A4DFD4A-B556-49EC-8FA7-148C286AF5A3");
+// Canvases over a caller's surface; answered on ImageServiceClass by hosts that serve one.
+inline constexpr Guid kIID_MCanvasMaker = MakeGuid("49301D59-12E2-4955-9CDE-7134F68F6C44");
 
 // ---- Graphics kit: images, layered images, fonts --------------------------------------------
 // The per-thread image service, the image-style service and the rasterizer mode answer on

@@ -144,4 +144,14 @@ class MCanvas : public MUnknown {
   ~MCanvas() = default;
 };
 
+// Makes canvases drawing on surfaces their callers own (scratch images).
+class MCanvasMaker : public MUnknown {
+ public:
+  // A canvas on `target` with one reference; the pixels must outlive it.
+  virtual int32_t MakeCanvas(const SurfaceView& target, MCanvas** out) = 0;
+
+ protected:
+  ~MCanvasMaker() = default;
+};
+
 }  // namespace vk2

@@ -1,10 +1,12 @@
-// What the markup engine takes from the runtime: XML documents, the console, error texts and the
-// image services. Inside the module they come from the bound runtime; a test or fuzz program
-// installs in-process ones.
+// What the markup engine takes from the runtime: XML documents, the console, error texts, the
+// image services, host windows and canvases over scratch images. Each comes through the one
+// runtime access by the class ids the runtime serves it under; a test or fuzz program hooks that
+// access to serve in-process ones.
 #pragma once
 
 #include <cstdint>
 
+#include "component/module/runtime_access.h"
 #include "foundation/text/tstring.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/graphics/canvas.h"
@@ -16,42 +18,25 @@ namespace vk2::markup {
 
 inline constexpr int32_t kConsoleError = 7;
 
-struct MarkupServices {
-  RefPtr<MXmlDocument> (*makeXmlDocument)() = nullptr;
-  RefPtr<MThreadImageService> (*imageService)() = nullptr;
-  RefPtr<MImageStyleService> (*imageStyleService)() = nullptr;
-  // The error service's message for a result code; empty when it has none.
-  TString (*errorText)(int32_t code) = nullptr;
-  void (*writeConsole)(int32_t level, const TString& text) = nullptr;
-  // A new top-level host window (GUI loop thread).
-  int32_t (*createHost)(MHostWindow** out) = nullptr;
-  // A canvas drawing on `target`; composing state styles draws into scratch surfaces with it.
-  int32_t (*makeCanvas)(const SurfaceView& target, MCanvas** out) = nullptr;
-};
-
-// The runtime-backed services.
-MarkupServices RuntimeMarkupServices();
-// Replaces the services; returns the ones installed before.
-MarkupServices InstallMarkupServices(const MarkupServices& services);
-const MarkupServices& CurrentMarkupServices();
-
-// Shorthands that degrade when a service is missing (null objects, empty text, no output).
+// Shorthands that degrade when the runtime serves nothing (null objects, empty text, no output).
 RefPtr<MXmlDocument> MakeXmlDocument();
+// The calling thread's image service: made on the thread's first use and kept in the module's
+// thread-keyed list until the module's last detach.
 RefPtr<MThreadImageService> ImageService();
 RefPtr<MImageStyleService> ImageStyleService();
+// The error registry's message for a result code; empty when it has none.
 TString ErrorText(int32_t code);
 void WriteConsole(int32_t level, const TString& text);
-// The runtime's MCreateInstance (base objects, GUI parts, dock points, dialog providers), through
-// the one runtime access, which tests hook.
+// The runtime's MCreateInstance (base objects, GUI parts, dock points, dialog providers).
 int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out, MUnknown* outer = nullptr);
+// A new top-level host window (GUI loop thread).
 RefPtr<MHostWindow> CreateHost();
+// A canvas drawing on `target`; composing state styles draws into scratch surfaces with it.
 RefPtr<MCanvas> MakeCanvas(const SurfaceView& target);
 
 template <class T>
 RefPtr<T> CreateObject(const Guid& classId, const Guid& iid, MUnknown* outer = nullptr) {
-  void* p = nullptr;
-  if (CreateInstance(classId, iid, &p, outer) != 0 || !p) return nullptr;
-  return RefPtr<T>::Adopt(static_cast<T*>(p));
+  return CreateRuntimeObject<T>(classId, iid, outer);
 }
 
 }  // namespace vk2::markup

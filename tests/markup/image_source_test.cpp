@@ -2,6 +2,10 @@
 // reports of every failure.
 #include <gtest/gtest.h>
 
+#include "component/object/com_object.h"
+#include "foundation/util/result.h"
+#include "interfaces/ids.h"
+#include "interfaces/runtime/error_registry.h"
 #include "markup/definition/interface_loader_object.h"
 #include "markup/package/memory_package.h"
 #include "markup/parse/value_parsers.h"
@@ -16,6 +20,21 @@ namespace vk2::markup {
 namespace {
 
 using test::BlendKey;
+
+// An error registry with one text for every code.
+class OneTextRegistry final
+    : public ComObject<OneTextRegistry, Face<MErrorRegistry, kIID_MErrorRegistry>> {
+ public:
+  explicit OneTextRegistry(const char* text) : ComObject(Lifetime::kOwnedElsewhere) {
+    record_.message = text;
+  }
+  ErrorTableHandle FindTable(const char*) override { return 0; }
+  const ErrorRecord* GetRecord(int32_t, ErrorTableHandle) override { return &record_; }
+  int32_t RegisterTable(ErrorRecord*, uint32_t, const char*) override { return kErrNotSupported; }
+
+ private:
+  ErrorRecord record_;
+};
 
 std::string Bytes(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -148,13 +167,17 @@ TEST_F(ImageSourceTest, ALayeredSourceSaysWhyItDidNotLoad) {
       {u"bad.psd|glow", true,
        tag + "Error loading the PSD of source \"bad.psd|glow\" \ncause: damaged\n\n"},
   };
+  static OneTextRegistry damaged("damaged");
   for (const Case& c : cases) {
     const size_t before = Reports().size();
-    MarkupServices services = CurrentMarkupServices();
-    if (c.withCause) services.errorText = [](int32_t) { return TString(u"damaged"); };
-    const MarkupServices saved = InstallMarkupServices(services);
-    EXPECT_FALSE(LoadPsdSource(package_.Get(), &element_, c.source, true));
-    InstallMarkupServices(saved);
+    {
+      test::ServedRuntime errors;
+      if (c.withCause) {
+        errors.Serve(kRuntimeRootClass, kIID_MErrorRegistry,
+                     [] { return test::Served<MErrorRegistry>(&damaged); });
+      }
+      EXPECT_FALSE(LoadPsdSource(package_.Get(), &element_, c.source, true));
+    }
     EXPECT_EQ(Reports().substr(before), c.report) << Utf8(TString(c.source));
   }
   // A silent caller hears nothing; a document that loads is shared with every other holder.

@@ -1,6 +1,7 @@
 // Font definitions and records, palettes and blend curves, and script includes.
 #include <gtest/gtest.h>
 
+#include "interfaces/ids.h"
 #include "markup/keywords/keyword_tables.h"
 #include "markup/report/error_sink.h"
 #include "markup/resources/font_definition.h"
@@ -143,12 +144,10 @@ TEST_F(ResourcesTest, BlendCurvesAndTheMissingServiceFill) {
   std::array<uint8_t, 256> curve = ParseBlendCurve(doc.Child(u"imagestyle", 0));
   EXPECT_EQ(curve[0], 0);
   EXPECT_EQ(curve[255], 127);
-  MarkupServices none = CurrentMarkupServices();
-  none.imageStyleService = nullptr;
-  MarkupServices saved = InstallMarkupServices(none);
+  test::ServedRuntime none;
+  none.Serve(kImageServiceClass, kIID_MImageStyleService, nullptr);
   EXPECT_EQ(ParseBlendCurve(doc.Child(u"imagestyle", 0))[10], 0x88);
   EXPECT_EQ(BuildPalette(nullptr, nullptr)->Entries()[10], 0x88888888u);
-  InstallMarkupServices(saved);
 }
 
 TEST_F(ResourcesTest, IncludesAreExpandedAtTheirPositions) {

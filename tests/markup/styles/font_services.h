@@ -2,20 +2,20 @@
 // and the markup's font records name their style bits alike.
 #pragma once
 
-#include "markup/services/markup_services.h"
+#include "tests/support/served_runtime.h"
 
 namespace vk2::test {
 
-// While it lives, the image service behind the markup services serves system fonts too.
+// While it lives, the image-style service the runtime serves the markup engine serves system
+// fonts too.
 class WithFonts {
  public:
   WithFonts();
-  ~WithFonts();
   WithFonts(const WithFonts&) = delete;
   WithFonts& operator=(const WithFonts&) = delete;
 
  private:
-  markup::MarkupServices saved_;
+  ServedRuntime runtime_;
 };
 
 }  // namespace vk2::test

@@ -1,5 +1,5 @@
-// The markup engine in process: the runtime's XML and image services installed directly, the
-// console captured, and documents made from text.
+// The markup engine in process: the runtime's XML and image services served by the test
+// program, the console captured, and documents made from text.
 #pragma once
 
 #include <string>
@@ -7,10 +7,12 @@
 #include "foundation/text/tstring.h"
 #include "markup/dom/element.h"
 #include "markup/services/markup_services.h"
+#include "tests/support/served_runtime.h"
 
 namespace vk2::test {
 
-// Installs in-process services for its lifetime and captures what goes to the console.
+// Serves in-process services for its lifetime (no error texts) and captures what goes to the
+// console.
 class InProcessMarkup {
  public:
   InProcessMarkup();
@@ -21,8 +23,11 @@ class InProcessMarkup {
   // Console text written since the last call, entries joined.
   static std::string TakeConsole();
 
+  // What the markup engine reaches through the runtime; tests and fixtures serve more on it.
+  ServedRuntime& Runtime() { return runtime_; }
+
  private:
-  markup::MarkupServices saved_;
+  ServedRuntime runtime_;
 };
 
 // The top element of a document loaded from `text` (none when it does not load).

@@ -11,6 +11,7 @@
 #include "oru/graphics/canvas/canvas_object.h"
 #include "oru/gui/brint_class.h"
 #include "oru/gui/host/host_window_object.h"
+#include "oru/gui/loop/app_object.h"
 #include "script/object/script_data_object.h"
 #include "script/runtime/script_module.h"
 
@@ -65,47 +66,61 @@ RefPtr<MImageStyleDrawing> ReadFillStyle(const markup::Element& element,
   return MakeFillStyle(color, static_cast<uint32_t>(states));
 }
 
-Guid gServedClass{};
-RefPtr<MUnknown> gServed;
-
-int32_t CreateInProcess(const Guid& classId, const Guid& iid, void** out, MUnknown* outer) {
-  if (gServed && classId == gServedClass) return gServed->QueryInterface(iid, out, 1, 0);
-  if (classId == kRuntimeRootClass && iid == kIID_MBaseObject)
-    return oru::BaseObject::Create(outer, out);
-  if (classId == kBrintClass) return brint::CreateBrintObject(iid, out, outer);
-  return kErrNoInterface;
-}
-
-int32_t CreateHostInProcess(MHostWindow** out) {
-  RefPtr<brint::HostWindowObject> host;
-  const int32_t r = brint::HostWindowObject::Create(gLoop, &host);
-  if (r == 0) *out = host.Detach();
-  return r;
-}
-
-// The runtime's MCreateInstance, answered in process.
-class InProcessRuntime final : public RuntimeHook {
+// The GUI application as the runtime serves it, but making its hosts on the test's loop.
+class TestApp final : public ComObject<TestApp, Face<MOmbrixApp, kIID_MOmbrixApp>> {
  public:
-  int32_t CreateInstance(const Guid& classId, const Guid& iid, void** out,
-                         MUnknown* outer) override {
-    return CreateInProcess(classId, iid, out, outer);
+  TestApp() : ComObject(Lifetime::kOwnedElsewhere) {}
+  int32_t Launch(int32_t tokenCount, const char16_t* const* tokens, const char16_t* embedding,
+                 uintptr_t parent) override {
+    return App().Launch(tokenCount, tokens, embedding, parent);
+  }
+  int32_t Run() override { return App().Run(); }
+  int32_t Shutdown() override { return App().Shutdown(); }
+  int32_t Quit(int32_t code) override { return App().Quit(code); }
+  int32_t PostToGuiThread(void (*callback)(void*), void* context) override {
+    return App().PostToGuiThread(callback, context);
+  }
+  int32_t IsGuiThread() override { return App().IsGuiThread(); }
+  int32_t CreateHost(MHostWindow** out) override {
+    RefPtr<brint::HostWindowObject> host;
+    const int32_t r = brint::HostWindowObject::Create(gLoop, &host);
+    if (r == 0) *out = host.Detach();
+    return r;
+  }
+  int32_t RunNested(const int32_t* done) override { return App().RunNested(done); }
+  int32_t PushPump(const LoopPump* pump) override { return App().PushPump(pump); }
+  int32_t PopPump() override { return App().PopPump(); }
+
+ private:
+  static MOmbrixApp& App() { return brint::AppObject::Instance(); }
+};
+
+// Canvases on scratch images, which the runtime does not serve yet.
+class CanvasMaker final : public ComObject<CanvasMaker, Face<MCanvasMaker, kIID_MCanvasMaker>> {
+ public:
+  CanvasMaker() : ComObject(Lifetime::kOwnedElsewhere) {}
+  int32_t MakeCanvas(const SurfaceView& target, MCanvas** out) override {
+    RefPtr<MCanvas> canvas;
+    const int32_t r = gfx::CreateCanvasOnView(target, &canvas);
+    if (r == 0) *out = canvas.Detach();
+    return r;
   }
 };
 
-InProcessRuntime gRuntime;
-
-int32_t CanvasInProcess(const SurfaceView& view, MCanvas** out) {
-  RefPtr<MCanvas> canvas;
-  const int32_t r = gfx::CreateCanvasOnView(view, &canvas);
-  if (r == 0) *out = canvas.Detach();
-  return r;
-}
+ServedRuntime* gRuntime = nullptr;
+Guid gServedClass{};
 
 }  // namespace
 
 void ServeTestClass(const Guid& classId, MUnknown* object) {
+  if (!gRuntime) return;
+  gRuntime->Forget(gServedClass);
   gServedClass = classId;
-  gServed = RefPtr<MUnknown>(object);
+  if (!object) return;
+  gRuntime->ServeClass(classId,
+                       [held = RefPtr<MUnknown>(object)](const Guid& iid, void** out, MUnknown*) {
+                         return held->QueryInterface(iid, out, 1, 0);
+                       });
 }
 
 RefPtr<MImageStyleDrawing> MakeFillStyle(uint32_t color, uint32_t states, bool leftHalf) {
@@ -141,11 +156,19 @@ MarkupWindowTest::MarkupWindowTest() {
   loop_ = std::make_unique<brint::GuiLoop>(std::move(backend));
   gLoop = loop_.get();
 
-  markup::MarkupServices services = markup::CurrentMarkupServices();
-  services.createHost = &CreateHostInProcess;
-  services.makeCanvas = &CanvasInProcess;
-  saved_ = markup::InstallMarkupServices(services);
-  savedHook_ = SetRuntimeHook(&gRuntime);
+  static TestApp app;
+  static CanvasMaker canvases;
+  ServedRuntime& runtime = markup_.Runtime();
+  runtime.ServeClass(kRuntimeRootClass, [](const Guid& iid, void** out, MUnknown* outer) {
+    return iid == kIID_MBaseObject ? oru::BaseObject::Create(outer, out) : kErrNoInterface;
+  });
+  runtime.ServeClass(kBrintClass, [](const Guid& iid, void** out, MUnknown* outer) {
+    if (iid == kIID_MOmbrixApp) return app.QueryInterface(iid, out, 1, 0);
+    return brint::CreateBrintObject(iid, out, outer);
+  });
+  runtime.Serve(kImageServiceClass, kIID_MCanvasMaker,
+                [] { return Served<MCanvasMaker>(&canvases); });
+  gRuntime = &runtime;
   markup::StyleReaders readers;
   readers.imageStyle = &ReadFillStyle;
   savedReaders_ = markup::InstallStyleReaders(readers);
@@ -160,9 +183,8 @@ MarkupWindowTest::~MarkupWindowTest() {
   loop_.reset();
   gLoop = nullptr;
   ServeTestClass(Guid{}, nullptr);
+  gRuntime = nullptr;
   markup::InstallStyleReaders(savedReaders_);
-  SetRuntimeHook(savedHook_);
-  markup::InstallMarkupServices(saved_);
   ScriptModule::Shutdown();
   ScriptModule::Configure(ScriptModuleConfig{});
 }

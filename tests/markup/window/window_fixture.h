@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "component/module/runtime_access.h"
 #include "markup/definition/interface_definition_object.h"
 #include "markup/definition/style_readers.h"
 #include "markup/window/markup_window.h"
@@ -30,7 +29,7 @@ std::string ScriptValueText(MScriptObject* value);
 RefPtr<MImageStyleDrawing> MakeFillStyle(uint32_t color, uint32_t states, bool leftHalf = false);
 
 // Makes `object` what the in-process runtime answers for `classId` (null: nothing), as a
-// module's class would.
+// module's class would, until the next call.
 void ServeTestClass(const Guid& classId, MUnknown* object);
 
 class MarkupWindowTest : public ::testing::Test {
@@ -68,8 +67,6 @@ class MarkupWindowTest : public ::testing::Test {
   LoadedDuv duv_;
 
  private:
-  markup::MarkupServices saved_;
-  RuntimeHook* savedHook_ = nullptr;
   markup::StyleReaders savedReaders_;
 };
 
