@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "interfaces/audio/media_types.h"
@@ -77,7 +78,19 @@ class MediaSystemTest : public EngineEnv {
     if (!devicePerEndpoint) return device;
     auto own = std::make_shared<CaptureState>();
     own->clock = device->clock.load();
+    std::lock_guard lock(ownDevicesMutex);
+    ownDevices.push_back(own);
     return own;
+  }
+  // What the endpoints' own devices heard, one after the other in the order they were made.
+  std::vector<uint8_t> HeardByOwnDevices() {
+    std::lock_guard lock(ownDevicesMutex);
+    std::vector<uint8_t> heard;
+    for (const auto& own : ownDevices) {
+      const std::vector<uint8_t> bytes = own->Heard();
+      heard.insert(heard.end(), bytes.begin(), bytes.end());
+    }
+    return heard;
   }
   // Lets the manual clock run in small steps until `done` or the time runs out.
   bool RunDeviceUntil(const std::function<bool()>& done, uint64_t stepUs = 10000,
@@ -97,14 +110,22 @@ class MediaSystemTest : public EngineEnv {
   std::shared_ptr<DecoderConfig> decoder;
   std::shared_ptr<CaptureState> device = std::make_shared<CaptureState>();
   std::atomic<bool> devicePerEndpoint{false};
+  std::mutex ownDevicesMutex;
+  std::vector<std::shared_ptr<CaptureState>> ownDevices;  // guarded by ownDevicesMutex
   RefPtr<MMediaSystem> media;
 };
 
 TEST_F(MediaSystemTest, ItemsPlayInOrderAndTheEndIsReported) {
+  // The next item's chain opens its device while the current one still plays out; one shared
+  // capture would be stopped by that open.
+  devicePerEndpoint = true;
   const std::vector<SignalSpec> specs = {Spec(0.2, 1), Spec(0.3, 2), Spec(0.25, 3)};
   SetItems(specs);
   ASSERT_EQ(media->Play(), 0);
-  ASSERT_TRUE(owner.WaitForStream(0));
+  ASSERT_TRUE(owner.WaitForStream(0))
+      << "streams told: " << ::testing::PrintToString(owner.Streams()) << ", state "
+      << media->GetState() << ", advances " << owner.Advances() << ", heard "
+      << HeardByOwnDevices().size() << " bytes";
   EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 2, 3, 0}));
   EXPECT_EQ(media->GetState(), kMediaStopped);
   std::vector<uint8_t> expected;
@@ -112,7 +133,7 @@ TEST_F(MediaSystemTest, ItemsPlayInOrderAndTheEndIsReported) {
     const std::vector<uint8_t> bytes = SignalBytes(spec);
     expected.insert(expected.end(), bytes.begin(), bytes.end());
   }
-  EXPECT_EQ(device->Heard(), expected);
+  EXPECT_EQ(HeardByOwnDevices(), expected);
 }
 
 TEST_F(MediaSystemTest, TransportAnswersByState) {
