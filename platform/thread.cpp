@@ -113,6 +113,11 @@ bool Thread::SetPriority(ThreadPriority priority) {
   return SetThreadPriority(Id(), priority);
 }
 
+bool Thread::TrySetPriority(ThreadPriority priority) {
+  if (!state_ || state_->finished.Wait(0)) return false;
+  return TrySetThreadPriority(Id(), priority);
+}
+
 void SetCurrentThreadName(std::string_view name) {
   std::string cut(name.substr(0, 15));
   pthread_setname_np(pthread_self(), cut.c_str());

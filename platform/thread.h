@@ -64,6 +64,8 @@ class Thread {
   ThreadId Id() const;
   // Best effort, see SetThreadPriority. False for an empty record or a thread that has ended.
   bool SetPriority(ThreadPriority priority);
+  // The same, quietly: see TrySetThreadPriority.
+  bool TrySetPriority(ThreadPriority priority);
 
  private:
   bool StartEntry(std::function<uint32_t()> entry, size_t stackSize);

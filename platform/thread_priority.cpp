@@ -51,6 +51,13 @@ PriorityMapping MapThreadPriority(ThreadPriority priority) {
   return {false, 0, 19};
 }
 
+bool TrySetThreadPriority(ThreadId id, ThreadPriority priority) {
+  const pid_t tid = static_cast<pid_t>(id != 0 ? id : CurrentThreadId());
+  const PriorityMapping m = MapThreadPriority(priority);
+  if (m.realtime && ApplyFifo(tid, m.fifoPriority)) return true;
+  return ApplyNice(tid, m.nice);
+}
+
 bool SetThreadPriority(ThreadId id, ThreadPriority priority) {
   const pid_t tid = static_cast<pid_t>(id != 0 ? id : CurrentThreadId());
   const PriorityMapping m = MapThreadPriority(priority);

@@ -35,5 +35,8 @@ bool SetThreadPriority(ThreadId id, ThreadPriority priority);
 inline bool SetCurrentThreadPriority(ThreadPriority priority) {
   return SetThreadPriority(0, priority);
 }
+// The same without the report: for threads of the platform layers' own, which ask for more than
+// the user set and run on as they are when the system says no.
+bool TrySetThreadPriority(ThreadId id, ThreadPriority priority);
 
 }  // namespace vk2

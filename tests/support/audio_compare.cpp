@@ -104,4 +104,32 @@ double EnergyRatioDb(const std::vector<int16_t>& hay, int64_t hayFrom,
   return 10 * std::log10(energy(hay, hayFrom) / energy(needle, needleFrom));
 }
 
+std::vector<int64_t> SilentRuns(const std::vector<int16_t>& heard, uint32_t channels,
+                                int64_t minFrames) {
+  const int64_t frames = static_cast<int64_t>(heard.size() / channels);
+  auto silent = [&](int64_t frame) {
+    for (uint32_t c = 0; c < channels; ++c) {
+      if (heard[frame * channels + c] != 0) return false;
+    }
+    return true;
+  };
+  int64_t first = 0;
+  while (first < frames && silent(first))
+    ++first;
+  int64_t last = frames - 1;
+  while (last > first && silent(last))
+    --last;
+  std::vector<int64_t> runs;
+  int64_t run = 0;
+  for (int64_t f = first; f <= last + 1; ++f) {
+    if (f <= last && silent(f)) {
+      ++run;
+      continue;
+    }
+    if (run >= minFrames) runs.push_back(run);
+    run = 0;
+  }
+  return runs;
+}
+
 }  // namespace vk2::test

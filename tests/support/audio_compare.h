@@ -33,4 +33,10 @@ Match FindSignal(const std::vector<int16_t>& hay, const std::vector<int16_t>& ne
 double EnergyRatioDb(const std::vector<int16_t>& hay, int64_t hayFrom,
                      const std::vector<int16_t>& needle, int64_t needleFrom, uint32_t channels);
 
+// The runs of at least `minFrames` wholly silent frames between the first and the last frame
+// with sound, their lengths in frames. Where a sound server had no data for a stream it played
+// silence: a continuous test sound has no such run, and one a starved machine let run dry does.
+std::vector<int64_t> SilentRuns(const std::vector<int16_t>& heard, uint32_t channels,
+                                int64_t minFrames);
+
 }  // namespace vk2::test

@@ -44,6 +44,10 @@ int32_t DsBuffer::Create(const DsBufferDesc& desc, std::unique_ptr<PcmSink> sink
         })) {
       return kDsErrOutOfMemory;
     }
+    // The device's own thread plays the part of a sound card's transfers: it must not wait
+    // behind the rest of the machine, or the stream runs dry. Real time is left alone: a real-time
+    // thread spinning on a lock a preempted thread holds would stall the very stream it feeds.
+    b->drainThread_.TrySetPriority(ThreadPriority::kHighest);
     if (options.threadPriority != ThreadPriority::kNormal) {
       b->drainThread_.SetPriority(options.threadPriority);
     }

@@ -28,7 +28,8 @@ struct DsBufferOptions {
   uint32_t sinkMillis = 0;
   // False: no drain thread; the owner calls Pump (tests do, on a virtual clock).
   bool startThread = true;
-  // The drain thread's priority (time critical for a real-time audio setting); best effort.
+  // The drain thread asks quietly for the priority of the player's playback thread (highest,
+  // short of real time); a priority set here replaces that, best effort and reported when refused.
   ThreadPriority threadPriority = ThreadPriority::kNormal;
 };
 

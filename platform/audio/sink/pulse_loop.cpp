@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/environment.h"
+#include "platform/thread_priority.h"
 
 namespace vk2 {
 
@@ -24,6 +25,12 @@ std::string MachineId() {
     if (in >> id && !id.empty()) return id;
   }
   return {};
+}
+
+// The loop thread carries a stream's data to the server (libpulse sends from it): like the device
+// threads that feed it, it asks quietly not to wait behind the rest of the machine.
+void RaiseLoopThread(pa_mainloop_api*, void*) {
+  TrySetThreadPriority(0, ThreadPriority::kHighest);
 }
 
 void WakeOnTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
@@ -85,6 +92,7 @@ bool PulseLoop::ConnectTo(const char* server, const char* clientName, uint32_t t
     return false;
   }
   Lock();
+  pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop_), &RaiseLoopThread, nullptr);
   const bool ready = WaitUntil(
       [&] {
         const pa_context_state_t s = pa_context_get_state(context_);

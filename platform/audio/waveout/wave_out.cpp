@@ -84,6 +84,10 @@ WaveOut::WaveOut(std::unique_ptr<PcmSink> sink, const PcmFormat& pcm, DoneCallba
         SetCurrentThreadName("vk2 waveout");
         ThreadLoop();
       })) {
+    // The device's own thread plays the part of a sound card's transfers: it must not wait
+    // behind the rest of the machine, or the stream runs dry. Real time is left alone: a real-time
+    // thread spinning on a lock a preempted thread holds would stall the very stream it feeds.
+    thread_.TrySetPriority(ThreadPriority::kHighest);
     if (options_.threadPriority != ThreadPriority::kNormal) {
       thread_.SetPriority(options_.threadPriority);
     }

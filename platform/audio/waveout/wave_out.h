@@ -25,7 +25,8 @@ struct WaveOutOptions {
   uint32_t sinkMillis = 0;
   // False: no device thread; the owner calls Pump (tests do, on a virtual clock).
   bool startThread = true;
-  // The device thread's priority (time critical for a real-time audio setting); best effort.
+  // The device thread asks quietly for the priority of the player's playback thread (highest,
+  // short of real time); a priority set here replaces that, best effort and reported when refused.
   ThreadPriority threadPriority = ThreadPriority::kNormal;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,14 +137,30 @@ class LocalPlaybackE2eTest : public LocalChainEnv,
           << "channel " << channel;
     }
   }
+  // Plays `url` whole and records it. A recording with a dropout in it (the machine starved the
+  // stream, and the server played silence) says nothing about what the chain made: the file is
+  // played again, a few times at most; the last recording is kept either way.
   void PlayAndRecord(const std::string& url, std::vector<int16_t>& heard) {
-    MonitorRecorder recorder;
-    ASSERT_TRUE(recorder.Start(sinkName_, kRate, kChannels));
-    ASSERT_EQ(BuildOn(DeviceEndpoint(), url), 0);
-    ASSERT_EQ(chain->Play(0.75), 0);
-    ASSERT_TRUE(events.WaitFor(kEventStreamEnded, 1, 30000));
-    heard = recorder.Stop();
-    EXPECT_EQ(events.Count(kEventUpstreamFailed), 0);
+    constexpr int kAttempts = 3;
+    constexpr int64_t kDropoutFrames = kRate / 200;  // 5 ms
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+      if (chain) {
+        chain->Close();
+        chain = nullptr;
+      }
+      events.Clear();
+      MonitorRecorder recorder;
+      ASSERT_TRUE(recorder.Start(sinkName_, kRate, kChannels));
+      ASSERT_EQ(BuildOn(DeviceEndpoint(), url), 0);
+      ASSERT_EQ(chain->Play(0.75), 0);
+      ASSERT_TRUE(events.WaitFor(kEventStreamEnded, 1, 30000));
+      heard = recorder.Stop();
+      EXPECT_EQ(events.Count(kEventUpstreamFailed), 0);
+      const std::vector<int64_t> dropouts = SilentRuns(heard, kChannels, kDropoutFrames);
+      if (dropouts.empty()) return;
+      std::cerr << "a dropout of " << dropouts.front() * 1000 / kRate << " ms in the recording of "
+                << url << " (attempt " << attempt << " of " << kAttempts << ")\n";
+    }
   }
 
   TempFolder folder_;

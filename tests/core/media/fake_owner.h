@@ -77,6 +77,13 @@ class FakeOwner final : public MediaSystemOwner {
     return kOk;
   }
 
+  // Back to the first item, the stream ids heard so far forgotten (a test that plays its items
+  // again).
+  void Rewind() {
+    streams_.Clear();
+    std::lock_guard lock(mutex_);
+    current_ = 0;
+  }
   // Stream ids heard, in order, with repeats of the same id (reported more than once) folded.
   std::vector<uint32_t> Streams() {
     std::vector<uint32_t> folded;

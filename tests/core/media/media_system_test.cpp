@@ -383,8 +383,14 @@ TEST_F(MediaSystemTest, AFailingCrossfadeSuccessorLeavesTheCurrentItemPlaying) {
   // The successor cannot be read: its chain fails while the first item still plays.
   owner.SetItems({u"signal://good.sig", u"nothing://at.all"});
   ASSERT_EQ(media->SetTransition(kPlaybackCrossfade, 0.5), 0);
+  // The device plays only as the test moves its clock: one that plays at once could end the item
+  // (and report the end) before Play has reported the item itself.
+  device->clock = CaptureState::Clock::kManual;
   ASSERT_EQ(media->Play(), 0);
-  ASSERT_TRUE(owner.WaitForStream(0));
+  ASSERT_TRUE(RunDeviceUntil([&] {
+    const std::vector<uint32_t> streams = owner.Streams();
+    return !streams.empty() && streams.back() == 0;
+  }));
   EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 0}));
   EXPECT_EQ(device->Heard(), SignalBytes(spec));
   EXPECT_TRUE(owner.Errors().empty());
