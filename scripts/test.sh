@@ -6,6 +6,7 @@
 #  2. builds the long tests in a Release build and runs them there;
 #  3. builds the stress tests with ThreadSanitizer and runs them again;
 #  4. builds the fuzz targets with clang and runs each briefly over its seed corpus.
+# Steps 2 to 4 build while the tests of step 1 run.
 # Every build compiles through ccache. Under CI (CI=true) a test that skipped itself fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -99,7 +100,7 @@ trap 'finish_tests || true' EXIT
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# 1. Sanitizers over everything but the long tests; the tests run while steps 2 and 3 build.
+# 1. Sanitizers over everything but the long tests; the tests run while steps 2 to 4 build.
 build=${VK2_BUILD_DIR:-$root/build-ci}
 stage asan-configure configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
   -DVK2_SANITIZE=ON -DVK2_BUILD_BENCH=ON
@@ -123,12 +124,12 @@ stage tsan-configure configure "$tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAG
   -DVK2_TSAN=ON
 stage tsan-build beside_tests cmake --build "$tsan" -j "$jobs" --target vk2_stress_tests
 
-# The long tests run while the fuzz targets build.
-finish_tests
-start_tests release-tests "$release" -L long
-
-# 4. The fuzz targets: built, then run over their seeds once the stress tests are done.
+# 4. The fuzz targets, built while the sanitizer tests still run (they mostly wait on sound and
+#    windows), run over their seeds once every test is done.
 stage fuzz-build beside_tests "$root/scripts/fuzz.sh" build
+
+# The long tests and the stress tests are short; they run one after the other.
 finish_tests
+stage release-tests run_tests "$release" -L long
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 stage tsan-tests run_tests "$tsan" -L stress
 stage fuzz-smoke "$root/scripts/fuzz.sh" smoke
