@@ -105,31 +105,48 @@ bool PulseSink::Open(const std::string& deviceId, const PcmFormat& format, uint3
   refusedFormat_ = false;
   auto loop = std::make_unique<PulseLoop>();
   if (!loop->Connect(kClientName, kConnectMillis, lastError_)) return false;
+  loop_ = std::move(loop);
+  deviceId_ = deviceId;
+  bufferMillis_ = bufferMillis;
+  format_ = format;
+  loop_->Lock();
+  const bool ok = ConnectStreamLocked();
+  loop_->Unlock();
+  if (!ok) loop_.reset();
+  return ok;
+}
 
-  loop->Lock();
+bool PulseSink::ConnectStreamLocked() {
+  pa_sample_spec spec{};
+  ToSampleFormat(format_, spec.format);
+  spec.rate = format_.sampleRate;
+  spec.channels = static_cast<uint8_t>(format_.channels);
+  pa_channel_map map;
+  // WAVE files and the devices above them order channels the WAVEFORMATEXTENSIBLE way.
+  pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+  PulseLoop* loop = loop_.get();
   pa_stream* stream = pa_stream_new(loop->Context(), "Playback", &spec, &map);
   if (!stream) {
     lastError_ = "cannot create a stream: " + loop->ErrorText();
-    loop->Unlock();
     return false;
   }
-  pa_stream_set_state_callback(stream, &WakeOnStream, loop.get());
-  pa_stream_set_write_callback(stream, &WakeOnRequest, loop.get());
-  pa_stream_set_latency_update_callback(stream, &WakeOnStream, loop.get());
+  pa_stream_set_state_callback(stream, &WakeOnStream, loop);
+  pa_stream_set_write_callback(stream, &WakeOnRequest, loop);
+  pa_stream_set_latency_update_callback(stream, &WakeOnStream, loop);
   // The underflow callback reads these on the loop thread, under the loop lock.
-  format_ = format;
   paused_ = false;
+  neverStarted_ = true;
   framesWritten_ = framesPlayed_ = 0;
   timeOffsetFrames_ = writeIndexBytes_ = 0;
   pa_gettimeofday(&resumedAt_);
-  underflowLoop_ = loop.get();
+  underflowLoop_ = loop;
   pa_stream_set_underflow_callback(stream, &PulseSink::OnUnderflow, this);
 
-  pa_buffer_attr attr = BufferAttributes(format, bufferMillis);
+  pa_buffer_attr attr = BufferAttributes(format_, bufferMillis_);
   const auto flags = static_cast<pa_stream_flags_t>(
       PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
   const char* device =
-      deviceId.empty() || deviceId == kDefaultSinkDevice ? nullptr : deviceId.c_str();
+      deviceId_.empty() || deviceId_ == kDefaultSinkDevice ? nullptr : deviceId_.c_str();
   bool ok = pa_stream_connect_playback(stream, device, &attr, flags, nullptr, nullptr) == 0;
   ok = ok && loop->WaitUntil(
                  [&] {
@@ -147,15 +164,22 @@ bool PulseSink::Open(const std::string& deviceId, const PcmFormat& format, uint3
     pa_stream_set_underflow_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
-    loop->Unlock();
     return false;
   }
   stream_ = stream;
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
   bufferBytes_ = granted ? granted->tlength : attr.tlength;
-  loop->Unlock();
-  loop_ = std::move(loop);
   return true;
+}
+
+void PulseSink::DisconnectStreamLocked() {
+  pa_stream_set_state_callback(stream_, nullptr, nullptr);
+  pa_stream_set_write_callback(stream_, nullptr, nullptr);
+  pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
+  pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+  pa_stream_disconnect(stream_);
+  pa_stream_unref(stream_);
+  stream_ = nullptr;
 }
 
 pa_buffer_attr PulseSink::BufferAttributes(const PcmFormat& format, uint32_t bufferMillis) {
@@ -176,13 +200,7 @@ pa_buffer_attr PulseSink::BufferAttributes(const PcmFormat& format, uint32_t buf
 void PulseSink::Close() {
   if (!stream_) return;
   loop_->Lock();
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_set_write_callback(stream_, nullptr, nullptr);
-  pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
-  pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-  pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
-  stream_ = nullptr;
+  DisconnectStreamLocked();
   loop_->Unlock();
   loop_.reset();
 }
@@ -244,6 +262,7 @@ int64_t PulseSink::Write(const void* data, size_t bytes) {
     if (take == 0) {
       result = 0;
     } else if (pa_stream_write(stream_, data, take, nullptr, 0, PA_SEEK_RELATIVE) == 0) {
+      if (!paused_) neverStarted_ = false;
       framesWritten_ += take / format_.BlockAlign();
       writeIndexBytes_ += static_cast<int64_t>(take);
       result = static_cast<int64_t>(take);
@@ -334,7 +353,14 @@ bool PulseSink::Pause(bool paused) {
   if (!stream_) return false;
   loop_->Lock();
   bool ok = StreamGoodLocked();
-  if (ok && paused != paused_) {
+  if (ok && !paused && paused_ && neverStarted_ && framesWritten_ == 0) {
+    // Paused since its open with nothing written (cued): the server's interpolated stream time
+    // ran on all the while, and would stand still once playing until the real time caught up,
+    // the played position lagging what is heard by all the waiting. A fresh stream has no such
+    // past and loses nothing.
+    DisconnectStreamLocked();
+    ok = ConnectStreamLocked();
+  } else if (ok && paused != paused_) {
     if (paused) PlayedLocked();
     ok = loop_->Complete(pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr),
                          kOperationMillis);
@@ -342,6 +368,7 @@ bool PulseSink::Pause(bool paused) {
       paused_ = paused;
       // Count on from the held position, whatever the stream time did meanwhile.
       if (!paused) {
+        neverStarted_ = false;
         RebaseLocked();
         pa_gettimeofday(&resumedAt_);
       }

@@ -44,6 +44,9 @@ class PulseSink final : public PcmSink {
   bool StreamFramesLocked(uint64_t& frames);
   // Makes the stream time from now on count from the current played position.
   void RebaseLocked();
+  // Creates and connects stream_ for format_, deviceId_ and bufferMillis_ on the open loop.
+  bool ConnectStreamLocked();
+  void DisconnectStreamLocked();
   // Bytes Write may take now.
   size_t RoomLocked();
   void Fail(const std::string& what);
@@ -58,6 +61,9 @@ class PulseSink final : public PcmSink {
   pa_stream* stream_ = nullptr;
   PcmFormat format_;
   bool paused_ = false;
+  bool neverStarted_ = false;  // not played nor written to while playing since it was connected
+  std::string deviceId_;
+  uint32_t bufferMillis_ = 0;
   uint64_t framesWritten_ = 0;
   uint64_t framesPlayed_ = 0;
   int64_t timeOffsetFrames_ = 0;  // stream time that pauses and flushes left behind

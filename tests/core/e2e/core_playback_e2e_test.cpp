@@ -204,11 +204,7 @@ TEST_F(CorePlaybackE2eTest, TheNextSongFollowsWithoutAGap) {
     // The player stops by itself at the end of the list.
     ASSERT_TRUE(events_.WaitFor(kPlayerStopping, stops + 1, 30000));
     const std::vector<int16_t> samples = recorder.Stop();
-    std::vector<ToneRun> runs = FindToneRuns(samples, kRate, kChannels, {kWavHz, kOggHz});
-    // Known fault, not what this test measures: now and then a tenth of a second of the first
-    // song is heard again after the list has ended, when the second song is at another rate.
-    // Only a blip that short, after both songs, is passed over.
-    if (runs.size() == 3 && runs[2].tone == 0 && runs[2].seconds <= 0.15) runs.pop_back();
+    const std::vector<ToneRun> runs = FindToneRuns(samples, kRate, kChannels, {kWavHz, kOggHz});
     ASSERT_EQ(runs.size(), 2u) << DescribeRuns(runs);
     ASSERT_EQ(runs[0].tone, 0u) << DescribeRuns(runs);
     ASSERT_EQ(runs[1].tone, 1u) << DescribeRuns(runs);
