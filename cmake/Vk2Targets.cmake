@@ -28,9 +28,16 @@ set(VK2_GTEST_SKIP_MARK "\\[  SKIPPED \\]")
 # Test code is never linked into a shared object, so it keeps the compiler's own position-
 # independence setting (no -fPIC/-fPIE of CMake's): one precompiled header then serves test
 # libraries and test executables alike.
+# Under the sanitizers, test code keeps AddressSanitizer but not UndefinedBehaviorSanitizer: its
+# checks guard the program's own code, which keeps them, and in test code they cost a third of
+# the compile time of the sanitizer build.
+set(VK2_TEST_COMPILE_OPTIONS -O0)
+if(VK2_SANITIZE)
+  list(APPEND VK2_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
 function(vk2_test_code target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_compile_options(${target} PRIVATE -O0)
+  target_compile_options(${target} PRIVATE ${VK2_TEST_COMPILE_OPTIONS})
   target_precompile_headers(${target} REUSE_FROM vk2_test_pch)
   target_link_libraries(${target} PRIVATE vk2_test_support)
   if(VK2_CCACHE_PCH_LAUNCHER)
