@@ -158,12 +158,8 @@ bool PulseSink::ConnectStreamLocked() {
   if (!ok) {
     lastError_ = "cannot open a stream on " + std::string(device ? device : "the default sink") +
                  ": " + loop->ErrorText();
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
-    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
+    stream_ = stream;
+    DisconnectStreamLocked();
     return false;
   }
   stream_ = stream;
