@@ -166,7 +166,8 @@ class MediaPlaybackE2eTest : public LocalChainEnv {
       EXPECT_TRUE(owner.WaitForStream(0, 60000));
       heard = recorder.Stop();
       if (!silences) break;
-      const size_t runs = SilentRuns(heard, kChannels, kRate / 200).size();
+      // Even a millisecond dropped shifts a sample-exact comparison.
+      const size_t runs = SilentRuns(heard, kChannels, kRate / 1000).size();
       if (runs <= *silences) break;
       std::cerr << runs << " silent runs in the recording where " << *silences
                 << " belong (attempt " << attempt << " of " << kAttempts << ")\n";
