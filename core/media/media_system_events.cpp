@@ -134,11 +134,13 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
     if (successor) successor->StateChange(kChainPlaying);
   }
   if (!retired.empty()) {
-    Retire(retired);
+    // The successor is told first, as it is heard from now on; taking the ended chain down
+    // can take a while.
     if (successorItem != 0) {
       if (followerSelect) OwnerSelectItem(successorItem);
       NotifyStreamId(successorItem);
     }
+    Retire(retired);
     return;
   }
   // The current item ended by itself: on to the next one, unless the owner acted meanwhile.
@@ -172,8 +174,8 @@ bool MediaSystem::TakeOverIfHeard(uint32_t chainId) {
     }
     ApplyPendingLocked();
   }
-  Retire(retired);
   if (itemId != 0) NotifyStreamId(itemId);
+  Retire(retired);
   return true;
 }
 

@@ -256,8 +256,10 @@ int32_t MediaSystem::Commit(const std::shared_ptr<SwitchTicket>& ticket, ChainEn
       ApplyPendingLocked();
     }
   }
-  Retire(retired);
+  // The owner hears of the new item before the old chains are taken down, which can take a
+  // while: a short item could otherwise end, and its end be told, before its start.
   if (result == kOk) NotifyStreamId(itemId);
+  Retire(retired);
   return result;
 }
 
