@@ -61,6 +61,9 @@ option(VK2_UNITY_TESTS "Compile each test executable's sources in batches" ON)
 include(${CMAKE_CURRENT_LIST_DIR}/Vk2UnityOff.cmake)
 
 # One test executable per source folder; every test carries the folder's label plus any extras.
+# Extras the test command acts on: `long` (run in the Release build), `stress` (run again under
+# ThreadSanitizer) and `sound` (judges a recording of what a sound server played, which a busy
+# machine spoils with dropouts: run on its own once the builds and the other tests are done).
 # Environment variables go in ENV (not in PROPERTIES, which would replace the shard settings).
 # CTest runs each executable as a few shards rather than one process per test case: starting a
 # sanitized process costs far more than most cases, and shards still run in parallel.

@@ -2,10 +2,13 @@
 # The test command: installs what it needs, checks that no folder includes one it may not,
 # starts the test services, then
 #  1. builds everything, benchmarks included, with warnings as errors, AddressSanitizer and
-#     UndefinedBehaviorSanitizer, and runs every test but the long ones through CTest;
+#     UndefinedBehaviorSanitizer, and runs every test but the long ones and those of step 5
+#     through CTest;
 #  2. builds the long tests in a Release build and runs them there;
 #  3. builds the stress tests with ThreadSanitizer and runs them again;
-#  4. builds the fuzz targets with clang and runs each briefly over its seed corpus.
+#  4. builds the fuzz targets with clang and runs each briefly over its seed corpus;
+#  5. runs the sanitized tests that judge recorded sound on their own, once the builds and the
+#     other tests are done.
 # Steps 2 to 4 build while the tests of step 1 run.
 # Every build compiles through ccache. Under CI (CI=true) a test that skipped itself fails the run.
 set -euo pipefail
@@ -105,7 +108,7 @@ build=${VK2_BUILD_DIR:-$root/build-ci}
 stage asan-configure configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
   -DVK2_SANITIZE=ON -DVK2_BUILD_BENCH=ON
 stage asan-build cmake --build "$build" -j "$jobs"
-start_tests asan-tests "$build" -LE long
+start_tests asan-tests "$build" -LE 'long|sound'
 
 # The builds that run beside a test stage yield the processors to it: the sound tests play in real
 # time, and eight compilers at the same priority starve a player under the sanitizers long enough
@@ -128,8 +131,14 @@ stage tsan-build beside_tests cmake --build "$tsan" -j "$jobs" --target vk2_stre
 #    windows), run over their seeds once every test is done.
 stage fuzz-build beside_tests "$root/scripts/fuzz.sh" build
 
-# The long tests and the stress tests are short; they run one after the other.
+# 5. The tests that judge what a sound server played, with nothing else running: they play in
+#    real time, and a machine busy with compilers and the other tests (on a shared host, one
+#    whose processors are also taken by other machines) starves their players for long enough
+#    to put dropouts into the recordings.
 finish_tests
+stage sound-tests run_tests "$build" -L sound
+
+# The long tests and the stress tests are short; they run one after the other.
 stage release-tests run_tests "$release" -L long
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 stage tsan-tests run_tests "$tsan" -L stress
 stage fuzz-smoke "$root/scripts/fuzz.sh" smoke

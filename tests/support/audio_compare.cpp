@@ -104,8 +104,15 @@ double EnergyRatioDb(const std::vector<int16_t>& hay, int64_t hayFrom,
   return 10 * std::log10(energy(hay, hayFrom) / energy(needle, needleFrom));
 }
 
-std::vector<int64_t> SilentRuns(const std::vector<int16_t>& heard, uint32_t channels,
-                                int64_t minFrames) {
+namespace {
+struct Span {
+  int64_t first;
+  int64_t frames;
+};
+// The runs of at least `minFrames` wholly silent frames between the first and the last frame
+// with sound.
+std::vector<Span> SilentSpans(const std::vector<int16_t>& heard, uint32_t channels,
+                              int64_t minFrames) {
   const int64_t frames = static_cast<int64_t>(heard.size() / channels);
   auto silent = [&](int64_t frame) {
     for (uint32_t c = 0; c < channels; ++c) {
@@ -119,17 +126,39 @@ std::vector<int64_t> SilentRuns(const std::vector<int16_t>& heard, uint32_t chan
   int64_t last = frames - 1;
   while (last > first && silent(last))
     --last;
-  std::vector<int64_t> runs;
+  std::vector<Span> spans;
   int64_t run = 0;
   for (int64_t f = first; f <= last + 1; ++f) {
     if (f <= last && silent(f)) {
       ++run;
       continue;
     }
-    if (run >= minFrames) runs.push_back(run);
+    if (run >= minFrames) spans.push_back({f - run, run});
     run = 0;
   }
+  return spans;
+}
+}  // namespace
+
+std::vector<int64_t> SilentRuns(const std::vector<int16_t>& heard, uint32_t channels,
+                                int64_t minFrames) {
+  std::vector<int64_t> runs;
+  for (const Span& span : SilentSpans(heard, channels, minFrames))
+    runs.push_back(span.frames);
   return runs;
+}
+
+std::vector<int16_t> WithoutSilentRuns(const std::vector<int16_t>& heard, uint32_t channels,
+                                       int64_t minFrames) {
+  std::vector<int16_t> kept;
+  kept.reserve(heard.size());
+  size_t from = 0;
+  for (const Span& span : SilentSpans(heard, channels, minFrames)) {
+    kept.insert(kept.end(), heard.begin() + from, heard.begin() + span.first * channels);
+    from = (span.first + span.frames) * channels;
+  }
+  kept.insert(kept.end(), heard.begin() + from, heard.end());
+  return kept;
 }
 
 }  // namespace vk2::test

@@ -33,10 +33,20 @@ Match FindSignal(const std::vector<int16_t>& hay, const std::vector<int16_t>& ne
 double EnergyRatioDb(const std::vector<int16_t>& hay, int64_t hayFrom,
                      const std::vector<int16_t>& needle, int64_t needleFrom, uint32_t channels);
 
+// The shortest silent run taken for a dropout. A test sound (a tone, a sweep with noise) moves
+// by far more than one step a frame where it crosses zero, so it never holds two silent frames
+// in a row; a server whose stream ran dry can fill as little as the rest of one block with
+// silence, which still shifts a sample-exact comparison.
+inline constexpr int64_t kDropoutFrames = 2;
+
 // The runs of at least `minFrames` wholly silent frames between the first and the last frame
 // with sound, their lengths in frames. Where a sound server had no data for a stream it played
 // silence: a continuous test sound has no such run, and one a starved machine let run dry does.
 std::vector<int64_t> SilentRuns(const std::vector<int16_t>& heard, uint32_t channels,
                                 int64_t minFrames);
+// `heard` without those runs: what a stream delivered, in order, where a starved one ran dry on
+// the way (the server plays silence and goes on with the next frame it gets, losing none).
+std::vector<int16_t> WithoutSilentRuns(const std::vector<int16_t>& heard, uint32_t channels,
+                                       int64_t minFrames);
 
 }  // namespace vk2::test

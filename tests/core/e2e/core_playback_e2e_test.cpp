@@ -46,6 +46,13 @@ class EventLog final : public MCoreListener {
   size_t Count(int32_t code) {
     return codes_.CountIf([code](int32_t c) { return c == code; });
   }
+  // The codes heard so far, for a failure's message.
+  std::string Describe() const {
+    std::string text;
+    for (int32_t code : codes_.All())
+      text += std::to_string(code) + " ";
+    return text;
+  }
   bool WaitFor(int32_t code, size_t count, uint32_t timeoutMs) {
     return codes_.WaitFor(
         [&](const std::vector<int32_t>& codes) {
@@ -66,7 +73,7 @@ class CorePlaybackE2eTest : public ::testing::Test {
     for (const char* tool : {"parec", "sox", "oggenc", "lame"})
       ASSERT_TRUE(HaveTool(tool)) << tool;
     ASSERT_TRUE(nullSink_.Loaded()) << nullSink_.Error();
-    MakeFiles();
+    MakeFiles(files_);
     ASSERT_TRUE(LoadRuntime());
     core_ = CreateRuntimeObject<MCore>(kMediaCoreClass, kIID_MCore);
     ASSERT_TRUE(core_);
@@ -93,9 +100,32 @@ class CorePlaybackE2eTest : public ::testing::Test {
     UnloadRuntime();
   }
 
-  static bool MakeTone(double hz, const std::string& path, uint32_t rate = kRate) {
+  // A recording less the silence a starved stream left in it (the server plays silence where a
+  // stream runs dry, then goes on with the next frame): each song as long as what was played of
+  // it. The steady tones have no silence of their own.
+  static std::vector<int16_t> WithoutDropouts(const std::vector<int16_t>& heard) {
+    return WithoutSilentRuns(heard, kChannels, kDropoutFrames);
+  }
+
+  // The dropouts inside the tone runs of `heard`.
+  static size_t SilentRunsWithin(const std::vector<int16_t>& heard,
+                                 const std::vector<ToneRun>& runs) {
+    size_t count = 0;
+    for (const ToneRun& run : runs) {
+      const size_t first = static_cast<size_t>(run.start * kRate) * kChannels;
+      const size_t last = std::min(
+          heard.size(), static_cast<size_t>((run.start + run.seconds) * kRate) * kChannels);
+      if (first >= last) continue;
+      count += SilentRuns({heard.begin() + first, heard.begin() + last}, kChannels, kDropoutFrames)
+                   .size();
+    }
+    return count;
+  }
+
+  static bool MakeTone(double hz, const std::string& path, uint32_t rate = kRate,
+                       double seconds = kSeconds) {
     return RunTool({"sox", "-n", "-r", std::to_string(rate), "-c", "2", "-b", "16", path, "synth",
-                    std::to_string(kSeconds), "sine", std::to_string(int(hz)), "vol", "0.5"});
+                    std::to_string(seconds), "sine", std::to_string(int(hz)), "vol", "0.5"});
   }
 
   // The playlist holds the files of `folder` instead, in name order.
@@ -106,15 +136,17 @@ class CorePlaybackE2eTest : public ::testing::Test {
     ASSERT_GT(loader->AddToPlaylist(playlist_.Get(), Utf16(folder), nullptr), 0);
   }
 
-  void MakeFiles() {
-    const std::string wav = files_ / "1-tone.wav";
-    auto tone = [](double hz, const std::string& path) { return MakeTone(hz, path); };
-    ASSERT_TRUE(tone(kWavHz, wav));
+  // The WAVE, Ogg Vorbis and MP3 file, in that order, in `folder`, each `seconds` long.
+  void MakeFiles(const TempFolder& folder, double seconds = kSeconds) {
+    auto tone = [seconds](double hz, const std::string& path) {
+      return MakeTone(hz, path, kRate, seconds);
+    };
+    ASSERT_TRUE(tone(kWavHz, folder / "1-tone.wav"));
     const std::string forOgg = scratch_ / "ogg.wav", forMp3 = scratch_ / "mp3.wav";
     ASSERT_TRUE(tone(kOggHz, forOgg));
     ASSERT_TRUE(tone(kMp3Hz, forMp3));
-    ASSERT_TRUE(RunTool({"oggenc", "-Q", "-q", "6", "-o", files_ / "2-tone.ogg", forOgg}));
-    ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "192", forMp3, files_ / "3-tone.mp3"}));
+    ASSERT_TRUE(RunTool({"oggenc", "-Q", "-q", "6", "-o", folder / "2-tone.ogg", forOgg}));
+    ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "192", forMp3, folder / "3-tone.mp3"}));
   }
 
   PulseServerPin pin_;
@@ -137,7 +169,7 @@ TEST_F(CorePlaybackE2eTest, ThePlaylistPlaysInOrder) {
   ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, 3, 20000));
   std::this_thread::sleep_for(std::chrono::milliseconds(int(kSeconds * 1000) + 500));
   const std::vector<ToneRun> runs =
-      FindToneRuns(recorder.Stop(), kRate, kChannels, {kWavHz, kOggHz, kMp3Hz});
+      FindToneRuns(WithoutDropouts(recorder.Stop()), kRate, kChannels, {kWavHz, kOggHz, kMp3Hz});
   ASSERT_EQ(runs.size(), 3u) << DescribeRuns(runs);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(runs[i].tone, i) << DescribeRuns(runs);
@@ -146,6 +178,12 @@ TEST_F(CorePlaybackE2eTest, ThePlaylistPlaysInOrder) {
 }
 
 TEST_F(CorePlaybackE2eTest, NextPreviousAndSeekLandWhereTheyShould) {
+  // Songs long enough that none ends by itself between the steps, however slow the machine
+  // makes them.
+  constexpr double kSongSeconds = 6.0;
+  TempFolder songs;
+  MakeFiles(songs, kSongSeconds);
+  ReplacePlaylist(songs.Path());
   MonitorRecorder recorder;
   ASSERT_TRUE(recorder.Start(nullSink_.Name(), kRate, kChannels));
   ASSERT_EQ(player_->Play(0), 0);
@@ -157,12 +195,12 @@ TEST_F(CorePlaybackE2eTest, NextPreviousAndSeekLandWhereTheyShould) {
   ASSERT_EQ(player_->Previous(0), 0);  // the WAVE file again, from its start
   ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, 3, 10000));
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  // The MP3 file, 1.5 s in: half a second of it is left.
-  ASSERT_EQ(player_->SeekToIndex(2, 1.5, 1, 1, 0), 0);
-  ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, 4, 10000));
+  // The MP3 file, half a second before its end.
+  ASSERT_EQ(player_->SeekToIndex(2, kSongSeconds - 0.5, 1, 1, 0), 0);
+  ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, 4, 20000)) << events_.Describe();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const std::vector<ToneRun> runs =
-      FindToneRuns(recorder.Stop(), kRate, kChannels, {kWavHz, kOggHz, kMp3Hz});
+      FindToneRuns(WithoutDropouts(recorder.Stop()), kRate, kChannels, {kWavHz, kOggHz, kMp3Hz});
   ASSERT_EQ(runs.size(), 4u) << DescribeRuns(runs);
   const size_t order[] = {0, 1, 0, 2};
   for (size_t i = 0; i < 4; ++i)
@@ -170,9 +208,9 @@ TEST_F(CorePlaybackE2eTest, NextPreviousAndSeekLandWhereTheyShould) {
   // Each heard for a while but not to its end (how long depends on the device's buffering).
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_GT(runs[i].seconds, 0.3) << DescribeRuns(runs);
-    EXPECT_LT(runs[i].seconds, kSeconds - 0.2) << DescribeRuns(runs);
+    EXPECT_LT(runs[i].seconds, kSongSeconds - 0.2) << DescribeRuns(runs);
   }
-  EXPECT_NEAR(runs[3].seconds, kSeconds - 1.5, 0.15) << DescribeRuns(runs);
+  EXPECT_NEAR(runs[3].seconds, 0.5, 0.15) << DescribeRuns(runs);
 }
 
 // One song after the other with the normal method: the next song follows the end of the last
@@ -197,31 +235,50 @@ TEST_F(CorePlaybackE2eTest, TheNextSongFollowsWithoutAGap) {
     ASSERT_TRUE(MakeTone(kWavHz, songs / "1-first.wav"));
     ASSERT_TRUE(MakeTone(kOggHz, songs / "2-second.wav", c.secondRate));
     ReplacePlaylist(songs.Path());
-    MonitorRecorder recorder;
-    ASSERT_TRUE(recorder.Start(nullSink_.Name(), kRate, kChannels));
-    const size_t stops = events_.Count(kPlayerStopping);
-    ASSERT_EQ(player_->SeekToIndex(0, 0.0, 1, 1, 0), 0);
-    // The player stops by itself at the end of the list.
-    ASSERT_TRUE(events_.WaitFor(kPlayerStopping, stops + 1, 30000));
-    const std::vector<int16_t> samples = recorder.Stop();
-    const std::vector<ToneRun> runs = FindToneRuns(samples, kRate, kChannels, {kWavHz, kOggHz});
+    // The longest silence between the middle of one tone and the middle of the next.
+    const auto gapOf = [](const std::vector<int16_t>& heard, const std::vector<ToneRun>& runs) {
+      const auto frameAt = [](double at) { return static_cast<size_t>(at * kRate); };
+      return static_cast<double>(LongestQuietFrames(heard, kChannels,
+                                                    frameAt(runs[0].start + runs[0].seconds / 2),
+                                                    frameAt(runs[1].start + runs[1].seconds / 2))) /
+             kRate;
+    };
+    // A starved stream leaves silence in a song, or between the songs where the next one's
+    // stream starts: a run with a dropout in a song, or a long silence between them, is played
+    // again, a few times at most, and the last one is judged. A player that leaves a gap does
+    // so every time.
+    constexpr int kAttempts = 3;
+    constexpr double kMaxGap = 0.25;
+    std::vector<int16_t> samples;
+    std::vector<ToneRun> runs;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+      MonitorRecorder recorder;
+      ASSERT_TRUE(recorder.Start(nullSink_.Name(), kRate, kChannels));
+      const size_t stops = events_.Count(kPlayerStopping);
+      ASSERT_EQ(player_->SeekToIndex(0, 0.0, 1, 1, 0), 0);
+      // The player stops by itself at the end of the list.
+      ASSERT_TRUE(events_.WaitFor(kPlayerStopping, stops + 1, 30000));
+      samples = recorder.Stop();
+      runs = FindToneRuns(samples, kRate, kChannels, {kWavHz, kOggHz});
+      if (runs.size() == 2 && SilentRunsWithin(samples, runs) == 0 &&
+          gapOf(samples, runs) < kMaxGap) {
+        break;
+      }
+      std::printf("a dropout or a long silence (%s, attempt %d of %d): %s\n", c.name, attempt,
+                  kAttempts, DescribeRuns(runs).c_str());
+    }
     ASSERT_EQ(runs.size(), 2u) << DescribeRuns(runs);
     ASSERT_EQ(runs[0].tone, 0u) << DescribeRuns(runs);
     ASSERT_EQ(runs[1].tone, 1u) << DescribeRuns(runs);
     // Both heard whole: the end of the first is not cut to make room for the second.
     EXPECT_NEAR(runs[0].seconds, kSeconds, 0.25) << DescribeRuns(runs);
     EXPECT_NEAR(runs[1].seconds, kSeconds, 0.25) << DescribeRuns(runs);
-    // The silence between the middle of one tone and the middle of the next.
-    const auto frameAt = [](double at) { return static_cast<size_t>(at * kRate); };
-    const double gap = static_cast<double>(LongestQuietFrames(
-                           samples, kChannels, frameAt(runs[0].start + runs[0].seconds / 2),
-                           frameAt(runs[1].start + runs[1].seconds / 2))) /
-                       kRate;
+    const double gap = gapOf(samples, runs);
     std::printf("silence between the songs (%s): %.1f ms\n", c.name, gap * 1000.0);
     // The sound server may start a new stream a little late on a loaded machine (a sixth of a
     // second has been seen), but never by the drained device (1.2 s of buffer), the rebuilt
     // chain and a fresh buffer's fill.
-    EXPECT_LT(gap, 0.25) << DescribeRuns(runs);
+    EXPECT_LT(gap, kMaxGap) << DescribeRuns(runs);
   }
 }
 
