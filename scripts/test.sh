@@ -38,13 +38,15 @@ configure() {  # <build folder> <cmake options...>
     -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >/dev/null
 }
 
-# Runs CTest in <build folder> with the remaining arguments. CTest reports a test that skipped
-# itself as not run and still passes; under CI such a test fails the run.
+# Runs CTest in <build folder> with the remaining arguments, `test_jobs` tests at once (one per
+# processor unless set). CTest reports a test that skipped itself as not run and still passes;
+# under CI such a test fails the run.
 run_tests() {  # <build folder> <ctest options...>
   local dir=$1
   shift
   local report=$dir/Testing/junit.xml status=0
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 --output-junit "$report" \
+  ctest --test-dir "$dir" --output-on-failure -j "${test_jobs:-$jobs}" --timeout 300 \
+    --output-junit "$report" \
     "$@" || status=$?
   # Tests that found no sound server fail on their own; this says why the server went.
   if ! pactl info >/dev/null 2>&1; then
@@ -135,8 +137,9 @@ stage fuzz-build beside_tests "$root/scripts/fuzz.sh" build
 #    real time, and a machine busy with compilers and the other tests (on a shared host, one
 #    whose processors are also taken by other machines) starves their players for long enough
 #    to put dropouts into the recordings.
+#    They mostly wait on the sound they play, so even two processors run four of them at once.
 finish_tests
-stage sound-tests run_tests "$build" -L sound
+test_jobs=$((jobs > 4 ? jobs : 4)) stage sound-tests run_tests "$build" -L sound
 
 # The long tests and the stress tests are short; they run one after the other.
 stage release-tests run_tests "$release" -L long
