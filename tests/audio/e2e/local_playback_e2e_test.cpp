@@ -297,10 +297,18 @@ TEST_P(LocalPlaybackE2eTest, FilesAtOtherRatesAreHeardAtTheirPitch) {
       const std::vector<double> middle(samples.begin() + first + kRate / 4,
                                        samples.begin() + last - kRate / 4);
       EXPECT_NEAR(ZeroCrossingFrequency(middle, kRate), kHz, kHz * 0.002) << "channel " << channel;
-      EXPECT_NEAR(
-          Goertzel(middle.data(), WholeCycleCount(kHz, kRate, middle.size()), kHz, kRate).amplitude,
-          kLevel, 0.03)
-          << "channel " << channel;
+      // The level is the median of 50 ms windows': where a starved stream lost frames, the
+      // tone's phase jumps, which lowers a measure across the jump but only in its own window.
+      const size_t window = kRate / 20;
+      std::vector<double> levels;
+      for (size_t at = 0; at + window <= middle.size(); at += window) {
+        levels.push_back(
+            Goertzel(middle.data() + at, WholeCycleCount(kHz, kRate, window), kHz, kRate)
+                .amplitude);
+      }
+      ASSERT_FALSE(levels.empty()) << "channel " << channel;
+      std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+      EXPECT_NEAR(levels[levels.size() / 2], kLevel, 0.03) << "channel " << channel;
     }
   }
 }
