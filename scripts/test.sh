@@ -112,9 +112,8 @@ stage asan-configure configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLA
 stage asan-build cmake --build "$build" -j "$jobs"
 start_tests asan-tests "$build" -LE 'long|sound'
 
-# The builds that run beside a test stage yield the processors to it: the sound tests play in real
-# time, and eight compilers at the same priority starve a player under the sanitizers long enough
-# for its stream to run dry, which the tests hear as lost samples.
+# The builds that run beside a test stage yield the processors to it: the tests there still start
+# players, windows and servers that wait on timeouts.
 beside_tests() { nice -n 19 "$@"; }
 
 # 2. The long tests at full speed. Only what they run is built here: the benchmarks were
