@@ -104,6 +104,8 @@ int32_t PlaylistWindow::OnNotify(uint32_t code, uintptr_t argument) {
   } else if (code == kNotifyDestroyed) {
     SaveListState();
     scrollBar_.Release();
+    // The window tree may hold the list a while longer: it lets go of this window first.
+    if (list_) list_->Orphan();
     list_ = nullptr;
   }
   return ModuleWindowCore::OnNotify(code, argument);

@@ -650,6 +650,36 @@ TEST_F(PlaylistScrollBarTest, ALongPlaylistShowsTheBarWhichScrollsTheRowsAndASho
   EXPECT_TRUE(WaitOnLoop([&] { return !Visible(bar) && Width(list) == 200; }));
 }
 
+// A list the window tree still holds after its view went stops following the playlist: the
+// view's skin it drew with went with the view.
+TEST_F(PlaylistScrollBarTest, AListOutlivingItsViewNoLongerFollowsThePlaylist) {
+  ASSERT_NO_FATAL_FAILURE(OpenFrame(kScrollPackage, u"main"));
+  Parts parts = Find();
+  ASSERT_NE(parts.list, nullptr);
+  RefPtr<MWindowElement> list(parts.list);
+  OnLoop([this] {
+    frame_->DestroyWindow();
+    frame_ = nullptr;
+  });
+  // Changes reach listeners in the order they registered: once this one has heard the
+  // change, the list's turn has passed.
+  struct Heard final : MPlaylistListener {
+    std::atomic<int> changes{0};
+    int32_t OnChange(const PlaylistChangeList*) override {
+      ++changes;
+      return 0;
+    }
+  } heard;
+  ASSERT_EQ(playlist_->AddRemoveListener(&heard, 1, 1), kOk);
+  ASSERT_NO_FATAL_FAILURE(AddItems(playlist_.Get(), 2));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (heard.changes < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(heard.changes, 2);
+  ASSERT_EQ(playlist_->AddRemoveListener(&heard, 0, 1), kOk);
+  OnLoop([&] { list = nullptr; });
+}
+
 // A top menu styled by its block: images, colours and fades for the bar and the drop-downs.
 constexpr char kMenuPackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <?mml version="0.5"?>

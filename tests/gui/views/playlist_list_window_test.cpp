@@ -90,11 +90,12 @@ class PlaylistListWindowTest : public GuiTest {
     playlist_->GetCurrentList(&ids, nullptr);
     return std::vector<uint32_t>(ids.begin(), ids.end());
   }
+  // The playlist's thread may take rows away while this reads them: it reads up to the end.
   std::vector<uint32_t> ViewOrder() {
     std::vector<uint32_t> ids;
     for (int32_t i = 0; i < window_->RowCount(); ++i) {
       MListViewRow* row = nullptr;
-      window_->GetRows(i, 1, &row);
+      if (!window_->GetRows(i, 1, &row) || !row) break;
       ids.push_back(row->GetId());
       row->Release();
     }
