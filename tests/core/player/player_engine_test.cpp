@@ -148,6 +148,10 @@ TEST_P(PlayerEngineTest, APlaylistPlaysInOrderByTheMethodChosen) {
 
 TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   device->clock = CaptureState::Clock::kManual;
+  // The watch reads the current id when the event reaches it, which on a busy machine can be
+  // a while after the player sent it: a song must last longer than that, or its successor is
+  // read in its place.
+  stepUs = 5000;
   const auto ids = AddItems({6.0, 6.0, 6.0});
   RefPtr<StartWatch> watch(new StartWatch(this));
   ASSERT_EQ(player->AddRemoveListener(watch.Get(), 1), 0);
