@@ -53,7 +53,9 @@ TEST_P(ChainedRatePlayback, EveryLinkIsHeardWholeAtItsRate) {
       const std::string ogg = folder_.File("link" + std::to_string(i) + ".ogg");
       ASSERT_TRUE(RunTool({"sox", "-n", "-r", std::to_string(links[i].rate), "-c", "2", "-b", "16",
                            wav, "synth", "1.5", "sine", links[i].sweep, "vol", "0.6"}));
-      ASSERT_TRUE(RunTool({"oggenc", "-Q", "-q", "6", "-o", ogg, wav}));
+      // A serial of its own for each link (the encoder's own pick can repeat).
+      ASSERT_TRUE(
+          RunTool({"oggenc", "-Q", "-q", "6", "-s", std::to_string(100 + i), "-o", ogg, wav}));
       ASSERT_TRUE(RunTool(
           {"oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", ogg + ".raw", ogg}));
       refs.push_back(ReadS16(ogg + ".raw"));

@@ -60,7 +60,9 @@ class OggFiles {
                   "sine", "300-1200", "vol", "0.7"})) {
       return false;
     }
-    std::vector<std::string> enc = {"oggenc", "-Q", "-o", ogg};
+    // Each file its own stream serial (the encoder's own pick, from the clock and its process
+    // id, can repeat), so that the chained file's links stay apart.
+    std::vector<std::string> enc = {"oggenc", "-Q", "-s", std::to_string(++serial_), "-o", ogg};
     enc.insert(enc.end(), tags.begin(), tags.end());
     enc.push_back(wav);
     if (!RunTool(enc)) return false;
@@ -70,6 +72,7 @@ class OggFiles {
 
   TempFolder folder_;
   std::map<std::string, std::string> paths_;
+  uint32_t serial_ = 1000;
   bool ok_ = false;
 };
 

@@ -60,7 +60,9 @@ class VorbisFixtures {
     }
     sox.insert(sox.end(), {"vol", "0.7"});
     if (!RunTool(sox)) return {};
-    std::vector<std::string> enc = {"oggenc", "-Q", "-o", ogg};
+    // Each file its own stream serial: the encoder draws one from the clock and its process
+    // id, which two encodings a second apart can share, and links of one serial are one link.
+    std::vector<std::string> enc = {"oggenc", "-Q", "-s", std::to_string(++serial_), "-o", ogg};
     enc.insert(enc.end(), oggencExtra.begin(), oggencExtra.end());
     enc.push_back(wav);
     if (!RunTool(enc)) return {};
@@ -95,6 +97,7 @@ class VorbisFixtures {
   };
   test::TempFolder folder_;
   std::map<std::string, std::string> oggs_;
+  uint32_t serial_ = 1000;
   bool ok_ = false;
 };
 
