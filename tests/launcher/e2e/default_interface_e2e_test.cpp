@@ -154,11 +154,16 @@ TEST_F(PlayerE2eTest, StopReturnsTheSeekBarAndTheTimeOfTheDefaultInterfaceToTheS
 
   ASSERT_TRUE(ClickAt(window, kStopButtonX, kTransportY));
   ASSERT_TRUE(WaitForState(kStopped));
+  double filled = 0;
+  bool timeAtStart = false;
   const std::string stopped = ShotWhen(window, "default_stop_stopped", [&](const std::string& s) {
-    return ShareOfColourIn(s, kSeekBar, kSeekFilledColour, 24) < 0.01 &&
-           AreaPixels(s, kElapsedTime) == startTime;
+    filled = ShareOfColourIn(s, kSeekBar, kSeekFilledColour, 24);
+    timeAtStart = AreaPixels(s, kElapsedTime) == startTime;
+    return filled < 0.01 && timeAtStart;
   });
-  EXPECT_FALSE(stopped.empty()) << "after Stop the seek bar or the time keep their old place";
+  EXPECT_FALSE(stopped.empty()) << "after Stop the seek bar is " << filled * 100
+                                << "% filled and the time is "
+                                << (timeAtStart ? "back at the start" : "where it was");
   Quit(player);
   EXPECT_EQ(ReadTextFile(player.err).find("rror"), std::string::npos) << ReadTextFile(player.err);
 }
