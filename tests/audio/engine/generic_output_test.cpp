@@ -422,8 +422,11 @@ TEST_F(Endpoint, AThreadWithNothingToDoSleepsUntilACommand) {
     ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
     ASSERT_TRUE(PlayUntil([&] { return device->HeardBytes() > 0; }));
     ASSERT_EQ(endpoint->StateChange(idle == Idle::kSuspended ? kChainSuspended : kChainCued), 0);
-    if (idle == Idle::kEndWaitsToBePlayed) ASSERT_TRUE(events.WaitFor(kEventDraining));
-    if (idle == Idle::kPaused) ASSERT_TRUE(BufferFull());
+    if (idle == Idle::kEndWaitsToBePlayed) {
+      ASSERT_TRUE(events.WaitFor(kEventDraining));
+    } else if (idle == Idle::kPaused) {
+      ASSERT_TRUE(BufferFull());
+    }
     const uint64_t written = device->WrittenBytes();
 
     const std::optional<uint64_t> before = ThreadSwitches("vk2 playback");
