@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace vk2 {
 
 namespace {
@@ -348,10 +350,11 @@ uint32_t DsBuffer::NextPumpMillisLocked() {
   // The next pass comes when the sink has played down to half of its latency: its data goes in
   // fewer, larger writes than at a fixed period, and half the latency is still queued when it
   // is topped up. A sink that holds less (starting, after an underrun, playing out the end) is
-  // looked at a few times per latency.
+  // looked at a few times per latency, and so is one that plays by a clock of its own (a
+  // capture), whose time this thread's sleep does not follow.
   const uint32_t step = std::max<uint32_t>(2, sinkMillis_ / 4);
   const uint64_t rate = pcm_.BytesPerSecond();
-  if (rate == 0) return step;
+  if (rate == 0 || &sink_->PlaybackClock() != &SystemClock()) return step;
   const uint64_t queuedMs = uint64_t{QueuedInSinkLocked()} * 1000 / rate;
   const uint64_t half = sinkMillis_ / 2;
   return queuedMs >= half + step ? static_cast<uint32_t>(queuedMs - half) : step;
