@@ -21,9 +21,11 @@ const CatalogueCategory kCategories[] = {
 
 }  // namespace
 
-ModuleCatalogue::ModuleCatalogue(RefPtr<MClassEnumerator> classes, uint64_t expiryMs)
+ModuleCatalogue::ModuleCatalogue(RefPtr<MClassEnumerator> classes, uint64_t expiryMs,
+                                 MNotificationThread* ticks)
     : classes_(std::move(classes)),
       expiryMs_(expiryMs),
+      ticks_(ticks),
       listeners_(
           [](MModuleListListener* listener, const Rebuilt&) { listener->OnModuleListChanged(); }) {
   entries_ = Build();
@@ -31,6 +33,8 @@ ModuleCatalogue::ModuleCatalogue(RefPtr<MClassEnumerator> classes, uint64_t expi
 }
 
 ModuleCatalogue::~ModuleCatalogue() {
+  // Returns only after a tick in progress.
+  if (ticks_) ticks_->AddRemoveListener(this, 0);
   if (classes_) classes_->AddRemoveChangeListener(this, 0);
   ReleaseInstances();
 }
@@ -120,6 +124,8 @@ int32_t ModuleCatalogue::GetModuleInstance(const char16_t* module, const char16_
     if (r < 0) return r;
     slot->object = std::move(object);
   }
+  // An instance kept is let go by a later tick.
+  if (ticks_ && !ticking_) ticking_ = ticks_->AddRemoveListener(this, 1) >= 0;
   slot->object->AddRef();
   *instance = slot->object.Get();
   return kOk;
@@ -130,12 +136,20 @@ void ModuleCatalogue::OnTick() {
   {
     std::lock_guard lock(mutex_);
     const uint64_t now = CurrentClock().NowMs();
+    bool kept = false;
     for (Entry& entry : entries_) {
       for (Instance& instance : entry.instances) {
         if (instance.object && now - instance.lastUseMs > expiryMs_) {
           expired.push_back(std::move(instance.object));
         }
+        kept = kept || instance.object;
       }
+    }
+    // Nothing left to expire: no ticks until an instance is kept again. Under the lock, so an
+    // instance kept meanwhile finds the catalogue gone from the ticks and joins them again.
+    if (!kept && ticking_ && ticks_) {
+      ticking_ = false;
+      ticks_->AddRemoveListener(this, 0);
     }
   }
   // Let go outside the lock: a module's last release may stop threads.

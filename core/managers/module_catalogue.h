@@ -1,7 +1,8 @@
 // The audio modules players can use, by name: every decoder, output device and stream reader
 // the runtime's class registry lists, with the module instances kept per player and key.
-// An instance not used for the expiry time (5 s) is let go at the next tick. The catalogue is
-// rebuilt when the class registry changes, and its listeners are told after each rebuild.
+// An instance not used for the expiry time (5 s) is let go at the next tick; the catalogue follows
+// the notification thread's ticks only while it keeps instances. The catalogue is rebuilt when the
+// class registry changes, and its listeners are told after each rebuild.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,9 @@ class ModuleCatalogue final : public MPlayerModuleCatalogue,
   static constexpr uint64_t kDefaultExpiryMs = 5000;
 
   // `classes` may be null (an empty catalogue). Builds the catalogue and follows the registry.
-  explicit ModuleCatalogue(RefPtr<MClassEnumerator> classes, uint64_t expiryMs = kDefaultExpiryMs);
+  // `ticks` (may be null; must outlive the catalogue) drives the expiry.
+  explicit ModuleCatalogue(RefPtr<MClassEnumerator> classes, uint64_t expiryMs = kDefaultExpiryMs,
+                           MNotificationThread* ticks = nullptr);
   ~ModuleCatalogue();
   ModuleCatalogue(const ModuleCatalogue&) = delete;
   ModuleCatalogue& operator=(const ModuleCatalogue&) = delete;
@@ -60,8 +63,10 @@ class ModuleCatalogue final : public MPlayerModuleCatalogue,
 
   const RefPtr<MClassEnumerator> classes_;
   const uint64_t expiryMs_;
+  MNotificationThread* const ticks_;
   std::mutex mutex_;
   std::vector<Entry> entries_;
+  bool ticking_ = false;  // a listener of ticks_; guarded by mutex_
   ListenerChannel<MModuleListListener, Rebuilt> listeners_;
 };
 

@@ -1,5 +1,7 @@
 #include "core/managers/notification_thread.h"
 
+#include "platform/thread.h"
+
 namespace vk2 {
 
 NotificationThread::NotificationThread(uint32_t periodMs)
@@ -12,7 +14,13 @@ NotificationThread::NotificationThread(uint32_t periodMs)
 NotificationThread::~NotificationThread() = default;
 
 int32_t NotificationThread::AddRemoveListener(MNotificationTick* listener, int32_t add) {
-  return ticks_.AddRemove(listener, add);
+  const int32_t r = ticks_.AddRemove(listener, add);
+  if (add && r >= 0) {
+    // A thread asleep with nobody to tick starts counting its period now.
+    std::lock_guard lock(sleeper_->mutex);
+    sleeper_->cv.notify_all();
+  }
+  return r;
 }
 
 void NotificationThread::BeforeDestroy() {
@@ -31,8 +39,14 @@ void NotificationThread::Destroy() {
 }
 
 void NotificationThread::Run() {
+  SetCurrentThreadName("vk2 ticks");
   std::unique_lock lock(sleeper_->mutex);
   while (!stop_) {
+    // With nobody to tick the thread sleeps until a listener comes (or the end): a listener that
+    // has nothing to do between its ticks leaves, so an idle player is not woken every period.
+    while (!stop_ && ticks_.Count() == 0)
+      clock_.WaitUntil(sleeper_, lock, kNoDeadline);
+    if (stop_) break;
     const uint64_t deadline = clock_.NowMs() + periodMs_;
     while (!stop_ && !clock_.WaitUntil(sleeper_, lock, deadline)) {
     }

@@ -1,6 +1,8 @@
 // The module's notification thread: calls its listeners' ticks about once a period (a second
 // unless told otherwise), on its own thread, with no lock held, so a tick may add or remove
-// listeners. A removal returns only after a tick in progress on that listener has ended.
+// listeners. A removal returns only after a tick in progress on that listener has ended. With no
+// listener the thread sleeps until one is added, so a listener with nothing to do between ticks
+// removes itself and adds itself again when it has.
 #pragma once
 
 #include <atomic>

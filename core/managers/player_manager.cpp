@@ -12,16 +12,12 @@ constexpr char16_t kPlayerSection[] = u"velkora/gui/player";
 PlayerManager::PlayerManager(MUnknown* owner, PlayerManagerEnvironment environment)
     : SubObject(owner),
       environment_(std::move(environment)),
-      catalogue_(std::make_unique<ModuleCatalogue>(environment_.classes)),
-      registry_(u"player", this, environment_.log ? environment_.log : RuntimeConsoleLog()) {
-  if (environment_.notifications)
-    environment_.notifications->AddRemoveListener(catalogue_.get(), 1);
-}
+      catalogue_(std::make_unique<ModuleCatalogue>(environment_.classes,
+                                                   ModuleCatalogue::kDefaultExpiryMs,
+                                                   environment_.notifications.Get())),
+      registry_(u"player", this, environment_.log ? environment_.log : RuntimeConsoleLog()) {}
 
 PlayerManager::~PlayerManager() {
-  // The removal returns only after a tick in progress: the catalogue can then go.
-  if (environment_.notifications)
-    environment_.notifications->AddRemoveListener(catalogue_.get(), 0);
   RemoveAll();
   catalogue_.reset();
 }

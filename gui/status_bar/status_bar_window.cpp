@@ -26,7 +26,22 @@ void StatusBarWindow::Setup() {
     mainList_ = RefPtr<MListenerList>(QueryBorrowed<MListenerList>(main.Get(), kIID_MListenerList));
   if (mainList_) mainList_->AddRemoveListener(this, 1);
   ticks_ = CreateRuntimeObject<MNotificationThread>(kMediaCoreClass, kIID_MNotificationThread);
-  if (ticks_) ticks_->AddRemoveListener(this, 1);
+  std::lock_guard lock(tickMutex_);
+  FollowTicksLocked();
+}
+
+void StatusBarWindow::FollowTicksLocked() {
+  const bool wanted = line_.Level() != 0;
+  if (!ticks_ || wanted == ticking_) return;
+  // Leaving from inside a tick does not wait for that tick.
+  ticks_->AddRemoveListener(this, wanted ? 1 : 0);
+  ticking_ = wanted;
+}
+
+void StatusBarWindow::OnTick() {
+  std::lock_guard lock(tickMutex_);
+  line_.Tick();
+  FollowTicksLocked();
 }
 
 void StatusBarWindow::LoadStyle(MWindowDefinition* markup, MInterfaceDefinition* iface) {
@@ -58,7 +73,9 @@ StatusBarStyle StatusBarWindow::Style() {
 
 void StatusBarWindow::OnStatus(const StatusRecord& record, bool quiet) {
   (void)quiet;
+  std::lock_guard lock(tickMutex_);
   line_.OnStatus(record);
+  FollowTicksLocked();
 }
 
 RefPtr<MListenerList> StatusBarWindow::TopLevelList() {

@@ -28,7 +28,7 @@ class StatusBarWindow final : public ModuleWindow<StatusBarWindow>,
   StatusBarStyle Style();
 
   void OnStatus(const StatusRecord& record, bool quiet) override;
-  void OnTick() override { line_.Tick(); }
+  void OnTick() override;
 
   int32_t OnPaint(MCanvas* canvas, const PaintRecord* record) override;
   int32_t OnNotify(uint32_t code, uintptr_t argument) override;
@@ -36,6 +36,8 @@ class StatusBarWindow final : public ModuleWindow<StatusBarWindow>,
  private:
   // The list of the top-level window above this one, when it keeps one.
   RefPtr<MListenerList> TopLevelList();
+  // Ticks are followed only while a raised record waits to give way to the resting line.
+  void FollowTicksLocked();
 
   StatusLine line_;
   std::mutex styleMutex_;
@@ -44,6 +46,8 @@ class StatusBarWindow final : public ModuleWindow<StatusBarWindow>,
   RefPtr<MListenerList> mainList_;
   RefPtr<MListenerList> windowList_;
   RefPtr<MNotificationThread> ticks_;
+  std::mutex tickMutex_;  // a record raised and the tick that lowers it, one at a time
+  bool ticking_ = false;  // guarded by tickMutex_
 };
 
 }  // namespace vk2::gui

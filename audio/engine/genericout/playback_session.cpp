@@ -183,7 +183,8 @@ void PlaybackSession::ParkWhileSuspended() {
   parked_ = true;
   AnswerSuspensions();
   while (suspendRequested_ && !stopRequested_) {
-    Lent([&] { shared_.Wake().Wait(kIdleWaitMs); });
+    // Only a command (the resume, a stop) ends the suspension.
+    Lent([&] { shared_.Wake().Wait(kInfinite); });
     ServeCommands();
   }
   parked_ = false;
@@ -254,8 +255,10 @@ uint32_t PlaybackSession::IdleWaitMs() const {
   const uint32_t refill = std::max(bufferSize / kRefillDivisor, WriteThreshold(bufferSize) + 1);
   // Nothing written although there is room: a source of empty packets, which must not spin.
   if (!progressed_ && free >= refill) return noPollDelay_ ? 0 : 1;
-  // A device that does not play makes no room; whatever changes that wakes the thread.
-  if (!playing_ || bytesPerSecond == 0) return kIdleWaitMs;
+  // A device that does not play makes no room, and nothing falls due while it stands: the
+  // thread sleeps until a command (play, seek, stop, ...) wakes it.
+  if (!playing_) return kInfinite;
+  if (bytesPerSecond == 0) return kIdleWaitMs;
   auto millisFor = [bytesPerSecond](int64_t bytes) {
     return static_cast<double>(bytes) * 1000.0 / bytesPerSecond;
   };

@@ -168,7 +168,7 @@ bool PlaybackSession::FinishStream(Events& events) {
       RestartIfPending();
       if (playing_) break;
       // Play, stop, seek and suspension are all commands, which set the wake event.
-      Lent([&] { shared_.Wake().Wait(kIdleWaitMs); });
+      Lent([&] { shared_.Wake().Wait(kInfinite); });
     }
     drainCut_ = false;
     bool completed = false;

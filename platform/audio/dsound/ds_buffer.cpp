@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace vk2 {
 
 namespace {
@@ -344,6 +346,20 @@ size_t DsBuffer::Pump() {
   return moved;
 }
 
+uint32_t DsBuffer::NextPumpMillisLocked() {
+  // The next pass comes when the sink has played down to half of its latency: its data goes in
+  // fewer, larger writes than at a fixed period, and half the latency is still queued when it
+  // is topped up. A sink that holds less (starting, after an underrun, playing out the end) is
+  // looked at a few times per latency, and so is one that plays by a clock of its own (a
+  // capture), whose time this thread's sleep does not follow.
+  const uint32_t step = std::max<uint32_t>(2, sinkMillis_ / 4);
+  const uint64_t rate = pcm_.BytesPerSecond();
+  if (rate == 0 || &sink_->PlaybackClock() != &SystemClock()) return step;
+  const uint64_t queuedMs = uint64_t{QueuedInSinkLocked()} * 1000 / rate;
+  const uint64_t half = sinkMillis_ / 2;
+  return queuedMs >= half + step ? static_cast<uint32_t>(queuedMs - half) : step;
+}
+
 void DsBuffer::DrainLoop() {
   std::unique_lock lock(mutex_);
   while (!stopThread_) {
@@ -351,8 +367,7 @@ void DsBuffer::DrainLoop() {
       // Stopped or lost, there is nothing to move: sleep until Play (or the end) wakes it.
       wake_.wait(lock, [this] { return stopThread_ || (playing_ && !lost_); });
     } else {
-      // A few passes per sink buffer keep it full without spinning.
-      wake_.wait_for(lock, std::chrono::milliseconds(std::max<uint32_t>(2, sinkMillis_ / 4)));
+      wake_.wait_for(lock, std::chrono::milliseconds(NextPumpMillisLocked()));
     }
     if (stopThread_) break;
     lock.unlock();

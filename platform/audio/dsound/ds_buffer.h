@@ -86,6 +86,8 @@ class DsBuffer {
   uint32_t QueuedInSinkLocked();
   void UpdateGainsLocked();
   void DrainLoop();
+  // How long the drain thread sleeps after a pass while the buffer plays.
+  uint32_t NextPumpMillisLocked();
 
   struct LockedRegion {
     uint32_t offset;

@@ -10,6 +10,9 @@ constexpr uint32_t kConnectMillis = 2000;
 constexpr uint32_t kOperationMillis = 2000;
 constexpr const char* kClientName = "Velkora2";
 constexpr const char* kDefaultDescription = "Default device";
+// Timing updates while a stream plays: soon after a change, then less and less often.
+constexpr pa_usec_t kTimingFirstUsec = 10 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kTimingLongestUsec = 1500 * PA_USEC_PER_MSEC;
 
 bool ToSampleFormat(const PcmFormat& f, pa_sample_format_t& out) {
   if (f.isFloat) {
@@ -141,10 +144,14 @@ bool PulseSink::ConnectStreamLocked() {
   pa_gettimeofday(&resumedAt_);
   underflowLoop_ = loop;
   pa_stream_set_underflow_callback(stream, &PulseSink::OnUnderflow, this);
+  pa_stream_set_started_callback(stream, &PulseSink::OnStarted, this);
+  timingPending_ = 0;
 
   pa_buffer_attr attr = BufferAttributes(format_, bufferMillis_);
-  const auto flags = static_cast<pa_stream_flags_t>(
-      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+  // Timing is asked for by RefreshTimingLocked rather than by libpulse's own schedule, which
+  // goes on every 1.5 s while the stream is corked.
+  const auto flags =
+      static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY);
   const char* device =
       deviceId_.empty() || deviceId_ == kDefaultSinkDevice ? nullptr : deviceId_.c_str();
   bool ok = pa_stream_connect_playback(stream, device, &attr, flags, nullptr, nullptr) == 0;
@@ -165,6 +172,7 @@ bool PulseSink::ConnectStreamLocked() {
   stream_ = stream;
   const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
   bufferBytes_ = granted ? granted->tlength : attr.tlength;
+  RefreshTimingLocked(true);
   return true;
 }
 
@@ -173,6 +181,7 @@ void PulseSink::DisconnectStreamLocked() {
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
   pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
   pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+  pa_stream_set_started_callback(stream_, nullptr, nullptr);
   pa_stream_disconnect(stream_);
   pa_stream_unref(stream_);
   stream_ = nullptr;
@@ -289,6 +298,33 @@ void PulseSink::OnUnderflow(pa_stream* stream, void* self) {
   static_cast<PulseSink*>(self)->underflowLoop_->Signal();
 }
 
+void PulseSink::OnStarted(pa_stream*, void* self) {
+  // Playing (again) after a start or an underrun: the time moves from here.
+  static_cast<PulseSink*>(self)->RefreshTimingLocked(true);
+}
+
+void PulseSink::OnTiming(pa_stream*, int, void* self) {
+  auto* sink = static_cast<PulseSink*>(self);
+  if (sink->timingPending_ > 0) --sink->timingPending_;
+  sink->underflowLoop_->Signal();
+}
+
+void PulseSink::RefreshTimingLocked(bool restart) {
+  if (!stream_) return;
+  const pa_usec_t now = pa_rtclock_now();
+  if (restart) {
+    timingInterval_ = kTimingFirstUsec;
+  } else if (timingPending_ > 0 || now < timingDueAt_) {
+    return;
+  }
+  if (pa_operation* op = pa_stream_update_timing_info(stream_, &PulseSink::OnTiming, this)) {
+    ++timingPending_;
+    pa_operation_unref(op);
+  }
+  timingDueAt_ = now + timingInterval_;
+  timingInterval_ = std::min(timingInterval_ * 2, kTimingLongestUsec);
+}
+
 bool PulseSink::StreamFramesLocked(uint64_t& frames) {
   pa_usec_t usec = 0;
   if (!StreamGoodLocked() || pa_stream_get_time(stream_, &usec) != 0) return false;
@@ -307,6 +343,7 @@ uint64_t PulseSink::PlayedLocked() {
   uint64_t frames = 0;
   // While corked the server's stream time may still step over what it had rendered ahead; the
   // position heard is the one at the moment of the pause.
+  if (!paused_) RefreshTimingLocked(false);
   if (!paused_ && StreamFramesLocked(frames)) {
     const int64_t adjusted = static_cast<int64_t>(frames) - timeOffsetFrames_;
     if (adjusted > 0) framesPlayed_ = std::max(framesPlayed_, static_cast<uint64_t>(adjusted));
@@ -362,6 +399,8 @@ bool PulseSink::Pause(bool paused) {
                          kOperationMillis);
     if (ok) {
       paused_ = paused;
+      // Timing as it stands after the change; a corked stream asks for no more after that.
+      RefreshTimingLocked(true);
       // Count on from the held position, whatever the stream time did meanwhile.
       if (!paused) {
         neverStarted_ = false;
@@ -394,6 +433,9 @@ bool PulseSink::Flush() {
       const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
       if (timing && !timing->write_index_corrupt) writeIndexBytes_ = timing->write_index;
     }
+    // Fresh timing was just taken; the next ones follow soon, as after any change.
+    timingInterval_ = kTimingFirstUsec;
+    timingDueAt_ = pa_rtclock_now() + timingInterval_;
   } else {
     Fail("flush failed");
   }

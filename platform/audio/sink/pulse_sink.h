@@ -53,6 +53,13 @@ class PulseSink final : public PcmSink {
   // Why the stream stopped for good, as LastError tells it.
   void NoteLossLocked();
   static void OnUnderflow(pa_stream* stream, void* self);
+  // Asks the server for fresh timing when it is due, or now with `restart` (after a connect,
+  // cork, resume or flush), from when on it is due after 10 ms, then twice as long each time up
+  // to 1.5 s. Only a stream that plays asks on its own (its position is read): a corked one has
+  // no time that moves, and its connection stays quiet.
+  void RefreshTimingLocked(bool restart);
+  static void OnTiming(pa_stream* stream, int success, void* self);
+  static void OnStarted(pa_stream* stream, void* self);
   // The buffer lengths asked of the server for a latency of `bufferMillis`.
   static pa_buffer_attr BufferAttributes(const PcmFormat& format, uint32_t bufferMillis);
 
@@ -70,6 +77,9 @@ class PulseSink final : public PcmSink {
   int64_t writeIndexBytes_ = 0;   // the server's write index, mirrored
   uint64_t bufferBytes_ = 0;      // the buffer length the server granted
   struct timeval resumedAt_ {};   // the last open, resume or flush (wall clock, as timing is)
+  int timingPending_ = 0;         // timing updates asked for and not yet answered
+  pa_usec_t timingDueAt_ = 0;     // when the next one is due (pa_rtclock_now's time line)
+  pa_usec_t timingInterval_ = 0;  // the wait after the next one
   std::string lastError_;
   bool refusedFormat_ = false;
 };

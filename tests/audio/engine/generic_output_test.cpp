@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/fake_clock.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/fixtures/audio/pcm_source.h"
+#include "tests/support/thread_switches.h"
 
 namespace vk2::test {
 namespace {
@@ -397,6 +399,51 @@ TEST_F(Endpoint, WritesAreWholeFramesForAnyBuffer) {
     const uint32_t frame = SignalFrameBytes(source->spec);
     for (uint32_t size : device->WriteSizes())
       ASSERT_EQ(size % frame, 0u) << size;
+    TearDown();
+    endpoint = nullptr;
+    events.Clear();
+  }
+}
+
+// A device that does not play leaves the playback thread nothing to do: paused with its buffer
+// full, parked by a suspension, or holding the end of a stream that waits to be played, the
+// thread sleeps until a command comes (no wake-ups over a second, counted by the system), and
+// the command it is given then is served at once.
+TEST_F(Endpoint, AThreadWithNothingToDoSleepsUntilACommand) {
+  enum class Idle { kPaused, kSuspended, kEndWaitsToBePlayed };
+  for (Idle idle : {Idle::kPaused, Idle::kSuspended, Idle::kEndWaitsToBePlayed}) {
+    SCOPED_TRACE(static_cast<int>(idle));
+    device = std::make_shared<CaptureState>();
+    device->clock = CaptureState::Clock::kManual;
+    source = std::make_shared<PcmSourceConfig>();
+    // A stream shorter than the device buffer ends while the device is being filled.
+    source->spec.frames = idle == Idle::kEndWaitsToBePlayed ? 4410 : 441000;
+    Connect();
+    ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+    ASSERT_TRUE(PlayUntil([&] { return device->HeardBytes() > 0; }));
+    ASSERT_EQ(endpoint->StateChange(idle == Idle::kSuspended ? kChainSuspended : kChainCued), 0);
+    if (idle == Idle::kEndWaitsToBePlayed) {
+      ASSERT_TRUE(events.WaitFor(kEventDraining));
+    } else if (idle == Idle::kPaused) {
+      ASSERT_TRUE(BufferFull());
+    }
+    const uint64_t written = device->WrittenBytes();
+
+    const std::optional<uint64_t> before = ThreadSwitches("vk2 playback");
+    ASSERT_TRUE(before) << "no playback thread";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::optional<uint64_t> after = ThreadSwitches("vk2 playback");
+    ASSERT_TRUE(after);
+    // At most the end of the pass under way when the device stopped.
+    EXPECT_LE(*after - *before, 1u) << "the playback thread wakes while it has nothing to do";
+
+    // Only the thread writes and ends the stream: both show it woke.
+    ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+    if (idle == Idle::kEndWaitsToBePlayed) {
+      EXPECT_TRUE(PlayUntil([&] { return events.Count(kEventStreamEnded) == 1; }));
+    } else {
+      EXPECT_TRUE(PlayUntil([&] { return device->WrittenBytes() > written; }));
+    }
     TearDown();
     endpoint = nullptr;
     events.Clear();

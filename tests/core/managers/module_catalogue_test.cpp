@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "core/managers/notification_thread.h"
+
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
@@ -91,6 +96,32 @@ class ListWatcher : public MModuleListListener {
  private:
   ModuleCatalogue* catalogue_;
 };
+
+// The catalogue follows the notification thread's ticks only while it keeps instances: it joins
+// with the first one kept and leaves with the tick that lets the last one go, so the thread
+// sleeps without a period while nothing is kept.
+TEST_F(ModuleCatalogueTest, FollowsTheTicksOnlyWhileItKeepsInstances) {
+  RefPtr<NotificationThread> ticks(new NotificationThread);
+  ModuleCatalogue catalogue(classes_, ModuleCatalogue::kDefaultExpiryMs, ticks.Get());
+  std::vector<TString> names;
+  ASSERT_EQ(catalogue.ListModules(&names), 0);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_FALSE(clock_.WaitForSleepers(1, 300)) << "ticks with nothing kept";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Instance(catalogue, names[0].c_str(), u"default"));
+    // Ticks a second apart; the sixth finds the instance unused for more than five seconds.
+    for (int tick = 1; tick <= 6; ++tick) {
+      ASSERT_TRUE(clock_.WaitForSleepers(1)) << "tick " << tick;
+      EXPECT_EQ(catalogue.CachedInstanceCount(), 1u);
+      clock_.Advance(1000);
+    }
+    for (int i = 0; i < 5000 && catalogue.CachedInstanceCount() != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(catalogue.CachedInstanceCount(), 0u);
+    EXPECT_FALSE(clock_.WaitForSleepers(1, 300)) << "ticks with nothing kept";
+  }
+}
 
 TEST_F(ModuleCatalogueTest, ListenersHearEveryRebuild) {
   ModuleCatalogue catalogue(classes_);

@@ -73,10 +73,39 @@ TEST_F(NotificationThreadTest, ATickMayChangeTheListeners) {
   thread->AddRemoveListener(&second, 0);
 }
 
+// With nobody to tick the thread sleeps with no deadline on the clock, however much time
+// passes; a listener added then is ticked a period later, and once the last one has left the
+// thread sleeps without a period again.
+TEST_F(NotificationThreadTest, SleepsWithoutAPeriodWhileNobodyListens) {
+  RefPtr<NotificationThread> thread(new NotificationThread);
+  EXPECT_FALSE(clock_.WaitForSleepers(1, 300)) << "it wakes on a period with nobody to tick";
+  clock_.Advance(5000);
+  Counter counter;
+  ASSERT_EQ(thread->AddRemoveListener(&counter, 1), 0);
+  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  clock_.Advance(999);
+  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  EXPECT_EQ(counter.ticks, 0);
+  clock_.Advance(1);
+  EXPECT_TRUE(Eventually([&] { return counter.ticks == 1; }));
+  ASSERT_TRUE(clock_.WaitForSleepers(1));
+  ASSERT_EQ(thread->AddRemoveListener(&counter, 0), 0);
+  // The period under way ends with a tick to nobody.
+  clock_.Advance(1000);
+  EXPECT_FALSE(clock_.WaitForSleepers(1, 300)) << "it wakes on a period with nobody to tick";
+  EXPECT_EQ(counter.ticks, 1);
+}
+
 TEST_F(NotificationThreadTest, GoesAtOnceAndSurvivesItsLastReleaseInsideATick) {
-  // Released from outside: returns without waiting for the period.
+  // Released from outside: returns without waiting for the period, or for a listener.
   {
     RefPtr<NotificationThread> thread(new NotificationThread);
+    EXPECT_FALSE(clock_.WaitForSleepers(1, 100));
+  }
+  {
+    Counter counter;
+    RefPtr<NotificationThread> thread(new NotificationThread);
+    ASSERT_EQ(thread->AddRemoveListener(&counter, 1), 0);
     ASSERT_TRUE(clock_.WaitForSleepers(1));
   }
   // The only reference is dropped by a tick, on the thread itself.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "tests/support/audio_compare.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/private_null_sink.h"
+#include "tests/support/thread_switches.h"
 
 namespace vk2 {
 namespace {
@@ -101,6 +103,40 @@ TEST_F(PulseSinkE2eTest, PauseHoldsThePlayedPositionAndFlushDropsTheRest) {
   EXPECT_LT(sink.FramesWritten(), 48000u);
   ASSERT_TRUE(sink.Drain(3000));
   EXPECT_EQ(sink.FramesPlayed(), sink.FramesWritten());
+}
+
+// A paused stream asks the server for nothing while its time stands: the connection's thread
+// sleeps (counted by the system) until the stream plays again, and the stream then counts on
+// from the position it held.
+TEST_F(PulseSinkE2eTest, APausedStreamLeavesItsConnectionAsleep) {
+  PulseSink sink;
+  ASSERT_TRUE(sink.Open("", kFormat, 2000)) << sink.LastError();
+  const std::vector<uint8_t> bytes = test::FromS16(test::MakeSignal(48000, 2, 48000, 0.3));
+  ASSERT_GT(sink.Write(bytes.data(), bytes.size()), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sink.FramesPlayed() < 2400 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(sink.Pause(true)) << sink.LastError();
+  const uint64_t held = sink.FramesPlayed();
+  // The pause's own timing question is answered meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::optional<uint64_t> before = test::ThreadSwitches("threaded-ml");
+  ASSERT_TRUE(before) << "no connection thread";
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::optional<uint64_t> after = test::ThreadSwitches("threaded-ml");
+  ASSERT_TRUE(after);
+  // A late answer to that question at most.
+  EXPECT_LE(*after - *before, 2u) << "the connection wakes while the stream is paused";
+  EXPECT_EQ(sink.FramesPlayed(), held);
+
+  ASSERT_TRUE(sink.Pause(false)) << sink.LastError();
+  const auto playing = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sink.FramesPlayed() < held + 4800 && std::chrono::steady_clock::now() < playing) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(sink.FramesPlayed(), held + 4800);
+  EXPECT_LE(sink.FramesPlayed(), sink.FramesWritten());
 }
 
 TEST_F(PulseSinkE2eTest, AnUnknownSinkFailsWithAReason) {

@@ -1,0 +1,15 @@
+// How often threads of this process gave up the processor, from /proc: what tells a thread that
+// sleeps until it has work from one that wakes on a period, with no timing in the test.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vk2::test {
+
+// Context switches (voluntary and involuntary) of this process's threads named `name`, summed;
+// nullopt when no thread has that name.
+std::optional<uint64_t> ThreadSwitches(std::string_view name);
+
+}  // namespace vk2::test
