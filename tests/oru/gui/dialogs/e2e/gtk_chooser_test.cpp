@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <fstream>
 #include <string>
@@ -42,20 +43,36 @@ class GtkDialogsTest : public ::testing::Test {
     if (savedQuiet_) SetEnv("VK2_NONINTERACTIVE", *savedQuiet_);
   }
 
-  // Waits for a visible window titled `title`, focuses it and runs the xdotool commands.
-  std::thread Typist(const std::string& title, std::vector<std::string> commands) {
-    return std::thread([this, title, commands] {
+  // Waits for a visible window titled `title`, focuses it and runs the xdotool commands. On a
+  // busy machine keys can reach the dialog before the part they are meant for is ready, and
+  // the dialog then waits for ever: while the window stays up, `again` (the commands when
+  // empty) is given (a few times; after that the test fails on what the dialog answers
+  // instead of hanging).
+  std::thread Typist(const std::string& title, std::vector<std::string> commands,
+                     std::vector<std::string> again = {}) {
+    if (again.empty()) again = commands;
+    return std::thread([this, title, commands, again] {
+      const std::string search = "xdotool search --onlyvisible --name '" + title + "'";
       std::string window;
       if (RunXTool(display_->Name(), "xdotool search --sync --onlyvisible --name '" + title + "'",
                    &window) != 0) {
         return;
       }
       window = window.substr(0, window.find('\n'));
-      RunXTool(display_->Name(), "xdotool windowfocus --sync " + window, nullptr);
-      typed_ = true;
-      for (const std::string& command : commands) {
-        typed_ = RunXTool(display_->Name(), "xdotool " + command, nullptr) == 0 && typed_;
+      for (int attempt = 0; attempt < 4; ++attempt) {
+        RunXTool(display_->Name(), "xdotool windowfocus --sync " + window, nullptr);
+        typed_ = true;
+        for (const std::string& command : attempt == 0 ? commands : again) {
+          typed_ = RunXTool(display_->Name(), "xdotool " + command, nullptr) == 0 && typed_;
+        }
+        for (int wait = 0; wait < 100; ++wait) {
+          if (RunXTool(display_->Name(), search, nullptr) != 0) return;  // it answered
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
       }
+      // Still up: Escape answers it, so that the test reports rather than waits.
+      RunXTool(display_->Name(), "xdotool key --window " + window + " Escape", nullptr);
+      typed_ = false;
     });
   }
 
@@ -90,7 +107,9 @@ TEST_F(GtkDialogsTest, APathTypedIntoTheChooserComesBackAsTheResult) {
   request.filters = {{u"All audio files", u"*.mp3;*.ogg"}, {u"Ogg Vorbis", u"*.ogg"}};
   request.filterIndex = 1;
   std::thread typist =
-      Typist("Open Files", {"type --delay 30 '" + song + "'", "sleep 0.3", "key Return"});
+      Typist("Open Files", {"type --delay 30 '" + song + "'", "sleep 0.3", "key Return"},
+             // The location entry took only part of the path: it is written over.
+             {"key ctrl+a", "type --delay 30 '" + song + "'", "sleep 0.3", "key Return"});
   const FileDialogResult result = ShowFileDialog(request);
   typist.join();
 
