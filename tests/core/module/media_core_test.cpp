@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "component/module/runtime_loader.h"
@@ -90,7 +91,11 @@ class MediaCoreTest : public ::testing::Test {
     ASSERT_TRUE(LoadRuntime());
     MediaCoreEnvironment environment;
     environment.playlists.makePlaylist = [] { return RefPtr<MPlaylist>(new FakePlaylist); };
-    environment.playlists.log = [](const RegistryLine&) {};
+    // The token goes with the core's playlist manager: a core deleted on its own thread (the
+    // last reference dropped in a listener) still uses the runtime until then.
+    auto token = std::make_shared<int>(0);
+    coreToken_ = token;
+    environment.playlists.log = [token](const RegistryLine&) {};
     environment.players.makePlayer = [this](MPlayerModuleCatalogue*) {
       RefPtr<RecordingPlayer> player(new RecordingPlayer);
       players_.push_back(player);
@@ -101,6 +106,7 @@ class MediaCoreTest : public ::testing::Test {
   }
   void TearDown() override {
     core_ = nullptr;
+    EXPECT_TRUE(Eventually([&] { return coreToken_.expired(); })) << "the core was not deleted";
     players_.clear();
     UnloadRuntime();
   }
@@ -114,6 +120,7 @@ class MediaCoreTest : public ::testing::Test {
   RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO}};
   std::vector<RefPtr<RecordingPlayer>> players_;
   RefPtr<MediaCore> core_;
+  std::weak_ptr<int> coreToken_;
 };
 
 TEST_F(MediaCoreTest, DescribesItself) {
