@@ -88,14 +88,22 @@ class Interpreter {
   bool ForStatement();
   Value ReturnStatement();
 
-  // Expressions, loosest first.
-  // The levels below Evaluate each have one caller; kept in their caller's body, an operand
-  // passes through fewer calls.
+  // Expressions: operands (a product with its prefixes) joined by binary operators, climbing
+  // one call per rise in precedence rather than one per level for every operand.
   Value Evaluate();
-  [[gnu::always_inline]] inline Value Comparison();
-  [[gnu::always_inline]] inline Value Additive();
+  // The operators at `minLevel` and tighter after `left`, applied left to right.
+  Value Climb(Value left, int32_t minLevel);
+  // Prefixes, operands joined by "*", "/" and "%", with the prefixes applied to the product.
+  Value Product();
+  // One operand: a plain literal or local straight from its token, anything else by Postfix.
+  [[gnu::always_inline]] inline Value Term();
   Value Compare(int32_t op, const Value& left, const Value& right);
-  Value Multiplicative();
+  // An arithmetic operator: numbers straight, into a temporary operand nothing else holds when
+  // there is one; any other operands by Binary.
+  Value ApplyArithmetic(int32_t op, Value& left, Value& right);
+  // "$name++;" or "$name--;" as a whole statement whose value nobody wants: a writable number
+  // steps in place. False (nothing read) when the general form must run.
+  bool StepStatement();
   Value Postfix();
   [[gnu::always_inline]] inline void Primary(Operand& op);
   void ResolveName(const TString& name, size_t hash, Operand& op);

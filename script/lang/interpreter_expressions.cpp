@@ -20,10 +20,6 @@ namespace {
 // Before the first operand of a chain.
 constexpr int32_t kNoOperator = -1;
 
-bool IsComparison(int32_t kind) {
-  return kind >= kTokEqual && kind <= kTokLessEqual;
-}
-
 bool IsCompoundAssign(int32_t kind) {
   return kind >= kTokPlusAssign && kind <= kTokConcatAssign;
 }
@@ -73,7 +69,7 @@ bool IsReadOnlyData(MScriptObject* value) {
 
 Value Interpreter::Evaluate() {
   ExpressionGuard guard;
-  // A value or local alone is what the whole descent would answer for it.
+  // A value or local alone is its own value.
   if (Cur().lone) {
     const uint32_t index = index_;
     if (Kind() == kTokLocal) {
@@ -84,13 +80,31 @@ Value Interpreter::Evaluate() {
     Advance();
     return LiteralValue(index);
   }
-  Value left = Comparison();
+  Value left = Product();
+  if (Cur().binaryLevel == 0) return left;
+  return Climb(std::move(left), 1);
+}
+
+Value Interpreter::Climb(Value left, int32_t minLevel) {
   for (;;) {
-    int32_t op = Kind();
-    if (op != kTokAnd && op != kTokOr && op != kTokXor) return left;
+    const int32_t op = Kind();
+    const int32_t level = Cur().binaryLevel;
+    if (level == 0 || level < minLevel) return left;
     Advance();
-    // One place parses the right side (the levels below are kept in this body): passed over
-    // while skipping and where the left side decides.
+    if (level != 1) {
+      Value right = Product();
+      while (Cur().binaryLevel > level)
+        right = Climb(std::move(right), level + 1);
+      if (skip_) continue;
+      if (level == 2) {
+        left = Compare(op, left, right);
+      } else {
+        left = ApplyArithmetic(op, left, right);
+      }
+      continue;
+    }
+    // The right side is parsed in any case: passed over while skipping and where the left side
+    // decides.
     const bool skipping = skip_;
     bool leftTrue = false;
     bool decided = false;
@@ -101,7 +115,9 @@ Value Interpreter::Evaluate() {
     Value right;
     {
       SkipScope scope(this, skipping || decided);
-      right = Comparison();
+      right = Product();
+      while (Cur().binaryLevel > 1)
+        right = Climb(std::move(right), 2);
     }
     if (skipping) continue;
     const bool rightEvaluated = !decided;
@@ -123,22 +139,6 @@ Value Interpreter::Evaluate() {
       }
     }
     left = Value::Borrow(TruthValue(result));
-  }
-}
-
-Value Interpreter::Comparison() {
-  Value left;
-  int32_t op = kNoOperator;
-  for (;;) {
-    Value right = Additive();
-    if (op == kNoOperator) {
-      left = std::move(right);
-    } else if (!skip_) {
-      left = Compare(op, left, right);
-    }
-    if (!IsComparison(Kind())) return left;
-    op = Kind();
-    Advance();
   }
 }
 
@@ -203,23 +203,20 @@ RefPtr<MScriptObject> Interpreter::Binary(int32_t kind, MScriptObject* left, MSc
   return RefPtr<MScriptObject>(std::move(result));
 }
 
-Value Interpreter::Additive() {
-  Value left;
-  int32_t op = kNoOperator;
-  for (;;) {
-    Value right = Multiplicative();
-    if (op == kNoOperator) {
-      left = std::move(right);
-    } else if (!skip_) {
-      left = Binary(op, left.Get(), right.Get());
-    }
-    op = Kind();
-    if (op != kTokPlus && op != kTokMinus && op != kTokConcat) return left;
+Value Interpreter::Term() {
+  const Token& token = Cur();
+  if (!token.plain) return Postfix();
+  const uint32_t index = index_;
+  if (token.kind == kTokLocal) {
+    Value local = Local(index);
     Advance();
+    return local;
   }
+  Advance();
+  return LiteralValue(index);
 }
 
-Value Interpreter::Multiplicative() {
+Value Interpreter::Product() {
   bool negate = false;
   bool invert = false;
   for (;;) {
@@ -232,13 +229,12 @@ Value Interpreter::Multiplicative() {
     }
     Advance();
   }
-  Value left = Postfix();
-  for (;;) {
-    int32_t op = Kind();
-    if (op != kTokTimes && op != kTokDivide && op != kTokMod) break;
+  Value left = Term();
+  while (Cur().binaryLevel == 4) {
+    const int32_t op = Kind();
     Advance();
-    Value right = Postfix();
-    if (!skip_) left = Binary(op, left.Get(), right.Get());
+    Value right = Term();
+    if (!skip_) left = ApplyArithmetic(op, left, right);
   }
   if (!skip_) {
     // The prefix covers the whole product: -2 * 3 is -(2 * 3).
@@ -246,6 +242,55 @@ Value Interpreter::Multiplicative() {
     if (negate) left = Value(InvertSign(left.Get()));
   }
   return left;
+}
+
+namespace {
+
+// A value this expression made and nothing else holds or knows by name or number: an operator
+// may put its result there instead of making a new one.
+ScriptDataObject* Temporary(const Value& value) {
+  if (!value.Owned()) return nullptr;
+  ScriptDataObject* data = ScriptDataObject::From(value.Get());
+  if (!data || data->RefCount() != 1 || data->Count() != 0 || data->ReadOnly() ||
+      data->Uid() != 0 || !data->SoleOwnerSeesNoName()) {
+    return nullptr;
+  }
+  return data;
+}
+
+}  // namespace
+
+Value Interpreter::ApplyArithmetic(int32_t op, Value& left, Value& right) {
+  ScriptDataObject* a = ScriptDataObject::From(left.Get());
+  ScriptDataObject* b = ScriptDataObject::From(right.Get());
+  double x = 0, y = 0;
+  if (a && b && a->Number(&x) && b->Number(&y)) {
+    double result;
+    switch (op) {
+      case kTokPlus:
+        result = x + y;
+        break;
+      case kTokMinus:
+        result = x - y;
+        break;
+      case kTokTimes:
+        result = x * y;
+        break;
+      default:
+        // Division, remainders and joined texts with their own errors.
+        return Binary(op, left.Get(), right.Get());
+    }
+    if (ScriptDataObject* temporary = Temporary(left)) {
+      temporary->SetNumber(result);
+      return std::move(left);
+    }
+    if (ScriptDataObject* temporary = Temporary(right)) {
+      temporary->SetNumber(result);
+      return std::move(right);
+    }
+    return Value(ScriptDataObject::MakeNumber(result));
+  }
+  return Binary(op, left.Get(), right.Get());
 }
 
 void Interpreter::AddToLvalue(Operand& op, int32_t amount) {
@@ -397,7 +442,7 @@ Value Interpreter::Local(uint32_t index) {
 
 Value Interpreter::LiteralValue(uint32_t index) {
   const Token& token = tokens_[index];
-  if (!skip_ && token.text.Length() == 9 && token.text[0] == '#') {
+  if (token.uidShaped && !skip_) {
     Value object;
     if (engine_->FindObject(token.text, object.Put())) return object;
   }

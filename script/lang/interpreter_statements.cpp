@@ -55,8 +55,13 @@ bool Interpreter::ExecSequence(Value* value) {
         break;
       }
       default:
-        current = Evaluate();
         needSeparator = true;
+        // A block's statements give no value; a lone step then needs none of its old value.
+        if (!value && Cur().stepStatement && StepStatement()) {
+          current = nullptr;
+          break;
+        }
+        current = Evaluate();
         break;
     }
     if (returned) return true;
@@ -64,6 +69,20 @@ bool Interpreter::ExecSequence(Value* value) {
   // A block's value is not wanted (null): only the whole script's is.
   if (value) *value = current ? current : (skip_ ? nullptr : NewEmpty());
   return false;
+}
+
+bool Interpreter::StepStatement() {
+  if (skip_) return false;
+  ExpressionGuard guard;
+  const uint32_t index = index_;
+  Value variable = Local(index);
+  ScriptDataObject* data = ScriptDataObject::From(variable.Get());
+  double number = 0;
+  if (!data || data->ReadOnly() || !data->Number(&number)) return false;
+  // The same number as adding the step's text with "+" and assigning the sum.
+  data->SetNumber(number + (tokens_[index + 1].kind == kTokIncrement ? 1 : -1));
+  index_ = index + 2;
+  return true;
 }
 
 bool Interpreter::Block(bool execute, Value* value) {

@@ -110,6 +110,9 @@ class ScriptNode : public MScriptObject, public RefCounted {
   bool TryAddRef();
   uint32_t Uid() const { return uid_.load(std::memory_order_relaxed); }
   TString Name();
+  // Whether the name is empty, read without the lock: only for a caller that holds the one
+  // reference there is, so that no other thread can reach the object.
+  bool SoleOwnerSeesNoName() const { return name_.IsEmpty(); }
   bool ReadOnly() const { return readOnly_.load(std::memory_order_relaxed); }
 
  protected:
