@@ -101,6 +101,12 @@ class Interpreter {
   // An arithmetic operator: numbers straight, into a temporary operand nothing else holds when
   // there is one; any other operands by Binary.
   Value ApplyArithmetic(int32_t op, Value& left, Value& right);
+  // A number as a value: in the kept temporary when there is one.
+  Value NewNumber(double number);
+  // Keeps `value` for the next NewNumber when nothing else holds it (a result already used).
+  void Recycle(Value& value);
+  // "$name = ..." as a statement: the value assigned to the variable, which is the statement's.
+  Value AssignStatement();
   // "$name++;" or "$name--;" as a whole statement whose value nobody wants: a writable number
   // steps in place. False (nothing read) when the general form must run.
   bool StepStatement();
@@ -125,6 +131,8 @@ class Interpreter {
   MScriptObject* frame_;
   bool skip_ = false;
   Value returnValue_;  // set by the return statement that ends the script
+  // A temporary whose use is over, kept so the next operator result needs no new value.
+  Value spare_;
   // What each "$" name found, by its slot: variables never leave the frames of a running script
   // and a name found once is found the same way again, so a run looks each name up once.
   static constexpr uint32_t kInlineSlots = 8;

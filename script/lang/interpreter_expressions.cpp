@@ -80,6 +80,16 @@ Value Interpreter::Evaluate() {
     Advance();
     return LiteralValue(index);
   }
+  // Two operands and one operator (as in "$i < 10"): no level of the climb has more to do.
+  if (Cur().simpleBinary) {
+    Value left = Term();
+    const int32_t op = Kind();
+    const int32_t level = Cur().binaryLevel;
+    Advance();
+    Value right = Term();
+    if (skip_) return left;
+    return level == 2 ? Compare(op, left, right) : ApplyArithmetic(op, left, right);
+  }
   Value left = Product();
   if (Cur().binaryLevel == 0) return left;
   return Climb(std::move(left), 1);
@@ -143,7 +153,20 @@ Value Interpreter::Climb(Value left, int32_t minLevel) {
 }
 
 Value Interpreter::Compare(int32_t op, const Value& left, const Value& right) {
-  Order order = CompareValues(left.Get(), right.Get());
+  // Two numbers order straight; everything else (one value with itself, texts, arrays) as the
+  // general comparison does.
+  ScriptDataObject* a = ScriptDataObject::From(left.Get());
+  ScriptDataObject* b = ScriptDataObject::From(right.Get());
+  double x = 0, y = 0;
+  Order order;
+  if (a && b && a != b && a->Number(&x) && b->Number(&y)) {
+    order = x == y ? Order::kEqual
+            : x < y ? Order::kLess
+            : x > y ? Order::kGreater
+                    : Order::kUnordered;
+  } else {
+    order = CompareValues(left.Get(), right.Get());
+  }
   bool result = false;
   switch (op) {
     case kTokEqual:
@@ -288,9 +311,21 @@ Value Interpreter::ApplyArithmetic(int32_t op, Value& left, Value& right) {
       temporary->SetNumber(result);
       return std::move(right);
     }
-    return Value(ScriptDataObject::MakeNumber(result));
+    return NewNumber(result);
   }
   return Binary(op, left.Get(), right.Get());
+}
+
+Value Interpreter::NewNumber(double number) {
+  if (spare_) {
+    ScriptDataObject::From(spare_.Get())->SetNumber(number);
+    return std::move(spare_);
+  }
+  return Value(ScriptDataObject::MakeNumber(number));
+}
+
+void Interpreter::Recycle(Value& value) {
+  if (!spare_ && Temporary(value)) spare_ = std::move(value);
 }
 
 void Interpreter::AddToLvalue(Operand& op, int32_t amount) {
@@ -386,6 +421,7 @@ Value Interpreter::Postfix() {
       if (!skip_ && (!op.value || !op.value->Assign(source.Get(), false))) {
         RaiseScriptError(u"Error in assignment.");
       }
+      Recycle(source);
       return std::move(op.value);
     } else if (IsCompoundAssign(kind)) {
       if (!op.lvalue) RaiseScriptError(u"lValue required for += operation");
@@ -428,6 +464,20 @@ Value Interpreter::Postfix() {
     }
   }
   return std::move(op.value);
+}
+
+Value Interpreter::AssignStatement() {
+  // What the descent does for a local followed by "=", without passing through its levels.
+  ExpressionGuard guard;
+  Value variable = Local(index_);
+  Advance();  // the local
+  Advance();  // "="
+  Value source = Evaluate();
+  if (!skip_ && (!variable || !variable->Assign(source.Get(), false))) {
+    RaiseScriptError(u"Error in assignment.");
+  }
+  Recycle(source);
+  return variable;
 }
 
 Value Interpreter::Local(uint32_t index) {

@@ -61,7 +61,7 @@ bool Interpreter::ExecSequence(Value* value) {
           current = nullptr;
           break;
         }
-        current = Evaluate();
+        current = Cur().assigned ? AssignStatement() : Evaluate();
         break;
     }
     if (returned) return true;

@@ -91,6 +91,11 @@ struct Token {
   // A "$name" that is a whole statement with its step ("$i++;"): the statement needs no value
   // when nothing wants one.
   bool stepStatement = false;
+  // Value and local tokens: the token, a binary operator other than and, or and xor, and a
+  // second plain value or local make the whole expression.
+  bool simpleBinary = false;
+  // Local tokens: "=" follows, so at the start of a statement the token begins an assignment.
+  bool assigned = false;
   // "{" tokens: the index of the matching "}" in the token list, or kNoMatchingBrace.
   uint32_t matchingBrace = kNoMatchingBrace;
 };

@@ -136,6 +136,7 @@ void MarkOperands(std::vector<Token>& tokens) {
     if (token.kind != kTokValue && token.kind != kTokLocal) continue;
     const int32_t next = tokens[i + 1].kind;
     token.plain = !ContinuesOperand(next);
+    token.assigned = token.kind == kTokLocal && next == kTokAssign;
     switch (next) {
       case kTokCloseParen:
       case kTokCloseBracket:
@@ -148,6 +149,13 @@ void MarkOperands(std::vector<Token>& tokens) {
         break;
       default:
         break;
+    }
+    if (token.plain && i + 3 < tokens.size()) {
+      const uint8_t level = BinaryLevel(next);
+      const Token& right = tokens[i + 2];
+      token.simpleBinary = level >= 2 && (right.kind == kTokValue || right.kind == kTokLocal) &&
+                           !ContinuesOperand(tokens[i + 3].kind) &&
+                           BinaryLevel(tokens[i + 3].kind) == 0;
     }
     if (token.kind == kTokLocal && (next == kTokIncrement || next == kTokDecrement) &&
         i + 2 < tokens.size() && EndsStatement(tokens[i + 2].kind)) {

@@ -199,7 +199,7 @@ void* ScriptDataObject::InternalQueryInterface(const Guid& iid) {
   return ScriptNode::InternalQueryInterface(iid);
 }
 
-bool ScriptDataObject::Number(double* out) {
+bool ScriptDataObject::ReadNumber(double* out) {
   if (!members_.empty()) return false;
   if (numberState_ == kNumberUnknown) {
     numberState_ =
@@ -210,10 +210,16 @@ bool ScriptDataObject::Number(double* out) {
 }
 
 void ScriptDataObject::SetNumber(double value) {
+  const bool whole = value == std::trunc(value) && std::fabs(value) < 9007199254740992.0;
+  if (whole && members_.empty() && textPending_.load(std::memory_order_relaxed)) {
+    // Already a whole number waiting for its text: only the number changes.
+    number_ = value == 0 ? 0.0 : value;
+    return;
+  }
   if (!members_.empty()) ReleaseMemberList(members_);
   // Only an exact print reads back as the same number; anything rounded is printed now and
   // read again from its text.
-  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0) {
+  if (whole) {
     value_ = TString();
     number_ = value == 0 ? 0.0 : value;
     numberState_ = kNumberValid;
@@ -231,7 +237,7 @@ void ScriptDataObject::SetNumber(double value) {
 
 void ScriptDataObject::MaterializeText() const {
   // Two readers may both find the text missing; the node's lock lets one print it.
-  std::lock_guard<std::recursive_mutex> hold(const_cast<ScriptDataObject*>(this)->NodeLock());
+  std::lock_guard<NodeMutex> hold(const_cast<ScriptDataObject*>(this)->NodeLock());
   if (!textPending_.load(std::memory_order_relaxed)) return;
   char16_t buffer[40];
   uint32_t length = NumberToChars(number_, buffer);

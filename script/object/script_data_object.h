@@ -73,7 +73,14 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   uint32_t Count() const { return static_cast<uint32_t>(members_.size()); }
   MScriptObject* MemberAt(uint32_t index) const { return members_[index]; }
   // The text read as a number; false for arrays and texts that are not numbers.
-  bool Number(double* out);
+  bool Number(double* out) {
+    // A number already read (or stored) answers without a call.
+    if (numberState_ == kNumberValid && members_.empty()) {
+      *out = number_;
+      return true;
+    }
+    return ReadNumber(out);
+  }
   // Stores a number as its text, keeping the value it was printed from when that is exact.
   void SetNumber(double value);
   // Replaces the value with a text (no read-only check; for items the caller made).
@@ -103,6 +110,7 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   void ReplaceMembers(std::vector<MScriptObject*> members);
   void AssignNullToMembers(uint32_t depth);
   void InvalidateNumber() { numberState_ = kNumberUnknown; }
+  bool ReadNumber(double* out);
   void MaterializeText() const;
   // The text (and the number read from it) of another scalar; the text of this item is gone.
   void CopyScalar(const ScriptDataObject& source);

@@ -9,11 +9,14 @@
 #include <memory>
 #include <mutex>
 
+#include "script/object/node_mutex.h"
+
 #include "component/object/com_object.h"
 #include "component/object/query_answer.h"
 #include "component/object/ref_counted.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/script/script_object.h"
+#include "script/object/node_mutex.h"
 
 namespace vk2 {
 
@@ -125,7 +128,7 @@ class ScriptNode : public MScriptObject, public RefCounted {
   // An aggregated object keeps its inner count on the base and sends AddRef and Release to its
   // outer object.
   MUnknown* outer_ = nullptr;
-  std::recursive_mutex& NodeLock() { return lock_; }
+  NodeMutex& NodeLock() { return lock_; }
 
  private:
   struct Extras;
@@ -136,7 +139,7 @@ class ScriptNode : public MScriptObject, public RefCounted {
   // not counted, which spares every value two atomic operations on one shared object.
   void HoldBase(MScriptObject* base);
 
-  std::recursive_mutex lock_;
+  NodeMutex lock_;
   TString name_;
   ScriptNode* parent_ = nullptr;   // no reference: the tree holds references downward only
   MScriptObject* base_ = nullptr;  // one reference, unless it is a shared base object
