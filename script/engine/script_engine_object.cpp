@@ -67,7 +67,7 @@ namespace {
 RefPtr<ScriptDataObject> ResultOf(Value& value) {
   ScriptDataObject* data = ScriptDataObject::From(value.Get());
   if (data && value.Owned() && data->RefCount() == 1 && data->Count() == 0 && !data->ReadOnly() &&
-      data->Uid() == 0 && data->Name().IsEmpty()) {
+      data->Uid() == 0 && data->SoleOwnerSeesNoName()) {
     return RefPtr<ScriptDataObject>(data);
   }
   RefPtr<ScriptDataObject> copy = ScriptDataObject::Make();

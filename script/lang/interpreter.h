@@ -97,6 +97,8 @@ class Interpreter {
   Value Product();
   // One operand: a plain literal or local straight from its token, anything else by Postfix.
   [[gnu::always_inline]] inline Value Term();
+  // "$name[N]" with a written-out position and nothing after it: what Postfix does for it.
+  Value IndexedLocal();
   Value Compare(int32_t op, const Value& left, const Value& right);
   // An arithmetic operator: numbers straight, into a temporary operand nothing else holds when
   // there is one; any other operands by Binary.

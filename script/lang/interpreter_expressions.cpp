@@ -228,6 +228,7 @@ RefPtr<MScriptObject> Interpreter::Binary(int32_t kind, MScriptObject* left, MSc
 
 Value Interpreter::Term() {
   const Token& token = Cur();
+  if (token.indexedPlain) return IndexedLocal();
   if (!token.plain) return Postfix();
   const uint32_t index = index_;
   if (token.kind == kTokLocal) {
@@ -237,6 +238,30 @@ Value Interpreter::Term() {
   }
   Advance();
   return LiteralValue(index);
+}
+
+Value Interpreter::IndexedLocal() {
+  Value base = Local(index_);
+  Advance();  // the local
+  Advance();  // "["
+  ScriptDataObject* array = nullptr;
+  if (!skip_) {
+    array = ScriptDataObject::From(base.Get());
+    if (!array || array->Count() == 0) {
+      RaiseScriptError(TString(u"Unable to index non-array. Contents are:\n")
+                           .Concat(PlainDescription(base.Get())));
+    }
+  }
+  { ExpressionGuard keyGuard; }  // as evaluating the key would enter it
+  const uint32_t position = Cur().index;
+  Advance();  // the key
+  Advance();  // "]"
+  if (skip_) return base;
+  MScriptObject* member = array->GetAt(position);
+  if (!member) {
+    RaiseScriptError(TString(u"Invalid index. Array is:\n").Concat(PlainDescription(array)));
+  }
+  return Value(member);
 }
 
 Value Interpreter::Product() {
@@ -365,6 +390,22 @@ Value Interpreter::Postfix() {
           RaiseScriptError(TString(u"Unable to index non-array. Contents are:\n")
                                .Concat(PlainDescription(op.value.Get())));
         }
+      }
+      const Token& key = Cur();
+      if (key.isIndex && key.lone && tokens_[index_ + 1].kind == kTokCloseBracket) {
+        // A position written out ("[0]"): the member at it, as its text would find it.
+        { ExpressionGuard keyGuard; }
+        Advance();
+        Advance();
+        if (!skip_) {
+          MScriptObject* member = array->GetAt(key.index);
+          if (!member) {
+            RaiseScriptError(
+                TString(u"Invalid index. Array is:\n").Concat(PlainDescription(array)));
+          }
+          op.value = Value(member);
+        }
+        continue;
       }
       Value index = Evaluate();
       Expect(kTokCloseBracket, u"Unmatched open bracket in array index.");
@@ -672,7 +713,7 @@ Value Interpreter::CallScript(ScriptDataObject* function, MScriptObject* caller,
   // An empty value or an array runs nothing and answers an empty value.
   if (script.IsEmpty() || function->Count() != 0) return NewEmpty();
   RefPtr<ScriptObject> frame = TakeCallFrame(frame_);
-  frame->AddChild(params);
+  frame->AddNamedChild(params, ParamsName(), ParamsHash());
   Value result;
   const bool ok =
       engine_->RunCall(script, result.Put(), caller, frame.Get(), params, function) == 0;

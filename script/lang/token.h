@@ -94,6 +94,12 @@ struct Token {
   // Value and local tokens: the token, a binary operator other than and, or and xor, and a
   // second plain value or local make the whole expression.
   bool simpleBinary = false;
+  // Value tokens: the text names an array member by its position, this one.
+  bool isIndex = false;
+  uint32_t index = 0;
+  // Local tokens: a written-out position follows ("$a[0]") and nothing after the "]" takes the
+  // operand further.
+  bool indexedPlain = false;
   // Local tokens: "=" follows, so at the start of a statement the token begins an assignment.
   bool assigned = false;
   // "{" tokens: the index of the matching "}" in the token list, or kNoMatchingBrace.

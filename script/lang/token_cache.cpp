@@ -131,7 +131,10 @@ void MarkOperands(std::vector<Token>& tokens) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     Token& token = tokens[i];
     token.binaryLevel = BinaryLevel(token.kind);
-    if (token.kind == kTokValue) token.uidShaped = token.text.Length() == 9 && token.text[0] == '#';
+    if (token.kind == kTokValue) {
+      token.uidShaped = token.text.Length() == 9 && token.text[0] == '#';
+      token.isIndex = ScriptDataObject::KeyIndex(token.text, &token.index);
+    }
     if (i + 1 >= tokens.size()) continue;
     if (token.kind != kTokValue && token.kind != kTokLocal) continue;
     const int32_t next = tokens[i + 1].kind;
@@ -149,6 +152,14 @@ void MarkOperands(std::vector<Token>& tokens) {
         break;
       default:
         break;
+    }
+    if (token.kind == kTokLocal && next == kTokOpenBracket && i + 4 < tokens.size()) {
+      const Token& key = tokens[i + 2];
+      // The key's own flags are set below, on its turn: read its text here.
+      uint32_t position = 0;
+      token.indexedPlain = key.kind == kTokValue && ScriptDataObject::KeyIndex(key.text, &position) &&
+                           tokens[i + 3].kind == kTokCloseBracket &&
+                           !ContinuesOperand(tokens[i + 4].kind);
     }
     if (token.plain && i + 3 < tokens.size()) {
       const uint8_t level = BinaryLevel(next);

@@ -182,6 +182,10 @@ RefPtr<ScriptDataObject> ScriptDataObject::MakeNumber(double value) {
   return item;
 }
 
+bool ScriptDataObject::KeyIndex(const TString& key, uint32_t* index) {
+  return ShortIndex(key, index) || key.ParseUnsigned(index) > 0;
+}
+
 ScriptDataObject* ScriptDataObject::From(MScriptObject* object) {
   return object
              ? static_cast<ScriptDataObject*>(object->InternalQueryInterface(kIID_ScriptDataImpl))
@@ -335,9 +339,7 @@ MScriptObject* ScriptDataObject::GetMemberOrCreate(const TString& key, bool crea
     return nullptr;
   }
   uint32_t index = 0;
-  if (ShortIndex(key, &index) || key.ParseUnsigned(&index) > 0) {
-    return GetAtOrCreate(index, create);
-  }
+  if (KeyIndex(key, &index)) return GetAtOrCreate(index, create);
   for (MScriptObject* member : members_) {
     TString name;
     member->GetName(&name);

@@ -28,6 +28,8 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   static RefPtr<ScriptDataObject> MakeNumber(double value);
   // The data item behind a script object, or null for any other kind (and for null).
   static ScriptDataObject* From(MScriptObject* object);
+  // Whether a key names a member by its position, and which (as GetMember reads keys).
+  static bool KeyIndex(const TString& key, uint32_t* index);
 
   // ---- ScriptDataEntity -----------------------------------------------------------------------
   bool IsArray() override { return !members_.empty(); }

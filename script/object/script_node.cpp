@@ -478,12 +478,20 @@ bool ScriptNode::AddChildNode(MScriptObject* child) {
   if (!child) return false;
   TString name;
   child->GetName(&name);
-  if (name.IsEmpty()) return false;
+  return AddNamedChild(child, name, HashName(name));
+}
+
+bool ScriptNode::AddNamedChild(MScriptObject* child, const TString& name, size_t hash) {
+  if (ReadOnly()) {
+    ReportError(u"Unable to modify non-writable array!");
+    return false;
+  }
+  if (!child || name.IsEmpty()) return false;
   bool duplicate;
   {
     std::lock_guard<NodeMutex> hold(lock_);
     Extras& extras = MakeExtras();
-    duplicate = !extras.byName.Add(name, child);
+    duplicate = !extras.byName.Add(name, hash, child);
     child->AddRef();
     extras.children.push_back(child);
   }

@@ -76,6 +76,8 @@ class ScriptNode : public MScriptObject, public RefCounted {
 
   // ---- Member registry operations (the registry interfaces forward here) ---------------------
   bool AddChildNode(MScriptObject* child);
+  // The same for a child whose name (and its HashName) the caller knows.
+  bool AddNamedChild(MScriptObject* child, const TString& name, size_t hash);
   bool RemoveChildNode(MScriptObject* child);
   bool RemoveChildByNameNode(const TString& name);
   bool RemoveAllChildrenNode();
