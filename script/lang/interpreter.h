@@ -120,7 +120,14 @@ class Interpreter {
   Value ArrayLiteral();
   Value LiteralValue(uint32_t index);
   // The variable a "$" token names in this run's frame chain (made in the frame when missing).
-  Value Local(uint32_t index);
+  Value Local(uint32_t index) {
+    // Found before in this run, and no skipped block being learned.
+    if (!touched_) {
+      if (MScriptObject* known = slots_[tokens_[index].slot]) return Value::Borrow(known);
+    }
+    return FindSlot(index);
+  }
+  Value FindSlot(uint32_t index);
   RefPtr<MScriptObject> Binary(int32_t kind, MScriptObject* left, MScriptObject* right);
   void AddToLvalue(Operand& op, int32_t amount);
 
@@ -132,9 +139,13 @@ class Interpreter {
   MScriptObject* self_;
   MScriptObject* frame_;
   bool skip_ = false;
+  // The shared truth values, read once per run.
+  MScriptObject* const trueValue_;
+  MScriptObject* const falseValue_;
   Value returnValue_;  // set by the return statement that ends the script
   // A temporary whose use is over, kept so the next operator result needs no new value.
   Value spare_;
+  ScriptDataObject* spareData_ = nullptr;  // spare_'s data item, while it is kept
   // What each "$" name found, by its slot: variables never leave the frames of a running script
   // and a name found once is found the same way again, so a run looks each name up once.
   static constexpr uint32_t kInlineSlots = 8;

@@ -148,7 +148,7 @@ Value Interpreter::Climb(Value left, int32_t minLevel) {
           break;
       }
     }
-    left = Value::Borrow(TruthValue(result));
+    left = Value::Borrow(result ? trueValue_ : falseValue_);
   }
 }
 
@@ -190,7 +190,7 @@ Value Interpreter::Compare(int32_t op, const Value& left, const Value& right) {
     default:
       break;
   }
-  return Value::Borrow(TruthValue(result));
+  return Value::Borrow(result ? trueValue_ : falseValue_);
 }
 
 RefPtr<MScriptObject> Interpreter::Binary(int32_t kind, MScriptObject* left, MScriptObject* right) {
@@ -296,14 +296,16 @@ namespace {
 
 // A value this expression made and nothing else holds or knows by name or number: an operator
 // may put its result there instead of making a new one.
-ScriptDataObject* Temporary(const Value& value) {
-  if (!value.Owned()) return nullptr;
-  ScriptDataObject* data = ScriptDataObject::From(value.Get());
-  if (!data || data->RefCount() != 1 || data->Count() != 0 || data->ReadOnly() ||
+ScriptDataObject* Temporary(const Value& value, ScriptDataObject* data) {
+  if (!data || !value.Owned() || data->RefCount() != 1 || data->Count() != 0 || data->ReadOnly() ||
       data->Uid() != 0 || !data->SoleOwnerSeesNoName()) {
     return nullptr;
   }
   return data;
+}
+
+ScriptDataObject* Temporary(const Value& value) {
+  return value.Owned() ? Temporary(value, ScriptDataObject::From(value.Get())) : nullptr;
 }
 
 }  // namespace
@@ -328,11 +330,11 @@ Value Interpreter::ApplyArithmetic(int32_t op, Value& left, Value& right) {
         // Division, remainders and joined texts with their own errors.
         return Binary(op, left.Get(), right.Get());
     }
-    if (ScriptDataObject* temporary = Temporary(left)) {
+    if (ScriptDataObject* temporary = Temporary(left, a)) {
       temporary->SetNumber(result);
       return std::move(left);
     }
-    if (ScriptDataObject* temporary = Temporary(right)) {
+    if (ScriptDataObject* temporary = Temporary(right, b)) {
       temporary->SetNumber(result);
       return std::move(right);
     }
@@ -342,15 +344,20 @@ Value Interpreter::ApplyArithmetic(int32_t op, Value& left, Value& right) {
 }
 
 Value Interpreter::NewNumber(double number) {
-  if (spare_) {
-    ScriptDataObject::From(spare_.Get())->SetNumber(number);
+  if (spareData_) {
+    spareData_->SetNumber(number);
+    spareData_ = nullptr;
     return std::move(spare_);
   }
   return Value(ScriptDataObject::MakeNumber(number));
 }
 
 void Interpreter::Recycle(Value& value) {
-  if (!spare_ && Temporary(value)) spare_ = std::move(value);
+  if (spareData_ || !value.Owned()) return;
+  if (ScriptDataObject* data = Temporary(value)) {
+    spare_ = std::move(value);
+    spareData_ = data;
+  }
 }
 
 void Interpreter::AddToLvalue(Operand& op, int32_t amount) {
@@ -521,7 +528,7 @@ Value Interpreter::AssignStatement() {
   return variable;
 }
 
-Value Interpreter::Local(uint32_t index) {
+Value Interpreter::FindSlot(uint32_t index) {
   if (touched_) touched_->push_back(index);
   const Token& token = tokens_[index];
   if (MScriptObject* known = slots_[token.slot]) return Value::Borrow(known);

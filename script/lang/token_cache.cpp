@@ -193,9 +193,7 @@ void TokenList::MakeTables() {
   skipped_ = std::make_unique<std::atomic<SkippedBlock*>[]>(tokens.size());
 }
 
-ScriptDataObject* TokenList::LiteralItem(uint32_t index) const {
-  ScriptDataObject* item = literals_[index].load(std::memory_order_acquire);
-  if (item) return item;
+ScriptDataObject* TokenList::MakeLiteralItem(uint32_t index) const {
   const Token& token = tokens[index];
   RefPtr<ScriptDataObject> made = ScriptDataObject::Make();
   made->SetTextKnown(token.text, token.isNumber, token.number);

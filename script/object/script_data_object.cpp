@@ -575,6 +575,12 @@ bool ScriptDataObject::Assign(MScriptObject* source, bool byReference) {
   }
   if (data == this) return true;
   if (data->members_.empty()) {
+    if (members_.empty() && textPending_.load(std::memory_order_relaxed) &&
+        data->textPending_.load(std::memory_order_acquire)) {
+      // Two whole numbers not yet printed: only the number changes (what CopyScalar leaves).
+      number_ = data->number_;
+      return true;
+    }
     if (!members_.empty()) ReleaseMemberList(members_);
     CopyScalar(*data);
     return true;
