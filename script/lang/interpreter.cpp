@@ -2,6 +2,7 @@
 // statements and expressions live in interpreter_statements.cpp and interpreter_expressions.cpp.
 #include "script/lang/interpreter.h"
 
+#include "script/lang/frame_pool.h"
 #include "script/lang/operators.h"
 #include "script/lang/script_error.h"
 #include "script/module_globals.h"
@@ -26,6 +27,10 @@ Interpreter::Interpreter(ScriptEngine* engine, const TokenList& tokens, MScriptO
     moreSlots_ = std::make_unique<MScriptObject*[]>(tokens.localSlots);
     slots_ = moreSlots_.get();
   }
+}
+
+Interpreter::~Interpreter() {
+  if (spare_) KeepSpareValue(std::move(spare_));
 }
 
 void Interpreter::KnowParams(MScriptObject* params) {

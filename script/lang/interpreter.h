@@ -10,6 +10,7 @@
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/script/script_object.h"
+#include "script/lang/operators.h"
 #include "script/lang/script_error.h"
 #include "script/lang/token_cache.h"
 #include "script/lang/value.h"
@@ -23,6 +24,9 @@ class Interpreter {
  public:
   Interpreter(ScriptEngine* engine, const TokenList& tokens, MScriptObject* self,
               MScriptObject* frame);
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
 
   // The whole script: a statement sequence up to the end of the text. Its value, or the value
   // given to return.
@@ -95,6 +99,8 @@ class Interpreter {
   Value Climb(Value left, int32_t minLevel);
   // Prefixes, operands joined by "*", "/" and "%", with the prefixes applied to the product.
   Value Product();
+  // A product, taken straight from its token when the token is one by itself.
+  [[gnu::always_inline]] inline Value Factor();
   // One operand: a plain literal or local straight from its token, anything else by Postfix.
   [[gnu::always_inline]] inline Value Term();
   // "$name[N]" with a written-out position and nothing after it: what Postfix does for it.
@@ -103,9 +109,26 @@ class Interpreter {
   // An arithmetic operator: numbers straight, into a temporary operand nothing else holds when
   // there is one; any other operands by Binary.
   Value ApplyArithmetic(int32_t op, Value& left, Value& right);
-  // A number as a value: in the kept temporary when there is one.
+  // TruthOf, answered at once for the shared truth values that comparisons give.
+  bool Truth(const Value& value) const {
+    MScriptObject* object = value.Get();
+    if (!object) return false;
+    if (object == trueValue_) return true;
+    if (object == falseValue_) return false;
+    return TruthOf(object);
+  }
+  // A loop's condition: true for a data item that is true (anything else ends the loop).
+  bool ConditionHolds(const Value& value) const {
+    MScriptObject* object = value.Get();
+    if (!object) return false;
+    if (object == trueValue_) return true;
+    if (object == falseValue_) return false;
+    ScriptDataObject* data = ScriptDataObject::From(object);
+    return data && DataTruth(data);
+  }
+  // A number as a value: in a kept temporary when there is one.
   Value NewNumber(double number);
-  // Keeps `value` for the next NewNumber when nothing else holds it (a result already used).
+  // Keeps `value` for a later NewNumber when nothing else holds it (a result already used).
   void Recycle(Value& value);
   // "$name = ..." as a statement: the value assigned to the variable, which is the statement's.
   Value AssignStatement();
@@ -117,6 +140,9 @@ class Interpreter {
   void ResolveName(const TString& name, size_t hash, Operand& op);
   Value CallValue(Operand& op);
   Value CallScript(ScriptDataObject* function, MScriptObject* caller, ScriptDataObject* params);
+  // After a script call: keeps its argument list, and an argument made for it, when nothing
+  // else holds them.
+  void Reclaim(RefPtr<ScriptDataObject>& params);
   Value ArrayLiteral();
   Value LiteralValue(uint32_t index);
   // The variable a "$" token names in this run's frame chain (made in the frame when missing).
@@ -143,9 +169,9 @@ class Interpreter {
   MScriptObject* const trueValue_;
   MScriptObject* const falseValue_;
   Value returnValue_;  // set by the return statement that ends the script
-  // A temporary whose use is over, kept so the next operator result needs no new value.
-  Value spare_;
-  ScriptDataObject* spareData_ = nullptr;  // spare_'s data item, while it is kept
+  // A temporary whose use is over, kept for the next operator result; left to the thread's
+  // kept values when the run ends.
+  RefPtr<ScriptDataObject> spare_;
   // What each "$" name found, by its slot: variables never leave the frames of a running script
   // and a name found once is found the same way again, so a run looks each name up once.
   static constexpr uint32_t kInlineSlots = 8;

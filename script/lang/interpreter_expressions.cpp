@@ -67,6 +67,10 @@ bool IsReadOnlyData(MScriptObject* value) {
 
 }  // namespace
 
+Value Interpreter::Factor() {
+  return Cur().soleFactor ? Term() : Product();
+}
+
 Value Interpreter::Evaluate() {
   ExpressionGuard guard;
   // A value or local alone is its own value.
@@ -90,7 +94,7 @@ Value Interpreter::Evaluate() {
     if (skip_) return left;
     return level == 2 ? Compare(op, left, right) : ApplyArithmetic(op, left, right);
   }
-  Value left = Product();
+  Value left = Factor();
   if (Cur().binaryLevel == 0) return left;
   return Climb(std::move(left), 1);
 }
@@ -102,7 +106,7 @@ Value Interpreter::Climb(Value left, int32_t minLevel) {
     if (level == 0 || level < minLevel) return left;
     Advance();
     if (level != 1) {
-      Value right = Product();
+      Value right = Factor();
       while (Cur().binaryLevel > level)
         right = Climb(std::move(right), level + 1);
       if (skip_) continue;
@@ -119,13 +123,13 @@ Value Interpreter::Climb(Value left, int32_t minLevel) {
     bool leftTrue = false;
     bool decided = false;
     if (!skipping) {
-      leftTrue = TruthOf(left.Get());
+      leftTrue = Truth(left);
       decided = (op == kTokAnd && !leftTrue) || (op == kTokOr && leftTrue);
     }
     Value right;
     {
       SkipScope scope(this, skipping || decided);
-      right = Product();
+      right = Factor();
       while (Cur().binaryLevel > 1)
         right = Climb(std::move(right), 2);
     }
@@ -135,7 +139,7 @@ Value Interpreter::Climb(Value left, int32_t minLevel) {
     if (rightEvaluated && !ScriptDataObject::From(right.Get())) {
       result = false;
     } else {
-      bool rightTrue = rightEvaluated && TruthOf(right.Get());
+      bool rightTrue = rightEvaluated && Truth(right);
       switch (op) {
         case kTokAnd:
           result = leftTrue && rightTrue;
@@ -344,19 +348,23 @@ Value Interpreter::ApplyArithmetic(int32_t op, Value& left, Value& right) {
 }
 
 Value Interpreter::NewNumber(double number) {
-  if (spareData_) {
-    spareData_->SetNumber(number);
-    spareData_ = nullptr;
-    return std::move(spare_);
-  }
-  return Value(ScriptDataObject::MakeNumber(number));
+  RefPtr<ScriptDataObject> value = spare_ ? std::move(spare_) : TakeSpareValue();
+  if (!value) return Value(ScriptDataObject::MakeNumber(number));
+  value->SetNumber(number);
+  return Value(std::move(value));
 }
 
 void Interpreter::Recycle(Value& value) {
-  if (spareData_ || !value.Owned()) return;
+  if (!value.Owned()) return;
   if (ScriptDataObject* data = Temporary(value)) {
-    spare_ = std::move(value);
-    spareData_ = data;
+    // The value's own reference moves to the kept one (Temporary: it is owned).
+    value.DetachOwned();
+    RefPtr<ScriptDataObject> kept = RefPtr<ScriptDataObject>::Adopt(data);
+    if (!spare_) {
+      spare_ = std::move(kept);
+    } else {
+      KeepSpareValue(std::move(kept));
+    }
   }
 }
 
@@ -660,8 +668,11 @@ void Interpreter::ResolveName(const TString& name, size_t hash, Operand& op) {
 
 Value Interpreter::CallValue(Operand& op) {
   Advance();  // "("
-  RefPtr<ScriptDataObject> params = ScriptDataObject::Make();
-  params->SetName(ParamsName());
+  RefPtr<ScriptDataObject> params = TakeSpareParams();
+  if (!params) {
+    params = ScriptDataObject::Make();
+    params->SetName(ParamsName());
+  }
   if (Kind() != kTokCloseParen) {
     for (;;) {
       Value argument = Evaluate();
@@ -698,7 +709,9 @@ Value Interpreter::CallValue(Operand& op) {
   ScriptDataObject* function = ScriptDataObject::From(callee);
   if (function && static_cast<MScriptObject*>(function) == callee &&
       ModuleEngine() == static_cast<MScriptEngine*>(engine_)) {
-    return CallScript(function, caller.Get(), params.Get());
+    Value result = CallScript(function, caller.Get(), params.Get());
+    Reclaim(params);
+    return result;
   }
   RefPtr<ScriptObject> callFrame = ScriptObject::Make();
   callFrame->AddChild(params.Get());
@@ -728,6 +741,23 @@ Value Interpreter::CallScript(ScriptDataObject* function, MScriptObject* caller,
   // The run has reported its error; the callers only say where they were.
   if (!ok) RaiseScriptError(TString());
   return result ? result : NewEmpty();
+}
+
+void Interpreter::Reclaim(RefPtr<ScriptDataObject>& params) {
+  // Only a list that nothing kept (the callee's frame has let it go) and that is as a call
+  // made it.
+  if (params->RefCount() != 1 || params->ReadOnly() || params->Uid() != 0) return;
+  for (uint32_t i = 0; i < params->Count(); ++i) {
+    MScriptObject* member = params->MemberAt(i);
+    ScriptDataObject* data = ScriptDataObject::From(member);
+    // An argument the expression made, held by the list alone.
+    if (data && data->RefCount() == 1 && data->Count() == 0 && !data->ReadOnly() &&
+        data->Uid() == 0 && data->SoleOwnerSeesNoName()) {
+      KeepSpareValue(RefPtr<ScriptDataObject>(data));
+    }
+  }
+  params->ClearForReuse();
+  KeepSpareParams(std::move(params));
 }
 
 Value Interpreter::ArrayLiteral() {

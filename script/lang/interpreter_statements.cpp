@@ -227,7 +227,7 @@ bool Interpreter::IfStatement() {
   Expect(kTokCloseParen, u"Unmatched parenthesis in if statement.");
   Advance();
   Expect(kTokOpenBrace, u"If blocks require curly braces.");
-  bool taken = !outerSkip && TruthOf(condition.Get());
+  bool taken = !outerSkip && Truth(condition);
   if (ConditionalBlock(taken)) return true;
   while (Kind() == kTokElse) {
     Advance();
@@ -243,7 +243,7 @@ bool Interpreter::IfStatement() {
       Expect(kTokCloseParen, u"Unmatched parenthesis in else if statement.");
       Advance();
       Expect(kTokOpenBrace, u"Else-if blocks require curly braces.");
-      bool run = evaluate && TruthOf(condition.Get());
+      bool run = evaluate && Truth(condition);
       if (ConditionalBlock(run)) return true;
       taken = taken || run;
       continue;
@@ -306,8 +306,7 @@ bool Interpreter::WhileStatement() {
   Expect(kTokOpenBrace, u"While blocks require curly braces.");
   if (!skip_) {
     for (;;) {
-      ScriptDataObject* data = ScriptDataObject::From(condition.Get());
-      if (!data || !DataTruth(data)) break;
+      if (!ConditionHolds(condition)) break;
       CountScriptStep();
       if (Block(true, nullptr)) return true;
       index_ = conditionStart;

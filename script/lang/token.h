@@ -100,6 +100,9 @@ struct Token {
   // Local tokens: a written-out position follows ("$a[0]") and nothing after the "]" takes the
   // operand further.
   bool indexedPlain = false;
+  // Value and local tokens: the operand starting here is a whole product by itself (it is plain
+  // or a plainly indexed local, and no "*", "/" or "%" follows it).
+  bool soleFactor = false;
   // Local tokens: "=" follows, so at the start of a statement the token begins an assignment.
   bool assigned = false;
   // "{" tokens: the index of the matching "}" in the token list, or kNoMatchingBrace.

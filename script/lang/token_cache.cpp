@@ -161,6 +161,11 @@ void MarkOperands(std::vector<Token>& tokens) {
                            tokens[i + 3].kind == kTokCloseBracket &&
                            !ContinuesOperand(tokens[i + 4].kind);
     }
+    if (token.plain) {
+      token.soleFactor = BinaryLevel(next) != 4;
+    } else if (token.indexedPlain) {
+      token.soleFactor = BinaryLevel(tokens[i + 4].kind) != 4;
+    }
     if (token.plain && i + 3 < tokens.size()) {
       const uint8_t level = BinaryLevel(next);
       const Token& right = tokens[i + 2];

@@ -214,7 +214,10 @@ bool ScriptDataObject::ReadNumber(double* out) {
 }
 
 void ScriptDataObject::SetNumber(double value) {
-  const bool whole = value == std::trunc(value) && std::fabs(value) < 9007199254740992.0;
+  // Within 2^53 a whole number survives the round trip through a 64-bit integer (NaN fails the
+  // first test).
+  const bool whole = std::fabs(value) < 9007199254740992.0 &&
+                     value == static_cast<double>(static_cast<int64_t>(value));
   if (whole && members_.empty() && textPending_.load(std::memory_order_relaxed)) {
     // Already a whole number waiting for its text: only the number changes.
     number_ = value == 0 ? 0.0 : value;
@@ -257,6 +260,11 @@ void ScriptDataObject::CopyScalar(const ScriptDataObject& source) {
   numberState_ = source.numberState_;
   textPending_.store(pending, std::memory_order_release);
   Recharge();
+}
+
+void ScriptDataObject::ClearForReuse() {
+  if (!members_.empty()) ReleaseMemberList(members_);
+  ClearText();
 }
 
 void ScriptDataObject::ClearText() {

@@ -89,6 +89,8 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   void SetText(TString text);
   // The same with the number already read from that text.
   void SetTextKnown(const TString& text, bool isNumber, double number);
+  // Lets every member go and empties the text, as a new item (the name stays).
+  void ClearForReuse();
   // Appends to a scalar's text in place (the buffer grows when it is not shared); false for an
   // array, a read-only item or a text that would grow too long.
   bool AppendText(const TString& text);
