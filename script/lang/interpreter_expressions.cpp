@@ -356,7 +356,9 @@ Value Interpreter::NewNumber(double number) {
 
 void Interpreter::Recycle(Value& value) {
   if (!value.Owned()) return;
-  if (ScriptDataObject* data = Temporary(value)) {
+  ScriptDataObject* data = Temporary(value);
+  // Only numbers are kept: a kept text would hold its memory past its use.
+  if (data && data->HoldsNumberOnly()) {
     // The value's own reference moves to the kept one (Temporary: it is owned).
     value.DetachOwned();
     RefPtr<ScriptDataObject> kept = RefPtr<ScriptDataObject>::Adopt(data);
@@ -751,7 +753,7 @@ void Interpreter::Reclaim(RefPtr<ScriptDataObject>& params) {
     MScriptObject* member = params->MemberAt(i);
     ScriptDataObject* data = ScriptDataObject::From(member);
     // An argument the expression made, held by the list alone.
-    if (data && data->RefCount() == 1 && data->Count() == 0 && !data->ReadOnly() &&
+    if (data && data->RefCount() == 1 && data->HoldsNumberOnly() && !data->ReadOnly() &&
         data->Uid() == 0 && data->SoleOwnerSeesNoName()) {
       KeepSpareValue(RefPtr<ScriptDataObject>(data));
     }

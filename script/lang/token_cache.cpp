@@ -201,7 +201,7 @@ void TokenList::MakeTables() {
 ScriptDataObject* TokenList::MakeLiteralItem(uint32_t index) const {
   const Token& token = tokens[index];
   RefPtr<ScriptDataObject> made = ScriptDataObject::Make();
-  made->SetTextKnown(token.text, token.isNumber, token.number);
+  made->SetLiteralText(token.text, token.isNumber, token.number);
   made->SetReadOnly(true);
   ScriptDataObject* expected = nullptr;
   if (literals_[index].compare_exchange_strong(expected, made.Get(), std::memory_order_acq_rel)) {

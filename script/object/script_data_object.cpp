@@ -1,5 +1,7 @@
 #include "script/object/script_data_object.h"
 
+#include <cstring>
+
 #include <cmath>
 #include <utility>
 
@@ -228,6 +230,7 @@ void ScriptDataObject::SetNumber(double value) {
   // read again from its text.
   if (whole) {
     value_ = TString();
+    printExact_ = false;
     number_ = value == 0 ? 0.0 : value;
     numberState_ = kNumberValid;
     textPending_.store(true, std::memory_order_release);
@@ -237,6 +240,7 @@ void ScriptDataObject::SetNumber(double value) {
   char16_t buffer[40];
   uint32_t length = NumberToChars(value, buffer);
   value_ = TString(TString::View(buffer, length));
+  printExact_ = false;
   textPending_.store(false, std::memory_order_relaxed);
   InvalidateNumber();
   Recharge();
@@ -253,7 +257,18 @@ void ScriptDataObject::MaterializeText() const {
 }
 
 void ScriptDataObject::CopyScalar(const ScriptDataObject& source) {
+  printExact_ = false;
   bool pending = source.textPending_.load(std::memory_order_acquire);
+  if (!pending && source.printExact_ && source.ReadOnly()) {
+    // A literal whole number whose text is its print: the copy keeps the number and prints the
+    // same text when asked.
+    value_ = TString();
+    number_ = source.number_;
+    numberState_ = kNumberValid;
+    textPending_.store(true, std::memory_order_release);
+    Recharge();
+    return;
+  }
   TString text = pending ? TString() : source.value_;
   value_ = std::move(text);
   number_ = source.number_;
@@ -269,6 +284,7 @@ void ScriptDataObject::ClearForReuse() {
 
 void ScriptDataObject::ClearText() {
   value_ = TString();
+  printExact_ = false;
   textPending_.store(false, std::memory_order_relaxed);
   InvalidateNumber();
   Recharge();
@@ -277,14 +293,28 @@ void ScriptDataObject::ClearText() {
 void ScriptDataObject::SetText(TString text) {
   if (!members_.empty()) ReleaseMemberList(members_);
   value_ = std::move(text);
+  printExact_ = false;
   textPending_.store(false, std::memory_order_relaxed);
   InvalidateNumber();
   Recharge();
 }
 
+void ScriptDataObject::SetLiteralText(const TString& text, bool isNumber, double number) {
+  SetTextKnown(text, isNumber, number);
+  if (!isNumber || !(std::fabs(number) < 9007199254740992.0) ||
+      number != static_cast<double>(static_cast<int64_t>(number))) {
+    return;
+  }
+  char16_t buffer[40];
+  const uint32_t length = NumberToChars(number, buffer);
+  printExact_ = length == text.Length() &&
+                std::memcmp(buffer, text.c_str(), length * sizeof(char16_t)) == 0;
+}
+
 void ScriptDataObject::SetTextKnown(const TString& text, bool isNumber, double number) {
   if (!members_.empty()) ReleaseMemberList(members_);
   value_ = text;
+  printExact_ = false;
   textPending_.store(false, std::memory_order_relaxed);
   number_ = number;
   numberState_ = isNumber ? kNumberValid : kNotNumber;
@@ -294,6 +324,7 @@ void ScriptDataObject::SetTextKnown(const TString& text, bool isNumber, double n
 bool ScriptDataObject::AppendText(const TString& text) {
   if (!members_.empty() || ReadOnly()) return false;
   if (static_cast<uint64_t>(Text().Length()) + text.Length() > MaxTextLength()) return false;
+  printExact_ = false;
   if (text.RawPointer() == value_.RawPointer()) {  // appending the text to itself
     TString copy(text);
     value_.Append(copy);
@@ -584,7 +615,8 @@ bool ScriptDataObject::Assign(MScriptObject* source, bool byReference) {
   if (data == this) return true;
   if (data->members_.empty()) {
     if (members_.empty() && textPending_.load(std::memory_order_relaxed) &&
-        data->textPending_.load(std::memory_order_acquire)) {
+        (data->textPending_.load(std::memory_order_acquire) ||
+         (data->printExact_ && data->ReadOnly()))) {
       // Two whole numbers not yet printed: only the number changes (what CopyScalar leaves).
       number_ = data->number_;
       return true;

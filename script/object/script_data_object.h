@@ -87,8 +87,16 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   void SetNumber(double value);
   // Replaces the value with a text (no read-only check; for items the caller made).
   void SetText(TString text);
+  // A literal's text with its number: one whose text is the print of a whole number is copied
+  // as that number.
+  void SetLiteralText(const TString& text, bool isNumber, double number);
   // The same with the number already read from that text.
   void SetTextKnown(const TString& text, bool isNumber, double number);
+  // A whole number whose text was never asked for: the item holds no text or members, so
+  // keeping it for reuse keeps no memory.
+  bool HoldsNumberOnly() const {
+    return members_.empty() && textPending_.load(std::memory_order_relaxed);
+  }
   // Lets every member go and empties the text, as a new item (the name stays).
   void ClearForReuse();
   // Appends to a scalar's text in place (the buffer grows when it is not shared); false for an
@@ -134,6 +142,8 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   uint8_t numberState_ = kNumberUnknown;
   // Set while value_ still has to be printed from number_ (an exact whole number).
   mutable std::atomic<bool> textPending_{false};
+  // The text is exactly how the whole number would print (literals only, see SetLiteralText).
+  bool printExact_ = false;
   size_t charged_ = 0;  // text and member bytes counted in the value memory (not the item)
 };
 
