@@ -144,7 +144,16 @@ class Interpreter {
   // else holds them.
   void Reclaim(RefPtr<ScriptDataObject>& params);
   Value ArrayLiteral();
-  Value LiteralValue(uint32_t index);
+  Value LiteralValue(uint32_t index) {
+    // A UID written out stands for its object when one is registered under it.
+    if (tokens_[index].uidShaped && !skip_) {
+      if (Value object = LiteralObject(index)) return object;
+    }
+    // The token list holds its literals for as long as the run holds the list.
+    return Value::Borrow(list_.LiteralItem(index));
+  }
+  // The object a UID-shaped literal names, or null.
+  Value LiteralObject(uint32_t index);
   // The variable a "$" token names in this run's frame chain (made in the frame when missing).
   Value Local(uint32_t index) {
     // Found before in this run, and no skipped block being learned.

@@ -67,6 +67,12 @@ bool IsReadOnlyData(MScriptObject* value) {
 
 }  // namespace
 
+Value Interpreter::LiteralObject(uint32_t index) {
+  Value object;
+  engine_->FindObject(tokens_[index].text, object.Put());
+  return object;
+}
+
 Value Interpreter::Factor() {
   return Cur().soleFactor ? Term() : Product();
 }
@@ -546,16 +552,6 @@ Value Interpreter::FindSlot(uint32_t index) {
   // The frame keeps what it made or found for the whole run, so the table may borrow it.
   slots_[token.slot] = found.Get();
   return found;
-}
-
-Value Interpreter::LiteralValue(uint32_t index) {
-  const Token& token = tokens_[index];
-  if (token.uidShaped && !skip_) {
-    Value object;
-    if (engine_->FindObject(token.text, object.Put())) return object;
-  }
-  // The token list holds its literals for as long as the run holds the list.
-  return Value::Borrow(list_.LiteralItem(index));
 }
 
 void Interpreter::Primary(Operand& op) {

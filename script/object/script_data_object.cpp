@@ -188,12 +188,6 @@ bool ScriptDataObject::KeyIndex(const TString& key, uint32_t* index) {
   return ShortIndex(key, index) || key.ParseUnsigned(index) > 0;
 }
 
-ScriptDataObject* ScriptDataObject::From(MScriptObject* object) {
-  return object
-             ? static_cast<ScriptDataObject*>(object->InternalQueryInterface(kIID_ScriptDataImpl))
-             : nullptr;
-}
-
 MUnknown* ScriptDataObject::ServedInterface(const Guid& iid) {
   return FindFace<Face<ScriptDataEntity, kIID_ScriptDataEntity>,
                   Face<MScriptObject, kIID_MScriptObject>>(this, iid);
@@ -215,16 +209,9 @@ bool ScriptDataObject::ReadNumber(double* out) {
   return numberState_ == kNumberValid;
 }
 
-void ScriptDataObject::SetNumber(double value) {
-  // Within 2^53 a whole number survives the round trip through a 64-bit integer (NaN fails the
-  // first test).
+void ScriptDataObject::SetNumberSlow(double value) {
   const bool whole = std::fabs(value) < 9007199254740992.0 &&
                      value == static_cast<double>(static_cast<int64_t>(value));
-  if (whole && members_.empty() && textPending_.load(std::memory_order_relaxed)) {
-    // Already a whole number waiting for its text: only the number changes.
-    number_ = value == 0 ? 0.0 : value;
-    return;
-  }
   if (!members_.empty()) ReleaseMemberList(members_);
   // Only an exact print reads back as the same number; anything rounded is printed now and
   // read again from its text.

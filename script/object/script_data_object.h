@@ -3,11 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/ids.h"
 #include "interfaces/script/script_data_entity.h"
 #include "script/object/script_node.h"
 
@@ -27,7 +29,11 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   static RefPtr<ScriptDataObject> MakeText(const TString& text);
   static RefPtr<ScriptDataObject> MakeNumber(double value);
   // The data item behind a script object, or null for any other kind (and for null).
-  static ScriptDataObject* From(MScriptObject* object);
+  static ScriptDataObject* From(MScriptObject* object) {
+    return object ? static_cast<ScriptDataObject*>(
+                        object->InternalQueryInterface(kIID_ScriptDataImpl))
+                  : nullptr;
+  }
   // Whether a key names a member by its position, and which (as GetMember reads keys).
   static bool KeyIndex(const TString& key, uint32_t* index);
 
@@ -84,7 +90,17 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
     return ReadNumber(out);
   }
   // Stores a number as its text, keeping the value it was printed from when that is exact.
-  void SetNumber(double value);
+  void SetNumber(double value) {
+    // Within 2^53 a whole number survives the round trip through a 64-bit integer (NaN fails
+    // the first test). One already waiting for its text only changes its number.
+    if (members_.empty() && textPending_.load(std::memory_order_relaxed) &&
+        std::fabs(value) < 9007199254740992.0 &&
+        value == static_cast<double>(static_cast<int64_t>(value))) {
+      number_ = value == 0 ? 0.0 : value;
+      return;
+    }
+    SetNumberSlow(value);
+  }
   // Replaces the value with a text (no read-only check; for items the caller made).
   void SetText(TString text);
   // A literal's text with its number: one whose text is the print of a whole number is copied
@@ -123,6 +139,7 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   void AssignNullToMembers(uint32_t depth);
   void InvalidateNumber() { numberState_ = kNumberUnknown; }
   bool ReadNumber(double* out);
+  void SetNumberSlow(double value);
   void MaterializeText() const;
   // The text (and the number read from it) of another scalar; the text of this item is gone.
   void CopyScalar(const ScriptDataObject& source);

@@ -45,11 +45,6 @@ size_t ParamsHash() {
   return hash;
 }
 
-ScriptNode* ScriptNode::From(MScriptObject* object) {
-  return object ? static_cast<ScriptNode*>(object->InternalQueryInterface(kIID_ScriptNodeImpl))
-                : nullptr;
-}
-
 ScriptNode::ScriptNode(MScriptObject* base) {
   HoldBase(base);
 }

@@ -15,6 +15,7 @@
 #include "component/object/query_answer.h"
 #include "component/object/ref_counted.h"
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/ids.h"
 #include "interfaces/script/script_object.h"
 #include "script/object/node_mutex.h"
 
@@ -33,7 +34,10 @@ inline bool SameId(const Guid& a, const Guid& b) {
 class ScriptNode : public MScriptObject, public RefCounted {
  public:
   // The implementation behind any script object of this module, or null.
-  static ScriptNode* From(MScriptObject* object);
+  static ScriptNode* From(MScriptObject* object) {
+    return object ? static_cast<ScriptNode*>(object->InternalQueryInterface(kIID_ScriptNodeImpl))
+                  : nullptr;
+  }
 
   int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef = 1,
                          uint32_t reserved = 0) override {
