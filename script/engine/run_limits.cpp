@@ -59,26 +59,10 @@ bool StackNearlyExhausted() {
   return StackBelowFloor();
 }
 
-bool StackHasRoom(size_t bytes) {
-  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  uintptr_t low = StackLow();
-  return low <= 1 || here >= low + kStackReserve + bytes;
-}
-
-GuardDepths CurrentGuardDepths() {
-  return GuardDepths{tGuardState.recursion, tGuardState.expression};
-}
-
 GuardDepths ExchangeGuardPeaks(GuardDepths peaks) {
   GuardDepths old = tGuardState.peaks;
   tGuardState.peaks = peaks;
   return old;
-}
-
-void RaiseGuardPeaks(GuardDepths reached) {
-  GuardDepths& peaks = tGuardState.peaks;
-  if (reached.recursion > peaks.recursion) peaks.recursion = reached.recursion;
-  if (reached.expression > peaks.expression) peaks.expression = reached.expression;
 }
 
 void RecursionGuard::TooDeep() {

@@ -73,12 +73,18 @@ class ExpressionGuard {
   [[noreturn]] static void TooDeep();
 };
 
-GuardDepths CurrentGuardDepths();
+inline GuardDepths CurrentGuardDepths() {
+  return GuardDepths{tGuardState.recursion, tGuardState.expression};
+}
 // Sets the deepest entries seen to `peaks` and answers those seen before. Each guard entered
 // raises its peak to the depth it was entered at, so a parse can learn how deep it went.
 GuardDepths ExchangeGuardPeaks(GuardDepths peaks);
 // Raises the peaks as entering guards at those depths would (a block passed over in one step).
-void RaiseGuardPeaks(GuardDepths reached);
+inline void RaiseGuardPeaks(GuardDepths reached) {
+  GuardDepths& peaks = tGuardState.peaks;
+  if (reached.recursion > peaks.recursion) peaks.recursion = reached.recursion;
+  if (reached.expression > peaks.expression) peaks.expression = reached.expression;
+}
 
 // The bounds every script runs within, as one group of settings. A zero work or memory bound
 // is no bound.
@@ -119,6 +125,10 @@ uint64_t MaxValueBytes();
 // True when less than a safe reserve of the current thread's stack is left.
 bool StackNearlyExhausted();
 // True when `bytes` more than that reserve are left (or the stack's bounds are unknown).
-bool StackHasRoom(size_t bytes);
+inline bool StackHasRoom(size_t bytes) {
+  uintptr_t floor = tGuardState.stackFloor;
+  if (floor == 0) floor = FindStackFloor();
+  return floor <= 1 || reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) >= floor + bytes;
+}
 
 }  // namespace vk2
