@@ -15,7 +15,6 @@ namespace {
 // pass would cost more than the pass itself.
 constexpr uint64_t kStepsPerCheck = 1024;
 
-
 uint64_t NowMs() {
   return CurrentClock().NowMs();
 }

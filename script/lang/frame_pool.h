@@ -23,8 +23,8 @@ void KeepSpareValue(RefPtr<ScriptDataObject> value);
 RefPtr<ScriptDataObject> TakeSpareParams();
 // Keeps an emptied argument list that only the caller holds.
 void KeepSpareParams(RefPtr<ScriptDataObject> params);
-// Frees the calling thread's kept frames and values (module shutdown; other threads free theirs when they
-// end).
+// Frees the calling thread's kept frames and values (module shutdown; other threads free theirs
+// when they end).
 void ReleaseThreadCallFrames();
 
 }  // namespace vk2

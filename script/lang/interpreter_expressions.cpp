@@ -170,7 +170,7 @@ Value Interpreter::Compare(int32_t op, const Value& left, const Value& right) {
   double x = 0, y = 0;
   Order order;
   if (a && b && a != b && a->Number(&x) && b->Number(&y)) {
-    order = x == y ? Order::kEqual
+    order = x == y  ? Order::kEqual
             : x < y ? Order::kLess
             : x > y ? Order::kGreater
                     : Order::kUnordered;
@@ -340,12 +340,15 @@ Value Interpreter::ApplyArithmetic(int32_t op, Value& left, Value& right) {
         // Division, remainders and joined texts with their own errors.
         return Binary(op, left.Get(), right.Get());
     }
+    // The other operand, if it too is a temporary, is kept for a later result.
     if (ScriptDataObject* temporary = Temporary(left, a)) {
       temporary->SetNumber(result);
+      Recycle(right);
       return std::move(left);
     }
     if (ScriptDataObject* temporary = Temporary(right, b)) {
       temporary->SetNumber(result);
+      Recycle(left);
       return std::move(right);
     }
     return NewNumber(result);

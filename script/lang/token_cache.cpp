@@ -157,9 +157,9 @@ void MarkOperands(std::vector<Token>& tokens) {
       const Token& key = tokens[i + 2];
       // The key's own flags are set below, on its turn: read its text here.
       uint32_t position = 0;
-      token.indexedPlain = key.kind == kTokValue && ScriptDataObject::KeyIndex(key.text, &position) &&
-                           tokens[i + 3].kind == kTokCloseBracket &&
-                           !ContinuesOperand(tokens[i + 4].kind);
+      token.indexedPlain =
+          key.kind == kTokValue && ScriptDataObject::KeyIndex(key.text, &position) &&
+          tokens[i + 3].kind == kTokCloseBracket && !ContinuesOperand(tokens[i + 4].kind);
     }
     if (token.plain) {
       token.soleFactor = BinaryLevel(next) != 4;

@@ -294,8 +294,8 @@ void ScriptDataObject::SetLiteralText(const TString& text, bool isNumber, double
   }
   char16_t buffer[40];
   const uint32_t length = NumberToChars(number, buffer);
-  printExact_ = length == text.Length() &&
-                std::memcmp(buffer, text.c_str(), length * sizeof(char16_t)) == 0;
+  printExact_ =
+      length == text.Length() && std::memcmp(buffer, text.c_str(), length * sizeof(char16_t)) == 0;
 }
 
 void ScriptDataObject::SetTextKnown(const TString& text, bool isNumber, double number) {

@@ -30,9 +30,9 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   static RefPtr<ScriptDataObject> MakeNumber(double value);
   // The data item behind a script object, or null for any other kind (and for null).
   static ScriptDataObject* From(MScriptObject* object) {
-    return object ? static_cast<ScriptDataObject*>(
-                        object->InternalQueryInterface(kIID_ScriptDataImpl))
-                  : nullptr;
+    return object
+               ? static_cast<ScriptDataObject*>(object->InternalQueryInterface(kIID_ScriptDataImpl))
+               : nullptr;
   }
   // Whether a key names a member by its position, and which (as GetMember reads keys).
   static bool KeyIndex(const TString& key, uint32_t* index);
