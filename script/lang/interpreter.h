@@ -1,4 +1,4 @@
-// Runs script text as it parses it: expressions by recursive descent, statements straight from
+// Runs script text as it parses it: expressions by precedence climbing, statements straight from
 // the token list, loops by moving back to their body. One interpreter serves one Run.
 // interpreter.cpp holds the cursor and the whole script, interpreter_statements.cpp the
 // statements, interpreter_expressions.cpp the expressions.

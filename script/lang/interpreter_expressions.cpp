@@ -1,6 +1,8 @@
-// Expressions by recursive descent, loosest first: logical operators, comparisons, sums,
-// products and prefixes, then postfix forms (calls, indexes, members, assignments, steps) over
-// a primary (parentheses, literals, names, locals, arrays).
+// Expressions by precedence climbing over four levels (logical operators, comparisons, sums,
+// products with their prefixes), then postfix forms (calls, indexes, members, assignments,
+// steps) over a primary (parentheses, literals, names, locals, arrays). What the tokens say of
+// themselves (an operator's level, an operand that is whole by itself) is worked out once when
+// the text is read.
 #include "component/script/script_text.h"
 #include "script/engine/run_budget.h"
 #include "script/engine/run_limits.h"
@@ -16,9 +18,6 @@
 
 namespace vk2 {
 namespace {
-
-// Before the first operand of a chain.
-constexpr int32_t kNoOperator = -1;
 
 bool IsCompoundAssign(int32_t kind) {
   return kind >= kTokPlusAssign && kind <= kTokConcatAssign;
