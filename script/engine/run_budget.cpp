@@ -15,8 +15,6 @@ namespace {
 // pass would cost more than the pass itself.
 constexpr uint64_t kStepsPerCheck = 1024;
 
-thread_local RunBudget tBudget;
-
 uint64_t NowMs() {
   return CurrentClock().NowMs();
 }
@@ -60,43 +58,41 @@ void CheckWork(RunBudget& budget) {
 
 }  // namespace
 
-RunBudgetScope::RunBudgetScope(bool tookLock) : fresh_(tookLock || !tBudget.active) {
+RunBudgetScope::RunBudgetScope(bool tookLock) : fresh_(tookLock || !tRunBudget.active) {
   if (!fresh_) return;
-  saved_ = tBudget;
-  tBudget = RunBudget{};
-  tBudget.active = true;
-  tBudget.startMs = NowMs();
-  ScheduleCheck(tBudget);
+  saved_ = tRunBudget;
+  tRunBudget = RunBudget{};
+  tRunBudget.active = true;
+  tRunBudget.startMs = NowMs();
+  ScheduleCheck(tRunBudget);
 }
 
 RunBudgetScope::~RunBudgetScope() {
-  if (fresh_) tBudget = saved_;
+  if (fresh_) tRunBudget = saved_;
 }
 
-void CountScriptStep() {
-  // Outside a run the count starts at 0 and wraps, so it never reaches a check.
-  RunBudget& budget = tBudget;
-  if (--budget.stepsToCheck != 0) return;
+void CheckScriptSteps() {
+  RunBudget& budget = tRunBudget;
   budget.steps += budget.batch;
   CheckWork(budget);
 }
 
 void CheckRunSoon() {
-  RunBudget& budget = tBudget;
+  RunBudget& budget = tRunBudget;
   if (!budget.active || budget.stepsToCheck <= 1) return;
   budget.batch -= budget.stepsToCheck - 1;  // the steps of this batch taken so far, and the next
   budget.stepsToCheck = 1;
 }
 
 void PauseRunClock() {
-  RunBudget& budget = tBudget;
+  RunBudget& budget = tRunBudget;
   if (!budget.active || budget.paused) return;
   budget.paused = true;
   budget.pauseStartMs = NowMs();
 }
 
 void ResumeRunClock() {
-  RunBudget& budget = tBudget;
+  RunBudget& budget = tRunBudget;
   if (!budget.active || !budget.paused) return;
   budget.paused = false;
   budget.pausedMs += NowMs() - budget.pauseStartMs;

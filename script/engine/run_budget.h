@@ -38,7 +38,12 @@ class RunBudgetScope {
 // Counts one step against the budget of the run under way. Every so many steps, and at the next
 // step after CheckRunSoon, looks at the bounds: raises "Script took too many steps", "Script ran
 // too long" or "Script values took too much memory".
-void CountScriptStep();
+inline thread_local RunBudget tRunBudget;
+void CheckScriptSteps();
+inline void CountScriptStep() {
+  // Outside a run the count starts at 0 and wraps, so it never reaches a check.
+  if (--tRunBudget.stepsToCheck == 0) CheckScriptSteps();
+}
 // Makes the next step look at the bounds (the values on this thread have just grown past theirs).
 void CheckRunSoon();
 

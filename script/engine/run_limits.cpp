@@ -10,10 +10,7 @@
 namespace vk2 {
 namespace {
 
-thread_local uint32_t tRecursionDepth = 0;
-thread_local uint32_t tExpressionDepth = 0;
 thread_local uintptr_t tStackLow = 0;
-thread_local GuardDepths tPeaks;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kStackReserve = 1024 * 1024;
@@ -52,59 +49,28 @@ uintptr_t StackLow() {
 
 }  // namespace
 
+uintptr_t FindStackFloor() {
+  const uintptr_t low = StackLow();
+  tGuardState.stackFloor = low > 1 ? low + kStackReserve : 1;
+  return tGuardState.stackFloor;
+}
+
 bool StackNearlyExhausted() {
-  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  uintptr_t low = StackLow();
-  return low > 1 && here < low + kStackReserve;
-}
-
-bool StackHasRoom(size_t bytes) {
-  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  uintptr_t low = StackLow();
-  return low <= 1 || here >= low + kStackReserve + bytes;
-}
-
-GuardDepths CurrentGuardDepths() {
-  return GuardDepths{tRecursionDepth, tExpressionDepth};
+  return StackBelowFloor();
 }
 
 GuardDepths ExchangeGuardPeaks(GuardDepths peaks) {
-  GuardDepths old = tPeaks;
-  tPeaks = peaks;
+  GuardDepths old = tGuardState.peaks;
+  tGuardState.peaks = peaks;
   return old;
 }
 
-void RaiseGuardPeaks(GuardDepths reached) {
-  if (reached.recursion > tPeaks.recursion) tPeaks.recursion = reached.recursion;
-  if (reached.expression > tPeaks.expression) tPeaks.expression = reached.expression;
+void RecursionGuard::TooDeep() {
+  RaiseScriptError(u"Script recursed too deep");
 }
 
-RecursionGuard::RecursionGuard() {
-  if (tRecursionDepth > tPeaks.recursion) tPeaks.recursion = tRecursionDepth;
-  if (tRecursionDepth > kMaxDepth || StackNearlyExhausted()) {
-    RaiseScriptError(u"Script recursed too deep");
-  }
-  ++tRecursionDepth;
-}
-
-RecursionGuard::~RecursionGuard() {
-  --tRecursionDepth;
-}
-
-uint32_t RecursionGuard::Depth() {
-  return tRecursionDepth;
-}
-
-ExpressionGuard::ExpressionGuard() {
-  if (tExpressionDepth > tPeaks.expression) tPeaks.expression = tExpressionDepth;
-  if (tExpressionDepth >= kMaxDepth || StackNearlyExhausted()) {
-    RaiseScriptError(u"Expression nested too deep");
-  }
-  ++tExpressionDepth;
-}
-
-ExpressionGuard::~ExpressionGuard() {
-  --tExpressionDepth;
+void ExpressionGuard::TooDeep() {
+  RaiseScriptError(u"Expression nested too deep");
 }
 
 void SetScriptLimits(const ScriptLimits& limits) {

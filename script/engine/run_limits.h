@@ -8,16 +8,50 @@
 
 namespace vk2 {
 
+// The depths of both guards on this thread: where they stand, or the deepest each was entered at.
+struct GuardDepths {
+  uint32_t recursion = 0;
+  uint32_t expression = 0;
+};
+
+// What the guards below keep per thread; they are entered for every statement sequence and
+// expression, so entering one is kept inline.
+struct GuardState {
+  uint32_t recursion = 0;
+  uint32_t expression = 0;
+  GuardDepths peaks;
+  // Below this address the stack is nearly exhausted; 0 until first asked, 1 where the stack's
+  // bounds are unknown.
+  uintptr_t stackFloor = 0;
+};
+inline thread_local GuardState tGuardState;
+
+// Works out this thread's stack floor (StackNearlyExhausted's reserve above its lowest address).
+uintptr_t FindStackFloor();
+inline bool StackBelowFloor() {
+  uintptr_t floor = tGuardState.stackFloor;
+  if (floor == 0) floor = FindStackFloor();
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
+}
+
 // Every Run and every statement sequence takes one level; the 302nd nested level fails with
 // "Script recursed too deep", and so does any level when the thread's stack runs low.
 class RecursionGuard {
  public:
   static constexpr uint32_t kMaxDepth = 300;
-  RecursionGuard();
-  ~RecursionGuard();
+  RecursionGuard() {
+    GuardState& state = tGuardState;
+    if (state.recursion > state.peaks.recursion) state.peaks.recursion = state.recursion;
+    if (state.recursion > kMaxDepth || StackBelowFloor()) TooDeep();
+    ++state.recursion;
+  }
+  ~RecursionGuard() { --tGuardState.recursion; }
   RecursionGuard(const RecursionGuard&) = delete;
   RecursionGuard& operator=(const RecursionGuard&) = delete;
-  static uint32_t Depth();
+  static uint32_t Depth() { return tGuardState.recursion; }
+
+ private:
+  [[noreturn]] static void TooDeep();
 };
 
 // Nesting of expressions (parentheses, arrays, indexes, calls inside calls) is bounded too:
@@ -25,23 +59,32 @@ class RecursionGuard {
 class ExpressionGuard {
  public:
   static constexpr uint32_t kMaxDepth = 1000;
-  ExpressionGuard();
-  ~ExpressionGuard();
+  ExpressionGuard() {
+    GuardState& state = tGuardState;
+    if (state.expression > state.peaks.expression) state.peaks.expression = state.expression;
+    if (state.expression >= kMaxDepth || StackBelowFloor()) TooDeep();
+    ++state.expression;
+  }
+  ~ExpressionGuard() { --tGuardState.expression; }
   ExpressionGuard(const ExpressionGuard&) = delete;
   ExpressionGuard& operator=(const ExpressionGuard&) = delete;
+
+ private:
+  [[noreturn]] static void TooDeep();
 };
 
-// The depths of both guards on this thread: where they stand, or the deepest each was entered at.
-struct GuardDepths {
-  uint32_t recursion = 0;
-  uint32_t expression = 0;
-};
-GuardDepths CurrentGuardDepths();
+inline GuardDepths CurrentGuardDepths() {
+  return GuardDepths{tGuardState.recursion, tGuardState.expression};
+}
 // Sets the deepest entries seen to `peaks` and answers those seen before. Each guard entered
 // raises its peak to the depth it was entered at, so a parse can learn how deep it went.
 GuardDepths ExchangeGuardPeaks(GuardDepths peaks);
 // Raises the peaks as entering guards at those depths would (a block passed over in one step).
-void RaiseGuardPeaks(GuardDepths reached);
+inline void RaiseGuardPeaks(GuardDepths reached) {
+  GuardDepths& peaks = tGuardState.peaks;
+  if (reached.recursion > peaks.recursion) peaks.recursion = reached.recursion;
+  if (reached.expression > peaks.expression) peaks.expression = reached.expression;
+}
 
 // The bounds every script runs within, as one group of settings. A zero work or memory bound
 // is no bound.
@@ -82,6 +125,10 @@ uint64_t MaxValueBytes();
 // True when less than a safe reserve of the current thread's stack is left.
 bool StackNearlyExhausted();
 // True when `bytes` more than that reserve are left (or the stack's bounds are unknown).
-bool StackHasRoom(size_t bytes);
+inline bool StackHasRoom(size_t bytes) {
+  uintptr_t floor = tGuardState.stackFloor;
+  if (floor == 0) floor = FindStackFloor();
+  return floor <= 1 || reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) >= floor + bytes;
+}
 
 }  // namespace vk2

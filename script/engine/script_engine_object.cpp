@@ -11,6 +11,7 @@
 #include "script/engine/interpreter_lock.h"
 #include "script/engine/run_budget.h"
 #include "script/engine/run_limits.h"
+#include "script/lang/frame_pool.h"
 #include "script/lang/interpreter.h"
 #include "script/lang/script_error.h"
 #include "script/lang/token_cache.h"
@@ -67,10 +68,12 @@ namespace {
 RefPtr<ScriptDataObject> ResultOf(Value& value) {
   ScriptDataObject* data = ScriptDataObject::From(value.Get());
   if (data && value.Owned() && data->RefCount() == 1 && data->Count() == 0 && !data->ReadOnly() &&
-      data->Uid() == 0 && data->Name().IsEmpty()) {
+      data->Uid() == 0 && data->SoleOwnerSeesNoName()) {
     return RefPtr<ScriptDataObject>(data);
   }
-  RefPtr<ScriptDataObject> copy = ScriptDataObject::Make();
+  // A kept number stands in for a new item: copying a value replaces all it holds.
+  RefPtr<ScriptDataObject> copy = value ? TakeSpareValue() : nullptr;
+  if (!copy) copy = ScriptDataObject::Make();
   copy->Assign(value.Get(), false);
   return copy;
 }

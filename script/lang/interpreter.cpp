@@ -2,6 +2,8 @@
 // statements and expressions live in interpreter_statements.cpp and interpreter_expressions.cpp.
 #include "script/lang/interpreter.h"
 
+#include "script/lang/frame_pool.h"
+#include "script/lang/operators.h"
 #include "script/lang/script_error.h"
 #include "script/module_globals.h"
 #include "script/object/script_data_object.h"
@@ -17,12 +19,18 @@ Interpreter::Interpreter(ScriptEngine* engine, const TokenList& tokens, MScriptO
       tokens_(tokens.tokens.data()),
       count_(static_cast<uint32_t>(tokens.tokens.size())),
       self_(self),
-      frame_(frame) {
+      frame_(frame),
+      trueValue_(TruthValue(true)),
+      falseValue_(TruthValue(false)) {
   slots_ = inlineSlots_;
   if (tokens.localSlots > kInlineSlots) {
     moreSlots_ = std::make_unique<MScriptObject*[]>(tokens.localSlots);
     slots_ = moreSlots_.get();
   }
+}
+
+Interpreter::~Interpreter() {
+  if (spare_) KeepSpareValue(std::move(spare_));
 }
 
 void Interpreter::KnowParams(MScriptObject* params) {

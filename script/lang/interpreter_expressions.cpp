@@ -1,6 +1,8 @@
-// Expressions by recursive descent, loosest first: logical operators, comparisons, sums,
-// products and prefixes, then postfix forms (calls, indexes, members, assignments, steps) over
-// a primary (parentheses, literals, names, locals, arrays).
+// Expressions by precedence climbing over four levels (logical operators, comparisons, sums,
+// products with their prefixes), then postfix forms (calls, indexes, members, assignments,
+// steps) over a primary (parentheses, literals, names, locals, arrays). What the tokens say of
+// themselves (an operator's level, an operand that is whole by itself) is worked out once when
+// the text is read.
 #include "component/script/script_text.h"
 #include "script/engine/run_budget.h"
 #include "script/engine/run_limits.h"
@@ -16,13 +18,6 @@
 
 namespace vk2 {
 namespace {
-
-// Before the first operand of a chain.
-constexpr int32_t kNoOperator = -1;
-
-bool IsComparison(int32_t kind) {
-  return kind >= kTokEqual && kind <= kTokLessEqual;
-}
 
 bool IsCompoundAssign(int32_t kind) {
   return kind >= kTokPlusAssign && kind <= kTokConcatAssign;
@@ -71,9 +66,19 @@ bool IsReadOnlyData(MScriptObject* value) {
 
 }  // namespace
 
+Value Interpreter::LiteralObject(uint32_t index) {
+  Value object;
+  engine_->FindObject(tokens_[index].text, object.Put());
+  return object;
+}
+
+Value Interpreter::Factor() {
+  return Cur().soleFactor ? Term() : Product();
+}
+
 Value Interpreter::Evaluate() {
   ExpressionGuard guard;
-  // A value or local alone is what the whole descent would answer for it.
+  // A value or local alone is its own value.
   if (Cur().lone) {
     const uint32_t index = index_;
     if (Kind() == kTokLocal) {
@@ -84,24 +89,54 @@ Value Interpreter::Evaluate() {
     Advance();
     return LiteralValue(index);
   }
-  Value left = Comparison();
-  for (;;) {
-    int32_t op = Kind();
-    if (op != kTokAnd && op != kTokOr && op != kTokXor) return left;
+  // Two operands and one operator (as in "$i < 10"): no level of the climb has more to do.
+  if (Cur().simpleBinary) {
+    Value left = Term();
+    const int32_t op = Kind();
+    const int32_t level = Cur().binaryLevel;
     Advance();
-    // One place parses the right side (the levels below are kept in this body): passed over
-    // while skipping and where the left side decides.
+    Value right = Term();
+    if (skip_) return left;
+    return level == 2 ? Compare(op, left, right) : ApplyArithmetic(op, left, right);
+  }
+  Value left = Factor();
+  if (Cur().binaryLevel == 0) return left;
+  return Climb(std::move(left), 1);
+}
+
+Value Interpreter::Climb(Value left, int32_t minLevel) {
+  for (;;) {
+    const int32_t op = Kind();
+    const int32_t level = Cur().binaryLevel;
+    if (level == 0 || level < minLevel) return left;
+    Advance();
+    if (level != 1) {
+      Value right = Factor();
+      while (Cur().binaryLevel > level)
+        right = Climb(std::move(right), level + 1);
+      if (skip_) continue;
+      if (level == 2) {
+        left = Compare(op, left, right);
+      } else {
+        left = ApplyArithmetic(op, left, right);
+      }
+      continue;
+    }
+    // The right side is parsed in any case: passed over while skipping and where the left side
+    // decides.
     const bool skipping = skip_;
     bool leftTrue = false;
     bool decided = false;
     if (!skipping) {
-      leftTrue = TruthOf(left.Get());
+      leftTrue = Truth(left);
       decided = (op == kTokAnd && !leftTrue) || (op == kTokOr && leftTrue);
     }
     Value right;
     {
       SkipScope scope(this, skipping || decided);
-      right = Comparison();
+      right = Factor();
+      while (Cur().binaryLevel > 1)
+        right = Climb(std::move(right), 2);
     }
     if (skipping) continue;
     const bool rightEvaluated = !decided;
@@ -109,7 +144,7 @@ Value Interpreter::Evaluate() {
     if (rightEvaluated && !ScriptDataObject::From(right.Get())) {
       result = false;
     } else {
-      bool rightTrue = rightEvaluated && TruthOf(right.Get());
+      bool rightTrue = rightEvaluated && Truth(right);
       switch (op) {
         case kTokAnd:
           result = leftTrue && rightTrue;
@@ -122,28 +157,25 @@ Value Interpreter::Evaluate() {
           break;
       }
     }
-    left = Value::Borrow(TruthValue(result));
-  }
-}
-
-Value Interpreter::Comparison() {
-  Value left;
-  int32_t op = kNoOperator;
-  for (;;) {
-    Value right = Additive();
-    if (op == kNoOperator) {
-      left = std::move(right);
-    } else if (!skip_) {
-      left = Compare(op, left, right);
-    }
-    if (!IsComparison(Kind())) return left;
-    op = Kind();
-    Advance();
+    left = Value::Borrow(result ? trueValue_ : falseValue_);
   }
 }
 
 Value Interpreter::Compare(int32_t op, const Value& left, const Value& right) {
-  Order order = CompareValues(left.Get(), right.Get());
+  // Two numbers order straight; everything else (one value with itself, texts, arrays) as the
+  // general comparison does.
+  ScriptDataObject* a = ScriptDataObject::From(left.Get());
+  ScriptDataObject* b = ScriptDataObject::From(right.Get());
+  double x = 0, y = 0;
+  Order order;
+  if (a && b && a != b && a->Number(&x) && b->Number(&y)) {
+    order = x == y  ? Order::kEqual
+            : x < y ? Order::kLess
+            : x > y ? Order::kGreater
+                    : Order::kUnordered;
+  } else {
+    order = CompareValues(left.Get(), right.Get());
+  }
   bool result = false;
   switch (op) {
     case kTokEqual:
@@ -167,7 +199,7 @@ Value Interpreter::Compare(int32_t op, const Value& left, const Value& right) {
     default:
       break;
   }
-  return Value::Borrow(TruthValue(result));
+  return Value::Borrow(result ? trueValue_ : falseValue_);
 }
 
 RefPtr<MScriptObject> Interpreter::Binary(int32_t kind, MScriptObject* left, MScriptObject* right) {
@@ -203,23 +235,45 @@ RefPtr<MScriptObject> Interpreter::Binary(int32_t kind, MScriptObject* left, MSc
   return RefPtr<MScriptObject>(std::move(result));
 }
 
-Value Interpreter::Additive() {
-  Value left;
-  int32_t op = kNoOperator;
-  for (;;) {
-    Value right = Multiplicative();
-    if (op == kNoOperator) {
-      left = std::move(right);
-    } else if (!skip_) {
-      left = Binary(op, left.Get(), right.Get());
-    }
-    op = Kind();
-    if (op != kTokPlus && op != kTokMinus && op != kTokConcat) return left;
+Value Interpreter::Term() {
+  const Token& token = Cur();
+  if (token.indexedPlain) return IndexedLocal();
+  if (!token.plain) return Postfix();
+  const uint32_t index = index_;
+  if (token.kind == kTokLocal) {
+    Value local = Local(index);
     Advance();
+    return local;
   }
+  Advance();
+  return LiteralValue(index);
 }
 
-Value Interpreter::Multiplicative() {
+Value Interpreter::IndexedLocal() {
+  Value base = Local(index_);
+  Advance();  // the local
+  Advance();  // "["
+  ScriptDataObject* array = nullptr;
+  if (!skip_) {
+    array = ScriptDataObject::From(base.Get());
+    if (!array || array->Count() == 0) {
+      RaiseScriptError(TString(u"Unable to index non-array. Contents are:\n")
+                           .Concat(PlainDescription(base.Get())));
+    }
+  }
+  { ExpressionGuard keyGuard; }  // as evaluating the key would enter it
+  const uint32_t position = Cur().index;
+  Advance();  // the key
+  Advance();  // "]"
+  if (skip_) return base;
+  MScriptObject* member = array->GetAt(position);
+  if (!member) {
+    RaiseScriptError(TString(u"Invalid index. Array is:\n").Concat(PlainDescription(array)));
+  }
+  return Value(member);
+}
+
+Value Interpreter::Product() {
   bool negate = false;
   bool invert = false;
   for (;;) {
@@ -232,13 +286,12 @@ Value Interpreter::Multiplicative() {
     }
     Advance();
   }
-  Value left = Postfix();
-  for (;;) {
-    int32_t op = Kind();
-    if (op != kTokTimes && op != kTokDivide && op != kTokMod) break;
+  Value left = Term();
+  while (Cur().binaryLevel == 4) {
+    const int32_t op = Kind();
     Advance();
-    Value right = Postfix();
-    if (!skip_) left = Binary(op, left.Get(), right.Get());
+    Value right = Term();
+    if (!skip_) left = ApplyArithmetic(op, left, right);
   }
   if (!skip_) {
     // The prefix covers the whole product: -2 * 3 is -(2 * 3).
@@ -246,6 +299,83 @@ Value Interpreter::Multiplicative() {
     if (negate) left = Value(InvertSign(left.Get()));
   }
   return left;
+}
+
+namespace {
+
+// A value this expression made and nothing else holds or knows by name or number: an operator
+// may put its result there instead of making a new one.
+ScriptDataObject* Temporary(const Value& value, ScriptDataObject* data) {
+  if (!data || !value.Owned() || data->RefCount() != 1 || data->Count() != 0 || data->ReadOnly() ||
+      data->Uid() != 0 || !data->SoleOwnerSeesNoName()) {
+    return nullptr;
+  }
+  return data;
+}
+
+ScriptDataObject* Temporary(const Value& value) {
+  return value.Owned() ? Temporary(value, ScriptDataObject::From(value.Get())) : nullptr;
+}
+
+}  // namespace
+
+Value Interpreter::ApplyArithmetic(int32_t op, Value& left, Value& right) {
+  ScriptDataObject* a = ScriptDataObject::From(left.Get());
+  ScriptDataObject* b = ScriptDataObject::From(right.Get());
+  double x = 0, y = 0;
+  if (a && b && a->Number(&x) && b->Number(&y)) {
+    double result;
+    switch (op) {
+      case kTokPlus:
+        result = x + y;
+        break;
+      case kTokMinus:
+        result = x - y;
+        break;
+      case kTokTimes:
+        result = x * y;
+        break;
+      default:
+        // Division, remainders and joined texts with their own errors.
+        return Binary(op, left.Get(), right.Get());
+    }
+    // The other operand, if it too is a temporary, is kept for a later result.
+    if (ScriptDataObject* temporary = Temporary(left, a)) {
+      temporary->SetNumber(result);
+      Recycle(right);
+      return std::move(left);
+    }
+    if (ScriptDataObject* temporary = Temporary(right, b)) {
+      temporary->SetNumber(result);
+      Recycle(left);
+      return std::move(right);
+    }
+    return NewNumber(result);
+  }
+  return Binary(op, left.Get(), right.Get());
+}
+
+Value Interpreter::NewNumber(double number) {
+  RefPtr<ScriptDataObject> value = spare_ ? std::move(spare_) : TakeSpareValue();
+  if (!value) return Value(ScriptDataObject::MakeNumber(number));
+  value->SetNumber(number);
+  return Value(std::move(value));
+}
+
+void Interpreter::Recycle(Value& value) {
+  if (!value.Owned()) return;
+  ScriptDataObject* data = Temporary(value);
+  // Only numbers are kept: a kept text would hold its memory past its use.
+  if (data && data->HoldsNumberOnly()) {
+    // The value's own reference moves to the kept one (Temporary: it is owned).
+    value.DetachOwned();
+    RefPtr<ScriptDataObject> kept = RefPtr<ScriptDataObject>::Adopt(data);
+    if (!spare_) {
+      spare_ = std::move(kept);
+    } else {
+      KeepSpareValue(std::move(kept));
+    }
+  }
 }
 
 void Interpreter::AddToLvalue(Operand& op, int32_t amount) {
@@ -285,6 +415,22 @@ Value Interpreter::Postfix() {
           RaiseScriptError(TString(u"Unable to index non-array. Contents are:\n")
                                .Concat(PlainDescription(op.value.Get())));
         }
+      }
+      const Token& key = Cur();
+      if (key.isIndex && key.lone && tokens_[index_ + 1].kind == kTokCloseBracket) {
+        // A position written out ("[0]"): the member at it, as its text would find it.
+        { ExpressionGuard keyGuard; }
+        Advance();
+        Advance();
+        if (!skip_) {
+          MScriptObject* member = array->GetAt(key.index);
+          if (!member) {
+            RaiseScriptError(
+                TString(u"Invalid index. Array is:\n").Concat(PlainDescription(array)));
+          }
+          op.value = Value(member);
+        }
+        continue;
       }
       Value index = Evaluate();
       Expect(kTokCloseBracket, u"Unmatched open bracket in array index.");
@@ -341,6 +487,7 @@ Value Interpreter::Postfix() {
       if (!skip_ && (!op.value || !op.value->Assign(source.Get(), false))) {
         RaiseScriptError(u"Error in assignment.");
       }
+      Recycle(source);
       return std::move(op.value);
     } else if (IsCompoundAssign(kind)) {
       if (!op.lvalue) RaiseScriptError(u"lValue required for += operation");
@@ -385,7 +532,21 @@ Value Interpreter::Postfix() {
   return std::move(op.value);
 }
 
-Value Interpreter::Local(uint32_t index) {
+Value Interpreter::AssignStatement() {
+  // What the descent does for a local followed by "=", without passing through its levels.
+  ExpressionGuard guard;
+  Value variable = Local(index_);
+  Advance();  // the local
+  Advance();  // "="
+  Value source = Evaluate();
+  if (!skip_ && (!variable || !variable->Assign(source.Get(), false))) {
+    RaiseScriptError(u"Error in assignment.");
+  }
+  Recycle(source);
+  return variable;
+}
+
+Value Interpreter::FindSlot(uint32_t index) {
   if (touched_) touched_->push_back(index);
   const Token& token = tokens_[index];
   if (MScriptObject* known = slots_[token.slot]) return Value::Borrow(known);
@@ -393,16 +554,6 @@ Value Interpreter::Local(uint32_t index) {
   // The frame keeps what it made or found for the whole run, so the table may borrow it.
   slots_[token.slot] = found.Get();
   return found;
-}
-
-Value Interpreter::LiteralValue(uint32_t index) {
-  const Token& token = tokens_[index];
-  if (!skip_ && token.text.Length() == 9 && token.text[0] == '#') {
-    Value object;
-    if (engine_->FindObject(token.text, object.Put())) return object;
-  }
-  // The token list holds its literals for as long as the run holds the list.
-  return Value::Borrow(list_.LiteralItem(index));
 }
 
 void Interpreter::Primary(Operand& op) {
@@ -517,8 +668,11 @@ void Interpreter::ResolveName(const TString& name, size_t hash, Operand& op) {
 
 Value Interpreter::CallValue(Operand& op) {
   Advance();  // "("
-  RefPtr<ScriptDataObject> params = ScriptDataObject::Make();
-  params->SetName(ParamsName());
+  RefPtr<ScriptDataObject> params = TakeSpareParams();
+  if (!params) {
+    params = ScriptDataObject::Make();
+    params->SetName(ParamsName());
+  }
   if (Kind() != kTokCloseParen) {
     for (;;) {
       Value argument = Evaluate();
@@ -555,7 +709,9 @@ Value Interpreter::CallValue(Operand& op) {
   ScriptDataObject* function = ScriptDataObject::From(callee);
   if (function && static_cast<MScriptObject*>(function) == callee &&
       ModuleEngine() == static_cast<MScriptEngine*>(engine_)) {
-    return CallScript(function, caller.Get(), params.Get());
+    Value result = CallScript(function, caller.Get(), params.Get());
+    Reclaim(params);
+    return result;
   }
   RefPtr<ScriptObject> callFrame = ScriptObject::Make();
   callFrame->AddChild(params.Get());
@@ -577,7 +733,7 @@ Value Interpreter::CallScript(ScriptDataObject* function, MScriptObject* caller,
   // An empty value or an array runs nothing and answers an empty value.
   if (script.IsEmpty() || function->Count() != 0) return NewEmpty();
   RefPtr<ScriptObject> frame = TakeCallFrame(frame_);
-  frame->AddChild(params);
+  frame->AddNamedChild(params, ParamsName(), ParamsHash());
   Value result;
   const bool ok =
       engine_->RunCall(script, result.Put(), caller, frame.Get(), params, function) == 0;
@@ -585,6 +741,23 @@ Value Interpreter::CallScript(ScriptDataObject* function, MScriptObject* caller,
   // The run has reported its error; the callers only say where they were.
   if (!ok) RaiseScriptError(TString());
   return result ? result : NewEmpty();
+}
+
+void Interpreter::Reclaim(RefPtr<ScriptDataObject>& params) {
+  // Only a list that nothing kept (the callee's frame has let it go) and that is as a call
+  // made it.
+  if (params->RefCount() != 1 || params->ReadOnly() || params->Uid() != 0) return;
+  for (uint32_t i = 0; i < params->Count(); ++i) {
+    MScriptObject* member = params->MemberAt(i);
+    ScriptDataObject* data = ScriptDataObject::From(member);
+    // An argument the expression made, held by the list alone.
+    if (data && data->RefCount() == 1 && data->HoldsNumberOnly() && !data->ReadOnly() &&
+        data->Uid() == 0 && data->SoleOwnerSeesNoName()) {
+      KeepSpareValue(RefPtr<ScriptDataObject>(data));
+    }
+  }
+  params->ClearForReuse();
+  KeepSpareParams(std::move(params));
 }
 
 Value Interpreter::ArrayLiteral() {

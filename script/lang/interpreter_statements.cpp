@@ -55,8 +55,13 @@ bool Interpreter::ExecSequence(Value* value) {
         break;
       }
       default:
-        current = Evaluate();
         needSeparator = true;
+        // A block's statements give no value; a lone step then needs none of its old value.
+        if (!value && Cur().stepStatement && StepStatement()) {
+          current = nullptr;
+          break;
+        }
+        current = Cur().assigned ? AssignStatement() : Evaluate();
         break;
     }
     if (returned) return true;
@@ -64,6 +69,20 @@ bool Interpreter::ExecSequence(Value* value) {
   // A block's value is not wanted (null): only the whole script's is.
   if (value) *value = current ? current : (skip_ ? nullptr : NewEmpty());
   return false;
+}
+
+bool Interpreter::StepStatement() {
+  if (skip_) return false;
+  ExpressionGuard guard;
+  const uint32_t index = index_;
+  Value variable = Local(index);
+  ScriptDataObject* data = ScriptDataObject::From(variable.Get());
+  double number = 0;
+  if (!data || data->ReadOnly() || !data->Number(&number)) return false;
+  // The same number as adding the step's text with "+" and assigning the sum.
+  data->SetNumber(number + (tokens_[index + 1].kind == kTokIncrement ? 1 : -1));
+  index_ = index + 2;
+  return true;
 }
 
 bool Interpreter::Block(bool execute, Value* value) {
@@ -208,7 +227,7 @@ bool Interpreter::IfStatement() {
   Expect(kTokCloseParen, u"Unmatched parenthesis in if statement.");
   Advance();
   Expect(kTokOpenBrace, u"If blocks require curly braces.");
-  bool taken = !outerSkip && TruthOf(condition.Get());
+  bool taken = !outerSkip && Truth(condition);
   if (ConditionalBlock(taken)) return true;
   while (Kind() == kTokElse) {
     Advance();
@@ -224,7 +243,7 @@ bool Interpreter::IfStatement() {
       Expect(kTokCloseParen, u"Unmatched parenthesis in else if statement.");
       Advance();
       Expect(kTokOpenBrace, u"Else-if blocks require curly braces.");
-      bool run = evaluate && TruthOf(condition.Get());
+      bool run = evaluate && Truth(condition);
       if (ConditionalBlock(run)) return true;
       taken = taken || run;
       continue;
@@ -287,8 +306,7 @@ bool Interpreter::WhileStatement() {
   Expect(kTokOpenBrace, u"While blocks require curly braces.");
   if (!skip_) {
     for (;;) {
-      ScriptDataObject* data = ScriptDataObject::From(condition.Get());
-      if (!data || !DataTruth(data)) break;
+      if (!ConditionHolds(condition)) break;
       CountScriptStep();
       if (Block(true, nullptr)) return true;
       index_ = conditionStart;

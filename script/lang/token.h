@@ -81,6 +81,30 @@ struct Token {
   uint32_t slot = 0;
   // Value and local tokens: the next token ends the expression, so the token is its whole value.
   bool lone = false;
+  // Value and local tokens: nothing after it (a call, index, member, assignment or step) takes
+  // the token further, so the token is a whole operand.
+  bool plain = false;
+  // Value tokens: the text has the shape of an object's UID, which a run looks up.
+  bool uidShaped = false;
+  // Binary operators: how tightly they bind, 1 (and, or, xor) to 4 (*, /, %); 0 for any other.
+  uint8_t binaryLevel = 0;
+  // A "$name" that is a whole statement with its step ("$i++;"): the statement needs no value
+  // when nothing wants one.
+  bool stepStatement = false;
+  // Value and local tokens: the token, a binary operator other than and, or and xor, and a
+  // second plain value or local make the whole expression.
+  bool simpleBinary = false;
+  // Value tokens: the text names an array member by its position, this one.
+  bool isIndex = false;
+  uint32_t index = 0;
+  // Local tokens: a written-out position follows ("$a[0]") and nothing after the "]" takes the
+  // operand further.
+  bool indexedPlain = false;
+  // Value and local tokens: the operand starting here is a whole product by itself (it is plain
+  // or a plainly indexed local, and no "*", "/" or "%" follows it).
+  bool soleFactor = false;
+  // Local tokens: "=" follows, so at the start of a statement the token begins an assignment.
+  bool assigned = false;
   // "{" tokens: the index of the matching "}" in the token list, or kNoMatchingBrace.
   uint32_t matchingBrace = kNoMatchingBrace;
 };

@@ -1,5 +1,6 @@
 #include "script/lang/token_cache.h"
 
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -42,7 +43,7 @@ void Remember(Cache& cache, const TString& source, const std::shared_ptr<const T
 bool SameText(const TString& a, const TString& b) {
   const uint32_t length = a.Length();
   return length == b.Length() &&
-         std::char_traits<char16_t>::compare(a.c_str(), b.c_str(), length) == 0;
+         std::memcmp(a.c_str(), b.c_str(), size_t{length} * sizeof(char16_t)) == 0;
 }
 
 Cache& TheCache() {
@@ -78,11 +79,68 @@ void NumberLocals(TokenList& list) {
   if (params != slots.end()) list.paramsSlot = params->second;
 }
 
-// A literal or local that ends its expression by itself: nothing after it can continue one.
-void MarkLoneOperands(std::vector<Token>& tokens) {
-  for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].kind != kTokValue && tokens[i].kind != kTokLocal) continue;
-    switch (tokens[i + 1].kind) {
+// How tightly a binary operator binds: 1 (and, or, xor) to 4 (*, /, %); 0 for any other token.
+uint8_t BinaryLevel(int32_t kind) {
+  switch (kind) {
+    case kTokAnd:
+    case kTokOr:
+    case kTokXor:
+      return 1;
+    case kTokEqual:
+    case kTokNotEqual:
+    case kTokGreater:
+    case kTokGreaterEqual:
+    case kTokLess:
+    case kTokLessEqual:
+      return 2;
+    case kTokPlus:
+    case kTokMinus:
+    case kTokConcat:
+      return 3;
+    case kTokTimes:
+    case kTokDivide:
+    case kTokMod:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// True for the tokens that carry an operand on: a call, index, member, assignment or step.
+bool ContinuesOperand(int32_t kind) {
+  switch (kind) {
+    case kTokOpenParen:
+    case kTokOpenBracket:
+    case kTokDot:
+    case kTokAssign:
+    case kTokIncrement:
+    case kTokDecrement:
+      return true;
+    default:
+      return kind >= kTokPlusAssign && kind <= kTokConcatAssign;
+  }
+}
+
+bool EndsStatement(int32_t kind) {
+  return kind == kTokSemicolon || kind == kTokCloseBrace || kind == kTokEnd;
+}
+
+// What each token means to the expressions, worked out once: operator levels, literals and
+// locals that are whole operands or whole expressions, steps that are whole statements.
+void MarkOperands(std::vector<Token>& tokens) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    Token& token = tokens[i];
+    token.binaryLevel = BinaryLevel(token.kind);
+    if (token.kind == kTokValue) {
+      token.uidShaped = token.text.Length() == 9 && token.text[0] == '#';
+      token.isIndex = ScriptDataObject::KeyIndex(token.text, &token.index);
+    }
+    if (i + 1 >= tokens.size()) continue;
+    if (token.kind != kTokValue && token.kind != kTokLocal) continue;
+    const int32_t next = tokens[i + 1].kind;
+    token.plain = !ContinuesOperand(next);
+    token.assigned = token.kind == kTokLocal && next == kTokAssign;
+    switch (next) {
       case kTokCloseParen:
       case kTokCloseBracket:
       case kTokCloseBrace:
@@ -90,10 +148,34 @@ void MarkLoneOperands(std::vector<Token>& tokens) {
       case kTokSemicolon:
       case kTokTo:
       case kTokStep:
-        tokens[i].lone = true;
+        token.lone = true;
         break;
       default:
         break;
+    }
+    if (token.kind == kTokLocal && next == kTokOpenBracket && i + 4 < tokens.size()) {
+      const Token& key = tokens[i + 2];
+      // The key's own flags are set below, on its turn: read its text here.
+      uint32_t position = 0;
+      token.indexedPlain =
+          key.kind == kTokValue && ScriptDataObject::KeyIndex(key.text, &position) &&
+          tokens[i + 3].kind == kTokCloseBracket && !ContinuesOperand(tokens[i + 4].kind);
+    }
+    if (token.plain) {
+      token.soleFactor = BinaryLevel(next) != 4;
+    } else if (token.indexedPlain) {
+      token.soleFactor = BinaryLevel(tokens[i + 4].kind) != 4;
+    }
+    if (token.plain && i + 3 < tokens.size()) {
+      const uint8_t level = BinaryLevel(next);
+      const Token& right = tokens[i + 2];
+      token.simpleBinary = level >= 2 && (right.kind == kTokValue || right.kind == kTokLocal) &&
+                           !ContinuesOperand(tokens[i + 3].kind) &&
+                           BinaryLevel(tokens[i + 3].kind) == 0;
+    }
+    if (token.kind == kTokLocal && (next == kTokIncrement || next == kTokDecrement) &&
+        i + 2 < tokens.size() && EndsStatement(tokens[i + 2].kind)) {
+      token.stepStatement = true;
     }
   }
 }
@@ -116,12 +198,10 @@ void TokenList::MakeTables() {
   skipped_ = std::make_unique<std::atomic<SkippedBlock*>[]>(tokens.size());
 }
 
-ScriptDataObject* TokenList::LiteralItem(uint32_t index) const {
-  ScriptDataObject* item = literals_[index].load(std::memory_order_acquire);
-  if (item) return item;
+ScriptDataObject* TokenList::MakeLiteralItem(uint32_t index) const {
   const Token& token = tokens[index];
   RefPtr<ScriptDataObject> made = ScriptDataObject::Make();
-  made->SetTextKnown(token.text, token.isNumber, token.number);
+  made->SetLiteralText(token.text, token.isNumber, token.number);
   made->SetReadOnly(true);
   ScriptDataObject* expected = nullptr;
   if (literals_[index].compare_exchange_strong(expected, made.Get(), std::memory_order_acq_rel)) {
@@ -162,7 +242,7 @@ std::shared_ptr<const TokenList> LexAll(const TString& source) {
   }
   MatchBraces(list->tokens);
   NumberLocals(*list);
-  MarkLoneOperands(list->tokens);
+  MarkOperands(list->tokens);
   list->MakeTables();
   return list;
 }

@@ -33,7 +33,10 @@ struct TokenList {
 
   // The value a literal token stands for, made once and shared by every run of this text. It
   // is read-only: assignments copy it and calls pass a copy, so no script can change it.
-  ScriptDataObject* LiteralItem(uint32_t index) const;
+  ScriptDataObject* LiteralItem(uint32_t index) const {
+    if (ScriptDataObject* item = literals_[index].load(std::memory_order_acquire)) return item;
+    return MakeLiteralItem(index);
+  }
   // What passing over the block opening at `index` does, once learned; null before.
   const SkippedBlock* SkippedBlockAt(uint32_t index) const;
   void LearnSkippedBlock(uint32_t index, std::unique_ptr<SkippedBlock> block) const;
@@ -51,6 +54,7 @@ struct TokenList {
   friend std::shared_ptr<const TokenList> LexAll(const TString& source);
   // Once the tokens are complete: one slot per token for what runs make of it.
   void MakeTables();
+  ScriptDataObject* MakeLiteralItem(uint32_t index) const;
 
   mutable std::unique_ptr<std::atomic<ScriptDataObject*>[]> literals_;
   mutable std::unique_ptr<std::atomic<SkippedBlock*>[]> skipped_;

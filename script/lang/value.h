@@ -65,6 +65,14 @@ class Value {
     return &p_;
   }
 
+  // Hands over the reference of an owned value; the value is left empty.
+  MScriptObject* DetachOwned() {
+    MScriptObject* p = p_;
+    p_ = nullptr;
+    owned_ = false;
+    return p;
+  }
+
   MScriptObject* Get() const { return p_; }
   // True when this value holds a reference of its own (false for borrowed values).
   bool Owned() const { return owned_ && p_; }

@@ -15,8 +15,7 @@ MScriptObject* ChildNames::Find(const TString& name, size_t hash) const {
   return nullptr;
 }
 
-bool ChildNames::Add(const TString& name, MScriptObject* child) {
-  const size_t hash = HashName(name);
+bool ChildNames::Add(const TString& name, size_t hash, MScriptObject* child) {
   if (table_) return table_->emplace(name, child).second;
   if (Find(name, hash)) return false;
   if (list_.size() < kListMax) {

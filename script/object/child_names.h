@@ -21,7 +21,8 @@ class ChildNames {
   MScriptObject* Find(const TString& name, size_t hash) const;
   MScriptObject* Find(const TString& name) const { return Find(name, HashName(name)); }
   // False (nothing changed) when the name is taken.
-  bool Add(const TString& name, MScriptObject* child);
+  bool Add(const TString& name, MScriptObject* child) { return Add(name, HashName(name), child); }
+  bool Add(const TString& name, size_t hash, MScriptObject* child);
   // Forgets the name under which `child` is found; false when it has none.
   bool RemoveChild(MScriptObject* child);
   bool HasChild(MScriptObject* child) const;

@@ -1,5 +1,7 @@
 #include "script/object/script_data_object.h"
 
+#include <cstring>
+
 #include <cmath>
 #include <utility>
 
@@ -182,10 +184,8 @@ RefPtr<ScriptDataObject> ScriptDataObject::MakeNumber(double value) {
   return item;
 }
 
-ScriptDataObject* ScriptDataObject::From(MScriptObject* object) {
-  return object
-             ? static_cast<ScriptDataObject*>(object->InternalQueryInterface(kIID_ScriptDataImpl))
-             : nullptr;
+bool ScriptDataObject::KeyIndex(const TString& key, uint32_t* index) {
+  return ShortIndex(key, index) || key.ParseUnsigned(index) > 0;
 }
 
 MUnknown* ScriptDataObject::ServedInterface(const Guid& iid) {
@@ -199,7 +199,7 @@ void* ScriptDataObject::InternalQueryInterface(const Guid& iid) {
   return ScriptNode::InternalQueryInterface(iid);
 }
 
-bool ScriptDataObject::Number(double* out) {
+bool ScriptDataObject::ReadNumber(double* out) {
   if (!members_.empty()) return false;
   if (numberState_ == kNumberUnknown) {
     numberState_ =
@@ -209,12 +209,15 @@ bool ScriptDataObject::Number(double* out) {
   return numberState_ == kNumberValid;
 }
 
-void ScriptDataObject::SetNumber(double value) {
+void ScriptDataObject::SetNumberSlow(double value) {
+  const bool whole = std::fabs(value) < 9007199254740992.0 &&
+                     value == static_cast<double>(static_cast<int64_t>(value));
   if (!members_.empty()) ReleaseMemberList(members_);
   // Only an exact print reads back as the same number; anything rounded is printed now and
   // read again from its text.
-  if (value == std::trunc(value) && std::fabs(value) < 9007199254740992.0) {
+  if (whole) {
     value_ = TString();
+    printExact_ = false;
     number_ = value == 0 ? 0.0 : value;
     numberState_ = kNumberValid;
     textPending_.store(true, std::memory_order_release);
@@ -224,6 +227,7 @@ void ScriptDataObject::SetNumber(double value) {
   char16_t buffer[40];
   uint32_t length = NumberToChars(value, buffer);
   value_ = TString(TString::View(buffer, length));
+  printExact_ = false;
   textPending_.store(false, std::memory_order_relaxed);
   InvalidateNumber();
   Recharge();
@@ -231,7 +235,7 @@ void ScriptDataObject::SetNumber(double value) {
 
 void ScriptDataObject::MaterializeText() const {
   // Two readers may both find the text missing; the node's lock lets one print it.
-  std::lock_guard<std::recursive_mutex> hold(const_cast<ScriptDataObject*>(this)->NodeLock());
+  std::lock_guard<NodeMutex> hold(const_cast<ScriptDataObject*>(this)->NodeLock());
   if (!textPending_.load(std::memory_order_relaxed)) return;
   char16_t buffer[40];
   uint32_t length = NumberToChars(number_, buffer);
@@ -240,7 +244,18 @@ void ScriptDataObject::MaterializeText() const {
 }
 
 void ScriptDataObject::CopyScalar(const ScriptDataObject& source) {
+  printExact_ = false;
   bool pending = source.textPending_.load(std::memory_order_acquire);
+  if (!pending && source.printExact_ && source.ReadOnly()) {
+    // A literal whole number whose text is its print: the copy keeps the number and prints the
+    // same text when asked.
+    value_ = TString();
+    number_ = source.number_;
+    numberState_ = kNumberValid;
+    textPending_.store(true, std::memory_order_release);
+    Recharge();
+    return;
+  }
   TString text = pending ? TString() : source.value_;
   value_ = std::move(text);
   number_ = source.number_;
@@ -249,8 +264,14 @@ void ScriptDataObject::CopyScalar(const ScriptDataObject& source) {
   Recharge();
 }
 
+void ScriptDataObject::ClearForReuse() {
+  if (!members_.empty()) ReleaseMemberList(members_);
+  ClearText();
+}
+
 void ScriptDataObject::ClearText() {
   value_ = TString();
+  printExact_ = false;
   textPending_.store(false, std::memory_order_relaxed);
   InvalidateNumber();
   Recharge();
@@ -259,14 +280,28 @@ void ScriptDataObject::ClearText() {
 void ScriptDataObject::SetText(TString text) {
   if (!members_.empty()) ReleaseMemberList(members_);
   value_ = std::move(text);
+  printExact_ = false;
   textPending_.store(false, std::memory_order_relaxed);
   InvalidateNumber();
   Recharge();
 }
 
+void ScriptDataObject::SetLiteralText(const TString& text, bool isNumber, double number) {
+  SetTextKnown(text, isNumber, number);
+  if (!isNumber || !(std::fabs(number) < 9007199254740992.0) ||
+      number != static_cast<double>(static_cast<int64_t>(number))) {
+    return;
+  }
+  char16_t buffer[40];
+  const uint32_t length = NumberToChars(number, buffer);
+  printExact_ =
+      length == text.Length() && std::memcmp(buffer, text.c_str(), length * sizeof(char16_t)) == 0;
+}
+
 void ScriptDataObject::SetTextKnown(const TString& text, bool isNumber, double number) {
   if (!members_.empty()) ReleaseMemberList(members_);
   value_ = text;
+  printExact_ = false;
   textPending_.store(false, std::memory_order_relaxed);
   number_ = number;
   numberState_ = isNumber ? kNumberValid : kNotNumber;
@@ -276,6 +311,7 @@ void ScriptDataObject::SetTextKnown(const TString& text, bool isNumber, double n
 bool ScriptDataObject::AppendText(const TString& text) {
   if (!members_.empty() || ReadOnly()) return false;
   if (static_cast<uint64_t>(Text().Length()) + text.Length() > MaxTextLength()) return false;
+  printExact_ = false;
   if (text.RawPointer() == value_.RawPointer()) {  // appending the text to itself
     TString copy(text);
     value_.Append(copy);
@@ -329,9 +365,7 @@ MScriptObject* ScriptDataObject::GetMemberOrCreate(const TString& key, bool crea
     return nullptr;
   }
   uint32_t index = 0;
-  if (ShortIndex(key, &index) || key.ParseUnsigned(&index) > 0) {
-    return GetAtOrCreate(index, create);
-  }
+  if (KeyIndex(key, &index)) return GetAtOrCreate(index, create);
   for (MScriptObject* member : members_) {
     TString name;
     member->GetName(&name);
@@ -567,6 +601,13 @@ bool ScriptDataObject::Assign(MScriptObject* source, bool byReference) {
   }
   if (data == this) return true;
   if (data->members_.empty()) {
+    if (members_.empty() && textPending_.load(std::memory_order_relaxed) &&
+        (data->textPending_.load(std::memory_order_acquire) ||
+         (data->printExact_ && data->ReadOnly()))) {
+      // Two whole numbers not yet printed: only the number changes (what CopyScalar leaves).
+      number_ = data->number_;
+      return true;
+    }
     if (!members_.empty()) ReleaseMemberList(members_);
     CopyScalar(*data);
     return true;

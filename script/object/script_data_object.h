@@ -3,11 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/ids.h"
 #include "interfaces/script/script_data_entity.h"
 #include "script/object/script_node.h"
 
@@ -27,7 +29,13 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   static RefPtr<ScriptDataObject> MakeText(const TString& text);
   static RefPtr<ScriptDataObject> MakeNumber(double value);
   // The data item behind a script object, or null for any other kind (and for null).
-  static ScriptDataObject* From(MScriptObject* object);
+  static ScriptDataObject* From(MScriptObject* object) {
+    return object
+               ? static_cast<ScriptDataObject*>(object->InternalQueryInterface(kIID_ScriptDataImpl))
+               : nullptr;
+  }
+  // Whether a key names a member by its position, and which (as GetMember reads keys).
+  static bool KeyIndex(const TString& key, uint32_t* index);
 
   // ---- ScriptDataEntity -----------------------------------------------------------------------
   bool IsArray() override { return !members_.empty(); }
@@ -73,13 +81,40 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   uint32_t Count() const { return static_cast<uint32_t>(members_.size()); }
   MScriptObject* MemberAt(uint32_t index) const { return members_[index]; }
   // The text read as a number; false for arrays and texts that are not numbers.
-  bool Number(double* out);
+  bool Number(double* out) {
+    // A number already read (or stored) answers without a call.
+    if (numberState_ == kNumberValid && members_.empty()) {
+      *out = number_;
+      return true;
+    }
+    return ReadNumber(out);
+  }
   // Stores a number as its text, keeping the value it was printed from when that is exact.
-  void SetNumber(double value);
+  void SetNumber(double value) {
+    // Within 2^53 a whole number survives the round trip through a 64-bit integer (NaN fails
+    // the first test). One already waiting for its text only changes its number.
+    if (members_.empty() && textPending_.load(std::memory_order_relaxed) &&
+        std::fabs(value) < 9007199254740992.0 &&
+        value == static_cast<double>(static_cast<int64_t>(value))) {
+      number_ = value == 0 ? 0.0 : value;
+      return;
+    }
+    SetNumberSlow(value);
+  }
   // Replaces the value with a text (no read-only check; for items the caller made).
   void SetText(TString text);
+  // A literal's text with its number: one whose text is the print of a whole number is copied
+  // as that number.
+  void SetLiteralText(const TString& text, bool isNumber, double number);
   // The same with the number already read from that text.
   void SetTextKnown(const TString& text, bool isNumber, double number);
+  // A whole number whose text was never asked for: the item holds no text or members, so
+  // keeping it for reuse keeps no memory.
+  bool HoldsNumberOnly() const {
+    return members_.empty() && textPending_.load(std::memory_order_relaxed);
+  }
+  // Lets every member go and empties the text, as a new item (the name stays).
+  void ClearForReuse();
   // Appends to a scalar's text in place (the buffer grows when it is not shared); false for an
   // array, a read-only item or a text that would grow too long.
   bool AppendText(const TString& text);
@@ -103,6 +138,8 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   void ReplaceMembers(std::vector<MScriptObject*> members);
   void AssignNullToMembers(uint32_t depth);
   void InvalidateNumber() { numberState_ = kNumberUnknown; }
+  bool ReadNumber(double* out);
+  void SetNumberSlow(double value);
   void MaterializeText() const;
   // The text (and the number read from it) of another scalar; the text of this item is gone.
   void CopyScalar(const ScriptDataObject& source);
@@ -122,6 +159,8 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   uint8_t numberState_ = kNumberUnknown;
   // Set while value_ still has to be printed from number_ (an exact whole number).
   mutable std::atomic<bool> textPending_{false};
+  // The text is exactly how the whole number would print (literals only, see SetLiteralText).
+  bool printExact_ = false;
   size_t charged_ = 0;  // text and member bytes counted in the value memory (not the item)
 };
 

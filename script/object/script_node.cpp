@@ -45,11 +45,6 @@ size_t ParamsHash() {
   return hash;
 }
 
-ScriptNode* ScriptNode::From(MScriptObject* object) {
-  return object ? static_cast<ScriptNode*>(object->InternalQueryInterface(kIID_ScriptNodeImpl))
-                : nullptr;
-}
-
 ScriptNode::ScriptNode(MScriptObject* base) {
   HoldBase(base);
 }
@@ -78,7 +73,7 @@ bool ScriptNode::ResetForReuse() {
   MScriptObject* oldBase;
   bool oldCounted;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     if (RefCount() != 1 || outer_ || Uid() != 0 || ReadOnly() || parent_ || !name_.IsEmpty()) {
       return false;
     }
@@ -102,7 +97,7 @@ bool ScriptNode::ResetForReuse() {
   }
   if (oldBase && oldCounted) oldBase->Release();
   children.clear();
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   if (extras_ && extras_->children.empty()) extras_->children.swap(children);  // keeps the room
   return true;
 }
@@ -117,7 +112,7 @@ ScriptNode::Extras& ScriptNode::MakeExtras() {
 }
 
 void ScriptNode::ClearParentIf(ScriptNode* parent) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   if (parent_ == parent) parent_ = nullptr;
 }
 
@@ -132,7 +127,7 @@ bool ScriptNode::TryAddRef() {
 }
 
 TString ScriptNode::Name() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   return name_;
 }
 
@@ -162,13 +157,13 @@ bool ScriptNode::FindOwnChild(const TString& name, MScriptObject** out) {
 }
 
 MScriptObject* ScriptNode::OwnChildBorrowed(const TString& name, size_t hash) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   if (!extras_) return nullptr;
   return extras_->byName.Find(name, hash);
 }
 
 bool ScriptNode::FindOwnChild(const TString& name, size_t hash, MScriptObject** out) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   if (extras_) {
     if (MScriptObject* found = extras_->byName.Find(name, hash)) {
       found->AddRef();
@@ -181,7 +176,7 @@ bool ScriptNode::FindOwnChild(const TString& name, size_t hash, MScriptObject** 
 }
 
 RefPtr<MScriptObject> ScriptNode::BaseObject() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   return RefPtr<MScriptObject>(base_);
 }
 
@@ -189,7 +184,7 @@ void ScriptNode::SetBaseOfNewObject(MScriptObject* base) {
   MScriptObject* old;
   bool oldCounted;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     old = base_;
     oldCounted = baseCounted_;
     HoldBase(base);
@@ -198,7 +193,7 @@ void ScriptNode::SetBaseOfNewObject(MScriptObject* base) {
 }
 
 MScriptObject* ScriptNode::BaseRaw() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   return base_;
 }
 
@@ -234,7 +229,7 @@ RefPtr<MScriptObject> ScriptNode::CreateDataChild(const TString& name) {
   RefPtr<ScriptDataObject> item = ScriptDataObject::Make();
   item->SetName(name);
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     Extras& extras = MakeExtras();
     if (!name.IsEmpty()) extras.byName.Add(name, item.Get());
     item->AddRef();
@@ -245,7 +240,7 @@ RefPtr<MScriptObject> ScriptNode::CreateDataChild(const TString& name) {
 }
 
 bool ScriptNode::GetParent(MScriptObject** out) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   // The parent clears this pointer under this lock before it is freed, so reading it here is
   // safe; TryAddRef refuses a parent whose count already reached zero.
   if (parent_ && parent_->TryAddRef()) {
@@ -258,7 +253,7 @@ bool ScriptNode::GetParent(MScriptObject** out) {
 
 bool ScriptNode::SetParent(MScriptObject* parent) {
   ScriptNode* node = From(parent);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   parent_ = node;
   return true;
 }
@@ -267,7 +262,7 @@ bool ScriptNode::UpdateChildName(MScriptObject* child, bool add) {
   if (!child) return false;
   TString name;
   child->GetName(&name);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   if (!extras_) return false;
   auto& children = extras_->children;
   if (std::find(children.begin(), children.end(), child) == children.end()) return false;
@@ -284,12 +279,12 @@ void ScriptNode::GetName(TString* out) {
 }
 
 void ScriptNode::GetClassName(TString* out) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   *out = extras_ ? extras_->className : TString();
 }
 
 uint32_t ScriptNode::GetVersion() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   return extras_ ? extras_->version : 0;
 }
 
@@ -298,7 +293,7 @@ void ScriptNode::EnumerateChildren(ScriptObjectList* list, int32_t kind, bool in
   if (includeBase) {
     if (RefPtr<MScriptObject> base = BaseObject()) base->EnumerateChildren(list, kind, true);
   }
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   if (!extras_) return;
   for (MScriptObject* child : extras_->children) {
     if (kind != kScriptKindAll && child->GetKind() != kind) continue;
@@ -316,7 +311,7 @@ void ScriptNode::EnumerateNames(ScriptNameList* list, int32_t kind, bool include
   }
   std::vector<TString> own;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     if (!extras_) return;
     extras_->byName.ForEach([&](const TString& name, MScriptObject* child) {
       if (kind == kScriptKindAll || child->GetKind() == kind) own.push_back(name);
@@ -328,7 +323,7 @@ void ScriptNode::EnumerateNames(ScriptNameList* list, int32_t kind, bool include
 }
 
 void ScriptNode::SetHelp(const TString& text, bool notAvailable) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   Extras& extras = MakeExtras();
   extras.help = text;
   extras.helpNotAvailable = notAvailable;
@@ -337,7 +332,7 @@ void ScriptNode::SetHelp(const TString& text, bool notAvailable) {
 void ScriptNode::Help(TString* out) {
   bool notAvailable;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     notAvailable = extras_ && extras_->helpNotAvailable;
     *out = extras_ && !notAvailable ? extras_->help : TString();
   }
@@ -347,17 +342,17 @@ void ScriptNode::Help(TString* out) {
 }
 
 void ScriptNode::SetName(const TString& name) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   name_ = name;
 }
 
 void ScriptNode::SetVersion(uint32_t version) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   MakeExtras().version = version;
 }
 
 void ScriptNode::SetClassName(const TString& name) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   Extras& extras = MakeExtras();
   if (extras.className.IsEmpty()) {
     extras.className = name;
@@ -384,12 +379,12 @@ void ScriptNode::Describe(TString* out, bool /*plain*/, uint32_t /*depth*/) {
 }
 
 uintptr_t ScriptNode::GetOwnerValue() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   return extras_ ? extras_->ownerValue : 0;
 }
 
 bool ScriptNode::SetOwnerValue(uintptr_t value) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+  std::lock_guard<NodeMutex> hold(lock_);
   MakeExtras().ownerValue = value;
   return true;
 }
@@ -402,7 +397,7 @@ bool ScriptNode::RegisterWithEngine(MScriptEngine* engine) {
   uid_.store(ParseUidText(uidText));
   std::vector<MScriptObject*> children;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     if (extras_) {
       for (MScriptObject* child : extras_->children) {
         child->AddRef();
@@ -423,7 +418,7 @@ bool ScriptNode::UnregisterFromEngine(MScriptEngine* engine) {
   if (!target) return false;
   std::vector<MScriptObject*> children;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     if (extras_) {
       for (MScriptObject* child : extras_->children) {
         child->AddRef();
@@ -455,7 +450,7 @@ bool ScriptNode::SetBase(MScriptObject* base) {
   MScriptObject* old;
   bool oldCounted;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     old = base_;
     oldCounted = baseCounted_;
     HoldBase(base);
@@ -478,12 +473,20 @@ bool ScriptNode::AddChildNode(MScriptObject* child) {
   if (!child) return false;
   TString name;
   child->GetName(&name);
-  if (name.IsEmpty()) return false;
+  return AddNamedChild(child, name, HashName(name));
+}
+
+bool ScriptNode::AddNamedChild(MScriptObject* child, const TString& name, size_t hash) {
+  if (ReadOnly()) {
+    ReportError(u"Unable to modify non-writable array!");
+    return false;
+  }
+  if (!child || name.IsEmpty()) return false;
   bool duplicate;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     Extras& extras = MakeExtras();
-    duplicate = !extras.byName.Add(name, child);
+    duplicate = !extras.byName.Add(name, hash, child);
     child->AddRef();
     extras.children.push_back(child);
   }
@@ -499,7 +502,7 @@ bool ScriptNode::AddChildNode(MScriptObject* child) {
 bool ScriptNode::RemoveChildNode(MScriptObject* child) {
   if (!child) return false;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     if (!extras_) return false;
     auto& children = extras_->children;
     auto it = std::find(children.begin(), children.end(), child);
@@ -519,7 +522,7 @@ bool ScriptNode::RemoveChildByNameNode(const TString& name) {
   }
   MScriptObject* child = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::lock_guard<NodeMutex> hold(lock_);
     if (extras_) {
       child = extras_->byName.Take(name);
       if (child) {
@@ -542,7 +545,7 @@ bool ScriptNode::RemoveAllChildrenNode() {
   for (;;) {
     MScriptObject* last = nullptr;
     {
-      std::lock_guard<std::recursive_mutex> hold(lock_);
+      std::lock_guard<NodeMutex> hold(lock_);
       if (extras_ && !extras_->children.empty()) {
         last = extras_->children.back();
         last->AddRef();

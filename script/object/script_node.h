@@ -9,11 +9,15 @@
 #include <memory>
 #include <mutex>
 
+#include "script/object/node_mutex.h"
+
 #include "component/object/com_object.h"
 #include "component/object/query_answer.h"
 #include "component/object/ref_counted.h"
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/ids.h"
 #include "interfaces/script/script_object.h"
+#include "script/object/node_mutex.h"
 
 namespace vk2 {
 
@@ -30,7 +34,10 @@ inline bool SameId(const Guid& a, const Guid& b) {
 class ScriptNode : public MScriptObject, public RefCounted {
  public:
   // The implementation behind any script object of this module, or null.
-  static ScriptNode* From(MScriptObject* object);
+  static ScriptNode* From(MScriptObject* object) {
+    return object ? static_cast<ScriptNode*>(object->InternalQueryInterface(kIID_ScriptNodeImpl))
+                  : nullptr;
+  }
 
   int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef = 1,
                          uint32_t reserved = 0) override {
@@ -73,6 +80,8 @@ class ScriptNode : public MScriptObject, public RefCounted {
 
   // ---- Member registry operations (the registry interfaces forward here) ---------------------
   bool AddChildNode(MScriptObject* child);
+  // The same for a child whose name (and its HashName) the caller knows.
+  bool AddNamedChild(MScriptObject* child, const TString& name, size_t hash);
   bool RemoveChildNode(MScriptObject* child);
   bool RemoveChildByNameNode(const TString& name);
   bool RemoveAllChildrenNode();
@@ -110,6 +119,9 @@ class ScriptNode : public MScriptObject, public RefCounted {
   bool TryAddRef();
   uint32_t Uid() const { return uid_.load(std::memory_order_relaxed); }
   TString Name();
+  // Whether the name is empty, read without the lock: only for a caller that holds the one
+  // reference there is, so that no other thread can reach the object.
+  bool SoleOwnerSeesNoName() const { return name_.IsEmpty(); }
   bool ReadOnly() const { return readOnly_.load(std::memory_order_relaxed); }
 
  protected:
@@ -122,7 +134,7 @@ class ScriptNode : public MScriptObject, public RefCounted {
   // An aggregated object keeps its inner count on the base and sends AddRef and Release to its
   // outer object.
   MUnknown* outer_ = nullptr;
-  std::recursive_mutex& NodeLock() { return lock_; }
+  NodeMutex& NodeLock() { return lock_; }
 
  private:
   struct Extras;
@@ -133,7 +145,7 @@ class ScriptNode : public MScriptObject, public RefCounted {
   // not counted, which spares every value two atomic operations on one shared object.
   void HoldBase(MScriptObject* base);
 
-  std::recursive_mutex lock_;
+  NodeMutex lock_;
   TString name_;
   ScriptNode* parent_ = nullptr;   // no reference: the tree holds references downward only
   MScriptObject* base_ = nullptr;  // one reference, unless it is a shared base object

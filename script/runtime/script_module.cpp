@@ -18,14 +18,20 @@
 namespace vk2 {
 namespace {
 
-struct ModuleState {
-  std::mutex lock;
-  ScriptModuleConfig config;
+// The shared objects every run reads many times over: constant-initialised, so reading them
+// needs no check that a static was made.
+struct SharedObjects {
   std::atomic<ScriptEngine*> engine{nullptr};
   std::atomic<MScriptObject*> objectBase{nullptr};
   std::atomic<MScriptObject*> dataBase{nullptr};
   std::atomic<MScriptObject*> trueValue{nullptr};
   std::atomic<MScriptObject*> falseValue{nullptr};
+};
+constinit SharedObjects gShared;
+
+struct ModuleState {
+  std::mutex lock;
+  ScriptModuleConfig config;
   RefPtr<SystemObject> system;
   RefPtr<MathObject> math;
   RefPtr<ConsoleObject> console;
@@ -76,23 +82,23 @@ void RemoveGlobalObject(ScriptEngine* engine, Native* object) {
 }  // namespace
 
 MScriptEngine* ModuleEngine() {
-  return State().engine.load(std::memory_order_acquire);
+  return gShared.engine.load(std::memory_order_acquire);
 }
 
 MScriptObject* SharedObjectBase() {
-  return State().objectBase.load(std::memory_order_acquire);
+  return gShared.objectBase.load(std::memory_order_acquire);
 }
 
 MScriptObject* SharedDataBase() {
-  return State().dataBase.load(std::memory_order_acquire);
+  return gShared.dataBase.load(std::memory_order_acquire);
 }
 
 MScriptObject* SharedTrueValue() {
-  return State().trueValue.load(std::memory_order_acquire);
+  return gShared.trueValue.load(std::memory_order_acquire);
 }
 
 MScriptObject* SharedFalseValue() {
-  return State().falseValue.load(std::memory_order_acquire);
+  return gShared.falseValue.load(std::memory_order_acquire);
 }
 
 void ScriptModule::Configure(const ScriptModuleConfig& config) {
@@ -103,34 +109,34 @@ void ScriptModule::Configure(const ScriptModuleConfig& config) {
 }
 
 ScriptEngine* ScriptModule::ExistingEngine() {
-  return State().engine.load();
+  return gShared.engine.load();
 }
 
 ScriptEngine* ScriptModule::Engine() {
   ModuleState& state = State();
-  if (ScriptEngine* engine = state.engine.load(std::memory_order_acquire)) return engine;
+  if (ScriptEngine* engine = gShared.engine.load(std::memory_order_acquire)) return engine;
   std::lock_guard<std::mutex> hold(state.lock);
-  if (ScriptEngine* engine = state.engine.load()) return engine;
+  if (ScriptEngine* engine = gShared.engine.load()) return engine;
 
   // Inside this module objects are made by its own constructors.
   SetScriptInstanceCreator(&CreateModuleInstance);
   // The shared bases come first, so every object made afterwards (the truth values and the
   // engine's global root among them) starts with its base.
   MScriptObject* objectBase = MakeBase(u"ScriptObject base", nullptr);
-  state.objectBase.store(objectBase);
+  gShared.objectBase.store(objectBase);
   MScriptObject* dataBase = MakeBase(u"ScriptDataEntity base", objectBase);
-  state.dataBase.store(dataBase);
+  gShared.dataBase.store(dataBase);
   AddObjectBuiltins(static_cast<MScriptMemberRegistry*>(objectBase->GetMemberRegistry()));
   AddDataBuiltins(static_cast<MScriptMemberRegistry*>(dataBase->GetMemberRegistry()));
-  state.trueValue.store(MakeTruth(u"1"));
-  state.falseValue.store(MakeTruth(u"0"));
+  gShared.trueValue.store(MakeTruth(u"1"));
+  gShared.falseValue.store(MakeTruth(u"0"));
 
   const ScriptModuleConfig& config = state.config;
   std::shared_ptr<ScriptConsole> console =
       config.makeConsole ? config.makeConsole() : config.console;
   RefPtr<ScriptEngine> engine =
       ScriptEngine::Make(console, config.uidSeed ? config.uidSeed : ClockSeed());
-  state.engine.store(engine.Get(), std::memory_order_release);
+  gShared.engine.store(engine.Get(), std::memory_order_release);
 
   state.system = SystemObject::Make(engine.Get(), config.timerWorker);
   AddGlobalObject(engine.Get(), state.system.Get());
@@ -150,7 +156,7 @@ TimerObject* ScriptModule::Timer() {
 void ScriptModule::Shutdown() {
   ModuleState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
-  ScriptEngine* engine = state.engine.load();
+  ScriptEngine* engine = gShared.engine.load();
   if (!engine) return;
   // No timer script may run while the objects are taken apart.
   if (state.system && state.system->Timer()) state.system->Timer()->Stop();
@@ -161,15 +167,15 @@ void ScriptModule::Shutdown() {
   state.system = nullptr;
   state.math = nullptr;
   engine->ReleaseAllObjects();
-  state.engine.store(nullptr);
+  gShared.engine.store(nullptr);
   engine->Release();
-  for (auto* slot : {&state.objectBase, &state.dataBase}) {
+  for (auto* slot : {&gShared.objectBase, &gShared.dataBase}) {
     if (MScriptObject* base = slot->exchange(nullptr)) {
       static_cast<MScriptMemberRegistry*>(base->GetMemberRegistry())->RemoveAllChildren();
       base->Release();
     }
   }
-  for (auto* slot : {&state.trueValue, &state.falseValue}) {
+  for (auto* slot : {&gShared.trueValue, &gShared.falseValue}) {
     if (MScriptObject* value = slot->exchange(nullptr)) value->Release();
   }
   ClearTokenCache();
