@@ -37,6 +37,9 @@ inline Lanes4 operator*(const Lanes4& a, const Lanes4& b) {
     r.v[i] = a.v[i] * b.v[i];
   return r;
 }
+inline Lanes4 MulAdd(const Lanes4& a, const Lanes4& b, const Lanes4& c) {
+  return a * b + c;
+}
 }  // namespace
 }  // namespace vk2
 
@@ -109,9 +112,33 @@ void WindowPlain(float* ring, unsigned pos, const float* x, float* out) {
   }
 }
 
+// Four subbands side by side.
+void Imdct36Lanes(const float* lines, float* overlap, const float* window36, float* out,
+                  int outStride, int sb) {
+  Lanes4 x[18], tail[18], y[18];
+  for (int k = 0; k < 18; ++k)
+    for (int l = 0; l < 4; ++l)
+      x[k].v[l] = lines[(sb + l) * 18 + k];
+  for (int t = 0; t < 18; ++t)
+    for (int l = 0; l < 4; ++l)
+      tail[t].v[l] = overlap[t * 32 + sb + l];
+  Imdct36(x, window36, tail, y);
+  for (int t = 0; t < 18; ++t) {
+    for (int l = 0; l < 4; ++l) {
+      overlap[t * 32 + sb + l] = tail[t].v[l];
+      // Frequency inversion of odd subbands.
+      out[(sb + l) * outStride + t] = ((sb + l) & t & 1) ? -y[t].v[l] : y[t].v[l];
+    }
+  }
+}
+
 void Imdct36Plain(const float* lines, float* overlap, const float* window36, float* out,
                   int outStride, int firstSubband, int count) {
-  for (int sb = firstSubband; sb < firstSubband + count; ++sb) {
+  int sb = firstSubband;
+  const int end = firstSubband + count;
+  for (; sb + 4 <= end; sb += 4)
+    Imdct36Lanes(lines, overlap, window36, out, outStride, sb);
+  for (; sb < end; ++sb) {
     float tail[18], y[18];
     for (int t = 0; t < 18; ++t)
       tail[t] = overlap[t * 32 + sb];
@@ -140,7 +167,7 @@ void AliasPlain(float* lines, int boundaries, const float* cs, const float* ca) 
 
 const MpegKernels& MpegPlainKernels() {
   static const MpegKernels kernels{
-      Dct32Plain, WindowPlain, Imdct36Plain, AliasPlain, MpegSumsToPcm16, MpegSumsToFloat, 1};
+      Dct32Plain, WindowPlain, Imdct36Plain, AliasPlain, MpegSumsToPcm16, MpegSumsToFloat, 4};
   return kernels;
 }
 
