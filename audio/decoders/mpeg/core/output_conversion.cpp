@@ -37,9 +37,10 @@ inline int32_t SumsToPcm16Block(const float* s, int32_t carry, int16_t* out) {
     for (int j = 0; j < 32; ++j)
       c[j] = static_cast<int32_t>(s[j] * kScale);
   }
-  // The running sum and what follows it in one scalar pass: vector code reading back values
-  // stored one at a time would wait on every load.
+  // The running sum and what follows it in one scalar pass, unrolled: vector code reading back
+  // values stored one at a time would wait on every load.
   int32_t run = carry, previous = 0;
+#pragma GCC unroll 32
   for (int j = 0; j < 32; ++j) {
     run += c[j];
     int32_t rounded = (run + kHalf - 1) >> kFraction;  // to nearest, a tie down for now
