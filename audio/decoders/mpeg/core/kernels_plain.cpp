@@ -84,7 +84,8 @@ void Dct32Plain(const float* in, int stride, int slots, float* out) {
   }
 }
 
-void WindowPlain(float* ring, unsigned pos, const float* x, float* out) {
+void WindowPlain(float* __restrict ring, unsigned pos, const float* __restrict x,
+                 float* __restrict out) {
   // V[i] = X[16 + i] below 16, 0 at 16, -X[48 - i] up to 48, -X[i - 48] above.
   float* v0 = std::assume_aligned<64>(ring + pos);  // `pos` is a multiple of 64
   for (int i = 0; i < 16; ++i)
