@@ -21,7 +21,9 @@ constexpr int32_t kOne = 1 << kFraction;
 constexpr int32_t kHalf = kOne / 2;
 constexpr float kScale = 32767.0f * kOne;
 
-// One channel's 32 sums of one slot to `out`; takes and returns the carry (C - 256 P).
+// One channel's 32 sums of one slot to every `kStep`th sample of `out`; takes and returns the
+// carry (C - 256 P).
+template <int kStep>
 inline int32_t SumsToPcm16Block(const float* s, int32_t carry, int16_t* out) {
   // Sums below this bound need no clamp on the way in, and their samples none on the way out.
   constexpr float kQuiet = 0.999f;
@@ -47,8 +49,8 @@ inline int32_t SumsToPcm16Block(const float* s, int32_t carry, int16_t* out) {
     if ((run & (kOne - 1)) == kHalf) [[unlikely]]
       rounded += (rounded ^ previous) & 1;  // a tie: the output sample is even
     const int32_t sample = rounded - previous;
-    out[j] = static_cast<int16_t>(loud ? std::min(std::max(sample, int32_t{-32768}), int32_t{32767})
-                                       : sample);
+    out[j * kStep] = static_cast<int16_t>(
+        loud ? std::min(std::max(sample, int32_t{-32768}), int32_t{32767}) : sample);
     previous = rounded;
   }
   return run - previous * kOne;
@@ -60,17 +62,12 @@ void MpegSumsToPcm16(const float* const* pcm, int channels, int slots, int16_t* 
                      float& remainder) {
   int32_t carry = static_cast<int32_t>(std::lrint(std::clamp(remainder, -0.5f, 0.5f) * kOne));
   for (int t = 0; t < slots; ++t) {
-    int16_t* o = out + t * 32 * channels;
     if (channels == 1) {
-      carry = SumsToPcm16Block(pcm[0] + t * 32, carry, o);
-      continue;
-    }
-    int16_t block[2][32];
-    carry = SumsToPcm16Block(pcm[0] + t * 32, carry, block[0]);
-    carry = SumsToPcm16Block(pcm[1] + t * 32, carry, block[1]);
-    for (int j = 0; j < 32; ++j) {
-      o[2 * j] = block[0][j];
-      o[2 * j + 1] = block[1][j];
+      carry = SumsToPcm16Block<1>(pcm[0] + t * 32, carry, out + t * 32);
+    } else {
+      int16_t* o = out + t * 64;
+      carry = SumsToPcm16Block<2>(pcm[0] + t * 32, carry, o);
+      carry = SumsToPcm16Block<2>(pcm[1] + t * 32, carry, o + 1);
     }
   }
   remainder = static_cast<float>(carry) / kOne;
