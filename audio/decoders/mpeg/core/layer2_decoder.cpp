@@ -63,8 +63,12 @@ inline void ReadSamples(uint64_t w, const Requantiser& r, float* v) {
     v[2] = values[2];
     return;
   }
-  for (int i = 0; i < 3; ++i)
-    v[i] = static_cast<float>(static_cast<int32_t>((w << (i * width)) >> (64 - width)) - r.zero);
+  // All three codes in one shift, then each by its own.
+  const uint64_t codes = w >> (64 - 3 * width);
+  const uint64_t mask = (uint64_t{1} << width) - 1;
+  v[0] = static_cast<float>(static_cast<int32_t>(codes >> (2 * width)) - r.zero);
+  v[1] = static_cast<float>(static_cast<int32_t>((codes >> width) & mask) - r.zero);
+  v[2] = static_cast<float>(static_cast<int32_t>(codes & mask) - r.zero);
 }
 
 }  // namespace
@@ -158,12 +162,15 @@ int MpegLayer2Decoder::DecodeFrame(void* out, bool asFloat) {
       position += static_cast<uint64_t>(r.length);
       float v[3];
       ReadSamples(w, r, v);
-      for (int k = 0; k < r.copies; ++k) {
-        float* dst = r.dst[k] + gr * 3;
-        const float scale = r.scale[k][part];
-        dst[0] = v[0] * scale;
-        dst[1] = v[1] * scale;
-        dst[2] = v[2] * scale;
+      float* dst = r.dst[0] + gr * 3;
+      dst[0] = v[0] * r.scale[0][part];
+      dst[1] = v[1] * r.scale[0][part];
+      dst[2] = v[2] * r.scale[0][part];
+      if (r.copies == 2) [[unlikely]] {
+        dst = r.dst[1] + gr * 3;
+        dst[0] = v[0] * r.scale[1][part];
+        dst[1] = v[1] * r.scale[1][part];
+        dst[2] = v[2] * r.scale[1][part];
       }
     }
   }
