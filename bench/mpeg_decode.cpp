@@ -1,7 +1,7 @@
 // MPEG audio decoding speed: our decoder (plain, SSE2 and AVX2 kernels) against libmpg123 on the
 // same in-memory files, single thread, decoded samples per second. Besides the Google Benchmark
-// runs, prints a table of ratios ours / libmpg123 (best of several whole-file decodes each, by
-// the thread's CPU time).
+// runs, prints a table of ratios ours / libmpg123 by the thread's CPU time (the median of the
+// ratios of whole-file decodes run one after the other), and libmpg123's best speed.
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
 #include <unistd.h>
@@ -171,20 +171,26 @@ double ThreadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Samples per CPU second of each decoder, best of `rounds` whole-file decodes; the decoders take
-// turns within each round, so that a change of machine load hits them alike.
-std::vector<double> Speeds(const std::vector<Decoder>& decoders, const File& file, bool asFloat,
-                           int rounds) {
-  std::vector<double> best(decoders.size(), 0.0);
+// Samples per CPU second of each decoder in each of `rounds` rounds; the decoders take turns
+// within a round, so that a change of machine load hits them alike.
+std::vector<std::vector<double>> Speeds(const std::vector<Decoder>& decoders, const File& file,
+                                        bool asFloat, int rounds) {
+  std::vector<std::vector<double>> speeds(decoders.size());
   for (int r = 0; r < rounds; ++r) {
     for (size_t d = 0; d < decoders.size(); ++d) {
       const double start = ThreadSeconds();
       size_t samples = decoders[d].run(file.bytes, asFloat);
       const double seconds = ThreadSeconds() - start;
-      best[d] = std::max(best[d], samples / seconds);
+      speeds[d].push_back(samples / seconds);
     }
   }
-  return best;
+  return speeds;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void PrintRatios() {
@@ -202,11 +208,17 @@ void PrintRatios() {
   std::printf("   (ratio ours / libmpg123)\n");
   for (const File& file : Files())
     for (bool asFloat : {false, true}) {
-      std::vector<double> speeds = Speeds(decoders, file, asFloat, 15);
+      // Each ratio is the median over the rounds of the ratio within a round: on a loaded
+      // machine the load swings between rounds, far less between neighbouring decodes.
+      std::vector<std::vector<double>> speeds = Speeds(decoders, file, asFloat, 21);
       std::printf("%-8s %-6s %14.1f", file.name.c_str(), asFloat ? "float" : "s16",
-                  speeds[0] / 1e6);
-      for (size_t i = 1; i < decoders.size(); ++i)
-        std::printf(" %8.2f", speeds[i] / speeds[0]);
+                  *std::max_element(speeds[0].begin(), speeds[0].end()) / 1e6);
+      for (size_t i = 1; i < decoders.size(); ++i) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < speeds[i].size(); ++r)
+          ratios.push_back(speeds[i][r] / speeds[0][r]);
+        std::printf(" %8.2f", Median(ratios));
+      }
       std::printf("\n");
     }
 }

@@ -1,6 +1,7 @@
 // Plain C++ kernels: the reference form, and the fallback for every remainder the vector forms
 // leave over.
 #include <cstring>
+#include <memory>
 
 #include "audio/decoders/mpeg/core/kernels.h"
 #include "audio/decoders/mpeg/core/synthesis_filter.h"
@@ -37,6 +38,9 @@ inline Lanes4 operator*(const Lanes4& a, const Lanes4& b) {
     r.v[i] = a.v[i] * b.v[i];
   return r;
 }
+inline Lanes4 MulAdd(const Lanes4& a, const Lanes4& b, const Lanes4& c) {
+  return a * b + c;
+}
 }  // namespace
 }  // namespace vk2
 
@@ -49,7 +53,9 @@ namespace {
 constexpr unsigned kTapOffsets[16] = {0,   96,  128, 224, 256, 352, 384, 480,
                                       512, 608, 640, 736, 768, 864, 896, 992};
 
-void Dct32Lanes(const float* in, int stride, int t, float* out) {
+// Flattened: left to itself the compiler calls the inner transforms of the lane type, passing
+// every lane through memory.
+[[gnu::flatten]] void Dct32Lanes(const float* in, int stride, int t, float* out) {
   Lanes4 x[32];
   for (int k = 0; k < 32; ++k)
     for (int l = 0; l < 4; ++l)
@@ -78,9 +84,10 @@ void Dct32Plain(const float* in, int stride, int slots, float* out) {
   }
 }
 
-void WindowPlain(float* ring, unsigned pos, const float* x, float* out) {
+void WindowPlain(float* __restrict ring, unsigned pos, const float* __restrict x,
+                 float* __restrict out) {
   // V[i] = X[16 + i] below 16, 0 at 16, -X[48 - i] up to 48, -X[i - 48] above.
-  float* v0 = ring + pos;
+  float* v0 = std::assume_aligned<64>(ring + pos);  // `pos` is a multiple of 64
   for (int i = 0; i < 16; ++i)
     v0[i] = x[16 + i];
   v0[16] = 0.0f;
@@ -93,11 +100,14 @@ void WindowPlain(float* ring, unsigned pos, const float* x, float* out) {
   for (int n = 0; n < 16; ++n)
     base[n] = (pos + kTapOffsets[n]) & 1023u;
   // All 32 sums side by side, tap after tap: a compiler keeps them in vector registers, and
-  // the sums do not wait on one another.
+  // the sums do not wait on one another. Tap 0, the block just written, comes last: read at
+  // once, its vectors would wait for the stores above, most of which they straddle.
   float low[16] = {}, high[16] = {};
-  for (int n = 0; n < 16; ++n) {
-    const float* v = ring + base[n];
-    const float* c = d + 32 * n;
+#pragma GCC unroll 16
+  for (int k = 1; k <= 16; ++k) {
+    const int n = k & 15;
+    const float* v = std::assume_aligned<64>(ring + base[n]);
+    const float* c = std::assume_aligned<64>(d + 32 * n);
     for (int l = 0; l < 16; ++l)
       low[l] += v[l] * c[l];
     for (int l = 0; l < 16; ++l)
@@ -109,9 +119,33 @@ void WindowPlain(float* ring, unsigned pos, const float* x, float* out) {
   }
 }
 
+// Four subbands side by side.
+void Imdct36Lanes(const float* lines, float* overlap, const float* window36, float* out,
+                  int outStride, int sb) {
+  Lanes4 x[18], tail[18], y[18];
+  for (int k = 0; k < 18; ++k)
+    for (int l = 0; l < 4; ++l)
+      x[k].v[l] = lines[(sb + l) * 18 + k];
+  for (int t = 0; t < 18; ++t)
+    for (int l = 0; l < 4; ++l)
+      tail[t].v[l] = overlap[t * 32 + sb + l];
+  Imdct36(x, window36, tail, y);
+  for (int t = 0; t < 18; ++t) {
+    for (int l = 0; l < 4; ++l) {
+      overlap[t * 32 + sb + l] = tail[t].v[l];
+      // Frequency inversion of odd subbands.
+      out[(sb + l) * outStride + t] = ((sb + l) & t & 1) ? -y[t].v[l] : y[t].v[l];
+    }
+  }
+}
+
 void Imdct36Plain(const float* lines, float* overlap, const float* window36, float* out,
                   int outStride, int firstSubband, int count) {
-  for (int sb = firstSubband; sb < firstSubband + count; ++sb) {
+  int sb = firstSubband;
+  const int end = firstSubband + count;
+  for (; sb + 4 <= end; sb += 4)
+    Imdct36Lanes(lines, overlap, window36, out, outStride, sb);
+  for (; sb < end; ++sb) {
     float tail[18], y[18];
     for (int t = 0; t < 18; ++t)
       tail[t] = overlap[t * 32 + sb];
@@ -140,7 +174,7 @@ void AliasPlain(float* lines, int boundaries, const float* cs, const float* ca) 
 
 const MpegKernels& MpegPlainKernels() {
   static const MpegKernels kernels{
-      Dct32Plain, WindowPlain, Imdct36Plain, AliasPlain, MpegSumsToPcm16, MpegSumsToFloat, 1};
+      Dct32Plain, WindowPlain, Imdct36Plain, AliasPlain, MpegSumsToPcm16, MpegSumsToFloat, 4};
   return kernels;
 }
 

@@ -8,38 +8,47 @@ namespace vk2 {
 
 namespace {
 
-// How one subband of one channel turns its codes into samples, settled once per frame.
+// How one subband turns its codes into samples, settled once per frame: a sample is x * scale,
+// x the degrouped value of a grouped class, else the integer code + 1 - 2^(nb - 1) (the
+// requantisation (code 2^(1 - nb) - 1 + 2^(1 - nb)) c, its step folded into the scale).
 struct Requantiser {
   const float* degroup;  // grouped classes: three values a code; else null
   uint32_t codes;        // grouped: the codes that exist
   int bits;
-  float step, d, c;
-  const float* factor;  // scale factor of each part of the frame
-  float* dst;           // subband samples
-  bool shared;          // joint stereo above the bound: the samples of the channel before
-  int length;           // bits of one granule's samples
+  int length;         // bits of one granule's samples
+  int32_t zero;       // not grouped: the code of sample 0, 2^(nb - 1) - 1
+  int copies;         // 2 in joint stereo above the bound: the right channel shares the codes
+  float* dst[2];      // subband samples of each channel that takes these codes
+  float scale[2][3];  // by channel and part of the frame
 };
 
-Requantiser Settle(const MpegLayer2Class& c, const float* factor, float* dst, bool shared) {
-  Requantiser r{};
+// Fills `r` in place: a copy of a whole record just built field by field waits on every store.
+void Settle(const MpegLayer2Class& c, int copies, float* const* dst, const float* const* factor,
+            Requantiser& r) {
+  float unit;
   if (c.grouped) {
     r.degroup = MpegLayer2Degroup(c.levels);
     const uint32_t levels = static_cast<uint32_t>(c.levels);
     r.codes = levels * levels * levels;
+    r.zero = 0;
+    unit = 1.0f;
+  } else {
+    r.degroup = nullptr;
+    r.codes = 0;
+    r.zero = (int32_t{1} << (c.bits - 1)) - 1;
+    unit = c.c / static_cast<float>(1 << (c.bits - 1));
   }
   r.bits = c.bits;
-  r.step = 1.0f / static_cast<float>(1 << (c.bits - 1));
-  r.d = c.d;
-  r.c = c.c;
-  r.factor = factor;
-  r.dst = dst;
-  r.shared = shared;
   r.length = c.grouped ? c.bits : 3 * c.bits;
-  return r;
+  r.copies = copies;
+  for (int k = 0; k < copies; ++k) {
+    r.dst[k] = dst[k];
+    for (int part = 0; part < 3; ++part)
+      r.scale[k][part] = unit * factor[k][part];
+  }
 }
 
-// The three samples of one subband and granule from `w`, the next bits of the frame: the grouped
-// classes' values, the other classes' codes (requantised afterwards, a whole subband at once).
+// The three samples of one subband and granule from `w`, the next bits of the frame, unscaled.
 inline void ReadSamples(uint64_t w, const Requantiser& r, float* v) {
   const int width = r.bits;  // 2 and up, 16 at most
   if (r.degroup) {
@@ -54,20 +63,12 @@ inline void ReadSamples(uint64_t w, const Requantiser& r, float* v) {
     v[2] = values[2];
     return;
   }
-  for (int i = 0; i < 3; ++i)
-    v[i] = static_cast<float>(static_cast<int32_t>((w << (i * width)) >> (64 - width)));
-}
-
-// The twelve samples of one part of a subband: requantised ((code * step - 1 + d) * c) unless
-// grouped, then scaled.
-inline void Requantise(const Requantiser& r, float* v, float f) {
-  if (r.degroup) {
-    for (int i = 0; i < 12; ++i)
-      v[i] *= f;
-    return;
-  }
-  for (int i = 0; i < 12; ++i)
-    v[i] = (((v[i] * r.step) - 1.0f) + r.d) * r.c * f;
+  // All three codes in one shift, then each by its own.
+  const uint64_t codes = w >> (64 - 3 * width);
+  const uint64_t mask = (uint64_t{1} << width) - 1;
+  v[0] = static_cast<float>(static_cast<int32_t>(codes >> (2 * width)) - r.zero);
+  v[1] = static_cast<float>(static_cast<int32_t>((codes >> width) & mask) - r.zero);
+  v[2] = static_cast<float>(static_cast<int32_t>(codes & mask) - r.zero);
 }
 
 }  // namespace
@@ -130,38 +131,49 @@ int MpegLayer2Decoder::DecodeFrame(void* out, bool asFloat) {
 
   constexpr int kStride = 36;
   alignas(64) float subbands[2][32 * kStride];
-  std::memset(subbands, 0, sizeof subbands);
-  // The allocated subbands in bitstream order, each with what it needs.
+  // The allocated subbands in bitstream order, each with what it needs; the others are silent.
   Requantiser active[64];
   int count = 0;
-  for (int sb = 0; sb < sblimit; ++sb)
-    for (int ch = 0; ch < channels; ++ch)
-      if (cls[ch][sb])
-        active[count++] = Settle(*cls[ch][sb], factor[ch][sb], subbands[ch] + sb * kStride,
-                                 sb >= bound && ch == 1);
+  for (int sb = 0; sb < 32; ++sb) {
+    for (int ch = 0; ch < channels; ++ch) {
+      if (sb < sblimit && cls[ch][sb]) {
+        if (sb >= bound && ch == 1) continue;  // taken with the left channel's codes
+        const int copies = sb >= bound && channels == 2 ? 2 : 1;
+        float* dst[2] = {subbands[0] + sb * kStride, subbands[1] + sb * kStride};
+        const float* factors[2] = {factor[0][sb], factor[1][sb]};
+        Settle(*cls[ch][sb], copies, dst + ch, factors + ch, active[count++]);
+      } else {
+        std::memset(subbands[ch] + sb * kStride, 0, kStride * sizeof(float));
+      }
+    }
+  }
   // Each group's bits straight from the frame at its bit position: the only chain from one
   // group to the next is the position. Past the frame the bits read as zero, as everywhere.
   const uint8_t* data = reader_.FrameData();  // followed by zero padding
   const uint64_t size = reader_.FrameLength();
   uint64_t position = bits.Position();
   for (int gr = 0; gr < 12; ++gr) {
+    const int part = gr >> 2;
     for (int n = 0; n < count; ++n) {
       const Requantiser& r = active[n];
-      float* dst = r.dst + gr * 3;
-      if (r.shared) {
-        std::memcpy(dst, active[n - 1].dst + gr * 3, 3 * sizeof(float));  // the left channel's
-        continue;
-      }
       const uint64_t byte = position >> 3;
       const uint64_t w =
           byte < size ? BitReader::LoadBigEndian64(data + byte) << (position & 7) : 0;
       position += static_cast<uint64_t>(r.length);
-      ReadSamples(w, r, dst);
+      float v[3];
+      ReadSamples(w, r, v);
+      float* dst = r.dst[0] + gr * 3;
+      dst[0] = v[0] * r.scale[0][part];
+      dst[1] = v[1] * r.scale[0][part];
+      dst[2] = v[2] * r.scale[0][part];
+      if (r.copies == 2) [[unlikely]] {
+        dst = r.dst[1] + gr * 3;
+        dst[0] = v[0] * r.scale[1][part];
+        dst[1] = v[1] * r.scale[1][part];
+        dst[2] = v[2] * r.scale[1][part];
+      }
     }
   }
-  for (int n = 0; n < count; ++n)
-    for (int part = 0; part < 3; ++part)
-      Requantise(active[n], active[n].dst + part * 12, active[n].factor[part]);
   alignas(64) float pcm[2][32 * kStride];
   for (int ch = 0; ch < channels; ++ch)
     synthesis_.Synthesize(ch, subbands[ch], kStride, kStride, pcm[ch]);
