@@ -69,7 +69,8 @@ run_copy() {  # <log file>
 # The failures of one copy's log: each CTest entry that did not pass, and each GoogleTest case
 # that failed inside one (named once, though GoogleTest lists it again in its summary).
 failures_of() {  # <log file>
-  sed -n -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.*\**(Failed|Timeout|Exception|Not Run).*/\1 (\2)/p' "$1"
+  # CTest marks each with "***", after the dots or after words such as "Subprocess aborted".
+  sed -n -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.*[^*]*\*\*\*([A-Za-z ]*[A-Za-z]).*/\1 (\2)/p' "$1"
   sed -n -E 's/^\[  FAILED  \] ([A-Za-z0-9_\/.]+)( \(|, |$).*/\1/p' "$1" | grep -v '^[0-9]' || true
 }
 

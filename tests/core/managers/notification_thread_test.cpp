@@ -33,6 +33,16 @@ class Counter : public MNotificationTick {
 
 class NotificationThreadTest : public ::testing::Test {
  protected:
+  // A whole period passes before the `count`th tick, and not a millisecond less.
+  void ExpectTickAfterAPeriod(const Counter& counter, int count) {
+    ASSERT_TRUE(clock_.WaitForSleepers(1));
+    clock_.Advance(999);
+    ASSERT_TRUE(clock_.WaitForSleepers(1));
+    EXPECT_EQ(counter.ticks, count - 1);
+    clock_.Advance(1);
+    EXPECT_TRUE(Eventually([&] { return counter.ticks == count; }));
+  }
+
   FakeClock clock_;
   ScopedClock scoped_{clock_};
 };
@@ -42,12 +52,7 @@ TEST_F(NotificationThreadTest, TicksOncePerPeriod) {
   Counter counter;
   ASSERT_EQ(thread->AddRemoveListener(&counter, 1), 0);
   ASSERT_EQ(thread->AddRemoveListener(&counter, 1), kErrAlreadyPresent);
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
-  clock_.Advance(999);
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
-  EXPECT_EQ(counter.ticks, 0);
-  clock_.Advance(1);
-  EXPECT_TRUE(Eventually([&] { return counter.ticks == 1; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectTickAfterAPeriod(counter, 1));
   ASSERT_TRUE(clock_.WaitForSleepers(1));
   clock_.Advance(1000);
   EXPECT_TRUE(Eventually([&] { return counter.ticks == 2; }));
@@ -82,12 +87,7 @@ TEST_F(NotificationThreadTest, SleepsWithoutAPeriodWhileNobodyListens) {
   clock_.Advance(5000);
   Counter counter;
   ASSERT_EQ(thread->AddRemoveListener(&counter, 1), 0);
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
-  clock_.Advance(999);
-  ASSERT_TRUE(clock_.WaitForSleepers(1));
-  EXPECT_EQ(counter.ticks, 0);
-  clock_.Advance(1);
-  EXPECT_TRUE(Eventually([&] { return counter.ticks == 1; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectTickAfterAPeriod(counter, 1));
   ASSERT_TRUE(clock_.WaitForSleepers(1));
   ASSERT_EQ(thread->AddRemoveListener(&counter, 0), 0);
   // The period under way ends with a tick to nobody.

@@ -42,6 +42,19 @@ class PulseSinkE2eTest : public ::testing::Test {
     ASSERT_EQ(done, bytes.size());
   }
 
+  // Writes a second of signal and waits until some of it has played.
+  static void PlaySome(PulseSink& sink) {
+    const std::vector<uint8_t> bytes = test::FromS16(test::MakeSignal(48000, 2, 48000, 0.3));
+    ASSERT_GT(sink.Write(bytes.data(), bytes.size()), 0);
+    WaitPlayed(sink, 2400);
+  }
+  static void WaitPlayed(PulseSink& sink, uint64_t frames) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sink.FramesPlayed() < frames && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
   test::PrivateNullSink nullSink_;
 };
 
@@ -83,13 +96,8 @@ TEST_F(PulseSinkE2eTest, ASignalReachesTheSinkWholeAndAtItsLevel) {
 TEST_F(PulseSinkE2eTest, PauseHoldsThePlayedPositionAndFlushDropsTheRest) {
   PulseSink sink;
   ASSERT_TRUE(sink.Open("", kFormat, 2000)) << sink.LastError();
-  const std::vector<uint8_t> bytes = test::FromS16(test::MakeSignal(48000, 2, 48000, 0.3));
-  ASSERT_GT(sink.Write(bytes.data(), bytes.size()), 0);
   // Let some of it play, then hold.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (sink.FramesPlayed() < 2400 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_NO_FATAL_FAILURE(PlaySome(sink));
   ASSERT_TRUE(sink.Pause(true)) << sink.LastError();
   EXPECT_TRUE(sink.IsPaused());
   const uint64_t held = sink.FramesPlayed();
@@ -111,12 +119,7 @@ TEST_F(PulseSinkE2eTest, PauseHoldsThePlayedPositionAndFlushDropsTheRest) {
 TEST_F(PulseSinkE2eTest, APausedStreamLeavesItsConnectionAsleep) {
   PulseSink sink;
   ASSERT_TRUE(sink.Open("", kFormat, 2000)) << sink.LastError();
-  const std::vector<uint8_t> bytes = test::FromS16(test::MakeSignal(48000, 2, 48000, 0.3));
-  ASSERT_GT(sink.Write(bytes.data(), bytes.size()), 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (sink.FramesPlayed() < 2400 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  ASSERT_NO_FATAL_FAILURE(PlaySome(sink));
   ASSERT_TRUE(sink.Pause(true)) << sink.LastError();
   const uint64_t held = sink.FramesPlayed();
   // The pause's own timing question is answered meanwhile.
@@ -131,10 +134,7 @@ TEST_F(PulseSinkE2eTest, APausedStreamLeavesItsConnectionAsleep) {
   EXPECT_EQ(sink.FramesPlayed(), held);
 
   ASSERT_TRUE(sink.Pause(false)) << sink.LastError();
-  const auto playing = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (sink.FramesPlayed() < held + 4800 && std::chrono::steady_clock::now() < playing) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  WaitPlayed(sink, held + 4800);
   EXPECT_GE(sink.FramesPlayed(), held + 4800);
   EXPECT_LE(sink.FramesPlayed(), sink.FramesWritten());
 }
