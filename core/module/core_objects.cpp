@@ -28,6 +28,9 @@ RefPtr<MXmlDocument> NewRuntimeXml() {
 
 struct ModuleObjects {
   std::mutex mutex;
+  // Held while the media core is made, without `mutex`: making it creates objects through the
+  // runtime, whose lock is held while it unloads this module, which takes `mutex`.
+  std::mutex makingCore;
   RefPtr<MPlaylistLoader> m3u, pls, xpl;
   RefPtr<MGenericLoader> generic;
   RefPtr<SharedCounter> counter;
@@ -75,6 +78,29 @@ RefPtr<MPlaylistLoader>& LoaderSlot(ModuleObjects& objects, const PlaylistFormat
   return objects.m3u;
 }
 
+const RefPtr<NotificationThread>& NotificationsLocked(ModuleObjects& objects) {
+  if (!objects.notifications)
+    objects.notifications = RefPtr<NotificationThread>(new NotificationThread);
+  return objects.notifications;
+}
+
+int32_t GetMediaCore(ModuleObjects& objects, void** out) {
+  std::lock_guard making(objects.makingCore);
+  RefPtr<MediaCore> core;
+  RefPtr<NotificationThread> notifications;
+  {
+    std::lock_guard lock(objects.mutex);
+    core = objects.core;
+    notifications = NotificationsLocked(objects);
+  }
+  if (!core) {
+    core = RefPtr<MediaCore>(new MediaCore(ModuleCoreEnvironment(notifications)));
+    std::lock_guard lock(objects.mutex);
+    objects.core = core;
+  }
+  return HandOut(core, core->Identity(), out);
+}
+
 }  // namespace
 
 int32_t GetFormatLoader(const PlaylistFormat& format, void** out) {
@@ -91,6 +117,7 @@ int32_t GetCoreObjectByClassId(const Guid& id, void** out) {
   if (!out) return kErrMissingArg;
   *out = nullptr;
   ModuleObjects& objects = Objects();
+  if (id == kIID_MCore) return GetMediaCore(objects, out);
   std::lock_guard lock(objects.mutex);
   if (id == kIID_GenericLoader) {
     if (!objects.generic) objects.generic = MakeGenericLoader();
@@ -100,15 +127,8 @@ int32_t GetCoreObjectByClassId(const Guid& id, void** out) {
     if (!objects.counter) objects.counter = RefPtr<SharedCounter>(new SharedCounter);
     return HandOut(objects.counter, static_cast<MSharedCounter*>(objects.counter.Get()), out);
   }
-  if (id == kIID_MNotificationThread || id == kIID_MCore) {
-    if (!objects.notifications)
-      objects.notifications = RefPtr<NotificationThread>(new NotificationThread);
-    if (id == kIID_MNotificationThread) {
-      return HandOut(objects.notifications, objects.notifications->Identity(), out);
-    }
-    if (!objects.core)
-      objects.core = RefPtr<MediaCore>(new MediaCore(ModuleCoreEnvironment(objects.notifications)));
-    return HandOut(objects.core, objects.core->Identity(), out);
+  if (id == kIID_MNotificationThread) {
+    return HandOut(NotificationsLocked(objects), objects.notifications->Identity(), out);
   }
   // The script containers, the player helper and the prefs and files objects.
   return CreateCoreScriptObject(id, out);
