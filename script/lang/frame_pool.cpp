@@ -26,45 +26,49 @@ struct FramePool {
 
 thread_local FramePool tPool;
 
+// The newest kept object, or null when none is kept.
+template <class T>
+RefPtr<T> TakeFrom(std::vector<RefPtr<T>>& kept) {
+  if (kept.empty()) return nullptr;
+  RefPtr<T> object = std::move(kept.back());
+  kept.pop_back();
+  return object;
+}
+
+template <class T>
+void KeepIn(std::vector<RefPtr<T>>& kept, size_t limit, RefPtr<T> object) {
+  if (kept.size() < limit) kept.push_back(std::move(object));
+}
+
 }  // namespace
 
 RefPtr<ScriptObject> TakeCallFrame(MScriptObject* base) {
-  RefPtr<ScriptObject> frame;
-  if (!tPool.frames.empty()) {
-    frame = std::move(tPool.frames.back());
-    tPool.frames.pop_back();
-  } else {
-    frame = ScriptObject::Make();
-  }
+  RefPtr<ScriptObject> frame = TakeFrom(tPool.frames);
+  if (!frame) frame = ScriptObject::Make();
   frame->SetBaseOfNewObject(base);
   return frame;
 }
 
 void ReturnCallFrame(RefPtr<ScriptObject> frame) {
+  // A frame beyond the kept number is not worth resetting.
   if (!frame || tPool.frames.size() >= kKeep || !frame->ResetForReuse()) return;
   tPool.frames.push_back(std::move(frame));
 }
 
 RefPtr<ScriptDataObject> TakeSpareValue() {
-  if (tPool.values.empty()) return nullptr;
-  RefPtr<ScriptDataObject> value = std::move(tPool.values.back());
-  tPool.values.pop_back();
-  return value;
+  return TakeFrom(tPool.values);
 }
 
 void KeepSpareValue(RefPtr<ScriptDataObject> value) {
-  if (tPool.values.size() < kKeepValues) tPool.values.push_back(std::move(value));
+  KeepIn(tPool.values, kKeepValues, std::move(value));
 }
 
 RefPtr<ScriptDataObject> TakeSpareParams() {
-  if (tPool.params.empty()) return nullptr;
-  RefPtr<ScriptDataObject> params = std::move(tPool.params.back());
-  tPool.params.pop_back();
-  return params;
+  return TakeFrom(tPool.params);
 }
 
 void KeepSpareParams(RefPtr<ScriptDataObject> params) {
-  if (tPool.params.size() < kKeepParams) tPool.params.push_back(std::move(params));
+  KeepIn(tPool.params, kKeepParams, std::move(params));
 }
 
 void ReleaseThreadCallFrames() {
