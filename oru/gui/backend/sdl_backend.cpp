@@ -103,7 +103,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create() {
     return nullptr;
   }
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-  SDL_StopTextInput();
+  // SDL turns keys into text as it reads them from the server, all that is waiting at once; a
+  // click that gives an edit box the focus may be read together with the keys typed after it.
+  // So the text is always made, and passed on only while a focused box asks for it.
+  SDL_StartTextInput();
   return std::unique_ptr<SdlBackend>(new SdlBackend(wake));
 }
 
@@ -265,6 +268,7 @@ bool SdlBackend::Translate(const SDL_Event& in, BackendEvent* out) {
       out->modifiers = Modifiers(in.key.keysym.mod);
       return out->key != 0;
     case SDL_TEXTINPUT:
+      if (!textWanted_) return false;
       out->type = T::kText;
       out->window = in.text.windowID;
       out->text = Utf16(in.text.text).view();
@@ -377,7 +381,7 @@ void SdlBackend::TakeKeyboard(uint32_t window) {
 }
 
 void SdlBackend::EnableTextInput(bool enable) {
-  enable ? SDL_StartTextInput() : SDL_StopTextInput();
+  textWanted_ = enable;
 }
 
 std::vector<Monitor> SdlBackend::Monitors() {

@@ -57,6 +57,7 @@ class SdlBackend final : public GuiBackend {
   uint32_t dropWindow_ = 0;
   PointI lastPointer_;
   uint64_t wakeCount_ = 0;
+  bool textWanted_ = false;  // a focused edit box asks for typed text
 };
 
 }  // namespace vk2::brint

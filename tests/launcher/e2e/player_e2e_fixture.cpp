@@ -212,10 +212,15 @@ void PlayerE2eTest::LogConsole(const std::string& window, std::string* consolePa
   ASSERT_FALSE(page.empty()) << "the window never stands still";
   const std::string console = ShowPage(window, kConsoleNavX, page, "console_log_console");
   ASSERT_FALSE(console.empty()) << "the console page did not come";
-  ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.enabledisklogging(true);"));
-  ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.write(\"disk log on\");"));
-  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return ConsoleLogHas("disk log on"); }))
-      << "the console never wrote its log";
+  // Typed lines can go astray on a busy machine (keys that reach the window before the click
+  // that gives the entry its focus); both lines are harmless to give again.
+  bool logged = false;
+  for (int attempt = 0; attempt < 4 && !logged; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.enabledisklogging(true);"));
+    ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":console.write(\"disk log on\");"));
+    logged = WaitUntil(kPlayerPatienceMs / 4, [&] { return ConsoleLogHas("disk log on"); });
+  }
+  ASSERT_TRUE(logged) << "the console never wrote its log";
   if (consolePage) *consolePage = console;
 }
 

@@ -74,6 +74,20 @@ class TopMenuE2eTest : public PlayerE2eTest {
     return (box->height - kMenuShadow) / kMenuRow;
   }
 
+  // The rows of a drop-down once it reaches the size expected: on a busy machine the window can
+  // be seen mapped before its size is.
+  std::optional<int32_t> RowsOnceSized(const std::string& dropDown, int32_t expected) {
+    std::optional<int32_t> rows;
+    WaitUntil(
+        kPlayerPatienceMs,
+        [&] {
+          rows = Rows(dropDown);
+          return rows == std::optional<int32_t>(expected);
+        },
+        100);
+    return rows;
+  }
+
   // Clicks row `row` (from 0) of a drop-down.
   bool ClickRow(const std::string& dropDown, int32_t row) {
     return ClickAt(dropDown, 20, row * kMenuRow + kMenuRow / 2);
@@ -97,14 +111,15 @@ TEST_F(TopMenuE2eTest, TheInterfaceListNamesBothShippedInterfacesAndLoadsTheOneC
   // File: open, interfaces, remote windows, all windows, close window, exit.
   const std::string file = OpenTitle(player.pid, main, kFileTitleX);
   ASSERT_FALSE(file.empty()) << "no drop-down opened from the bar";
-  EXPECT_EQ(Rows(file), std::optional<int32_t>(6));
+  EXPECT_EQ(RowsOnceSized(file, 6), std::optional<int32_t>(6));
   Screenshot(file, "top_menu_file");
   std::vector<std::string> known = VisibleWindows(player.pid);
   ASSERT_TRUE(RestOnRow(file, 1));
   const std::vector<std::string> lists = NewWindows(player.pid, known, 1);
   ASSERT_EQ(lists.size(), 1u) << "the interface list did not open";
   const std::string interfaces = lists.front();
-  EXPECT_EQ(Rows(interfaces), std::optional<int32_t>(2)) << "not both shipped interfaces";
+  EXPECT_EQ(RowsOnceSized(interfaces, 2), std::optional<int32_t>(2))
+      << "not both shipped interfaces";
   // A drop-down is mapped before it first paints: the picture is taken again until it shows.
   std::string shot;
   WaitUntil(

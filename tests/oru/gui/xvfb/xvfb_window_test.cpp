@@ -2,13 +2,15 @@
 // maps where asked with the X shape of its region, an xdotool click reaches the part under it,
 // and our dump of a host agrees with ImageMagick's screenshot of the screen; a menu drops down
 // as a window of its own where asked and an xdotool click chooses from it; files dropped by
-// another program (XDND) reach the part under the point as one list.
+// another program (XDND) reach the part under the point as one list; keys typed right after the
+// click that focuses an edit box reach it even when the window reads both at once.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/shape.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "oru/gui/controls/edit_box_part.h"
 #include "oru/gui/loop/app_object.h"
 #include "oru/gui/menus/menu_item.h"
 #include "oru/gui/menus/menu_window.h"
 #include "platform/environment.h"
+#include "tests/oru/gui/controls/recording_wrapper.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
+#include "tests/support/private_display.h"
 
 namespace vk2::brint::test {
 namespace {
@@ -111,8 +116,11 @@ bool DropOnto(Display* x, ::Window target, int px, int py, const std::string& ur
 
 class XvfbWindowTest : public ::testing::Test {
  protected:
+  // The display the test's windows go to.
+  virtual std::optional<std::string> DisplayName() { return GetEnv("VK2_TEST_DISPLAY"); }
+
   void SetUp() override {
-    const std::optional<std::string> display = GetEnv("VK2_TEST_DISPLAY");
+    const std::optional<std::string> display = DisplayName();
     // A test that cannot run fails: CI starts the display for every e2e test.
     ASSERT_TRUE(display) << "VK2_TEST_DISPLAY is unset: start scripts/services.d/xvfb.sh";
     display_ = *display;
@@ -346,6 +354,61 @@ TEST_F(XvfbWindowTest, FilesDroppedByAnotherProgramReachThePartAsOneList) {
   int32_t drops = 0;
   RunOnLoop(app_, [&] { drops = target->CountNotes(kNotifyFileDrop); });
   EXPECT_EQ(drops, 1);
+}
+
+// On a display of its own, where no other test moves the keyboard's focus.
+class XvfbKeyboardTest : public XvfbWindowTest {
+ protected:
+  static void SetUpTestSuite() { display = new vk2::test::PrivateDisplay; }
+  static void TearDownTestSuite() {
+    delete display;
+    display = nullptr;
+  }
+  std::optional<std::string> DisplayName() override {
+    if (!display || !display->Ready()) return std::nullopt;
+    return display->Name();
+  }
+  static vk2::test::PrivateDisplay* display;
+};
+
+vk2::test::PrivateDisplay* XvfbKeyboardTest::display = nullptr;
+
+TEST_F(XvfbKeyboardTest, KeysTypedRightAfterTheClickThatFocusesAnEditBoxAllReachIt) {
+  RefPtr<RecordingPart> root = RecordingPart::Make(0xFF202020);
+  parts_.push_back(root);
+  RefPtr<RecordingWrapper> field;
+  RunOnLoop(app_, [&] {
+    field = RecordingWrapper::Make(&EditBoxPart::Create);
+    WindowPart* core = WindowPart::FromElement(field.Get());
+    core->SetLocation(PointI{10, 10});
+    core->SetSize(SizeI{120, 20});
+    ASSERT_EQ(root->AttachChild(field.Get(), kPlaceModeTop), 0);
+  });
+  const uint64_t xid = Show(root.Get(), RectI{100, 100, 260, 160});
+  XSetInputFocus(x_, xid, RevertToParent, CurrentTime);
+  XSync(x_, False);
+  // Typed while no edit box has the focus: nobody takes it.
+  ASSERT_EQ(Run("xdotool type --delay 0 lost"), 0);
+  RunOnLoop(app_, [] {});
+
+  // The window is busy while the click and the keys after it arrive, so it reads them at once.
+  std::atomic<bool> busy{false};
+  std::thread hold([&] {
+    RunOnLoop(app_, [&] {
+      busy = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+  });
+  EXPECT_TRUE(WaitFor([&] { return busy.load(); }));
+  EXPECT_EQ(Run("xdotool mousemove --sync 150 120 click 1 type --delay 0 typed"), 0);
+  hold.join();
+  TString text;
+  EXPECT_TRUE(WaitFor([&] {
+    RunOnLoop(app_, [&] { field->GetText(&text); });
+    return text.view() == u"typed";
+  }));
+  EXPECT_EQ(text.view(), u"typed");
+  RunOnLoop(app_, [&] { field = nullptr; });
 }
 
 }  // namespace
