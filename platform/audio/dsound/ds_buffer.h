@@ -7,7 +7,6 @@
 // Unlock copies them back, so the drain thread never reads memory the caller is writing.
 #pragma once
 
-#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/audio/dsound/ds_types.h"
 #include "platform/audio/sink/pcm_gain.h"
 #include "platform/audio/sink/pcm_sink.h"
+#include "platform/event.h"
 #include "platform/thread.h"
 
 namespace vk2 {
@@ -85,9 +85,15 @@ class DsBuffer {
   int32_t OpenSinkLocked();
   uint32_t QueuedInSinkLocked();
   void UpdateGainsLocked();
+  size_t PumpLocked();
+  // The sink asks for data (on its own thread): the pass is made there and then when the lock
+  // is free, else the drain thread is woken for it.
+  void OnSinkAsks();
   void DrainLoop();
   // How long the drain thread sleeps after a pass while the buffer plays.
   uint32_t NextPumpMillisLocked();
+  // A quarter of the sink's latency: how soon a sink that holds little is looked at again.
+  uint32_t RefillStepMillisLocked() const;
 
   struct LockedRegion {
     uint32_t offset;
@@ -98,9 +104,17 @@ class DsBuffer {
   DsBufferOptions options_;
   uint32_t sinkMillis_ = 0;  // the latency the sink was opened with
   std::mutex mutex_;
-  std::condition_variable wake_;
+  // Set for the drain thread: a state change, or a request of the sink it could not serve. It
+  // stays set until the thread takes it, so no wake-up is lost.
+  Event wake_;
   Thread drainThread_;
   bool stopThread_ = false;
+  bool sinkAsks_ = false;  // the sink calls OnSinkAsks when it wants data
+  // After a jump while playing, the emptied sink is filled again only from this moment (system
+  // clock) on, by the drain thread: the owner places its new data a little past the write
+  // cursor, and needs that little while to put it there before the cursor moves on.
+  bool refillHeld_ = false;
+  uint64_t refillAtMs_ = 0;
 
   std::unique_ptr<PcmSink> sink_;
   WaveFormat format_;
