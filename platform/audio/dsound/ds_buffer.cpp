@@ -375,6 +375,11 @@ size_t DsBuffer::PumpLocked() {
   return moved;
 }
 
+bool DsBuffer::SinkHoldsHalfLocked() {
+  const uint64_t half = pcm_.BytesPerSecond() * sinkMillis_ / 2000;
+  return QueuedInSinkLocked() >= half;
+}
+
 uint32_t DsBuffer::RefillStepMillisLocked() const {
   return std::max<uint32_t>(2, sinkMillis_ / 4);
 }
@@ -410,13 +415,17 @@ void DsBuffer::DrainLoop() {
       if (playing_ && !lost_) waitMs = NextPumpMillisLocked();
     }
     // Real time, as the sink plays.
-    wake_.Wait(waitMs, SystemClock());
+    const bool woken = wake_.Wait(waitMs, SystemClock());
     std::lock_guard lock(mutex_);
     if (stopThread_) break;
     if (refillHeld_) {
       // Woken before the held refill is due (a request, a state change): not yet.
       if (SystemClock().NowMs() < refillAtMs_) continue;
       refillHeld_ = false;
+    } else if (!woken && sinkAsks_ && !endReached_ && SinkHoldsHalfLocked()) {
+      // A look-in on a sink its requests keep fed: a write now would be a few frames, and
+      // would wake the sink's thread for them.
+      continue;
     }
     PumpLocked();
   }

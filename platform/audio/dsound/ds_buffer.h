@@ -94,6 +94,8 @@ class DsBuffer {
   uint32_t NextPumpMillisLocked();
   // A quarter of the sink's latency: how soon a sink that holds little is looked at again.
   uint32_t RefillStepMillisLocked() const;
+  // The sink has at least half its latency still to play.
+  bool SinkHoldsHalfLocked();
 
   struct LockedRegion {
     uint32_t offset;

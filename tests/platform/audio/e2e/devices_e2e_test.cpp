@@ -198,7 +198,9 @@ TEST_F(DevicesOnPulseTest, APlayingDirectSoundBufferIsFedOnTheServersRequests) {
   // The sound went on (a null sink that has just been given a stream may render well ahead of
   // it at first, and ask for nothing meanwhile).
   EXPECT_GE(writtenAfter - writtenBefore, 48000u);
-  EXPECT_LE(*after - *before, 6u) << "the drain thread wakes while the server asks for the data";
+  // Its look-ins come once a second, each perhaps woken once more by a request that met it, or
+  // put off by a busy machine; a timed drain would have woken 24 times or more.
+  EXPECT_LE(*after - *before, 12u) << "the drain thread wakes while the server asks for the data";
   ASSERT_EQ(buffer->Stop(), kDsOk);
 }
 
