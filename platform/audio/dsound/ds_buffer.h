@@ -1,10 +1,13 @@
 // The DirectSound stand-in's sound buffer: a looping buffer in memory with a play cursor and a
-// write cursor, fed into a PCM sink by its own drain thread.
+// write cursor, fed into a PCM sink by its own drain thread, or, on a sink that asks for its data
+// (a sound server's), on the sink's own thread as it asks.
 //
-// The drain thread hands the sink what lies at the write cursor (the point up to which data is
-// committed) and moves that cursor on; the play cursor trails it by what the sink holds but has
-// not played. Lock hands out copies of the regions (one or two pieces across the wrap) and
-// Unlock copies them back, so the drain thread never reads memory the caller is writing.
+// A pass hands the sink what lies at the write cursor (the point up to which data is committed)
+// and moves that cursor on; the play cursor trails it by what the sink holds but has not played.
+// A sink fed on its requests gets its data the moment it has room for it, in pieces as large as
+// its server takes at a time, and neither thread wakes in between. Lock hands out copies of the
+// regions (one or two pieces across the wrap) and Unlock copies them back, so a pass never reads
+// memory the caller is writing.
 #pragma once
 
 #include <list>
