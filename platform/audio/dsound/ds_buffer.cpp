@@ -16,6 +16,8 @@ constexpr size_t kPumpChunkBytes = 64 * 1024;
 // first sound is not held back by it: the sink starts playing on its first frame.
 constexpr uint32_t kMinSinkMillis = 20;
 constexpr uint32_t kMaxSinkMillis = 250;
+// How often the drain thread looks in on a sink that asks for its data itself.
+constexpr uint32_t kAskedWatchMillis = 1000;
 }  // namespace
 
 int32_t DsBuffer::Create(const DsBufferDesc& desc, std::unique_ptr<PcmSink> sink,
@@ -68,11 +70,13 @@ DsBuffer::DsBuffer(const DsBufferDesc& desc, std::unique_ptr<PcmSink> sink,
 }
 
 DsBuffer::~DsBuffer() {
+  // From here on the sink's thread calls nothing here.
+  sink_->SetRoomListener(nullptr);
   {
     std::lock_guard lock(mutex_);
     stopThread_ = true;
-    wake_.notify_all();
   }
+  wake_.Set();
   if (drainThread_.IsStarted()) drainThread_.Join();
   sink_->Close();
 }
@@ -82,6 +86,9 @@ int32_t DsBuffer::OpenSinkLocked() {
   sinkMillis_ = options_.sinkMillis ? options_.sinkMillis
                                     : static_cast<uint32_t>(std::clamp<uint64_t>(
                                           bufferMillis / 4, kMinSinkMillis, kMaxSinkMillis));
+  // Only the drain thread's buffer is fed on the sink's requests; one pumped by its owner is
+  // fed when the owner says.
+  sinkAsks_ = options_.startThread && sink_->SetRoomListener([this] { OnSinkAsks(); });
   if (!sink_->Open(options_.deviceId, pcm_, sinkMillis_)) {
     // A sound server that cannot be reached is no answer about the format.
     return sink_->RefusedFormat() ? kDsErrBadFormat : kDsErrNoDriver;
@@ -160,7 +167,7 @@ int32_t DsBuffer::Play(uint32_t reserved1, uint32_t /*priority*/, uint32_t flags
     }
     playing_ = true;
   }
-  wake_.notify_all();
+  wake_.Set();
   return kDsOk;
 }
 
@@ -200,6 +207,10 @@ int32_t DsBuffer::SetCurrentPosition(uint32_t offset) {
   sink_->Flush();
   writeCursor_ = offset / pcm_.BlockAlign() * pcm_.BlockAlign();
   endReached_ = false;
+  if (playing_) {
+    refillHeld_ = true;
+    refillAtMs_ = SystemClock().NowMs() + RefillStepMillisLocked();
+  }
   return kDsOk;
 }
 
@@ -226,7 +237,7 @@ int32_t DsBuffer::SetFormat(const WaveFormat& format) {
   endReached_ = false;
   lost_ = false;
   UpdateGainsLocked();
-  wake_.notify_all();
+  wake_.Set();
   return kDsOk;
 }
 
@@ -301,6 +312,24 @@ uint32_t DsBuffer::Size() {
 
 size_t DsBuffer::Pump() {
   std::lock_guard lock(mutex_);
+  return PumpLocked();
+}
+
+void DsBuffer::OnSinkAsks() {
+  std::unique_lock lock(mutex_, std::try_to_lock);
+  // Whoever holds the lock may be waiting for the sink's own lock, which this thread holds.
+  if (!lock.owns_lock()) {
+    wake_.Set();
+    return;
+  }
+  // Stopping a one-shot play waits on the sink, and a held refill is timed: both are the drain
+  // thread's.
+  if (stopThread_ || !playing_ || lost_ || endReached_ || refillHeld_) return;
+  PumpLocked();
+  // A loss seen here stops the buffer; the drain thread has nothing more to do for it.
+}
+
+size_t DsBuffer::PumpLocked() {
   if (!playing_ || lost_) return 0;
   if (endReached_) {
     // A one-shot play stops once the sink has played its last byte.
@@ -346,13 +375,29 @@ size_t DsBuffer::Pump() {
   return moved;
 }
 
+bool DsBuffer::SinkHoldsHalfLocked() {
+  const uint64_t half = pcm_.BytesPerSecond() * sinkMillis_ / 2000;
+  return QueuedInSinkLocked() >= half;
+}
+
+uint32_t DsBuffer::RefillStepMillisLocked() const {
+  return std::max<uint32_t>(2, sinkMillis_ / 4);
+}
+
 uint32_t DsBuffer::NextPumpMillisLocked() {
+  if (refillHeld_) {
+    const uint64_t now = SystemClock().NowMs();
+    return static_cast<uint32_t>(refillAtMs_ > now ? refillAtMs_ - now : 0);
+  }
+  // A sink that asks for its data is fed on its requests, which come as it plays; the thread
+  // only looks in now and then.
+  if (sinkAsks_ && !endReached_) return kAskedWatchMillis;
   // The next pass comes when the sink has played down to half of its latency: its data goes in
   // fewer, larger writes than at a fixed period, and half the latency is still queued when it
   // is topped up. A sink that holds less (starting, after an underrun, playing out the end) is
   // looked at a few times per latency, and so is one that plays by a clock of its own (a
   // capture), whose time this thread's sleep does not follow.
-  const uint32_t step = std::max<uint32_t>(2, sinkMillis_ / 4);
+  const uint32_t step = RefillStepMillisLocked();
   const uint64_t rate = pcm_.BytesPerSecond();
   if (rate == 0 || &sink_->PlaybackClock() != &SystemClock()) return step;
   const uint64_t queuedMs = uint64_t{QueuedInSinkLocked()} * 1000 / rate;
@@ -361,18 +406,28 @@ uint32_t DsBuffer::NextPumpMillisLocked() {
 }
 
 void DsBuffer::DrainLoop() {
-  std::unique_lock lock(mutex_);
-  while (!stopThread_) {
-    if (!playing_ || lost_) {
+  for (;;) {
+    uint32_t waitMs = kInfinite;
+    {
+      std::lock_guard lock(mutex_);
+      if (stopThread_) break;
       // Stopped or lost, there is nothing to move: sleep until Play (or the end) wakes it.
-      wake_.wait(lock, [this] { return stopThread_ || (playing_ && !lost_); });
-    } else {
-      wake_.wait_for(lock, std::chrono::milliseconds(NextPumpMillisLocked()));
+      if (playing_ && !lost_) waitMs = NextPumpMillisLocked();
     }
+    // Real time, as the sink plays.
+    const bool woken = wake_.Wait(waitMs, SystemClock());
+    std::lock_guard lock(mutex_);
     if (stopThread_) break;
-    lock.unlock();
-    Pump();
-    lock.lock();
+    if (refillHeld_) {
+      // Woken before the held refill is due (a request, a state change): not yet.
+      if (SystemClock().NowMs() < refillAtMs_) continue;
+      refillHeld_ = false;
+    } else if (!woken && sinkAsks_ && !endReached_ && SinkHoldsHalfLocked()) {
+      // A look-in on a sink its requests keep fed: a write now would be a few frames, and
+      // would wake the sink's thread for them.
+      continue;
+    }
+    PumpLocked();
   }
 }
 

@@ -1,13 +1,15 @@
 // The DirectSound stand-in's sound buffer: a looping buffer in memory with a play cursor and a
-// write cursor, fed into a PCM sink by its own drain thread.
+// write cursor, fed into a PCM sink by its own drain thread, or, on a sink that asks for its data
+// (a sound server's), on the sink's own thread as it asks.
 //
-// The drain thread hands the sink what lies at the write cursor (the point up to which data is
-// committed) and moves that cursor on; the play cursor trails it by what the sink holds but has
-// not played. Lock hands out copies of the regions (one or two pieces across the wrap) and
-// Unlock copies them back, so the drain thread never reads memory the caller is writing.
+// A pass hands the sink what lies at the write cursor (the point up to which data is committed)
+// and moves that cursor on; the play cursor trails it by what the sink holds but has not played.
+// A sink fed on its requests gets its data the moment it has room for it, in pieces as large as
+// its server takes at a time, and neither thread wakes in between. Lock hands out copies of the
+// regions (one or two pieces across the wrap) and Unlock copies them back, so a pass never reads
+// memory the caller is writing.
 #pragma once
 
-#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/audio/dsound/ds_types.h"
 #include "platform/audio/sink/pcm_gain.h"
 #include "platform/audio/sink/pcm_sink.h"
+#include "platform/event.h"
 #include "platform/thread.h"
 
 namespace vk2 {
@@ -85,9 +88,17 @@ class DsBuffer {
   int32_t OpenSinkLocked();
   uint32_t QueuedInSinkLocked();
   void UpdateGainsLocked();
+  size_t PumpLocked();
+  // The sink asks for data (on its own thread): the pass is made there and then when the lock
+  // is free, else the drain thread is woken for it.
+  void OnSinkAsks();
   void DrainLoop();
   // How long the drain thread sleeps after a pass while the buffer plays.
   uint32_t NextPumpMillisLocked();
+  // A quarter of the sink's latency: how soon a sink that holds little is looked at again.
+  uint32_t RefillStepMillisLocked() const;
+  // The sink has at least half its latency still to play.
+  bool SinkHoldsHalfLocked();
 
   struct LockedRegion {
     uint32_t offset;
@@ -98,9 +109,17 @@ class DsBuffer {
   DsBufferOptions options_;
   uint32_t sinkMillis_ = 0;  // the latency the sink was opened with
   std::mutex mutex_;
-  std::condition_variable wake_;
+  // Set for the drain thread: a state change, or a request of the sink it could not serve. It
+  // stays set until the thread takes it, so no wake-up is lost.
+  Event wake_;
   Thread drainThread_;
   bool stopThread_ = false;
+  bool sinkAsks_ = false;  // the sink calls OnSinkAsks when it wants data
+  // After a jump while playing, the emptied sink is filled again only from this moment (system
+  // clock) on, by the drain thread: the owner places its new data a little past the write
+  // cursor, and needs that little while to put it there before the cursor moves on.
+  bool refillHeld_ = false;
+  uint64_t refillAtMs_ = 0;
 
   std::unique_ptr<PcmSink> sink_;
   WaveFormat format_;

@@ -58,6 +58,17 @@ class PcmSink {
   // True when there is room.
   virtual bool WaitWritable(uint32_t timeoutMillis) = 0;
 
+  // Asks the back end to call `listener` on its own thread whenever the sound server asks for
+  // more data or the stream fails, so that the caller can write then rather than wake on a
+  // timer of its own. The listener runs with the back end's lock held: it may call
+  // WritableBytes, Write, FramesWritten, FramesPlayed and HasFailed, nothing that waits, and
+  // must not block on a lock that a caller of this sink may hold while calling it. It stays
+  // across Close and Open; null removes it (once this returns, it is not running). A request
+  // that comes while Open or a resume is still connecting the stream is not passed on: the
+  // caller writes after those as it would anyway. False when the back end cannot call one: the
+  // caller keeps its own timer.
+  virtual bool SetRoomListener(std::function<void()> /*listener*/) { return false; }
+
   // The clock the stream plays by: what waits for its room count on. A sound server plays in
   // real time (the current clock); a capture may run faster or on a test's clock.
   virtual Clock& PlaybackClock() = 0;

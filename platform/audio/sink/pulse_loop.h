@@ -29,8 +29,15 @@ class PulseLoop {
   bool Connect(const char* clientName, uint32_t timeoutMillis, std::string& error);
   void Disconnect();
 
-  void Lock() { pa_threaded_mainloop_lock(loop_); }
-  void Unlock() { pa_threaded_mainloop_unlock(loop_); }
+  // The loop thread holds the lock already while it runs callbacks, and libpulse forbids it to
+  // take it again: there these do nothing.
+  void Lock() {
+    if (!InLoopThread()) pa_threaded_mainloop_lock(loop_);
+  }
+  void Unlock() {
+    if (!InLoopThread()) pa_threaded_mainloop_unlock(loop_);
+  }
+  bool InLoopThread() const { return pa_threaded_mainloop_in_thread(loop_) != 0; }
   // Wakes whoever waits in WaitUntil; callbacks on the loop thread call it.
   void Signal() { pa_threaded_mainloop_signal(loop_, 0); }
 

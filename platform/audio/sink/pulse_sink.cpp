@@ -40,9 +40,6 @@ bool ToSampleFormat(const PcmFormat& f, pa_sample_format_t& out) {
 void WakeOnStream(pa_stream*, void* loop) {
   static_cast<PulseLoop*>(loop)->Signal();
 }
-void WakeOnRequest(pa_stream*, size_t, void* loop) {
-  static_cast<PulseLoop*>(loop)->Signal();
-}
 
 }  // namespace
 
@@ -133,8 +130,8 @@ bool PulseSink::ConnectStreamLocked() {
     lastError_ = "cannot create a stream: " + loop->ErrorText();
     return false;
   }
-  pa_stream_set_state_callback(stream, &WakeOnStream, loop);
-  pa_stream_set_write_callback(stream, &WakeOnRequest, loop);
+  pa_stream_set_state_callback(stream, &PulseSink::OnState, this);
+  pa_stream_set_write_callback(stream, &PulseSink::OnRequest, this);
   pa_stream_set_latency_update_callback(stream, &WakeOnStream, loop);
   // The underflow callback reads these on the loop thread, under the loop lock.
   paused_ = false;
@@ -296,6 +293,30 @@ void PulseSink::OnUnderflow(pa_stream* stream, void* self) {
     pa_operation_unref(op);
   }
   static_cast<PulseSink*>(self)->underflowLoop_->Signal();
+}
+
+void PulseSink::OnRequest(pa_stream* stream, size_t, void* self) {
+  auto* sink = static_cast<PulseSink*>(self);
+  sink->underflowLoop_->Signal();
+  // The first request comes while the stream is still being connected, before the sink takes
+  // writes; whoever connects it writes afterwards anyway.
+  if (sink->roomListener_ && sink->stream_ == stream) sink->roomListener_();
+}
+
+void PulseSink::OnState(pa_stream* stream, void* self) {
+  auto* sink = static_cast<PulseSink*>(self);
+  sink->underflowLoop_->Signal();
+  if (sink->roomListener_ && sink->stream_ == stream &&
+      !PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+    sink->roomListener_();
+  }
+}
+
+bool PulseSink::SetRoomListener(std::function<void()> listener) {
+  if (loop_) loop_->Lock();
+  roomListener_ = std::move(listener);
+  if (loop_) loop_->Unlock();
+  return true;
 }
 
 void PulseSink::OnStarted(pa_stream*, void* self) {

@@ -25,6 +25,8 @@ class PulseSink final : public PcmSink {
   size_t WritableBytes() override;
   int64_t Write(const void* data, size_t bytes) override;
   bool WaitWritable(uint32_t timeoutMillis) override;
+  // Called on each request of the server for data and when the stream fails.
+  bool SetRoomListener(std::function<void()> listener) override;
   Clock& PlaybackClock() override { return CurrentClock(); }
   uint64_t FramesWritten() override;
   uint64_t FramesPlayed() override;
@@ -53,6 +55,8 @@ class PulseSink final : public PcmSink {
   // Why the stream stopped for good, as LastError tells it.
   void NoteLossLocked();
   static void OnUnderflow(pa_stream* stream, void* self);
+  static void OnRequest(pa_stream* stream, size_t bytes, void* self);
+  static void OnState(pa_stream* stream, void* self);
   // Asks the server for fresh timing when it is due, or now with `restart` (after a connect,
   // cork, resume or flush), from when on it is due after 10 ms, then twice as long each time up
   // to 1.5 s. Only a stream that plays asks on its own (its position is read): a corked one has
@@ -82,6 +86,7 @@ class PulseSink final : public PcmSink {
   pa_usec_t timingInterval_ = 0;  // the wait after the next one
   std::string lastError_;
   bool refusedFormat_ = false;
+  std::function<void()> roomListener_;  // under the loop lock while the loop runs
 };
 
 }  // namespace vk2

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "platform/audio/dsound/direct_sound.h"
@@ -342,6 +344,105 @@ TEST_F(DsBufferTest, TheDrainThreadFeedsTheSinkByItself) {
   }
   EXPECT_EQ(Cursors(), std::make_pair(960u, kSinkBytes + 960));
   buffer_.reset();  // stops the thread
+}
+
+// A capture sink that asks for its data as a sound server does: Ask() calls the listener on
+// the caller's thread, with the sink's lock held, as the server's thread would.
+class AskingSink final : public PcmSink {
+ public:
+  explicit AskingSink(std::unique_ptr<CaptureSink> inner) : inner_(std::move(inner)) {}
+  void Ask() {
+    std::lock_guard lock(mutex_);
+    ++asks_;
+    if (listener_) listener_();
+  }
+  int Asks() {
+    std::lock_guard lock(mutex_);
+    return asks_;
+  }
+  bool Listening() {
+    std::lock_guard lock(mutex_);
+    return listener_ != nullptr;
+  }
+
+  bool SetRoomListener(std::function<void()> listener) override {
+    std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+    return true;
+  }
+  const char* BackendName() const override { return inner_->BackendName(); }
+  bool Enumerate(std::vector<SinkDevice>& devices) override { return inner_->Enumerate(devices); }
+  bool Open(const std::string& id, const PcmFormat& format, uint32_t millis) override {
+    return inner_->Open(id, format, millis);
+  }
+  void Close() override { inner_->Close(); }
+  bool IsOpen() const override { return inner_->IsOpen(); }
+  bool HasFailed() override { return inner_->HasFailed(); }
+  const PcmFormat& Format() const override { return inner_->Format(); }
+  size_t WritableBytes() override { return inner_->WritableBytes(); }
+  int64_t Write(const void* data, size_t bytes) override { return inner_->Write(data, bytes); }
+  bool WaitWritable(uint32_t millis) override { return inner_->WaitWritable(millis); }
+  Clock& PlaybackClock() override { return inner_->PlaybackClock(); }
+  uint64_t FramesWritten() override { return inner_->FramesWritten(); }
+  uint64_t FramesPlayed() override { return inner_->FramesPlayed(); }
+  bool Pause(bool paused) override { return inner_->Pause(paused); }
+  bool IsPaused() const override { return inner_->IsPaused(); }
+  bool Flush() override { return inner_->Flush(); }
+  bool Drain(uint32_t millis) override { return inner_->Drain(millis); }
+  std::string LastError() const override { return inner_->LastError(); }
+  bool RefusedFormat() const override { return inner_->RefusedFormat(); }
+  CaptureSink& Inner() { return *inner_; }
+
+ private:
+  std::unique_ptr<CaptureSink> inner_;
+  std::mutex mutex_;
+  std::function<void()> listener_;
+  int asks_ = 0;
+};
+
+// On a sink that asks for its data, the buffer is fed right on the sink's request, on the
+// sink's thread, with what the sink has room for; the buffer's drain thread has no part in it.
+TEST_F(DsBufferTest, ASinkThatAsksIsFedOnItsRequests) {
+  CaptureSinkOptions options;
+  options.clock = clock_;
+  auto asking = std::make_unique<AskingSink>(std::make_unique<CaptureSink>(options));
+  AskingSink* sink = asking.get();
+  DsBufferDesc desc;
+  desc.bufferBytes = kBufferBytes;
+  desc.format = PcmToWaveFormat(kStereo48k);
+  DsBufferOptions bufferOptions;
+  bufferOptions.sinkMillis = kSinkMillis;
+  std::unique_ptr<DsBuffer> buffer;
+  ASSERT_EQ(DsBuffer::Create(desc, std::move(asking), bufferOptions, buffer), kDsOk);
+  ASSERT_TRUE(sink->Listening());
+  const std::vector<uint8_t> data = Pattern(kBufferBytes, 6);
+  void *p1, *p2;
+  uint32_t n1, n2;
+  ASSERT_EQ(buffer->Lock(0, 0, &p1, &n1, &p2, &n2, kDsLockEntireBuffer), kDsOk);
+  std::memcpy(p1, data.data(), n1);
+  ASSERT_EQ(buffer->Unlock(p1, n1, p2, n2), kDsOk);
+
+  // Before Play the sink holds nothing and a request brings nothing.
+  sink->Ask();
+  EXPECT_EQ(sink->FramesWritten(), 0u);
+  ASSERT_EQ(buffer->Play(0, 0, kDsPlayLooping), kDsOk);
+  // Play itself fills the sink (the drain thread does, woken by it): waits for that state.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (sink->FramesWritten() * 4 < kSinkBytes && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(sink->FramesWritten() * 4, kSinkBytes);
+  // Each request is answered before it returns, with all the room the sink has.
+  for (int i = 1; i <= 6; ++i) {
+    clock_->Advance(5);  // 240 frames heard
+    sink->Ask();
+    EXPECT_EQ(sink->FramesWritten() * 4, kSinkBytes + i * 960u) << "request " << i;
+  }
+  clock_->Advance(5);
+  const std::vector<uint8_t> heard = sink->Inner().Captured();
+  ASSERT_EQ(heard.size(), 7u * 960);
+  for (size_t i = 0; i < heard.size(); ++i)
+    ASSERT_EQ(heard[i], data[i % kBufferBytes]) << i;
 }
 
 TEST(DirectSoundTest, CreatesOnListedDevicesOnly) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/audio/dsound/direct_sound.h"
@@ -16,6 +17,7 @@
 #include "tests/support/audio_compare.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/private_null_sink.h"
+#include "tests/support/thread_switches.h"
 
 namespace vk2 {
 namespace {
@@ -166,6 +168,40 @@ TEST_F(DevicesOnPulseTest, DirectSoundPlaysASignalWhole) {
   const std::vector<int16_t> signal = test::MakeSignal(48000, 2, 48000, 0.5);
   PlayThroughDirectSound(pulse_, test::FromS16(signal));
   ExpectHeard(recorder.Stop(), signal);
+}
+
+// On a server that asks for its data, a playing buffer is fed on those requests: the sound
+// goes on while the buffer's drain thread sleeps (only a rare look-in of its own), where a
+// timed drain would wake several times a second.
+TEST_F(DevicesOnPulseTest, APlayingDirectSoundBufferIsFedOnTheServersRequests) {
+  std::unique_ptr<DirectSound> ds;
+  ASSERT_EQ(DirectSound::Create("", pulse_, ds), kDsOk);
+  DsBufferDesc desc;
+  desc.bufferBytes = 48000 * 4;  // a second
+  desc.format = PcmToWaveFormat(kFormat);
+  std::unique_ptr<DsBuffer> buffer;
+  ASSERT_EQ(ds->CreateSoundBuffer(desc, buffer), kDsOk);
+  ASSERT_EQ(buffer->Play(0, 0, kDsPlayLooping), kDsOk);
+  // Past the start, when the drain thread fills the sink.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const uint64_t writtenBefore = buffer->Sink().FramesWritten();
+  const std::optional<uint64_t> before = test::ThreadSwitches("vk2 ds drain");
+  ASSERT_TRUE(before) << "no drain thread";
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::optional<uint64_t> after = test::ThreadSwitches("vk2 ds drain");
+  ASSERT_TRUE(after);
+  const uint64_t writtenAfter = buffer->Sink().FramesWritten();
+  uint32_t status = 0;
+  ASSERT_EQ(buffer->GetStatus(&status), kDsOk);
+  EXPECT_TRUE(status & kDsStatusPlaying);
+  EXPECT_FALSE(status & kDsStatusBufferLost) << buffer->LostReason();
+  // The sound went on (a null sink that has just been given a stream may render well ahead of
+  // it at first, and ask for nothing meanwhile).
+  EXPECT_GE(writtenAfter - writtenBefore, 48000u);
+  // Its look-ins come once a second, each perhaps woken once more by a request that met it, or
+  // put off by a busy machine; a timed drain would have woken 24 times or more.
+  EXPECT_LE(*after - *before, 12u) << "the drain thread wakes while the server asks for the data";
+  ASSERT_EQ(buffer->Stop(), kDsOk);
 }
 
 TEST(DevicesOnAlsaTest, BothDevicesRunOnTheNullDevice) {

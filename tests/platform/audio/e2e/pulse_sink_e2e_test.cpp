@@ -3,6 +3,7 @@
 // flush agree with the server.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +85,58 @@ TEST_F(PulseSinkE2eTest, ASignalReachesTheSinkWholeAndAtItsLevel) {
   const std::vector<int16_t> heard = recorder.Stop();
   // The monitor may miss a few milliseconds at the very start (the server rewinds to start the
   // stream at once); from there on the sound must be all there.
+  for (uint32_t channel : {0u, 1u}) {
+    const test::Match m = test::FindSignal(heard, signal, 2, channel, 4800, 4800);
+    EXPECT_GT(m.correlation, 0.999) << "channel " << channel;
+    ASSERT_GE(m.frame + 4800, 0);
+    ASSERT_LE(static_cast<size_t>(m.frame + 48000) * 2, heard.size());
+    EXPECT_NEAR(test::EnergyRatioDb(heard, m.frame + 4800, signal, 4800, 2), 0.0, 0.1);
+  }
+}
+
+// A sink fed only from its own requests: the listener runs on the connection's thread, writes
+// there (the sink's lock is that thread's already), and the signal arrives whole.
+TEST_F(PulseSinkE2eTest, ASinkFedOnItsOwnRequestsPlaysASignalWhole) {
+  if (!test::HaveTool("parec")) GTEST_SKIP() << "parec not installed";
+  PulseSink sink;
+  ASSERT_TRUE(sink.Open("", kFormat, 200)) << sink.LastError();
+  test::MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(sink.ConnectedSinkName(), kFormat.sampleRate, 2));
+
+  const std::vector<int16_t> signal = test::MakeSignal(48000, 2, 48000, 0.5);
+  const std::vector<uint8_t> bytes = test::FromS16(signal);
+  std::atomic<size_t> done{0};
+  std::atomic<int> calls{0};
+  std::atomic<bool> otherThread{true};
+  std::atomic<bool> failed{false};
+  const std::thread::id self = std::this_thread::get_id();
+  // Started from here with a first piece; the server asks for the rest as it plays.
+  const int64_t first = sink.Write(bytes.data(), std::min<size_t>(bytes.size(), 9600));
+  ASSERT_GT(first, 0) << sink.LastError();
+  done = static_cast<size_t>(first);
+  ASSERT_TRUE(sink.SetRoomListener([&] {
+    ++calls;
+    if (std::this_thread::get_id() == self) otherThread = false;
+    const size_t at = done.load();
+    if (at >= bytes.size() || sink.WritableBytes() == 0) return;
+    const int64_t n = sink.Write(bytes.data() + at, bytes.size() - at);
+    if (n < 0) failed = true;
+    if (n > 0) done = at + static_cast<size_t>(n);
+  }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (done.load() < bytes.size() && !failed && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(done.load(), bytes.size()) << "the server stopped asking";
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(otherThread) << "the listener ran on the caller's thread";
+  ASSERT_TRUE(sink.SetRoomListener(nullptr));
+  const int callsAtRemoval = calls.load();
+  ASSERT_TRUE(sink.Drain(5000)) << sink.LastError();
+  EXPECT_EQ(calls.load(), callsAtRemoval) << "a removed listener was called";
+  EXPECT_EQ(sink.FramesPlayed(), 48000u);
+
+  const std::vector<int16_t> heard = recorder.Stop();
   for (uint32_t channel : {0u, 1u}) {
     const test::Match m = test::FindSignal(heard, signal, 2, channel, 4800, 4800);
     EXPECT_GT(m.correlation, 0.999) << "channel " << channel;
