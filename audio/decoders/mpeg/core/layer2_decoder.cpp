@@ -15,6 +15,8 @@ struct Requantiser {
   const float* degroup;  // grouped classes: three values a code; else null
   uint32_t codes;        // grouped: the codes that exist
   int bits;
+  int shift;          // 64 less the bits of one granule's samples: moves them to the bottom
+  uint32_t mask;      // not grouped: the bits of one code
   int length;         // bits of one granule's samples
   int offset;         // where they start among the granule's bits
   int32_t zero;       // not grouped: the code of sample 0, 2^(nb - 1) - 1
@@ -40,7 +42,9 @@ void Settle(const MpegLayer2Class& c, int copies, float* const* dst, const float
     unit = c.c / static_cast<float>(1 << (c.bits - 1));
   }
   r.bits = c.bits;
+  r.mask = (uint32_t{1} << c.bits) - 1;
   r.length = c.grouped ? c.bits : 3 * c.bits;
+  r.shift = 64 - r.length;
   r.copies = copies;
   for (int k = 0; k < copies; ++k) {
     r.dst[k] = dst[k];
@@ -52,9 +56,8 @@ void Settle(const MpegLayer2Class& c, int copies, float* const* dst, const float
 // The three samples of one subband and granule from `w`, the next bits of the frame, unscaled.
 template <bool kGrouped>
 inline void ReadSamples(uint64_t w, const Requantiser& r, float* v) {
-  const int width = r.bits;  // 2 and up, 16 at most
   if constexpr (kGrouped) {
-    const uint32_t code = static_cast<uint32_t>(w >> (64 - width));
+    const uint32_t code = static_cast<uint32_t>(w >> r.shift);
     if (code >= r.codes) [[unlikely]] {
       v[0] = v[1] = v[2] = 0;  // no such group in a sound stream
       return;
@@ -65,11 +68,12 @@ inline void ReadSamples(uint64_t w, const Requantiser& r, float* v) {
     v[2] = values[2];
   } else {
     // All three codes in one shift, then each by its own.
-    const uint64_t codes = w >> (64 - 3 * width);
-    const uint64_t mask = (uint64_t{1} << width) - 1;
-    v[0] = static_cast<float>(static_cast<int32_t>(codes >> (2 * width)) - r.zero);
-    v[1] = static_cast<float>(static_cast<int32_t>((codes >> width) & mask) - r.zero);
-    v[2] = static_cast<float>(static_cast<int32_t>(codes & mask) - r.zero);
+    const int width = r.bits;  // 2 and up, 16 at most
+    const uint64_t codes = w >> r.shift;
+    const uint64_t rest = codes >> width;
+    v[0] = static_cast<float>(static_cast<int32_t>(rest >> width) - r.zero);
+    v[1] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(rest) & r.mask) - r.zero);
+    v[2] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(codes) & r.mask) - r.zero);
   }
 }
 
