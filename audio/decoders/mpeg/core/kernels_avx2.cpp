@@ -106,7 +106,7 @@ void WindowAvx2(float* ring, unsigned pos, const float* x, float* out) {
   v0[16] = 0.0f;
   _mm256_storeu_ps(v0 + 49, _mm256_xor_ps(_mm256_loadu_ps(x + 1), neg));
   _mm256_storeu_ps(v0 + 56, _mm256_xor_ps(_mm256_loadu_ps(x + 8), neg));
-  const float* d = MpegSynthesisWindow();
+  static const float* const d = MpegSynthesisWindow();  // a call a slot costs more
   // The newest block from registers (its stores are still on their way to memory): V[0..31] is
   // X[16..31], 0, -X[31..17].
   __m256 newest[4];

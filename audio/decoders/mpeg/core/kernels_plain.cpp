@@ -95,7 +95,7 @@ void WindowPlain(float* __restrict ring, unsigned pos, const float* __restrict x
     v0[i] = -x[48 - i];
   for (int i = 49; i < 64; ++i)
     v0[i] = -x[i - 48];
-  const float* d = MpegSynthesisWindow();
+  static const float* const d = MpegSynthesisWindow();  // a call a slot costs more
   unsigned base[16];
   for (int n = 0; n < 16; ++n)
     base[n] = (pos + kTapOffsets[n]) & 1023u;

@@ -81,7 +81,7 @@ void WindowSse2(float* ring, unsigned pos, const float* x, float* out) {
     _mm_storeu_ps(v0 + i, _mm_xor_ps(_mm_loadu_ps(x + i - 48), neg));
   for (int i = 61; i < 64; ++i)
     v0[i] = -x[i - 48];
-  const float* d = MpegSynthesisWindow();
+  static const float* const d = MpegSynthesisWindow();  // a call a slot costs more
   __m128 acc[8];
   for (int b = 0; b < 8; ++b)
     acc[b] = _mm_setzero_ps();

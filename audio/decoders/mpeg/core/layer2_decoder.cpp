@@ -15,7 +15,10 @@ struct Requantiser {
   const float* degroup;  // grouped classes: three values a code; else null
   uint32_t codes;        // grouped: the codes that exist
   int bits;
+  int shift;          // 64 less the bits of one granule's samples: moves them to the bottom
+  uint32_t mask;      // not grouped: the bits of one code
   int length;         // bits of one granule's samples
+  int offset;         // where they start among the granule's bits
   int32_t zero;       // not grouped: the code of sample 0, 2^(nb - 1) - 1
   int copies;         // 2 in joint stereo above the bound: the right channel shares the codes
   float* dst[2];      // subband samples of each channel that takes these codes
@@ -39,7 +42,9 @@ void Settle(const MpegLayer2Class& c, int copies, float* const* dst, const float
     unit = c.c / static_cast<float>(1 << (c.bits - 1));
   }
   r.bits = c.bits;
+  r.mask = (uint32_t{1} << c.bits) - 1;
   r.length = c.grouped ? c.bits : 3 * c.bits;
+  r.shift = 64 - r.length;
   r.copies = copies;
   for (int k = 0; k < copies; ++k) {
     r.dst[k] = dst[k];
@@ -49,11 +54,11 @@ void Settle(const MpegLayer2Class& c, int copies, float* const* dst, const float
 }
 
 // The three samples of one subband and granule from `w`, the next bits of the frame, unscaled.
+template <bool kGrouped>
 inline void ReadSamples(uint64_t w, const Requantiser& r, float* v) {
-  const int width = r.bits;  // 2 and up, 16 at most
-  if (r.degroup) {
-    const uint32_t code = static_cast<uint32_t>(w >> (64 - width));
-    if (code >= r.codes) {
+  if constexpr (kGrouped) {
+    const uint32_t code = static_cast<uint32_t>(w >> r.shift);
+    if (code >= r.codes) [[unlikely]] {
       v[0] = v[1] = v[2] = 0;  // no such group in a sound stream
       return;
     }
@@ -61,14 +66,47 @@ inline void ReadSamples(uint64_t w, const Requantiser& r, float* v) {
     v[0] = values[0];
     v[1] = values[1];
     v[2] = values[2];
-    return;
+  } else {
+    // All three codes in one shift, then each by its own.
+    const int width = r.bits;  // 2 and up, 16 at most
+    const uint64_t codes = w >> r.shift;
+    const uint64_t rest = codes >> width;
+    v[0] = static_cast<float>(static_cast<int32_t>(rest >> width) - r.zero);
+    v[1] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(rest) & r.mask) - r.zero);
+    v[2] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(codes) & r.mask) - r.zero);
   }
-  // All three codes in one shift, then each by its own.
-  const uint64_t codes = w >> (64 - 3 * width);
-  const uint64_t mask = (uint64_t{1} << width) - 1;
-  v[0] = static_cast<float>(static_cast<int32_t>(codes >> (2 * width)) - r.zero);
-  v[1] = static_cast<float>(static_cast<int32_t>((codes >> width) & mask) - r.zero);
-  v[2] = static_cast<float>(static_cast<int32_t>(codes & mask) - r.zero);
+}
+
+// Requantises the subbands of one kind (grouped or not) over the twelve granules. Each group's
+// bits come straight from the frame at its own bit position, known in advance: no chain from one
+// group to the next. `inside`: every group lies within the frame, so no load needs a check; else
+// the bits past the frame read as zero, as everywhere.
+template <bool kGrouped, bool kInside>
+void Requantise(const Requantiser* list, int count, const uint8_t* data, uint64_t size,
+                uint64_t start, uint64_t granuleBits) {
+  for (int gr = 0; gr < 12; ++gr) {
+    const int part = gr >> 2;
+    const uint64_t granule = start + static_cast<uint64_t>(gr) * granuleBits;
+    for (int n = 0; n < count; ++n) {
+      const Requantiser& r = list[n];
+      const uint64_t position = granule + static_cast<uint64_t>(r.offset);
+      const uint64_t byte = position >> 3;
+      uint64_t w = 0;
+      if (kInside || byte < size) w = BitReader::LoadBigEndian64(data + byte) << (position & 7);
+      float v[3];
+      ReadSamples<kGrouped>(w, r, v);
+      float* dst = r.dst[0] + gr * 3;
+      dst[0] = v[0] * r.scale[0][part];
+      dst[1] = v[1] * r.scale[0][part];
+      dst[2] = v[2] * r.scale[0][part];
+      if (r.copies == 2) [[unlikely]] {
+        dst = r.dst[1] + gr * 3;
+        dst[0] = v[0] * r.scale[1][part];
+        dst[1] = v[1] * r.scale[1][part];
+        dst[2] = v[2] * r.scale[1][part];
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -131,9 +169,11 @@ int MpegLayer2Decoder::DecodeFrame(void* out, bool asFloat) {
 
   constexpr int kStride = 36;
   alignas(64) float subbands[2][32 * kStride];
-  // The allocated subbands in bitstream order, each with what it needs; the others are silent.
-  Requantiser active[64];
-  int count = 0;
+  // The allocated subbands, each with what it needs and where its bits start within a granule,
+  // the grouped ones apart from the others; the other subbands are silent.
+  Requantiser grouped[64], plain[64];
+  int groupedCount = 0, plainCount = 0;
+  uint64_t granuleBits = 0;
   for (int sb = 0; sb < 32; ++sb) {
     for (int ch = 0; ch < channels; ++ch) {
       if (sb < sblimit && cls[ch][sb]) {
@@ -141,38 +181,25 @@ int MpegLayer2Decoder::DecodeFrame(void* out, bool asFloat) {
         const int copies = sb >= bound && channels == 2 ? 2 : 1;
         float* dst[2] = {subbands[0] + sb * kStride, subbands[1] + sb * kStride};
         const float* factors[2] = {factor[0][sb], factor[1][sb]};
-        Settle(*cls[ch][sb], copies, dst + ch, factors + ch, active[count++]);
+        const MpegLayer2Class& c = *cls[ch][sb];
+        Requantiser& r = c.grouped ? grouped[groupedCount++] : plain[plainCount++];
+        Settle(c, copies, dst + ch, factors + ch, r);
+        r.offset = static_cast<int>(granuleBits);
+        granuleBits += static_cast<uint64_t>(r.length);
       } else {
         std::memset(subbands[ch] + sb * kStride, 0, kStride * sizeof(float));
       }
     }
   }
-  // Each group's bits straight from the frame at its bit position: the only chain from one
-  // group to the next is the position. Past the frame the bits read as zero, as everywhere.
   const uint8_t* data = reader_.FrameData();  // followed by zero padding
   const uint64_t size = reader_.FrameLength();
-  uint64_t position = bits.Position();
-  for (int gr = 0; gr < 12; ++gr) {
-    const int part = gr >> 2;
-    for (int n = 0; n < count; ++n) {
-      const Requantiser& r = active[n];
-      const uint64_t byte = position >> 3;
-      const uint64_t w =
-          byte < size ? BitReader::LoadBigEndian64(data + byte) << (position & 7) : 0;
-      position += static_cast<uint64_t>(r.length);
-      float v[3];
-      ReadSamples(w, r, v);
-      float* dst = r.dst[0] + gr * 3;
-      dst[0] = v[0] * r.scale[0][part];
-      dst[1] = v[1] * r.scale[0][part];
-      dst[2] = v[2] * r.scale[0][part];
-      if (r.copies == 2) [[unlikely]] {
-        dst = r.dst[1] + gr * 3;
-        dst[0] = v[0] * r.scale[1][part];
-        dst[1] = v[1] * r.scale[1][part];
-        dst[2] = v[2] * r.scale[1][part];
-      }
-    }
+  const uint64_t start = bits.Position();
+  if (start + 12 * granuleBits <= size * 8) {
+    Requantise<false, true>(plain, plainCount, data, size, start, granuleBits);
+    Requantise<true, true>(grouped, groupedCount, data, size, start, granuleBits);
+  } else {
+    Requantise<false, false>(plain, plainCount, data, size, start, granuleBits);
+    Requantise<true, false>(grouped, groupedCount, data, size, start, granuleBits);
   }
   alignas(64) float pcm[2][32 * kStride];
   for (int ch = 0; ch < channels; ++ch)

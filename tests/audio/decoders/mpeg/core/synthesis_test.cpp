@@ -192,6 +192,30 @@ TEST_P(ConversionLevelTest, VectorConversionsEqualThePlainOnes) {
     }
 }
 
+// Ties one after another (a half step, then whole steps, so that every running sum sits on a half)
+// over more slots than a frame has: each tie's rounding depends on the one before, across blocks,
+// channels and calls.
+TEST_P(ConversionLevelTest, TiesInARowEqualThePlainOnes) {
+  if (!MpegSimdLevelSupported(GetParam())) GTEST_SKIP() << "processor lacks the instructions";
+  const MpegKernels& kernels = MpegKernelsFor(GetParam());
+  constexpr int kSlots = 40;
+  std::vector<float> sums(kSlots * 32, 1.0f / 32767.0f);
+  sums[0] = 0.5f / 32767.0f;
+  sums[700] = 3.5f / 32767.0f;
+  const float* planes[2] = {sums.data(), sums.data()};
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "channels " << channels);
+    std::vector<int16_t> plain(kSlots * 32 * 2), vector(kSlots * 32 * 2);
+    float plainRemainder = 0, vectorRemainder = 0;
+    for (int call = 0; call < 2; ++call) {
+      MpegSumsToPcm16(planes, channels, kSlots, plain.data(), plainRemainder);
+      kernels.toPcm16(planes, channels, kSlots, vector.data(), vectorRemainder);
+      EXPECT_EQ(plain, vector);
+      EXPECT_EQ(plainRemainder, vectorRemainder);
+    }
+  }
+}
+
 // The decoder runs the long-block transform over whole vectors of subbands; those past the last
 // non-zero line must come out as the silent path makes them: the overlap, frequency inverted,
 // and a zero overlap after.
