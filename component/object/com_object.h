@@ -54,7 +54,7 @@ MUnknown* FindFace(Self* self, const Guid& iid) {
 
 // The same as the address of the face's own type, for a lookup that also hands out what is not
 // an interface: a module asking one of its own objects for the class behind it, listed as a face
-// of that class (`Face<ScriptNode, kIID_ScriptNodeImpl>`). Null when no face answers.
+// of that class (`Face<Node, kIID_NodeImpl>`). Null when no face answers.
 template <class... Faces, class Self>
 void* FindFaceAddress(Self* self, const Guid& iid) {
   void* found = nullptr;
