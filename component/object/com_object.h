@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "component/object/query_answer.h"
 #include "component/object/ref_counted.h"
@@ -22,11 +23,22 @@
 
 namespace vk2 {
 
+// Two ids compared as two words: objects are asked for interfaces on hot paths (the script
+// interpreter asks each value what it is), where a field-by-field compare costs three times as
+// many instructions when the ids match.
+inline bool SameGuid(const Guid& a, const Guid& b) {
+  static_assert(sizeof(Guid) == 16);
+  uint64_t x[2], y[2];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  return x[0] == y[0] && x[1] == y[1];
+}
+
 template <class Interface, const Guid&... Ids>
 struct Face {
   using Type = Interface;
   static constexpr bool kAnswersSome = sizeof...(Ids) > 0;
-  static bool Answers(const Guid& iid) { return ((iid == Ids) || ...); }
+  static bool Answers(const Guid& iid) { return (SameGuid(iid, Ids) || ...); }
 };
 
 // The first listed face of `self` that answers `iid` (no reference added), or null.
@@ -35,6 +47,19 @@ MUnknown* FindFace(Self* self, const Guid& iid) {
   MUnknown* found = nullptr;
   ((found = found                 ? found
             : Faces::Answers(iid) ? static_cast<typename Faces::Type*>(self)
+                                  : nullptr),
+   ...);
+  return found;
+}
+
+// The same as the address of the face's own type, for a lookup that also hands out what is not
+// an interface: a module asking one of its own objects for the class behind it, listed as a face
+// of that class (`Face<Node, kIID_NodeImpl>`). Null when no face answers.
+template <class... Faces, class Self>
+void* FindFaceAddress(Self* self, const Guid& iid) {
+  void* found = nullptr;
+  ((found = found                 ? found
+            : Faces::Answers(iid) ? static_cast<void*>(static_cast<typename Faces::Type*>(self))
                                   : nullptr),
    ...);
   return found;

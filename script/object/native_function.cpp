@@ -32,16 +32,6 @@ MScriptObject* NativeFunction::SharedBase() {
   return SharedObjectBase();
 }
 
-MUnknown* NativeFunction::ServedInterface(const Guid& iid) {
-  return FindFace<Face<MNativeFunctionSetup, kIID_NativeFunction>,
-                  Face<MScriptObject, kIID_MScriptObject>>(this, iid);
-}
-
-void* NativeFunction::InternalQueryInterface(const Guid& iid) {
-  if (iid == kIID_NativeFunction) return static_cast<MNativeFunctionSetup*>(this);
-  return ScriptNode::InternalQueryInterface(iid);
-}
-
 bool NativeFunction::SetHandler(ScriptHandler handler, uintptr_t handlerTag,
                                 uintptr_t handlerData) {
   handler_ = handler;

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/ids.h"
 #include "interfaces/script/handler_call.h"
 #include "script/object/script_node.h"
 
 namespace vk2 {
 
-class NativeFunction final : public ScriptNodeWith<MNativeFunctionSetup> {
+class NativeFunction final
+    : public ScriptNodeWith<NativeFunction, Face<MNativeFunctionSetup, kIID_NativeFunction>> {
  public:
   static RefPtr<NativeFunction> Make();
 
@@ -16,7 +18,6 @@ class NativeFunction final : public ScriptNodeWith<MNativeFunctionSetup> {
             MScriptObject* params) override;
   bool Assign(MScriptObject* source, bool byReference) override;
   MUnknown* GetMemberRegistry() override { return static_cast<MNativeFunctionSetup*>(this); }
-  void* InternalQueryInterface(const Guid& iid) override;
 
   bool SetHandler(ScriptHandler handler, uintptr_t handlerTag, uintptr_t handlerData) override;
   // Whether AddFunction was given an object; such a function refuses to run once that object
@@ -25,7 +26,6 @@ class NativeFunction final : public ScriptNodeWith<MNativeFunctionSetup> {
 
  private:
   NativeFunction() : ScriptNodeWith(SharedBase()) {}
-  MUnknown* ServedInterface(const Guid& iid) override;
   ~NativeFunction() override = default;
   static MScriptObject* SharedBase();
 

@@ -19,30 +19,19 @@ MScriptObjectInner* ScriptObject::MakeAggregated(MUnknown* outer) {
   return &object->inner_;
 }
 
-MUnknown* ScriptObject::ServedInterface(const Guid& iid) {
-  return FindFace<Face<MScriptMemberRegistry, kIID_MScriptMemberRegistry>,
-                  Face<MScriptObject, kIID_MScriptObject>>(this, iid);
-}
-
-void* ScriptObject::InternalQueryInterface(const Guid& iid) {
-  if (iid == kIID_MScriptMemberRegistry) return static_cast<MScriptMemberRegistry*>(this);
-  if (iid == kIID_MScriptObjectInner) return &inner_;
-  return ScriptNode::InternalQueryInterface(iid);
-}
-
 int32_t ScriptObject::InnerSide::QueryInterface(const Guid& iid, void** out, uint32_t addRef,
                                                 uint32_t /*reserved*/) {
   // The inner side counts the part; what else it hands out counts the controlling object.
   MUnknown* found = nullptr;
   if (out) {
     found = iid == kIID_MScriptObjectInner ? static_cast<MScriptObjectInner*>(this)
-                                           : owner_->ServedInterface(iid);
+                                           : owner_->Served(iid);
   }
   return AnswerQuery(found, out, addRef);
 }
 
 void* ScriptObject::InnerSide::FindInterface(const Guid& iid) {
-  return owner_->ServedInterface(iid);
+  return owner_->Served(iid);
 }
 
 }  // namespace vk2

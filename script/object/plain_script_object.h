@@ -3,6 +3,7 @@
 #pragma once
 
 #include "foundation/util/ref_ptr.h"
+#include "interfaces/ids.h"
 #include "script/object/script_node.h"
 
 namespace vk2 {
@@ -11,7 +12,8 @@ namespace vk2 {
 // object, its inner side counts the part), but the inner side is MScriptObjectInner, whose extra
 // slots (FindInterface, InnerAddRef, InnerRelease) the kit's plain inner unknown has not: so the
 // inner side is written here, counting on the node's base and answering through AnswerQuery.
-class ScriptObject final : public ScriptNodeWith<MScriptMemberRegistry> {
+class ScriptObject final
+    : public ScriptNodeWith<ScriptObject, Face<MScriptMemberRegistry, kIID_MScriptMemberRegistry>> {
  public:
   static RefPtr<ScriptObject> Make();
   // Made as a part of `outer`: the result is the part's inner side with one reference, held
@@ -22,14 +24,17 @@ class ScriptObject final : public ScriptNodeWith<MScriptMemberRegistry> {
   int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef = 1,
                          uint32_t reserved = 0) override {
     if (outer_) return outer_->QueryInterface(iid, out, addRef, reserved);
-    return ScriptNode::QueryInterface(iid, out, addRef, reserved);
+    return ScriptNodeWith::QueryInterface(iid, out, addRef, reserved);
   }
   uint32_t AddRef() override { return outer_ ? outer_->AddRef() : ScriptNode::AddRef(); }
   uint32_t Release() override { return outer_ ? outer_->Release() : ScriptNode::Release(); }
 
   int32_t GetKind() override { return kScriptKindObject; }
   MUnknown* GetMemberRegistry() override { return static_cast<MScriptMemberRegistry*>(this); }
-  void* InternalQueryInterface(const Guid& iid) override;
+  // Inside this module the inner side is answered too (it is a member, not a base).
+  void* InsideMore(const Guid& iid) {
+    return SameGuid(iid, kIID_MScriptObjectInner) ? &inner_ : nullptr;
+  }
 
   bool AddChild(MScriptObject* child) override { return AddChildNode(child); }
   bool RemoveChild(MScriptObject* child) override { return RemoveChildNode(child); }
@@ -63,7 +68,6 @@ class ScriptObject final : public ScriptNodeWith<MScriptMemberRegistry> {
 
   ScriptObject(MUnknown* outer, MScriptObject* base);
   ~ScriptObject() override = default;
-  MUnknown* ServedInterface(const Guid& iid) override;
 
   InnerSide inner_{this};
 };

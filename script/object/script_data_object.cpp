@@ -188,17 +188,6 @@ bool ScriptDataObject::KeyIndex(const TString& key, uint32_t* index) {
   return ShortIndex(key, index) || key.ParseUnsigned(index) > 0;
 }
 
-MUnknown* ScriptDataObject::ServedInterface(const Guid& iid) {
-  return FindFace<Face<ScriptDataEntity, kIID_ScriptDataEntity>,
-                  Face<MScriptObject, kIID_MScriptObject>>(this, iid);
-}
-
-void* ScriptDataObject::InternalQueryInterface(const Guid& iid) {
-  if (SameId(iid, kIID_ScriptDataImpl)) return this;
-  if (SameId(iid, kIID_ScriptDataEntity)) return static_cast<ScriptDataEntity*>(this);
-  return ScriptNode::InternalQueryInterface(iid);
-}
-
 bool ScriptDataObject::ReadNumber(double* out) {
   if (!members_.empty()) return false;
   if (numberState_ == kNumberUnknown) {

@@ -16,7 +16,9 @@
 namespace vk2 {
 
 // The script object side comes first: the interpreter calls through it all the time.
-class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
+class ScriptDataObject final
+    : public ScriptNodeWith<ScriptDataObject, Face<ScriptDataEntity, kIID_ScriptDataEntity>,
+                            Face<ScriptDataObject, kIID_ScriptDataImpl>> {
  public:
   // Arrays deeper than this are refused when copied and cut short when printed; it keeps every
   // recursive walk over a value within a bounded stack.
@@ -69,7 +71,6 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   MUnknown* GetMemberRegistry() override { return static_cast<ScriptDataEntity*>(this); }
   void Describe(TString* out, bool plain, uint32_t depth) override;
   void Resolve(MScriptObject** out) override;
-  void* InternalQueryInterface(const Guid& iid) override;
 
   // ---- Inside the module: callers hold the interpreter lock ------------------------------------
   // The value's text. A whole number stored by SetNumber gets its text only when someone reads
@@ -124,7 +125,6 @@ class ScriptDataObject final : public ScriptNodeWith<ScriptDataEntity> {
   RefPtr<MScriptObject> ReferencedObject();
 
  private:
-  MUnknown* ServedInterface(const Guid& iid) override;
   ScriptDataObject();
   ~ScriptDataObject() override;
   static void* operator new(size_t size);

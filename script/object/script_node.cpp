@@ -459,12 +459,6 @@ bool ScriptNode::SetBase(MScriptObject* base) {
   return true;
 }
 
-void* ScriptNode::InternalQueryInterface(const Guid& iid) {
-  if (SameId(iid, kIID_ScriptNodeImpl)) return this;
-  if (SameId(iid, kIID_MScriptObject)) return static_cast<MScriptObject*>(this);
-  return nullptr;
-}
-
 bool ScriptNode::AddChildNode(MScriptObject* child) {
   if (ReadOnly()) {
     ReportError(u"Unable to modify non-writable array!");

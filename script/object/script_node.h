@@ -5,11 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
-
-#include "script/object/node_mutex.h"
 
 #include "component/object/com_object.h"
 #include "component/object/query_answer.h"
@@ -21,16 +18,7 @@
 
 namespace vk2 {
 
-// The identifiers the interpreter asks for on every value, compared as two words.
-inline bool SameId(const Guid& a, const Guid& b) {
-  static_assert(sizeof(Guid) == 16);
-  uint64_t x[2], y[2];
-  std::memcpy(x, &a, sizeof x);
-  std::memcpy(y, &b, sizeof y);
-  return x[0] == y[0] && x[1] == y[1];
-}
-
-// Counts on the kit's one base; each kind lists the interfaces it serves in ServedInterface.
+// Counts on the kit's one base; what each kind answers is listed once, in ScriptNodeWith.
 class ScriptNode : public MScriptObject, public RefCounted {
  public:
   // The implementation behind any script object of this module, or null.
@@ -39,11 +27,6 @@ class ScriptNode : public MScriptObject, public RefCounted {
                   : nullptr;
   }
 
-  int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef = 1,
-                         uint32_t reserved = 0) override {
-    (void)reserved;
-    return AnswerQuery(out ? ServedInterface(iid) : nullptr, out, addRef);
-  }
   uint32_t AddRef() override { return RefCounted::AddRef(); }
   uint32_t Release() override { return RefCounted::Release(); }
 
@@ -76,7 +59,6 @@ class ScriptNode : public MScriptObject, public RefCounted {
   bool UnregisterFromEngine(MScriptEngine* engine) override;
   void Resolve(MScriptObject** out) override;
   bool SetBase(MScriptObject* base) override;
-  void* InternalQueryInterface(const Guid& iid) override;
 
   // ---- Member registry operations (the registry interfaces forward here) ---------------------
   bool AddChildNode(MScriptObject* child);
@@ -128,9 +110,6 @@ class ScriptNode : public MScriptObject, public RefCounted {
   explicit ScriptNode(MScriptObject* base);
   ~ScriptNode() override;
 
-  // The interface of this kind for `iid` (no reference added), or null.
-  virtual MUnknown* ServedInterface(const Guid& iid) = 0;
-
   // An aggregated object keeps its inner count on the base and sends AddRef and Release to its
   // outer object.
   MUnknown* outer_ = nullptr;
@@ -155,21 +134,46 @@ class ScriptNode : public MScriptObject, public RefCounted {
   std::unique_ptr<Extras> extras_;  // rarely used state, made on first use
 };
 
-// A script node with the second interface its kind serves: the three MUnknown slots of both go
-// to the node's one answer and count.
-template <class Second>
-class ScriptNodeWith : public ScriptNode, public Second {
+// What every kind answers: the script object itself, and inside this module the node.
+using ScriptObjectFace = Face<MScriptObject, kIID_MScriptObject>;
+using ScriptNodeFace = Face<ScriptNode, kIID_ScriptNodeImpl>;
+
+// One kind of script node, answering by the kit's faces. `KindFace` is the interface the kind
+// adds to MScriptObject; QueryInterface serves the two of them, and the three MUnknown slots of
+// both reach the node's one answer and count. InternalQueryInterface, the lookup this module
+// makes of its own objects, answers `InsideFaces` (the kind's own class), the node, the same two
+// interfaces at the same addresses, and last what the kind's InsideMore gives: an answer that is
+// a member of the kind, not one of its bases.
+template <class Derived, class KindFace, class... InsideFaces>
+class ScriptNodeWith : public ScriptNode, public KindFace::Type {
  public:
   int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef = 1,
                          uint32_t reserved = 0) override {
-    return ScriptNode::QueryInterface(iid, out, addRef, reserved);
+    (void)reserved;
+    return AnswerQuery(out ? Served(iid) : nullptr, out, addRef);
   }
   uint32_t AddRef() override { return ScriptNode::AddRef(); }
   uint32_t Release() override { return ScriptNode::Release(); }
 
+  void* InternalQueryInterface(const Guid& iid) override {
+    Derived* self = static_cast<Derived*>(this);
+    void* found =
+        FindFaceAddress<InsideFaces..., ScriptNodeFace, KindFace, ScriptObjectFace>(self, iid);
+    return found ? found : self->InsideMore(iid);
+  }
+
+  // No member answers inside lookups unless the kind says otherwise (by its own InsideMore).
+  void* InsideMore(const Guid& iid) {
+    (void)iid;
+    return nullptr;
+  }
+
  protected:
   using ScriptNode::ScriptNode;
   ~ScriptNodeWith() override = default;
+
+  // The interface QueryInterface hands out for `iid` (no reference added), or null.
+  MUnknown* Served(const Guid& iid) { return FindFace<KindFace, ScriptObjectFace>(this, iid); }
 };
 
 }  // namespace vk2

@@ -15,6 +15,8 @@ inline constexpr Guid kIID_Wider = MakeGuid("11111111-0000-0000-0000-00000000000
 inline constexpr Guid kIID_Other = MakeGuid("11111111-0000-0000-0000-000000000003");
 inline constexpr Guid kIID_Part = MakeGuid("11111111-0000-0000-0000-000000000004");
 inline constexpr Guid kIID_Unknown = MakeGuid("11111111-0000-0000-0000-0000000000FF");
+inline constexpr Guid kIID_SampleImpl = MakeGuid("11111111-0000-0000-0000-000000000005");
+inline constexpr Guid kIID_BaseFirstHalf = MakeGuid("11111112-0000-0000-0000-000000000001");
 
 class MBase : public MUnknown {
  public:
@@ -131,6 +133,33 @@ TEST(ComObjectTest, EveryFaceAndSubObjectCountsTheOneObject) {
   EXPECT_EQ(destroyed, 0);
   part = nullptr;  // the last reference, held through the sub-object
   EXPECT_EQ(destroyed, 1);
+}
+
+// A lookup inside a module may list the object's class as a face: its own address comes back, as
+// each interface's does, and ids that differ in one byte of either half are told apart.
+TEST(ComObjectTest, FindFaceAddressHandsOutTheClassAndEachInterface) {
+  int destroyed = 0;
+  RefPtr<Sample> object(new Sample(&destroyed));
+  Sample* sample = object.Get();
+  const struct {
+    const char* name;
+    const Guid* iid;
+    void* expected;
+  } cases[] = {
+      {"the class itself", &kIID_SampleImpl, sample},
+      {"an interface after the first", &kIID_Other, static_cast<MOther*>(sample)},
+      {"the second id of a face", &kIID_Base, static_cast<MWider*>(sample)},
+      {"an id differing in the first half", &kIID_BaseFirstHalf, nullptr},
+      {"an id differing in the last byte", &kIID_Unknown, nullptr},
+  };
+  for (const auto& c : cases) {
+    void* found =
+        FindFaceAddress<Face<Sample, kIID_SampleImpl>, Face<MWider, kIID_Wider, kIID_Base>,
+                        Face<MOther, kIID_Other>>(sample, *c.iid);
+    EXPECT_EQ(found, c.expected) << c.name;
+  }
+  EXPECT_NE(static_cast<void*>(static_cast<MOther*>(sample)), static_cast<void*>(sample));
+  EXPECT_EQ(object->RefCount(), 1u);  // a lookup adds no reference
 }
 
 class MFactoryLike : public MUnknown {};
