@@ -1,8 +1,9 @@
 // The visual tap's cost per second of 44.1 kHz stereo 16-bit audio: appending to the history
 // (with the trimming the tap does), and fetching one record with its spectrum per frame at 60
-// frames per second. Beside it, the references: copying the same bytes, and a full 512-point
-// complex transform (the test library's) per channel. "audio_s" is seconds of audio handled
-// per second of CPU: its inverse is the share of one core the tap costs.
+// frames per second; and appending alone, as while no visual is shown. Beside it, the references:
+// copying the same bytes, and a full 512-point complex transform (the test library's) per channel.
+// "audio_s" is seconds of audio handled per second of CPU: its inverse is the share of one core the
+// tap costs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -54,6 +55,25 @@ void OursPerSecond(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(OursPerSecond)->Unit(benchmark::kMicrosecond);
+
+// The same second stored while no visual reads: what playing costs the tap's history alone.
+void OursStoringPerSecond(benchmark::State& state) {
+  const std::vector<uint8_t> packet = Packet();
+  vk2::RefPtr<vk2::VisualAudioHistory> history = vk2::VisualAudioHistory::Make();
+  history->SetFormat(kKey, 2, kRate, 16, false);
+  int64_t total = 0;
+  for (auto _ : state) {
+    const int64_t end = total + int64_t{kRate} * kFrameBytes;
+    while (total < end) {
+      history->Trim(kKey, total - int64_t{kRate} * kFrameBytes);
+      history->Append(kKey, packet.data(), static_cast<uint32_t>(packet.size()));
+      total += static_cast<int64_t>(packet.size());
+    }
+  }
+  state.counters["audio_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(OursStoringPerSecond)->Unit(benchmark::kMicrosecond);
 
 void ReferenceCopyAndFullTransformPerSecond(benchmark::State& state) {
   const std::vector<uint8_t> packet = Packet();

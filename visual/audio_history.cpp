@@ -19,19 +19,91 @@ size_t VisualAudioHistory::Node::FirstAtOrAfter(int64_t position) const {
 }
 
 size_t VisualAudioHistory::Node::Holding(int64_t position) const {
-  const int64_t frameBytes = format.BytesPerFrame();
   auto it = std::upper_bound(packets.begin(), packets.end(), position,
                              [](int64_t pos, const Packet& p) { return pos < p.start; });
   if (it == packets.begin()) return packets.size();
   const size_t i = static_cast<size_t>(it - packets.begin()) - 1;
   const Packet& p = packets[i];
-  return position < p.start + int64_t{p.frames} * frameBytes ? i : packets.size();
+  return position < p.start + int64_t{p.frames} * p.format.BytesPerFrame() ? i : packets.size();
 }
 
 void VisualAudioHistory::Node::DropBefore(size_t keep) {
   for (size_t i = 0; i < keep; ++i)
     frames -= packets[i].frames;
   packets.erase(packets.begin(), packets.begin() + static_cast<std::ptrdiff_t>(keep));
+}
+
+bool VisualAudioHistory::Node::Reserve(size_t count) {
+  const int64_t oldest = packets.empty() ? total : packets.front().start;
+  const auto need = static_cast<size_t>(total - oldest) + count;
+  if (need <= ringSize) return true;
+  // Doubling keeps regrowth rare; once the tap trims, the ring stops growing.
+  constexpr size_t kSmallest = size_t{64} << 10;
+  const size_t size = std::max({need, kSmallest, std::min(ringSize * 2, size_t{kMaxBytesKept})});
+  std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[size]);
+  if (!grown) return false;
+  const auto kept = static_cast<size_t>(total - oldest);
+  std::unique_ptr<uint8_t[]> old = std::move(ring);
+  const size_t oldSize = ringSize;
+  ring = std::move(grown);
+  ringSize = size;
+  if (kept > 0) {
+    // Read the old ring through its own size, write through the new one.
+    for (size_t done = 0; done < kept;) {
+      const auto at = static_cast<size_t>((oldest + static_cast<int64_t>(done)) %
+                                          static_cast<int64_t>(oldSize));
+      const size_t n = std::min(kept - done, oldSize - at);
+      CopyIn(oldest + static_cast<int64_t>(done), old.get() + at, n);
+      done += n;
+    }
+  }
+  return true;
+}
+
+void VisualAudioHistory::Node::CopyIn(int64_t position, const uint8_t* bytes, size_t count) {
+  const auto at = static_cast<size_t>(position % static_cast<int64_t>(ringSize));
+  const size_t first = std::min(count, ringSize - at);
+  std::memcpy(ring.get() + at, bytes, first);
+  std::memcpy(ring.get(), bytes + first, count - first);
+}
+
+void VisualAudioHistory::Node::CopyOut(int64_t position, size_t count, uint8_t* out) const {
+  const auto at = static_cast<size_t>(position % static_cast<int64_t>(ringSize));
+  const size_t first = std::min(count, ringSize - at);
+  std::memcpy(out, ring.get() + at, first);
+  std::memcpy(out + first, ring.get(), count - first);
+}
+
+void VisualAudioHistory::Node::Convert(const Packet& p, uint32_t channel, uint32_t first,
+                                       uint32_t count, int8_t* out) {
+  const HistoryFormat& f = p.format;
+  // A mono packet under a later stereo format repeats its channel, as mono does.
+  if (channel >= f.StoredChannels()) channel = 0;
+  const size_t frameBytes = f.BytesPerFrame();
+  const size_t width = f.BytesPerSample();
+  int64_t position = p.start + static_cast<int64_t>(first * frameBytes);
+  while (count > 0) {
+    const auto at = static_cast<size_t>(position % static_cast<int64_t>(ringSize));
+    const size_t straight = (ringSize - at) / frameBytes;  // whole frames before the ring's end
+    uint32_t n = 1;
+    if (straight > 0) {
+      n = static_cast<uint32_t>(std::min<size_t>(count, straight));
+      ChannelToInt8(ring.get() + at, n, f, channel, out);
+    } else {
+      // The one frame lying across the ring's end: its sample copied out straight.
+      const int64_t sample = position + static_cast<int64_t>(channel * width);
+      try {
+        scratch.resize(width);
+        CopyOut(sample, width, scratch.data());
+        *out = SampleToInt8(scratch.data(), f);
+      } catch (const std::bad_alloc&) {
+        *out = 0;
+      }
+    }
+    out += n;
+    count -= n;
+    position += static_cast<int64_t>(n * frameBytes);
+  }
 }
 
 VisualAudioHistory::Node* VisualAudioHistory::Find(uint32_t key) {
@@ -87,33 +159,39 @@ void VisualAudioHistory::Append(uint32_t key, const uint8_t* bytes, uint32_t cou
   const HistoryFormat& format = node->format;
   if (!format.Usable()) return;
   const uint32_t frames = count / format.BytesPerFrame();
-  Packet packet;
-  packet.start = node->total;
-  packet.frames = frames;
+  const int64_t start = node->total;
   // Positions follow the incoming bytes even when a packet cannot be kept.
-  node->total += count;
-  if (frames == 0) return;
-  packet.samples.reset(new (std::nothrow) int8_t[size_t{frames} * format.StoredChannels()]);
-  if (!packet.samples) return;
-  int8_t* planes[2] = {packet.samples.get(), packet.samples.get() + frames};
-  SplitToPlanes(bytes, frames, format, planes);
+  if (frames == 0) {
+    node->total += count;
+    return;
+  }
+  // A tap that cannot trim (its chain's counts unreadable or stuck) still keeps no more than
+  // this; the newest packet always stays.
+  const uint64_t limit = uint64_t{format.rate} * kMaxSecondsKept;
+  const int64_t end = start + count;
+  size_t drop = 0;
+  uint64_t kept = node->frames + frames;
+  while (drop < node->packets.size() &&
+         (kept > limit || end - node->packets[drop].start > int64_t{kMaxBytesKept})) {
+    kept -= node->packets[drop].frames;
+    ++drop;
+  }
+  if (drop > 0) node->DropBefore(drop);
+  if (!node->Reserve(count)) {
+    // No memory for the ring to grow: what it held is given up, and this packet is a hole.
+    node->DropBefore(node->packets.size());
+    node->total = end;
+    return;
+  }
+  node->CopyIn(start, bytes, count);
+  node->total = end;
   try {
-    node->packets.push_back(std::move(packet));
+    node->packets.push_back(Packet{start, frames, format});
   } catch (const std::bad_alloc&) {
     // The packet stays unlisted; the history just has a hole.
     return;
   }
   node->frames += frames;
-  // A tap that cannot trim (its chain's counts unreadable or stuck) still keeps no more than
-  // this; the newest packet always stays.
-  const uint64_t limit = uint64_t{format.rate} * kMaxSecondsKept;
-  size_t drop = 0;
-  uint64_t kept = node->frames;
-  while (kept > limit && drop + 1 < node->packets.size()) {
-    kept -= node->packets[drop].frames;
-    ++drop;
-  }
-  if (drop > 0) node->DropBefore(drop);
 }
 
 void VisualAudioHistory::Trim(uint32_t key, int64_t position) {
@@ -159,7 +237,7 @@ int32_t VisualAudioHistory::Fetch(uint32_t key, int64_t after, int64_t position,
   std::memset(record, 0, sizeof *record);
   record->timeMs = windowStart * 1000 / (frameBytes * int64_t{format.rate});
   const bool stereo = format.StoredChannels() == 2;
-  uint32_t offset = static_cast<uint32_t>((windowStart - node->packets[first].start) / frameBytes);
+  uint32_t offset = node->packets[first].FrameAt(windowStart);
   uint32_t written = 0;
   // Whole groups of four frames per packet; the frames before the heard packet that this
   // leaves out stay zero.
@@ -167,8 +245,12 @@ int32_t VisualAudioHistory::Fetch(uint32_t key, int64_t after, int64_t position,
     const Packet& p = node->packets[i];
     uint32_t n = std::min(p.frames - offset, kVisualWaveformSamples - written) & ~3u;
     if (n == 0) break;
-    std::memcpy(record->waveform[0] + written, p.Plane(0) + offset, n);
-    std::memcpy(record->waveform[1] + written, p.Plane(stereo ? 1 : 0) + offset, n);
+    node->Convert(p, 0, offset, n, record->waveform[0] + written);
+    if (stereo) {
+      node->Convert(p, 1, offset, n, record->waveform[1] + written);
+    } else {
+      std::memcpy(record->waveform[1] + written, record->waveform[0] + written, n);
+    }
     written += n;
     offset = 0;
   }
@@ -194,13 +276,12 @@ int32_t VisualAudioHistory::Read(uint32_t key, uint32_t channel, int64_t positio
   if (channel >= format.StoredChannels()) return kHistoryNoSuchChannel;
   const size_t first = node->Holding(position);
   if (first >= node->packets.size()) return kHistoryOutsidePackets;
-  uint32_t offset =
-      static_cast<uint32_t>((position - node->packets[first].start) / format.BytesPerFrame());
+  uint32_t offset = node->packets[first].FrameAt(position);
   uint32_t copied = 0;
   for (size_t i = first; i < node->packets.size() && copied < count; ++i) {
     const Packet& p = node->packets[i];
     const uint32_t n = std::min(p.frames - offset, count - copied);
-    std::memcpy(destination + copied, p.Plane(channel) + offset, n);
+    node->Convert(p, channel, offset, n, destination + copied);
     copied += n;
     offset = 0;
   }

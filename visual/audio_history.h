@@ -1,11 +1,13 @@
-// The process-wide store of recently heard audio, one node per chain: packets of planar signed
-// 8-bit samples indexed by the byte position of the incoming stream, trimmed by the tap to
-// about a second plus the output buffer. Readers (the drawing threads) take the same locks as
-// the tap, so a packet is never freed under a reader.
+// The process-wide store of recently heard audio, one node per chain, indexed by the byte
+// position of the incoming stream and trimmed by the tap to about a second plus the output
+// buffer. The tap's side is a copy: each node keeps the packets' bytes as they came in a ring,
+// and only a reader (a drawing thread, and only while a visual is shown) reduces them to the
+// signed 8-bit samples it asks for. Readers take the same locks as the tap, so bytes are never
+// overwritten under a reader.
 //
 // The store stays small however long the player runs: a chain's node goes when its tap goes;
 // beyond kMaxChains nodes the one stored into least recently goes; and a node keeps at most
-// kMaxSecondsKept of audio even when its tap cannot trim it.
+// kMaxSecondsKept of audio, and at most kMaxBytesKept, even when its tap cannot trim it.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,8 @@ class VisualAudioHistory final
   static constexpr size_t kMaxChains = 8;
   // Far beyond the second plus the longest output buffer the tap keeps.
   static constexpr uint32_t kMaxSecondsKept = 30;
+  // Still seconds of the widest formats (8 channels of 64-bit samples at 192 kHz: 2.7 s).
+  static constexpr uint32_t kMaxBytesKept = 32u << 20;
 
   static RefPtr<VisualAudioHistory> Make();
 
@@ -51,9 +55,12 @@ class VisualAudioHistory final
   struct Packet {
     int64_t start = 0;  // byte position of the first frame in the incoming stream
     uint32_t frames = 0;
-    std::unique_ptr<int8_t[]> samples;  // plane 0, then plane 1
+    HistoryFormat format;  // as the packet came: a later format change leaves it readable
 
-    const int8_t* Plane(uint32_t c) const { return samples.get() + size_t{c} * frames; }
+    // The frame holding `position`, which lies within the packet.
+    uint32_t FrameAt(int64_t position) const {
+      return static_cast<uint32_t>((position - start) / format.BytesPerFrame());
+    }
   };
   struct Node {
     uint32_t key = 0;
@@ -63,6 +70,11 @@ class VisualAudioHistory final
     std::recursive_mutex lock;
     std::vector<Packet> packets;  // rising start positions
     uint64_t frames = 0;          // in `packets`
+    // The bytes of position p live at ring[p % ringSize] while p lies within ringSize of
+    // `total`; every listed packet's bytes do.
+    std::unique_ptr<uint8_t[]> ring;
+    size_t ringSize = 0;
+    std::vector<uint8_t> scratch;  // a reader's straight copy of ring bytes
 
     // Frees the packets before index `keep`.
     void DropBefore(size_t keep);
@@ -71,6 +83,14 @@ class VisualAudioHistory final
     size_t FirstAtOrAfter(int64_t position) const;
     // The packet holding `position`, or packets.size().
     size_t Holding(int64_t position) const;
+
+    // Makes room for `count` more bytes beside the listed packets' (false: no memory).
+    bool Reserve(size_t count);
+    // `count` bytes from `position` on into the ring, wrapping at its end.
+    void CopyIn(int64_t position, const uint8_t* bytes, size_t count);
+    void CopyOut(int64_t position, size_t count, uint8_t* out) const;
+    // `count` samples of one channel of packet `p`, from its frame `first` on.
+    void Convert(const Packet& p, uint32_t channel, uint32_t first, uint32_t count, int8_t* out);
   };
 
   VisualAudioHistory() = default;

@@ -18,6 +18,16 @@ bool Storing(int32_t state) {
 
 }  // namespace
 
+bool AudioTap::ReadChainCounts(int32_t* through, int32_t* buffer) {
+  // Borrowed, not held: the chain's owner may let it go while a packet passes, and a reference
+  // taken here could be its last, tearing the chain (this tap among it) down on the playback
+  // thread. The chain outlives this call: it stops its playback thread before it goes.
+  MMediaChain* chain = Chain();
+  MModuleInfo* properties = chain ? QueryBorrowed<MModuleInfo>(chain, kIID_MModuleInfo) : nullptr;
+  return properties && properties->GetInteger(u"throughbytes", through) >= 0 &&
+         properties->GetInteger(u"buffersize", buffer) >= 0;
+}
+
 RefPtr<AudioTap> AudioTap::Make(RefPtr<MVisualAudioHistory> history, RefPtr<MUnknown> owner) {
   if (!history) return nullptr;
   return RefPtr<AudioTap>(new (std::nothrow) AudioTap(std::move(history), std::move(owner)));
@@ -77,23 +87,21 @@ int32_t AudioTap::Store(AudioPacket* packet) {
     format_ = incoming;
     formatSigned_ = f->isSigned != 0;
     history_->SetFormat(key_, incoming.channels, incoming.rate, incoming.bits, incoming.isFloat);
-  }
-  // Borrowed, not held: the chain's owner may let it go while a packet passes, and a reference
-  // taken here could be its last, tearing the chain (this tap among it) down on the playback
-  // thread. The chain outlives this call: it stops its playback thread before it goes.
-  MMediaChain* chain = Chain();
-  MModuleInfo* properties = chain ? QueryBorrowed<MModuleInfo>(chain, kIID_MModuleInfo) : nullptr;
-  int32_t through = 0;
-  int32_t buffer = 0;
-  if (!properties || properties->GetInteger(u"throughbytes", &through) < 0 ||
-      properties->GetInteger(u"buffersize", &buffer) < 0) {
-    return kOk;
+    nextTrim_ = stored_;
   }
   const int64_t second = int64_t{format_.BytesPerFrame()} * format_.rate;
-  // The chain's count is 32 bits; what the tap stored is the same stream a buffer ahead, on
-  // the positions the history keeps.
-  const int64_t passed = ExtendByteCount(through, stored_);
-  history_->Trim(key_, passed - second - buffer);
+  if (stored_ >= nextTrim_) {
+    // The chain's counts are asked for a few times a second, not per packet: asking walks the
+    // chain's modules by property name, and trimming a little late only keeps a little more.
+    int32_t through = 0;
+    int32_t buffer = 0;
+    if (!ReadChainCounts(&through, &buffer)) return kOk;
+    // The chain's count is 32 bits; what the tap stored is the same stream a buffer ahead, on
+    // the positions the history keeps.
+    const int64_t passed = ExtendByteCount(through, stored_);
+    history_->Trim(key_, passed - second - buffer);
+    nextTrim_ = stored_ + second / kTrimsPerSecond;
+  }
   history_->Append(key_, packet->data, packet->byteCount);
   stored_ += packet->byteCount;
   return kOk;

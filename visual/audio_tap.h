@@ -17,6 +17,9 @@
 
 namespace vk2 {
 
+// How often the tap trims the history, in seconds of audio.
+inline constexpr int64_t kTrimsPerSecond = 4;
+
 class AudioTap final
     : public FramedModule<AudioTap,
                           Face<MVisualEndpoint, kIID_MVisualEndpoint, kIID_MAudioModule>> {
@@ -35,6 +38,8 @@ class AudioTap final
   void StateChanged(int32_t from, int32_t to) override;
   // Copies a packet pulled while cued or playing into the history.
   int32_t Store(AudioPacket* packet);
+  // The chain's "throughbytes" and "buffersize" (false: the chain or either count is missing).
+  bool ReadChainCounts(int32_t* through, int32_t* buffer);
 
   MediaErrorRegistration errors_;
   RefPtr<MUnknown> owner_;
@@ -45,7 +50,8 @@ class AudioTap final
   bool haveFormat_ = false;
   HistoryFormat format_;
   bool formatSigned_ = false;
-  int64_t stored_ = 0;  // bytes handed to the history: its position for the next packet
+  int64_t stored_ = 0;    // bytes handed to the history: its position for the next packet
+  int64_t nextTrim_ = 0;  // where `stored_` next asks the chain's counts and trims
 };
 
 }  // namespace vk2

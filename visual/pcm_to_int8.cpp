@@ -36,17 +36,12 @@ int8_t SampleToInt8(const uint8_t* p, const HistoryFormat& format) {
   return static_cast<int8_t>(p[width - 1]);
 }
 
-void SplitToPlanes(const uint8_t* in, uint32_t frames, const HistoryFormat& format,
-                   int8_t* const* planes) {
-  const uint32_t width = format.BytesPerSample();
+void ChannelToInt8(const uint8_t* in, uint32_t frames, const HistoryFormat& format,
+                   uint32_t channel, int8_t* out) {
   const uint32_t frameBytes = format.BytesPerFrame();
-  const uint32_t stored = format.StoredChannels();
-  for (uint32_t c = 0; c < stored; ++c) {
-    const uint8_t* p = in + c * width;
-    int8_t* out = planes[c];
-    for (uint32_t f = 0; f < frames; ++f, p += frameBytes)
-      out[f] = SampleToInt8(p, format);
-  }
+  const uint8_t* p = in + size_t{channel} * format.BytesPerSample();
+  for (uint32_t f = 0; f < frames; ++f, p += frameBytes)
+    out[f] = SampleToInt8(p, format);
 }
 
 }  // namespace vk2

@@ -332,5 +332,94 @@ TEST(VisualAudioHistory, StereoIsSplitIntoPlanes) {
   EXPECT_EQ(0, std::memcmp(expected, record.spectrum[1], 256));
 }
 
+// 24-bit stereo frames (6 bytes) never divide the ring's size, and packets ending in a partial
+// frame shift every later frame against it: frames come to lie across the ring's end. Trimmed
+// as the tap trims, the ring wraps many times; every kept frame reads back as it came.
+TEST(VisualAudioHistory, KeptFramesReadBackExactlyWhileTheStoreWraps) {
+  RefPtr<VisualAudioHistory> h = VisualAudioHistory::Make();
+  h->SetFormat(kKey, 2, 1000, 24, false);
+  struct Sent {
+    int64_t start;
+    uint32_t frames;
+    uint32_t index;
+  };
+  const auto high = [](uint32_t index, uint32_t frame, uint32_t channel) {
+    return static_cast<int8_t>(index * 7 + frame * 3 + channel * 101);
+  };
+  std::vector<Sent> sent;
+  int64_t total = 0;
+  for (uint32_t index = 0; total < 400000; ++index) {
+    const uint32_t frames = 97 + (index * 131) % 420;
+    const uint32_t partial = index % 3 == 0 ? 2 : 0;  // a packet ending inside a frame
+    std::vector<uint8_t> bytes(frames * 6 + partial, 0x5A);
+    for (uint32_t f = 0; f < frames; ++f) {
+      for (uint32_t c = 0; c < 2; ++c) {
+        bytes[f * 6 + c * 3] = 0x11;
+        bytes[f * 6 + c * 3 + 1] = 0x22;
+        bytes[f * 6 + c * 3 + 2] = static_cast<uint8_t>(high(index, f, c));
+      }
+    }
+    h->Append(kKey, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    sent.push_back({total, frames, index});
+    total += static_cast<int64_t>(bytes.size());
+    h->Trim(kKey, total - 9000);
+
+    int64_t oldest = 0, newest = 0;
+    ASSERT_TRUE(h->Range(kKey, &oldest, &newest));
+    ASSERT_EQ(newest, sent.back().start);
+    for (const Sent& packet : sent) {
+      if (packet.start < oldest) continue;
+      std::vector<int8_t> out(packet.frames);
+      for (uint32_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(h->Read(kKey, c, packet.start, packet.frames, out.data()), 0);
+        for (uint32_t f = 0; f < packet.frames; ++f)
+          ASSERT_EQ(out[f], high(packet.index, f, c))
+              << "packet " << packet.index << " frame " << f;
+      }
+    }
+  }
+}
+
+TEST(VisualAudioHistory, PacketsReadInTheFormatTheyCameIn) {
+  // Mono 8-bit, then stereo 16-bit from position 600 on.
+  RefPtr<VisualAudioHistory> h = MonoHistory({600});
+  h->SetFormat(kKey, 2, 1000, 16, false);
+  std::vector<uint8_t> stereo;
+  for (int i = 0; i < 700; ++i) {
+    for (const int8_t v : {int8_t{30}, int8_t{-40}}) {
+      stereo.push_back(0x7F);
+      stereo.push_back(static_cast<uint8_t>(v));
+    }
+  }
+  h->Append(kKey, stereo.data(), 600 * 4);
+  h->Append(kKey, stereo.data() + 600 * 4, 100 * 4);
+  int8_t out[100];
+  for (uint32_t c = 0; c < 2; ++c) {
+    ASSERT_EQ(h->Read(kKey, c, 100, 100, out), 0) << c;
+    for (uint32_t i = 0; i < 100; ++i)
+      ASSERT_EQ(out[i], Mark(100 + i)) << "mono packet, channel " << c << " frame " << i;
+    ASSERT_EQ(h->Read(kKey, c, 600, 100, out), 0);
+    EXPECT_EQ(out[0], c == 0 ? 30 : -40);
+    EXPECT_EQ(out[99], c == 0 ? 30 : -40);
+  }
+  VisualAudioRecord record;
+  ASSERT_EQ(h->Fetch(kKey, 0, 3000, 0, &record), 1);
+  EXPECT_EQ(record.waveform[0][0], 30);
+  EXPECT_EQ(record.waveform[1][511], -40);
+}
+
+TEST(VisualAudioHistory, AChainNeverTrimmedKeepsBoundedBytes) {
+  // 64-bit mono at a megahertz: its thirty seconds would be 240 MB.
+  RefPtr<VisualAudioHistory> h = VisualAudioHistory::Make();
+  h->SetFormat(kKey, 1, 1000000, 64, true);
+  const std::vector<uint8_t> packet(1u << 20, 0);
+  for (int i = 0; i < 40; ++i)
+    h->Append(kKey, packet.data(), static_cast<uint32_t>(packet.size()));
+  int64_t oldest = -1, newest = -1;
+  ASSERT_TRUE(h->Range(kKey, &oldest, &newest));
+  EXPECT_EQ(newest, int64_t{39} << 20);
+  EXPECT_EQ(oldest, (int64_t{40} << 20) - VisualAudioHistory::kMaxBytesKept);
+}
+
 }  // namespace
 }  // namespace vk2

@@ -3,10 +3,12 @@
 // output buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
@@ -36,12 +38,15 @@ class PropertyChain final
 
   // References ever taken on the chain.
   std::atomic<int> taken{0};
+  // Integer properties asked for.
+  std::atomic<int> asked{0};
 
   uint32_t AddRef() override {
     taken.fetch_add(1);
     return ComObject::AddRef();
   }
   int32_t GetInteger(const char16_t* name, int32_t* value) override {
+    asked.fetch_add(1);
     auto it = integers.find(name);
     if (it == integers.end()) return kErrNotFound;
     *value = it->second;
@@ -199,6 +204,53 @@ TEST_F(TapTest, AChainsAudioGoesWithItsTap) {
   EXPECT_FALSE(history_->GetFormat(kChainKey + 1, nullptr, nullptr, nullptr, nullptr));
   int64_t oldest = 0, newest = 0;
   EXPECT_TRUE(history_->Range(kChainKey, &oldest, &newest)) << "the playing chain's stays";
+}
+
+TEST_F(TapTest, AsksTheChainsCountsAFewTimesASecondAndAtOnceOnANewFormat) {
+  harness_.Filter()->StateChange(kChainPlaying);
+  RefPtr<AudioPacket> out;
+  // A second of 1000 Hz 16-bit mono in packets of 10 frames: a hundred packets.
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(Pull(10, 1, &out), kOk);
+  EXPECT_EQ(chain_.asked.load(), 2 * kTrimsPerSecond) << "two counts per trim";
+  int64_t oldest = 0, newest = 0;
+  ASSERT_TRUE(history_->Range(kChainKey, &oldest, &newest));
+  EXPECT_EQ(newest, 99 * 20) << "every packet stored";
+  ASSERT_EQ(Pull(10, 1, &out, 2000), kOk);
+  EXPECT_EQ(chain_.asked.load(), 2 * kTrimsPerSecond + 2);
+}
+
+// A visual opened after a while of playing finds the last half second before the heard position
+// at once, sample for sample, and the heard position the player reports lines up with it.
+TEST_F(TapTest, AVisualOpenedWhilePlayingFindsTheHeardAudioAtOnce) {
+  harness_.Filter()->StateChange(kChainPlaying);
+  RefPtr<AudioFormat> format = MakeTestFormat(1000, 1, kS16);
+  constexpr int32_t kBuffer = 600;  // bytes the device holds: heard lags stored by this much
+  chain_.integers[u"buffersize"] = kBuffer;
+  const auto mark = [](uint32_t frame) { return static_cast<int8_t>(frame * 13 % 251 - 125); };
+  uint32_t frame = 0;
+  for (int packet = 0; packet < 90; ++packet) {
+    // Packets of 40 frames; the chain has passed what was stored, less the buffer.
+    chain_.integers[u"throughbytes"] =
+        std::max<int32_t>(0, static_cast<int32_t>(frame * 2) - kBuffer);
+    std::vector<uint8_t> bytes(40 * 2);
+    for (uint32_t i = 0; i < 40; ++i, ++frame)
+      bytes[2 * i + 1] = static_cast<uint8_t>(mark(frame));
+    RefPtr<AudioPacket> out;
+    ASSERT_EQ(harness_.Pull(MakeTestPacket(format.Get(), bytes), &out), kOk);
+  }
+  // 3600 frames stored; the player reports the heard count as the chain's.
+  const int32_t heardBytes = static_cast<int32_t>(frame * 2) - kBuffer;
+  const int64_t heard = HeardInHistory(history_.Get(), kChainKey, heardBytes);
+  ASSERT_EQ(heard, heardBytes);
+  VisualAudioRecord record;
+  // The heard position lies inside a packet: the record ends before the packet holding it.
+  const int64_t packetStart = heard / 80 * 80;
+  ASSERT_EQ(history_->Fetch(kChainKey, 0, packetStart, 0, &record), 1);
+  const int64_t windowFrame = packetStart / 2 - 512;
+  EXPECT_EQ(record.timeMs, windowFrame);
+  for (uint32_t i = 0; i < 512; ++i)
+    ASSERT_EQ(record.waveform[0][i], mark(static_cast<uint32_t>(windowFrame) + i)) << i;
 }
 
 TEST(ByteCount, AThirtyTwoBitCountIsPlacedNearAKnownPosition) {

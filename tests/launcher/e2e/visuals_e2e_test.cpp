@@ -1,6 +1,7 @@
 // The visuals page as a person uses it: shown while nothing plays, then Play pressed at once.
 // The visual starts on the song's sound rather than showing the idle picture ("No visual is
-// playing"), and again when the song is stopped and played once more with the page shown.
+// playing"), and again when the song is stopped and played once more with the page shown; and
+// the page opened while a song plays shows the visual on the sound already playing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +69,20 @@ TEST_F(VisualsE2eTest, PlayPressedAtOnceAfterTheVisualsPageIsShownStartsTheVisua
                         })
                    .empty())
       << "the visual did not start again on the song played once more";
+  Quit(player);
+}
+
+TEST_F(VisualsE2eTest, ThePageOpenedWhileASongPlaysShowsTheVisual) {
+  MakeSong(440, 60, "song.wav");
+  ProgramRun player;
+  std::string window;
+  StartPlaying("song.wav", &player, &window);
+  const std::string first = SettledScreenshot(window, kPageBelowVisual, "visuals_playing_first");
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(ClickAt(window, kVisualsNavX, kNavY));
+  EXPECT_FALSE(ShotWhen(window, "visuals_opened_while_playing", ScopeShown).empty())
+      << "the visual did not show the playing song";
+  EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPlaying));
   Quit(player);
 }
 
