@@ -33,6 +33,8 @@ class PlayerEngineTest : public EngineEnv, public ::testing::WithParamInterface<
     ASSERT_TRUE(playlist);
   }
   void TearDown() override {
+    // A listener goes out of the player's list before it is freed, whatever the test's end.
+    if (player && watch) player->AddRemoveListener(watch.Get(), 0);
     if (player) player->Shutdown();
     player = nullptr;
     if (playlist) playlist->Shutdown();
@@ -61,17 +63,20 @@ class PlayerEngineTest : public EngineEnv, public ::testing::WithParamInterface<
   }
 
   // Waits until the player has reported the end of playback, moving the device's clock.
-  bool WaitForEnd() {
-    return WaitUntil([&] {
-      const auto codes = events->Codes();
-      return !codes.empty() && codes.back() == kPlayerStopping;
-    });
+  bool WaitForEnd(const std::function<bool()>& hold = {}) {
+    return WaitUntil(
+        [&] {
+          const auto codes = events->Codes();
+          return !codes.empty() && codes.back() == kPlayerStopping;
+        },
+        hold);
   }
-  bool WaitUntil(const std::function<bool()>& done) {
+  // `hold`, when given, keeps the device's clock still while it answers true.
+  bool WaitUntil(const std::function<bool()>& done, const std::function<bool()>& hold = {}) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < until) {
       if (done()) return true;
-      device->Advance(stepUs);
+      if (!hold || !hold()) device->Advance(stepUs);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
@@ -98,6 +103,7 @@ class PlayerEngineTest : public EngineEnv, public ::testing::WithParamInterface<
   };
   std::mutex startedMutex;
   std::vector<uint32_t> started;
+  RefPtr<StartWatch> watch;
   // Device time played per millisecond of real time. A crossfade starts on a time notification
   // that the endpoint waits for by the real clock, so that case plays no faster than real time.
   uint64_t stepUs = 50000;
@@ -148,25 +154,28 @@ TEST_P(PlayerEngineTest, APlaylistPlaysInOrderByTheMethodChosen) {
 
 TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   device->clock = CaptureState::Clock::kManual;
-  // The watch reads the current id when the event reaches it, which on a busy machine can be
-  // a while after the player sent it: a song must last longer than that, or its successor is
-  // read in its place.
-  stepUs = 5000;
   const auto ids = AddItems({6.0, 6.0, 6.0});
-  RefPtr<StartWatch> watch(new StartWatch(this));
+  watch = RefPtr<StartWatch>(new StartWatch(this));
   ASSERT_EQ(player->AddRemoveListener(watch.Get(), 1), 0);
+  // The watch reads the current id when the event reaches it, which on a busy machine can be
+  // a while after the player sent it: the device's clock waits for it, or the next song could
+  // begin and be read in its place. The recorder hears each event before the watch.
+  const auto watchBehind = [&] {
+    const auto codes = events->Codes();
+    return Started().size() <
+           static_cast<size_t>(std::count(codes.begin(), codes.end(), kPlayerSongStarted));
+  };
   ASSERT_EQ(player->SetPlaylist(playlist.Get()), 0);
   ASSERT_EQ(player->Play(0), 0);
-  ASSERT_TRUE(WaitUntil([&] { return Started().size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Started().size() == 1; }, watchBehind));
   // The method changes under way; the switches from here on use it.
   ASSERT_EQ(player->SetPlaybackMethod(GetParam().method, GetParam().seconds), 0);
   ASSERT_EQ(player->Next(0), 0);
   PlayerInfo info;
   ASSERT_EQ(player->GetInfo(&info), 0);
   EXPECT_EQ(info.currentId, ids[1]);
-  ASSERT_TRUE(WaitForEnd());
+  ASSERT_TRUE(WaitForEnd(watchBehind));
   EXPECT_EQ(Started(), ids);
-  player->AddRemoveListener(watch.Get(), 0);
 }
 
 TEST_P(PlayerEngineTest, StopDuringAStalledPrebufferReturnsWithinASecond) {
