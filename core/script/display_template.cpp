@@ -53,6 +53,27 @@ double ShownSeconds(double seconds) {
   return std::min(seconds, kLongestShownSeconds);
 }
 
+// A count of a shown time (never negative) as "%[.][0][width]d" writes it: the width digit is
+// the least number of digits after a '.', else the width padded with zeros or blanks. Written
+// here, as the display asks for a few each tick.
+TString FormatCount(int32_t value, bool precision, bool zero, char16_t width) {
+  char16_t digits[16];
+  int32_t count = 0;
+  for (uint32_t rest = static_cast<uint32_t>(std::max(value, 0)); rest != 0; rest /= 10)
+    digits[count++] = static_cast<char16_t>(u'0' + rest % 10);
+  const int32_t least = width ? width - u'0' : 0;
+  if (count == 0) digits[count++] = u'0';
+  char16_t text[24];
+  int32_t length = 0;
+  const char16_t pad = precision || zero ? u'0' : u' ';
+  for (int32_t i = count; i < least; ++i)
+    text[length++] = pad;
+  while (count > 0)
+    text[length++] = digits[--count];
+  text[length] = 0;
+  return TString(text);
+}
+
 // "01:15" style (short) or "1m15s" style.
 TString FormatDuration(double seconds, bool shortStyle) {
   const auto total = static_cast<int32_t>(ShownSeconds(seconds));
@@ -230,12 +251,7 @@ TString ResolveTimeField(const TimeContext& time, const TString& field) {
   if (*name == u'%') wrap = true, ++name;
   const TString rest(name);
   auto number = [&](int64_t value, bool milli) {
-    TString f(u"%");
-    if (milli) f += u'.';
-    if (zero) f += u'0';
-    if (width) f += width;
-    f += u'd';
-    return TString::Format(f.c_str(), static_cast<int32_t>(value));
+    return FormatCount(static_cast<int32_t>(value), milli, zero, width);
   };
   const double seconds = ShownSeconds(time.seconds);
   const auto whole = static_cast<int64_t>(seconds);

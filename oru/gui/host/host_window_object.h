@@ -17,6 +17,7 @@
 #include "interfaces/ids.h"
 #include "oru/gui/backend/backend.h"
 #include "oru/gui/host/backdrop_store.h"
+#include "oru/gui/host/damage_regions.h"
 
 namespace vk2::brint {
 
@@ -110,6 +111,9 @@ class HostWindowObject final
   void EndMoveLoop();
 
   // Paint (host_window_object_paint.cpp).
+  // Draws one area of a frame into `view`, from its sole source's kept backdrop when it can.
+  void PaintRegion(const DamageRegions::Region& region, const SurfaceView& view,
+                   MCanvas* hostCanvas);
   void PaintPart(WindowPart* part, MCanvas* hostCanvas, const RectI& damage);
   void Reshape();
   void RunTasks();
@@ -121,7 +125,7 @@ class HostWindowObject final
   RefPtr<MSurface> surface_;
   RefPtr<MSurface> scratch_;
   RefPtr<MMaskImage> shape_;  // null: the whole rectangle
-  RectI damage_;
+  DamageRegions damage_;
   BackdropStore backdrops_;
   // Set while a frame draws only from this part on: those before it are left as they are.
   const WindowPart* paintFrom_ = nullptr;

@@ -25,13 +25,6 @@ RectI Intersect(const RectI& a, const RectI& b) {
   return r.Empty() ? RectI{} : r;
 }
 
-RectI Union(const RectI& a, const RectI& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return RectI{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-               std::max(a.bottom, b.bottom)};
-}
-
 void ClearArea(const SurfaceView& view, const RectI& area) {
   for (int32_t y = area.top; y < area.bottom; ++y) {
     std::memset(view.Argb(y) + area.left, 0, static_cast<size_t>(area.Width()) * 4);
@@ -50,10 +43,7 @@ SurfaceView SubView(const SurfaceView& view, int32_t x, int32_t y) {
 
 void HostWindowObject::AddDamage(const RectI& hostRect, const WindowPart* from) {
   const RectI bounds{0, 0, screenRect_.Width(), screenRect_.Height()};
-  const RectI area = Intersect(hostRect, bounds);
-  if (area.Empty()) return;
-  backdrops_.NoteDamage(from, damage_.Empty());
-  damage_ = Union(damage_, area);
+  damage_.Add(Intersect(hostRect, bounds), from);
 }
 
 void HostWindowObject::PaintIfDamaged() {
@@ -62,16 +52,30 @@ void HostWindowObject::PaintIfDamaged() {
   const int32_t height = screenRect_.Height();
   if (!surface_) {
     if (gfx::CreateSurface(width, height, PixelFormat::kArgb32, &surface_) != 0) return;
-    damage_ = RectI{0, 0, width, height};
+    damage_.Take();
+    damage_.Add(RectI{0, 0, width, height}, nullptr);
     backdrops_.Clear();
-    backdrops_.NoteDamage(nullptr, true);
   }
   if (damage_.Empty() || !shown_ || minimized_) return;
   SurfaceView view;
   if (surface_->GetView(&view) != 0) return;
-  const RectI damage = damage_;
-  damage_ = RectI{};
-  // A part that alone asked to be drawn again starts from what lay beneath it last time.
+  RefPtr<MCanvas> hostCanvas;
+  if (gfx::CreateCanvasOnView(view, &hostCanvas) != 0) return;
+  for (const DamageRegions::Region& region : damage_.Take()) {
+    PaintRegion(region, view, hostCanvas.Get());
+    loop_->Backend().Present(window_, view, region.area);
+  }
+  frameTimes_.push_back(loop_->NowMs());
+  while (frameTimes_.size() > 400)
+    frameTimes_.pop_front();
+}
+
+void HostWindowObject::PaintRegion(const DamageRegions::Region& region, const SurfaceView& view,
+                                   MCanvas* hostCanvas) {
+  const RectI& damage = region.area;
+  // A part that alone asked for this area to be drawn again starts from what lay beneath it
+  // last time.
+  backdrops_.NoteDamage(region.from, true);
   const WindowPart* sole = backdrops_.SoleSource();
   backdrops_.BeginFrame();
   paintFrom_ = nullptr;
@@ -81,21 +85,15 @@ void HostWindowObject::PaintIfDamaged() {
   } else {
     ClearArea(view, damage);
   }
-  RefPtr<MCanvas> hostCanvas;
-  if (gfx::CreateCanvasOnView(view, &hostCanvas) != 0) return;
-  PaintPart(rootCore_, hostCanvas.Get(), damage);
+  PaintPart(rootCore_, hostCanvas, damage);
   if (paintFrom_) {
     // The part was not drawn (a window above it hidden or held): what was kept is no longer
-    // what lies beneath it, so the frame is drawn whole.
+    // what lies beneath it, so the area is drawn whole.
     backdrops_.Forget(paintFrom_);
     paintFrom_ = nullptr;
     ClearArea(view, damage);
-    PaintPart(rootCore_, hostCanvas.Get(), damage);
+    PaintPart(rootCore_, hostCanvas, damage);
   }
-  loop_->Backend().Present(window_, view, damage);
-  frameTimes_.push_back(loop_->NowMs());
-  while (frameTimes_.size() > 400)
-    frameTimes_.pop_front();
 }
 
 void HostWindowObject::PaintPart(WindowPart* part, MCanvas* hostCanvas, const RectI& damage) {

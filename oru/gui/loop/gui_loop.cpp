@@ -32,12 +32,16 @@ uint64_t GuiLoop::NowMs() const {
 }
 
 bool GuiLoop::Post(std::function<void()> task) {
+  bool first = false;
   {
     std::lock_guard lock(postMutex_);
     if (stopped_) return false;
+    first = posts_.empty();
     posts_.push_back(std::move(task));
   }
-  backend_->Wake();
+  // The loop takes every waiting post at once after a wake-up: one wake serves those that
+  // follow until it does, and spares the display connection a message per post.
+  if (first) backend_->Wake();
   return true;
 }
 

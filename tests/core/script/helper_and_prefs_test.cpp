@@ -38,6 +38,11 @@ TEST_F(HelperTest, TimeTemplatesCountAndWrapTheirUnits) {
       {"return (player.GetTotalTimeString(\"default\", \"%(3Seconds)|%(03Seconds)\"));",
        "3675|3675"},
       {"return (player.GetTotalTimeString(\"default\", \"%(3%Seconds)\"));", " 15"},
+      // Every prefix with every unit, milliseconds of a whole number of seconds among them.
+      {"return (player.GetTotalTimeString(\"default\", \"%(Milli)|%(0Milli)|%(3Milli)|"
+       "%(03Milli)|%(1Milli)|%(5%Seconds)|%(05%Seconds)|%(0Hours)|%(9Seconds)|%(09Seconds)|"
+       "%(Seconds)|%(02%Minutes)|%(2%Minutes)|%(0%Minutes)\"));",
+       "0|0|000|000|0|   15|00015|1|     3675|000003675|3675|01| 1|1"},
       // The prefixes are read in the order zero, width, wrap: this names no field.
       {"return (player.GetTotalTimeString(\"default\", \"%(%3Seconds)\"));", ""},
       {"return (player.GetTotalTimeString());", "~1:01:15"},

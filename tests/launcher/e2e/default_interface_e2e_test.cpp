@@ -168,6 +168,60 @@ TEST_F(PlayerE2eTest, StopReturnsTheSeekBarAndTheTimeOfTheDefaultInterfaceToTheS
   EXPECT_EQ(ReadTextFile(player.err).find("rror"), std::string::npos) << ReadTextFile(player.err);
 }
 
+// The song's length stands beside the time while it plays, though the display's tick reads only
+// the elapsed time; a seek while paused, with no tick running, moves the bar and the time there,
+// and playing on, the bar follows from that place.
+TEST_F(PlayerE2eTest, TheDefaultInterfaceShowsTheLengthWhilePlayingAndTheTimeOfASeekWhilePaused) {
+  constexpr WindowBox kTotalTime{500, 356, 126, 14};
+  constexpr int32_t kPauseButtonX = 118;
+  // The bar's fill covers 4 of the 6 rows looked at.
+  constexpr double kFillRows = 4.0 / 6.0;
+  MakeSong(440, 20, "song.wav");
+  const ProgramRun player = Start({"-n", "song.wav"});
+  ASSERT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  const std::string stopped = SettledScreenshot(window, kElapsedTime, "default_length_stopped");
+  ASSERT_FALSE(stopped.empty()) << "the window never stands still";
+  const std::vector<uint8_t> stoppedTotal = AreaPixels(stopped, kTotalTime);
+
+  ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  const std::string playing = ShotWhen(window, "default_length_playing", [&](const std::string& s) {
+    return AreaPixels(s, kTotalTime) != stoppedTotal &&
+           ShareOfColourIn(s, kSeekBar, kSeekFilledColour, 24) > 0.02;
+  });
+  ASSERT_FALSE(playing.empty()) << "the length never shows while the song plays";
+
+  ASSERT_TRUE(ClickAt(window, kPauseButtonX, kTransportY));
+  ASSERT_TRUE(WaitForState(kPaused));
+  const std::string paused = SettledScreenshot(window, kElapsedTime, "default_length_paused");
+  ASSERT_FALSE(paused.empty()) << "the window never stands still";
+  const std::vector<uint8_t> pausedTime = AreaPixels(paused, kElapsedTime);
+  const std::vector<uint8_t> playingTotal = AreaPixels(paused, kTotalTime);
+  // Three quarters along the bar: 15 s into the 20 s song.
+  ASSERT_TRUE(ClickAt(window, kSeekBar.x + kSeekBar.width * 3 / 4, kSeekBar.y + 3));
+  double filled = 0;
+  const std::string sought = ShotWhen(window, "default_length_sought", [&](const std::string& s) {
+    filled = ShareOfColourIn(s, kSeekBar, kSeekFilledColour, 24);
+    return filled > 0.7 * kFillRows && AreaPixels(s, kElapsedTime) != pausedTime;
+  });
+  EXPECT_FALSE(sought.empty()) << "after the seek the bar is " << filled / kFillRows * 100
+                               << "% filled and the time is where it was";
+  EXPECT_EQ(AreaPixels(sought.empty() ? paused : sought, kTotalTime), playingTotal);
+
+  ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+  ASSERT_TRUE(WaitForState(kPlaying));
+  const std::string onwards = ShotWhen(window, "default_length_onwards", [&](const std::string& s) {
+    filled = ShareOfColourIn(s, kSeekBar, kSeekFilledColour, 24);
+    return filled > 0.8 * kFillRows;
+  });
+  EXPECT_FALSE(onwards.empty()) << "playing on, the bar stays at " << filled / kFillRows * 100
+                                << "%";
+  Quit(player);
+  EXPECT_EQ(ReadTextFile(player.err).find("rror"), std::string::npos) << ReadTextFile(player.err);
+}
+
 // The level of one channel of an interleaved stereo recording.
 double ChannelLevel(const std::vector<int16_t>& samples, size_t channel) {
   double sum = 0;

@@ -194,6 +194,35 @@ TEST_F(CompositionTest, APartRepaintingUnderAHiddenParentIsNotDrawn) {
   EXPECT_EQ(PixelAt(host_.Get(), 12, 12), kGrey);
 }
 
+// Two small parts far apart that change in the same frame (a time and a position bar) are
+// drawn as two areas: a part lying between them is not drawn again, and from the second such
+// frame each is drawn over its kept backdrop, the windows beneath them not at all.
+TEST_F(CompositionTest, PartsChangingTogetherApartAreDrawnWithoutWhatLiesBetweenThem) {
+  RefPtr<RecordingPart> time = AddChild(root_.Get(), 2, 2, 10, 6, kRed);
+  RefPtr<RecordingPart> between = AddChild(root_.Get(), 20, 20, 10, 10, kBlue);
+  RefPtr<RecordingPart> bar = AddChild(root_.Get(), 40, 40, 20, 4, kRed);
+  Turn();
+  const int32_t betweenPaints = between->paints;
+  int32_t rootPaints = -1;
+  for (const uint32_t colour : {kGreen, kRed, kGreen}) {
+    time->color = colour;
+    bar->color = colour;
+    time->Repaint();
+    bar->Repaint();
+    Turn();
+    EXPECT_EQ(PixelAt(host_.Get(), 5, 5), colour);
+    EXPECT_EQ(PixelAt(host_.Get(), 45, 41), colour);
+    EXPECT_EQ(PixelAt(host_.Get(), 25, 25), kBlue);
+    EXPECT_EQ(PixelAt(host_.Get(), 30, 5), kGrey);
+    EXPECT_EQ(between->paints, betweenPaints);
+    if (rootPaints < 0) {
+      rootPaints = root_->paints;  // the first such frame keeps the backdrops
+    } else {
+      EXPECT_EQ(root_->paints, rootPaints);
+    }
+  }
+}
+
 TEST_F(CompositionTest, DumpWritesThePresentedPixels) {
   RefPtr<RecordingPart> red = AddChild(root_.Get(), 10, 10, 20, 20, kRed);
   Turn();
