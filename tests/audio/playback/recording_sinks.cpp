@@ -2,17 +2,17 @@
 
 #include <functional>
 
+#include "tests/support/forwarding_sink.h"
+
 namespace vk2::test {
 namespace {
 
 // Hands every call to a capture sink the test keeps after the device has let go. A reopen (a
 // buffer taking a new format) goes to a new capture sink, so that each opening is a piece.
-class SharedSink final : public PcmSink {
+class SharedSink final : public ForwardingSink {
  public:
   explicit SharedSink(std::function<std::shared_ptr<CaptureSink>()> make)
       : make_(std::move(make)), sink_(make_()) {}
-  const char* BackendName() const override { return sink_->BackendName(); }
-  bool Enumerate(std::vector<SinkDevice>& devices) override { return sink_->Enumerate(devices); }
   bool Open(const std::string& deviceId, const PcmFormat& format, uint32_t millis) override {
     if (opened_) {
       sink_->Close();
@@ -21,24 +21,10 @@ class SharedSink final : public PcmSink {
     opened_ = true;
     return sink_->Open(deviceId, format, millis);
   }
-  void Close() override { sink_->Close(); }
-  bool IsOpen() const override { return sink_->IsOpen(); }
-  bool HasFailed() override { return sink_->HasFailed(); }
-  const PcmFormat& Format() const override { return sink_->Format(); }
-  size_t WritableBytes() override { return sink_->WritableBytes(); }
-  int64_t Write(const void* data, size_t bytes) override { return sink_->Write(data, bytes); }
-  bool WaitWritable(uint32_t millis) override { return sink_->WaitWritable(millis); }
-  Clock& PlaybackClock() override { return sink_->PlaybackClock(); }
-  uint64_t FramesWritten() override { return sink_->FramesWritten(); }
-  uint64_t FramesPlayed() override { return sink_->FramesPlayed(); }
-  bool Pause(bool paused) override { return sink_->Pause(paused); }
-  bool IsPaused() const override { return sink_->IsPaused(); }
-  bool Flush() override { return sink_->Flush(); }
-  bool Drain(uint32_t millis) override { return sink_->Drain(millis); }
-  std::string LastError() const override { return sink_->LastError(); }
-  bool RefusedFormat() const override { return sink_->RefusedFormat(); }
 
  private:
+  PcmSink& Target() const override { return *sink_; }
+
   std::function<std::shared_ptr<CaptureSink>()> make_;
   std::shared_ptr<CaptureSink> sink_;
   bool opened_ = false;

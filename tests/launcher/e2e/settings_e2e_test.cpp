@@ -145,8 +145,15 @@ TEST_F(GeneralSettingsE2eTest, ThePlaybackMethodAndItsTimeChosenInThePaneAreTheP
   const std::string opened = OpenPane(window, kAudioPane, "method");
   ASSERT_FALSE(opened.empty()) << "the pane did not open";
   ASSERT_TRUE(ClickAt(window, kMethodX, kMethodY));
-  ASSERT_FALSE(SettledScreenshot(window, kFillArea, "method_picker").empty());
+  const std::string picker = SettledScreenshot(window, kFillArea, "method_picker");
+  ASSERT_FALSE(picker.empty());
   ASSERT_TRUE(ClickAt(window, kMethodX, kCrossfadeY));
+  // The bar takes a drag once the pane shows the method chosen, as a person would see it first.
+  const std::string chosen =
+      SettledScreenshot(window, kFillArea, "method_chosen", [&](const std::string& shot) {
+        return !AreasAlike(opened, shot, kMethodArea) && !AreasAlike(picker, shot, kMethodArea);
+      });
+  ASSERT_FALSE(chosen.empty()) << "the method chosen did not show";
   // The bar dragged past its far end stands at its longest time.
   ASSERT_TRUE(RunTool({"xdotool", "mousemove", "--sync", std::to_string(box->x + 300),
                        std::to_string(box->y + kTransitionY), "mousedown", "1", "mousemove",

@@ -12,6 +12,7 @@
 #include "platform/audio/dsound/direct_sound.h"
 #include "platform/audio/sink/capture_sink.h"
 #include "platform/fake_clock.h"
+#include "tests/support/forwarding_sink.h"
 
 namespace vk2 {
 namespace {
@@ -348,7 +349,7 @@ TEST_F(DsBufferTest, TheDrainThreadFeedsTheSinkByItself) {
 
 // A capture sink that asks for its data as a sound server does: Ask() calls the listener on
 // the caller's thread, with the sink's lock held, as the server's thread would.
-class AskingSink final : public PcmSink {
+class AskingSink final : public test::ForwardingSink {
  public:
   explicit AskingSink(std::unique_ptr<CaptureSink> inner) : inner_(std::move(inner)) {}
   void Ask() {
@@ -370,30 +371,11 @@ class AskingSink final : public PcmSink {
     listener_ = std::move(listener);
     return true;
   }
-  const char* BackendName() const override { return inner_->BackendName(); }
-  bool Enumerate(std::vector<SinkDevice>& devices) override { return inner_->Enumerate(devices); }
-  bool Open(const std::string& id, const PcmFormat& format, uint32_t millis) override {
-    return inner_->Open(id, format, millis);
-  }
-  void Close() override { inner_->Close(); }
-  bool IsOpen() const override { return inner_->IsOpen(); }
-  bool HasFailed() override { return inner_->HasFailed(); }
-  const PcmFormat& Format() const override { return inner_->Format(); }
-  size_t WritableBytes() override { return inner_->WritableBytes(); }
-  int64_t Write(const void* data, size_t bytes) override { return inner_->Write(data, bytes); }
-  bool WaitWritable(uint32_t millis) override { return inner_->WaitWritable(millis); }
-  Clock& PlaybackClock() override { return inner_->PlaybackClock(); }
-  uint64_t FramesWritten() override { return inner_->FramesWritten(); }
-  uint64_t FramesPlayed() override { return inner_->FramesPlayed(); }
-  bool Pause(bool paused) override { return inner_->Pause(paused); }
-  bool IsPaused() const override { return inner_->IsPaused(); }
-  bool Flush() override { return inner_->Flush(); }
-  bool Drain(uint32_t millis) override { return inner_->Drain(millis); }
-  std::string LastError() const override { return inner_->LastError(); }
-  bool RefusedFormat() const override { return inner_->RefusedFormat(); }
   CaptureSink& Inner() { return *inner_; }
 
  private:
+  PcmSink& Target() const override { return *inner_; }
+
   std::unique_ptr<CaptureSink> inner_;
   std::mutex mutex_;
   std::function<void()> listener_;

@@ -30,6 +30,20 @@ class PulseSinkE2eTest : public ::testing::Test {
     ASSERT_TRUE(nullSink_.Loaded()) << nullSink_.Error();
   }
 
+  // The second of stereo `signal` found in `heard`, whole and at its level. The monitor may miss
+  // a few milliseconds at the very start (the server rewinds to start the stream at once); from
+  // there on the sound must be all there.
+  static void ExpectHeardWhole(const std::vector<int16_t>& heard,
+                               const std::vector<int16_t>& signal) {
+    for (uint32_t channel : {0u, 1u}) {
+      const test::Match m = test::FindSignal(heard, signal, 2, channel, 4800, 4800);
+      EXPECT_GT(m.correlation, 0.999) << "channel " << channel;
+      ASSERT_GE(m.frame + 4800, 0);
+      ASSERT_LE(static_cast<size_t>(m.frame + 48000) * 2, heard.size());
+      EXPECT_NEAR(test::EnergyRatioDb(heard, m.frame + 4800, signal, 4800, 2), 0.0, 0.1);
+    }
+  }
+
   // Writes all of `bytes`, waiting for room as a device thread would.
   static void Play(PcmSink& sink, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
@@ -82,16 +96,7 @@ TEST_F(PulseSinkE2eTest, ASignalReachesTheSinkWholeAndAtItsLevel) {
   EXPECT_EQ(sink.FramesWritten(), 48000u);
   EXPECT_EQ(sink.FramesPlayed(), 48000u);
 
-  const std::vector<int16_t> heard = recorder.Stop();
-  // The monitor may miss a few milliseconds at the very start (the server rewinds to start the
-  // stream at once); from there on the sound must be all there.
-  for (uint32_t channel : {0u, 1u}) {
-    const test::Match m = test::FindSignal(heard, signal, 2, channel, 4800, 4800);
-    EXPECT_GT(m.correlation, 0.999) << "channel " << channel;
-    ASSERT_GE(m.frame + 4800, 0);
-    ASSERT_LE(static_cast<size_t>(m.frame + 48000) * 2, heard.size());
-    EXPECT_NEAR(test::EnergyRatioDb(heard, m.frame + 4800, signal, 4800, 2), 0.0, 0.1);
-  }
+  ExpectHeardWhole(recorder.Stop(), signal);
 }
 
 // A sink fed only from its own requests: the listener runs on the connection's thread, writes
@@ -136,14 +141,7 @@ TEST_F(PulseSinkE2eTest, ASinkFedOnItsOwnRequestsPlaysASignalWhole) {
   EXPECT_EQ(calls.load(), callsAtRemoval) << "a removed listener was called";
   EXPECT_EQ(sink.FramesPlayed(), 48000u);
 
-  const std::vector<int16_t> heard = recorder.Stop();
-  for (uint32_t channel : {0u, 1u}) {
-    const test::Match m = test::FindSignal(heard, signal, 2, channel, 4800, 4800);
-    EXPECT_GT(m.correlation, 0.999) << "channel " << channel;
-    ASSERT_GE(m.frame + 4800, 0);
-    ASSERT_LE(static_cast<size_t>(m.frame + 48000) * 2, heard.size());
-    EXPECT_NEAR(test::EnergyRatioDb(heard, m.frame + 4800, signal, 4800, 2), 0.0, 0.1);
-  }
+  ExpectHeardWhole(recorder.Stop(), signal);
 }
 
 TEST_F(PulseSinkE2eTest, PauseHoldsThePlayedPositionAndFlushDropsTheRest) {
