@@ -1,10 +1,19 @@
 #include "markup/controls/fill_bar_layout.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vk2::markup {
 namespace {
 
+// Far past any screen, and small enough that sums of a few stay within an int32_t.
+constexpr double kCoordinateLimit = 1 << 28;
+
+// A markup's alignments may be any number: a result past what a coordinate holds stands at the
+// limit, and one that is no number at all at 0.
 int32_t Trunc(double value) {
-  return static_cast<int32_t>(value);
+  if (std::isnan(value)) return 0;
+  return static_cast<int32_t>(std::clamp(value, -kCoordinateLimit, kCoordinateLimit));
 }
 
 RectI Offset(const RectI& rect, const int32_t offset[4]) {

@@ -2,6 +2,9 @@
 // parts on either side and the track, with the truncations at the edges.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "markup/controls/fill_bar_layout.h"
 
 namespace vk2::markup {
@@ -128,6 +131,20 @@ TEST(FillBarLayoutTest, FillAndEmptyOffsetsMoveThePartsSideBySide) {
   const FillBarLayout layout = LayOutFillBar(g, 100, 20, 0.5);
   EXPECT_EQ(layout.first, (RectI{1, 2, 47, 16}));
   EXPECT_EQ(layout.second, (RectI{49, 1, 102, 23}));
+}
+
+// Alignments come from markup as any number: ones too large for a coordinate, or no number at
+// all, give a layout at the limits instead of an undefined conversion.
+TEST(FillBarLayoutTest, AlignmentsPastAnyScreenStayWithinTheCoordinates) {
+  for (const double huge : {1e300, -1e300, std::nan("")}) {
+    FillBarGeometry g = WithHandle(WholeWindow(), 10);
+    g.barAlign[2] = huge;
+    g.innerHandleAlign[2] = huge;
+    g.outerHandleAlign[2] = huge;
+    const FillBarLayout layout = LayOutFillBar(g, 100, 20, 0.5);
+    EXPECT_LE(std::abs(int64_t{layout.bar.right}), int64_t{1} << 28) << huge;
+    EXPECT_LE(std::abs(int64_t{layout.handle.right}), int64_t{1} << 29) << huge;
+  }
 }
 
 }  // namespace
