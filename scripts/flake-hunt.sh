@@ -16,6 +16,9 @@
 #   TIMEOUT    seconds a test may take (default: 300, as CI)
 #   EXCLUDE    a label left out (default: long, whose tests CI runs in its Release build)
 # Logs of every round: BUILD_DIR/flake-hunt/LABEL/. Exit status 1 when any test failed.
+# Beside the tests a watcher notes when the whole machine stood still (its one-second sleep
+# took five or more) and when the sound server took over two seconds to answer; each round
+# names what was noted during it, so that failures that came of a stall are told apart.
 set -uo pipefail
 
 label=${1:-}
@@ -58,6 +61,33 @@ for ((i = 0; i < load; ++i)); do
   burners+=($!)
 done
 
+# The watcher: a heartbeat each second, a question to the sound server every fifth.
+stalls=$logs/stalls
+touch "$stalls"
+watch_machine() {
+  local last now beat=0 asked took
+  last=$(date +%s)
+  while :; do
+    sleep 1
+    now=$(date +%s)
+    if ((now - last >= 5)); then
+      echo "$(date -d "@$last" +%T): the machine stood still for $((now - last)) s" >>"$stalls"
+    fi
+    last=$now
+    if ((++beat % 5 == 0)); then
+      asked=$(date +%s%N)
+      timeout 60 pactl info >/dev/null 2>&1 || echo "$(date +%T): the sound server did not answer" >>"$stalls"
+      took=$((($(date +%s%N) - asked) / 1000000))
+      if ((took > 2000)); then
+        echo "$(date -d "@$now" +%T): the sound server took $took ms to answer" >>"$stalls"
+      fi
+      last=$(date +%s)
+    fi
+  done
+}
+watch_machine &
+burners+=($!)
+
 # One copy of the label's tests; the labels are matched whole ("core" is not "e2e-core").
 select=(-L "^${label}\$")
 [ "$label" = all ] && select=()
@@ -78,6 +108,7 @@ total=0
 for ((r = 1; r <= rounds; ++r)); do
   copies=("$logs/round-$r.log")
   [ "${TWIN:-0}" = 1 ] && copies+=("$logs/round-$r-twin.log")
+  noted=$(wc -l <"$stalls")
   pids=()
   for log in "${copies[@]}"; do
     run_copy "$log" &
@@ -95,6 +126,7 @@ for ((r = 1; r <= rounds; ++r)); do
     failures_of "$log" | sort -u | sed "s|\$| [round $r]|" >>"$logs/failures"
   done
   echo "round $r/$rounds: $(grep -o '[0-9]*% tests passed.*' "${copies[0]}" | tail -1)"
+  tail -n +"$((noted + 1))" "$stalls" | sed 's/^/  /'
 done
 stop_burners
 

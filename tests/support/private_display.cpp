@@ -52,7 +52,10 @@ PrivateDisplay::~PrivateDisplay() {
 }
 
 int RunXTool(const std::string& display, const std::string& arguments, std::string* output) {
-  const std::string command = "env DISPLAY=" + display + " " + arguments + " 2>/dev/null";
+  // A tool that waits for something that never comes (a window that went, a focus never given)
+  // is stopped, so that the test fails on what it waited for instead of hanging.
+  const std::string command =
+      "env DISPLAY=" + display + " timeout -k 2 30 " + arguments + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return -1;
   char buffer[256];

@@ -25,7 +25,7 @@ class PrivateDisplay {
 };
 
 // Runs an X client command line (xdotool, ...) through the shell on `display`; its exit
-// status and what it printed.
+// status and what it printed. A tool still running after 30 s is stopped (status 124).
 int RunXTool(const std::string& display, const std::string& arguments, std::string* output);
 
 }  // namespace vk2::test

@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 extern char** environ;
@@ -51,6 +53,39 @@ ProgramRun ProgramRuns::Start(const std::string& program, const std::vector<std:
   posix_spawn_file_actions_destroy(&actions);
   started_.push_back(run);
   return run;
+}
+
+namespace {
+
+std::string HowItStands(pid_t pid) {
+  if (pid <= 0) return "never started";
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return "ended, its end already collected";
+  }
+  if (info.si_pid == 0) return "still running";
+  if (info.si_code == CLD_EXITED) return "exited with " + std::to_string(info.si_status);
+  return "killed by signal " + std::to_string(info.si_status);
+}
+
+std::string TailOf(const std::string& path, size_t bytes) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  return all.size() <= bytes ? all : "..." + all.substr(all.size() - bytes);
+}
+
+}  // namespace
+
+std::string ProgramRuns::Describe() const {
+  std::string report;
+  for (size_t i = 0; i < started_.size(); ++i) {
+    const ProgramRun& run = started_[i];
+    report += "program " + std::to_string(i) + " (pid " + std::to_string(run.pid) +
+              "): " + HowItStands(run.pid) + "; its stderr ends:\n" + TailOf(run.err, 24000) + "\n";
+  }
+  return report;
 }
 
 std::optional<int> ProgramRuns::WaitExit(const ProgramRun& run, int limitMs) {

@@ -47,6 +47,9 @@ class ProgramRuns {
   std::optional<int> WaitExit(const ProgramRun& run, int limitMs);
   // How many programs were started so far.
   size_t Count() const { return started_.size(); }
+  // For a failed test's log: each program started, whether it still runs or how it ended, and
+  // the end of what it wrote to stderr. Collects nothing, so a later WaitExit still sees the end.
+  std::string Describe() const;
 
  private:
   std::string outputFolder_, workFolder_;

@@ -45,8 +45,17 @@ void DamageRegions::Add(const RectI& area, const WindowPart* from) {
   }
 }
 
-std::vector<DamageRegions::Region> DamageRegions::Take() {
-  return std::exchange(regions_, {});
+const std::vector<DamageRegions::Region>& DamageRegions::Take() {
+  taken_ = std::exchange(regions_, {});
+  return taken_;
+}
+
+void DamageRegions::Forget(const WindowPart* part) {
+  for (std::vector<Region>* list : {&regions_, &taken_}) {
+    for (Region& region : *list) {
+      if (region.from == part) region.from = nullptr;
+    }
+  }
 }
 
 }  // namespace vk2::brint

@@ -26,11 +26,16 @@ class DamageRegions {
   // Adds `area` (host coordinates, not empty) invalidated by `from` (null: not a part's own).
   void Add(const RectI& area, const WindowPart* from);
   bool Empty() const { return regions_.empty(); }
-  // The areas since the last call, which starts the next frame's.
-  std::vector<Region> Take();
+  // The areas since the last call, which starts the next frame's. The list is kept until the
+  // next call, so that a part that leaves while the frame is drawn is forgotten in it too.
+  const std::vector<Region>& Take();
+  // A part that leaves the host: no area, pending or being drawn, names it as its source
+  // any more (the area is still drawn, as anyone's).
+  void Forget(const WindowPart* part);
 
  private:
   std::vector<Region> regions_;
+  std::vector<Region> taken_;
 };
 
 }  // namespace vk2::brint

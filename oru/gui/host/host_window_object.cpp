@@ -130,6 +130,7 @@ void HostWindowObject::OnPartLeaving(WindowPart* part) {
   if (lastClickPart_ == part) lastClickPart_ = nullptr;
   if (move_.part == part) move_ = MoveLoop{};
   backdrops_.Forget(part);
+  damage_.Forget(part);
   if (!part->IsVisible()) return;
   const RectI area = part->VisibleRectInHost();
   if (!area.Empty()) AddDamage(area);

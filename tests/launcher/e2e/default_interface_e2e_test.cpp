@@ -233,6 +233,33 @@ double ChannelLevel(const std::vector<int16_t>& samples, size_t channel) {
   return count == 0 ? 0 : std::sqrt(sum / static_cast<double>(count));
 }
 
+struct Levels {
+  bool recorded = false;  // a whole second came from the sink
+  double left = 0;
+  double right = 0;
+};
+
+// The levels of the last second the sink played, read again until `heard` holds for them or
+// 20 s pass; the last read either way. What a click changes reaches the sink a moment later,
+// a longer moment on a busy machine, so the test listens until it comes.
+Levels LevelsOnceHeard(const std::string& sink, const std::function<bool(const Levels&)>& heard) {
+  MonitorRecorder recorder;
+  if (!recorder.Start(sink, kSinkRate, kSinkChannels)) return {};
+  constexpr size_t kSecond = size_t{kSinkRate} * kSinkChannels;
+  Levels levels;
+  WaitUntil(
+      20'000,
+      [&] {
+        const std::vector<int16_t> samples = recorder.Peek();
+        if (samples.size() < kSecond) return false;
+        const std::vector<int16_t> last(samples.end() - kSecond, samples.end());
+        levels = {true, ChannelLevel(last, 0), ChannelLevel(last, 1)};
+        return heard(levels);
+      },
+      250);
+  return levels;
+}
+
 TEST_F(PlayerE2eTest, TheBalanceBarOfTheDefaultInterfaceMovesTheSoundToOneSide) {
   MakeSong(440, 30, "song.wav");
   ProgramRun player;
@@ -241,17 +268,14 @@ TEST_F(PlayerE2eTest, TheBalanceBarOfTheDefaultInterfaceMovesTheSoundToOneSide) 
   ASSERT_FALSE(SettledScreenshot(window, kPlayBarControls, "default_balance_before").empty());
   // The balance bar's right end, in the play bar above the status bar.
   ASSERT_TRUE(ClickAt(window, 623, 423));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto oneSided = [](const Levels& l) {
+    return std::max(l.left, l.right) > 1000.0 &&
+           std::max(l.left, l.right) > 4 * std::min(l.left, l.right);
+  };
+  const Levels heard = LevelsOnceHeard(sink_.Name(), oneSided);
   Screenshot(window, "default_balance_right");
-  MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const std::vector<int16_t> samples = recorder.Stop();
-  const double left = ChannelLevel(samples, 0);
-  const double right = ChannelLevel(samples, 1);
-  EXPECT_GT(std::max(left, right), 1000.0) << "nothing heard";
-  EXPECT_GT(std::max(left, right), 4 * std::min(left, right))
-      << "both channels alike: left " << left << ", right " << right;
+  ASSERT_TRUE(heard.recorded) << "the sink's monitor gave nothing";
+  EXPECT_TRUE(oneSided(heard)) << "left " << heard.left << ", right " << heard.right;
   Quit(player);
   EXPECT_NE(ReadTextFile(PreferencesPath()).find("name=\"balance\""), std::string::npos);
 }
@@ -281,11 +305,10 @@ TEST_F(PlayerE2eTest, BandsLoweredOnTheEqualizerPageQuietenTheSongTheyCover) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   Screenshot(window, "default_equalizer_lowered");
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const double after = ChannelLevel(recorder.Stop(), 0);
+  const auto quieter = [before](const Levels& l) { return l.left < 0.7 * before; };
+  const Levels heard = LevelsOnceHeard(sink_.Name(), quieter);
+  ASSERT_TRUE(heard.recorded) << "the sink's monitor gave nothing";
+  const double after = heard.left;
   EXPECT_LT(after, 0.7 * before) << "before " << before << ", after " << after;
   Quit(player);
 }

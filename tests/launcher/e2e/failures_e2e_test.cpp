@@ -82,6 +82,7 @@ class FailuresE2eTest : public PlayerE2eTest {
 
   void TearDown() override {
     if (pinnedServer_) SetEnv("PULSE_SERVER", *pinnedServer_);
+    PlayerE2eTest::TearDown();
   }
 
   // The shared server the fixture pinned, given back to the other tests' sinks at the end.

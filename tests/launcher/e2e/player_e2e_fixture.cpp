@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,12 @@ void PlayerE2eTest::SetUp() {
   SetEnv("XDG_CACHE_HOME", tmp_ / "cache");
   SetEnv("DISPLAY", display_.Name());
   SetEnv("VK2_NONINTERACTIVE", "1");
+}
+
+void PlayerE2eTest::TearDown() {
+  if (HasFailure() && runs_.Count() > 0) {
+    std::fprintf(stderr, "%s", runs_.Describe().c_str());
+  }
 }
 
 void PlayerE2eTest::MakeSong(double hz, int seconds, const std::string& name, uint32_t rate,
@@ -131,9 +138,15 @@ std::optional<WindowBox> PlayerE2eTest::Geometry(const std::string& window) {
 
 bool PlayerE2eTest::ClickAt(const std::string& window, int32_t x, int32_t y) {
   const std::optional<WindowBox> box = Geometry(window);
-  if (!box) return false;
-  return RunTool({"xdotool", "mousemove", "--sync", std::to_string(box->x + x),
-                  std::to_string(box->y + y), "click", "1"});
+  if (!box) {
+    std::fprintf(stderr, "click at %d,%d: window %s has no geometry (gone?)\n", x, y,
+                 window.c_str());
+    return false;
+  }
+  const int status = test::Run({"xdotool", "mousemove", "--sync", std::to_string(box->x + x),
+                                std::to_string(box->y + y), "click", "1"});
+  if (status != 0) std::fprintf(stderr, "click at %d,%d: xdotool ended with %d\n", x, y, status);
+  return status == 0;
 }
 
 std::string PlayerE2eTest::Screenshot(const std::string& window, const std::string& name) {

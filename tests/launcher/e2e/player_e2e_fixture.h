@@ -39,6 +39,8 @@ struct WindowBox {
 class PlayerE2eTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  // A failed test's log shows how each player it started stands and what it wrote last.
+  void TearDown() override;
 
   // A sine of `seconds` in the work folder, 16-bit at the sink's rate and channels unless told.
   void MakeSong(double hz, int seconds, const std::string& name, uint32_t rate = kSinkRate,

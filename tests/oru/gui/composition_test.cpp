@@ -223,6 +223,26 @@ TEST_F(CompositionTest, PartsChangingTogetherApartAreDrawnWithoutWhatLiesBetween
   }
 }
 
+// A part hidden and then taken away before the next frame (a page closed at the end of its
+// slide) leaves behind the area it asked to have drawn again; the frame draws that area from
+// what remains and never looks at the part, which is gone by then.
+TEST_F(CompositionTest, APartHiddenAndTakenAwayBeforeTheFrameIsNotLookedAtWhenItIsDrawn) {
+  for (const bool keptBackdrop : {false, true}) {
+    SCOPED_TRACE(keptBackdrop ? "drawn over its kept backdrop before" : "drawn whole before");
+    RefPtr<RecordingPart> page = AddChild(root_.Get(), 10, 10, 20, 20, kRed);
+    Turn();
+    if (keptBackdrop) {
+      page->Repaint();
+      Turn();
+    }
+    page->SetVisible(false);
+    root_->DetachChild(page.Get());
+    page = nullptr;  // the last reference: the part is freed
+    Turn();
+    EXPECT_EQ(PixelAt(host_.Get(), 12, 12), kGrey);
+  }
+}
+
 TEST_F(CompositionTest, DumpWritesThePresentedPixels) {
   RefPtr<RecordingPart> red = AddChild(root_.Get(), 10, 10, 20, 20, kRed);
   Turn();

@@ -74,5 +74,24 @@ TEST(DamageRegionsTest, KeepsAreasApartUntilTheyOverlap) {
   }
 }
 
+// A part that leaves is no area's source any more, whether its areas wait for the next frame
+// or are being drawn in this one; the areas themselves stay.
+TEST(DamageRegionsTest, APartForgottenIsNoAreasSourcePendingOrBeingDrawn) {
+  DamageRegions regions;
+  regions.Add({0, 0, 10, 10}, kA);
+  regions.Add({50, 50, 60, 60}, kB);
+  regions.Forget(kA);
+  const std::vector<DamageRegions::Region>& drawing = regions.Take();
+  ASSERT_EQ(drawing.size(), 2u);
+  regions.Add({20, 20, 30, 30}, kB);
+  regions.Forget(kB);  // while the frame is drawn
+  for (const DamageRegions::Region& region : drawing)
+    EXPECT_EQ(region.from, nullptr);
+  const std::vector<DamageRegions::Region> next = regions.Take();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_TRUE(SameRect(next[0].area, {20, 20, 30, 30}));
+  EXPECT_EQ(next[0].from, nullptr);
+}
+
 }  // namespace
 }  // namespace vk2::brint

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -47,30 +48,51 @@ class GtkDialogsTest : public ::testing::Test {
   // busy machine keys can reach the dialog before the part they are meant for is ready, and
   // the dialog then waits for ever: while the window stays up, `again` (the commands when
   // empty) is given (a few times; after that the test fails on what the dialog answers
-  // instead of hanging).
+  // instead of hanging). Every step is bounded by the clock, and each is written to stderr
+  // with its time, so that a run that fails shows where it stood.
   std::thread Typist(const std::string& title, std::vector<std::string> commands,
                      std::vector<std::string> again = {}) {
     if (again.empty()) again = commands;
     return std::thread([this, title, commands, again] {
+      using Clock = std::chrono::steady_clock;
+      const Clock::time_point start = Clock::now();
+      const auto trace = [&](const std::string& what) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::fprintf(stderr, "[typist '%s' %.1f s] %s\n", title.c_str(), seconds, what.c_str());
+      };
       const std::string search = "xdotool search --onlyvisible --name '" + title + "'";
+      const auto shown = [&](std::string* windows) {
+        return RunXTool(display_->Name(), search, windows) == 0;
+      };
+      const auto waitFor = [&](bool up, std::chrono::seconds bound) {
+        const Clock::time_point until = Clock::now() + bound;
+        while (shown(nullptr) != up && Clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return shown(nullptr) == up;
+      };
       std::string window;
-      if (RunXTool(display_->Name(), "xdotool search --sync --onlyvisible --name '" + title + "'",
-                   &window) != 0) {
+      if (!waitFor(true, std::chrono::seconds(60)) || !shown(&window)) {
+        trace("the dialog never showed");
         return;
       }
       window = window.substr(0, window.find('\n'));
+      trace("shown as window " + window);
       for (int attempt = 0; attempt < 4; ++attempt) {
         RunXTool(display_->Name(), "xdotool windowfocus --sync " + window, nullptr);
         typed_ = true;
         for (const std::string& command : attempt == 0 ? commands : again) {
-          typed_ = RunXTool(display_->Name(), "xdotool " + command, nullptr) == 0 && typed_;
+          const int status = RunXTool(display_->Name(), "xdotool " + command, nullptr);
+          if (status != 0) trace("'" + command + "' ended with " + std::to_string(status));
+          typed_ = status == 0 && typed_;
         }
-        for (int wait = 0; wait < 100; ++wait) {
-          if (RunXTool(display_->Name(), search, nullptr) != 0) return;  // it answered
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        trace("typed, attempt " + std::to_string(attempt + 1));
+        if (waitFor(false, std::chrono::seconds(10))) {
+          trace("answered");
+          return;
         }
       }
       // Still up: Escape answers it, so that the test reports rather than waits.
+      trace("still up after every attempt: Escape");
       RunXTool(display_->Name(), "xdotool key --window " + window + " Escape", nullptr);
       typed_ = false;
     });
