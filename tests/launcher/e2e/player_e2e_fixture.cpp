@@ -213,6 +213,18 @@ bool PlayerE2eTest::ConsoleLogHas(const std::string& text) {
   return ReadTextFile(ConsoleLogPath()).find(text) != std::string::npos;
 }
 
+bool PlayerE2eTest::ConsoleLogHasLine(const std::string& text) {
+  std::istringstream log(ReadTextFile(ConsoleLogPath()));
+  for (std::string line; std::getline(log, line);) {
+    const size_t level = line.find("] ");
+    if (line.rfind('[', 0) == 0 && level != std::string::npos &&
+        line.compare(level + 2, text.size(), text) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void PlayerE2eTest::RunInConsole(const std::string& window, const std::string& line) {
   ASSERT_TRUE(ClickAt(window, 320, kConsoleEntryY));
   ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "20", line}));

@@ -101,6 +101,9 @@ class PlayerE2eTest : public ::testing::Test {
   // The console's log on disk, which it writes once asked to.
   std::string ConsoleLogPath() const { return tmp_ / "state/velkora2/console.log"; }
   bool ConsoleLogHas(const std::string& text);
+  // Whether the console logged a line that begins with `text` after its level, as a script's
+  // write makes it: the typed command's echo, which holds the same words, does not count.
+  bool ConsoleLogHasLine(const std::string& text);
   // Types `line` into the console page's entry and runs it; the console page must be shown.
   void RunInConsole(const std::string& window, const std::string& line);
   // From here on the console's lines also go to its log on disk: asked for in the console

@@ -76,8 +76,8 @@ class ShuffleRepeatE2eTest : public PlayerE2eTest {
     RunInConsole(window_,
                  ":console.write(\"" + tag + "\" | :velkora.players.default.Get" + option + "());");
     if (::testing::Test::HasFatalFailure()) return false;
-    const bool answered = WaitUntil(kPlayerPatienceMs, [&] { return ConsoleLogHas(tag); });
-    const bool right = ConsoleLogHas(tag + value);
+    const bool answered = WaitUntil(kPlayerPatienceMs, [&] { return ConsoleLogHasLine(tag); });
+    const bool right = ConsoleLogHasLine(tag + value);
     EXPECT_TRUE(answered && right) << tag << value << " not in\n" << ReadTextFile(ConsoleLogPath());
     return answered && right;
   }
