@@ -35,8 +35,7 @@ std::optional<uint64_t> ThreadSwitches(std::string_view name) {
     if (!comm.empty() && comm.back() == '\n') comm.pop_back();
     if (comm != name) continue;
     const std::string status = ReadAll(base + "/status");
-    sum = sum.value_or(0) + Field(status, "\nvoluntary_ctxt_switches:") +
-          Field(status, "\nnonvoluntary_ctxt_switches:");
+    sum = sum.value_or(0) + Field(status, "\nvoluntary_ctxt_switches:");
   }
   closedir(tasks);
   return sum;

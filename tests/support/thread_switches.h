@@ -8,8 +8,10 @@
 
 namespace vk2::test {
 
-// Context switches (voluntary and involuntary) of this process's threads named `name`, summed;
-// nullopt when no thread has that name.
+// Voluntary context switches of this process's threads named `name`, summed: each is a thread
+// going to sleep, so the count tells how often they woke. Involuntary ones are left out: they
+// are the scheduler taking the processor from a thread at work, which a loaded machine does at
+// random. nullopt when no thread has that name.
 std::optional<uint64_t> ThreadSwitches(std::string_view name);
 
 }  // namespace vk2::test
