@@ -57,6 +57,7 @@ constexpr unsigned kTapOffsets[16] = {0,   96,  128, 224, 256, 352, 384, 480,
 // every lane through memory.
 [[gnu::flatten]] void Dct32Lanes(const float* in, int stride, int t, float* out) {
   Lanes4 x[32];
+#pragma GCC unroll 32
   for (int k = 0; k < 32; ++k)
     for (int l = 0; l < 4; ++l)
       x[k].v[l] = in[k * stride + t + l];
