@@ -101,24 +101,24 @@ void WindowPlain(float* __restrict ring, unsigned pos, const float* __restrict x
   for (int i = 49; i < 64; ++i)
     v0[i] = v1[i] = -x[i - 48];
   static const float* const d = MpegSynthesisWindow();  // a call a slot costs more
-  // All 32 sums side by side, tap after tap: a compiler keeps them in vector registers, and
-  // the sums do not wait on one another. Tap 0, the block just written, comes last: read at
-  // once, its vectors would wait for the stores above, most of which they straddle.
-  float low[16] = {}, high[16] = {};
-#pragma GCC unroll 16
-  for (int k = 1; k <= 16; ++k) {
-    const int n = k & 15;
+  // All 32 sums side by side, each in two halves (odd taps, even taps) added at the end: a
+  // sum's additions wait on each other eight deep instead of sixteen. The odd taps come first
+  // and tap 0, the block just written, last: read at once, its vectors would wait for the
+  // stores above, most of which they straddle.
+  float odd[32], even[32];
+#pragma GCC unroll 8
+  for (int n = 1; n < 16; n += 2) {
     const float* v = std::assume_aligned<64>(v0 + kTapOffsets[n]);
     const float* c = std::assume_aligned<64>(d + 32 * n);
-    for (int l = 0; l < 16; ++l)
-      low[l] += v[l] * c[l];
-    for (int l = 0; l < 16; ++l)
-      high[l] += v[16 + l] * c[16 + l];
+    const float* w = std::assume_aligned<64>(v0 + kTapOffsets[(n + 1) & 15]);
+    const float* e = std::assume_aligned<64>(d + 32 * ((n + 1) & 15));
+    for (int l = 0; l < 32; ++l) {
+      odd[l] = n == 1 ? v[l] * c[l] : odd[l] + v[l] * c[l];
+      even[l] = n == 1 ? w[l] * e[l] : even[l] + w[l] * e[l];
+    }
   }
-  for (int l = 0; l < 16; ++l) {
-    out[l] = low[l];
-    out[16 + l] = high[l];
-  }
+  for (int l = 0; l < 32; ++l)
+    out[l] = odd[l] + even[l];
 }
 
 // Four subbands side by side.
