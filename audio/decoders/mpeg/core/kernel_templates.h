@@ -34,12 +34,14 @@ inline void DctII(V* x, const float* const* factors) {
   } else {
     V a[N / 2], b[N / 2];
     const float* f = factors[0];
+#pragma GCC unroll 16
     for (int k = 0; k < N / 2; ++k) {
       a[k] = x[k] + x[N - 1 - k];
       b[k] = (x[k] - x[N - 1 - k]) * V(f[k]);
     }
     DctII<N / 2>(a, factors + 1);
     DctII<N / 2>(b, factors + 1);
+#pragma GCC unroll 16
     for (int m = 0; m < N / 2 - 1; ++m) {
       x[2 * m] = a[m];
       x[2 * m + 1] = b[m] + b[m + 1];

@@ -11,8 +11,9 @@ struct MpegKernels {
   // Matrixing: the 32-point DCT of every time slot. in[k * stride + t] is subband k of slot t;
   // out[t * 32 + m] = sum_k cos(m (2k + 1) pi / 64) in[k][t]. `slots` at most 36.
   void (*dct32)(const float* in, int stride, int slots, float* out);
-  // Writes the 64 values of V for one slot's DCT output `x` at `pos` of the V ring (1024 floats),
-  // then windows: 32 output sums from the ring whose newest block starts at `pos`.
+  // Writes the 64 values of V for one slot's DCT output `x` at `pos` of the V ring (1024 floats,
+  // then 1024 more a kernel may keep a copy in, so that its reads never wrap), then windows: 32
+  // output sums from the ring whose newest block starts at `pos`.
   void (*window)(float* ring, unsigned pos, const float* x, float* out);
   // Long-block IMDCT, windowing, overlap-add and frequency inversion for `count` subbands from
   // `firstSubband`: lines[sb * 18 + k]; overlap[t * 32 + sb]; out[sb * outStride + t].

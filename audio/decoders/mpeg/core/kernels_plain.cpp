@@ -57,9 +57,11 @@ constexpr unsigned kTapOffsets[16] = {0,   96,  128, 224, 256, 352, 384, 480,
 // every lane through memory.
 [[gnu::flatten]] void Dct32Lanes(const float* in, int stride, int t, float* out) {
   Lanes4 x[32];
-  for (int k = 0; k < 32; ++k)
+  const float* row = in + t;
+#pragma GCC unroll 32
+  for (int k = 0; k < 32; ++k, row += stride)
     for (int l = 0; l < 4; ++l)
-      x[k].v[l] = in[k * stride + t + l];
+      x[k].v[l] = row[l];
   Dct32(x);
   for (int l = 0; l < 4; ++l)
     for (int m = 0; m < 32; ++m)
@@ -86,37 +88,37 @@ void Dct32Plain(const float* in, int stride, int slots, float* out) {
 
 void WindowPlain(float* __restrict ring, unsigned pos, const float* __restrict x,
                  float* __restrict out) {
-  // V[i] = X[16 + i] below 16, 0 at 16, -X[48 - i] up to 48, -X[i - 48] above.
+  // V[i] = X[16 + i] below 16, 0 at 16, -X[48 - i] up to 48, -X[i - 48] above. Each block goes
+  // to the ring and to its copy 1024 floats on: every tap then reads at a fixed distance from
+  // the newest block, whatever wraps, with no address of its own to compute.
   float* v0 = std::assume_aligned<64>(ring + pos);  // `pos` is a multiple of 64
+  float* v1 = std::assume_aligned<64>(ring + pos + 1024);
   for (int i = 0; i < 16; ++i)
-    v0[i] = x[16 + i];
-  v0[16] = 0.0f;
+    v0[i] = v1[i] = x[16 + i];
+  v0[16] = v1[16] = 0.0f;
   for (int i = 17; i <= 48; ++i)
-    v0[i] = -x[48 - i];
+    v0[i] = v1[i] = -x[48 - i];
   for (int i = 49; i < 64; ++i)
-    v0[i] = -x[i - 48];
+    v0[i] = v1[i] = -x[i - 48];
   static const float* const d = MpegSynthesisWindow();  // a call a slot costs more
-  unsigned base[16];
-  for (int n = 0; n < 16; ++n)
-    base[n] = (pos + kTapOffsets[n]) & 1023u;
-  // All 32 sums side by side, tap after tap: a compiler keeps them in vector registers, and
-  // the sums do not wait on one another. Tap 0, the block just written, comes last: read at
-  // once, its vectors would wait for the stores above, most of which they straddle.
-  float low[16] = {}, high[16] = {};
-#pragma GCC unroll 16
-  for (int k = 1; k <= 16; ++k) {
-    const int n = k & 15;
-    const float* v = std::assume_aligned<64>(ring + base[n]);
+  // All 32 sums side by side, each in two halves (odd taps, even taps) added at the end: a
+  // sum's additions wait on each other eight deep instead of sixteen. The odd taps come first
+  // and tap 0, the block just written, last: read at once, its vectors would wait for the
+  // stores above, most of which they straddle.
+  float odd[32], even[32];
+#pragma GCC unroll 8
+  for (int n = 1; n < 16; n += 2) {
+    const float* v = std::assume_aligned<64>(v0 + kTapOffsets[n]);
     const float* c = std::assume_aligned<64>(d + 32 * n);
-    for (int l = 0; l < 16; ++l)
-      low[l] += v[l] * c[l];
-    for (int l = 0; l < 16; ++l)
-      high[l] += v[16 + l] * c[16 + l];
+    const float* w = std::assume_aligned<64>(v0 + kTapOffsets[(n + 1) & 15]);
+    const float* e = std::assume_aligned<64>(d + 32 * ((n + 1) & 15));
+    for (int l = 0; l < 32; ++l) {
+      odd[l] = n == 1 ? v[l] * c[l] : odd[l] + v[l] * c[l];
+      even[l] = n == 1 ? w[l] * e[l] : even[l] + w[l] * e[l];
+    }
   }
-  for (int l = 0; l < 16; ++l) {
-    out[l] = low[l];
-    out[16 + l] = high[l];
-  }
+  for (int l = 0; l < 32; ++l)
+    out[l] = odd[l] + even[l];
 }
 
 // Four subbands side by side.

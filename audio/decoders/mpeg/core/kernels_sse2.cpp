@@ -69,24 +69,31 @@ inline __m128 Reverse(__m128 v) {
 }
 
 void WindowSse2(float* ring, unsigned pos, const float* x, float* out) {
-  // V[i] = X[16 + i] below 16, 0 at 16, -X[48 - i] up to 48, -X[i - 48] above.
+  // V[i] = X[16 + i] below 16, 0 at 16, -X[48 - i] up to 48, -X[i - 48] above. Each block goes
+  // to the ring and to its copy 1024 floats on: every tap then reads at a fixed distance from
+  // the newest block, whatever wraps.
   float* v0 = ring + pos;
+  float* v1 = v0 + 1024;
   const __m128 neg = _mm_set1_ps(-0.0f);
+  auto store = [&](int i, __m128 v) {
+    _mm_storeu_ps(v0 + i, v);
+    _mm_storeu_ps(v1 + i, v);
+  };
   for (int i = 0; i < 16; i += 4)
-    _mm_storeu_ps(v0 + i, _mm_loadu_ps(x + 16 + i));
+    store(i, _mm_loadu_ps(x + 16 + i));
   for (int i = 0; i < 32; i += 4)
-    _mm_storeu_ps(v0 + 45 - i, _mm_xor_ps(Reverse(_mm_loadu_ps(x + i)), neg));
-  v0[16] = 0.0f;
+    store(45 - i, _mm_xor_ps(Reverse(_mm_loadu_ps(x + i)), neg));
+  v0[16] = v1[16] = 0.0f;
   for (int i = 49; i < 61; i += 4)
-    _mm_storeu_ps(v0 + i, _mm_xor_ps(_mm_loadu_ps(x + i - 48), neg));
+    store(i, _mm_xor_ps(_mm_loadu_ps(x + i - 48), neg));
   for (int i = 61; i < 64; ++i)
-    v0[i] = -x[i - 48];
+    v0[i] = v1[i] = -x[i - 48];
   static const float* const d = MpegSynthesisWindow();  // a call a slot costs more
   __m128 acc[8];
   for (int b = 0; b < 8; ++b)
     acc[b] = _mm_setzero_ps();
   for (int n = 0; n < 16; ++n) {
-    const float* v = ring + ((pos + kTapOffsets[n]) & 1023u);
+    const float* v = v0 + kTapOffsets[n];
     const float* c = d + 32 * n;
     for (int b = 0; b < 8; ++b)
       acc[b] = _mm_add_ps(acc[b], _mm_mul_ps(_mm_loadu_ps(v + 4 * b), _mm_load_ps(c + 4 * b)));

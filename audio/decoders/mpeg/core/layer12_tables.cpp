@@ -115,14 +115,17 @@ constexpr uint8_t kChoice[3][2][16] = {{{0, 2, 2, 2, 2, 2, 2, 0, 0, 0, 1, 1, 1, 
 
 const float* MpegLayer2Degroup(int levels) {
   struct Degroup {
-    float v3[27][3], v5[125][3], v9[729][3];
-    static void Fill(float (*out)[3], int levels) {
+    alignas(16) float v3[27][4];
+    alignas(16) float v5[125][4];
+    alignas(16) float v9[729][4];
+    static void Fill(float (*out)[4], int levels) {
       for (int code = 0; code < levels * levels * levels; ++code) {
         int rest = code;
         for (int i = 0; i < 3; ++i) {
           out[code][i] = static_cast<float>(2 * (rest % levels) - (levels - 1)) / levels;
           rest /= levels;
         }
+        out[code][3] = 0.0f;
       }
     }
     Degroup() {

@@ -16,7 +16,8 @@ struct MpegLayer2Class {
 };
 
 // The three requantised values of each grouped code of 3, 5 or 9 levels (27, 125, 729 codes),
-// sample 0 from the lowest base-L digit: value (2d - (L - 1)) / L.
+// sample 0 from the lowest base-L digit: value (2d - (L - 1)) / L. Four floats a code, the fourth
+// zero, 16-byte aligned: a code's values load as one vector.
 const float* MpegLayer2Degroup(int levels);
 
 // One layer II allocation table.

@@ -12,7 +12,7 @@ namespace {
 // x the degrouped value of a grouped class, else the integer code + 1 - 2^(nb - 1) (the
 // requantisation (code 2^(1 - nb) - 1 + 2^(1 - nb)) c, its step folded into the scale).
 struct Requantiser {
-  const float* degroup;  // grouped classes: three values a code; else null
+  const float* degroup;  // grouped classes: four values a code (see GroupValues); else null
   uint32_t codes;        // grouped: the codes that exist
   int bits;
   int shift;          // 64 less the bits of one granule's samples: moves them to the bottom
@@ -46,64 +46,83 @@ void Settle(const MpegLayer2Class& c, int copies, float* const* dst, const float
   r.length = c.grouped ? c.bits : 3 * c.bits;
   r.shift = 64 - r.length;
   r.copies = copies;
-  for (int k = 0; k < copies; ++k) {
-    r.dst[k] = dst[k];
+  for (int k = 0; k < 2; ++k) {
+    const int from = k < copies ? k : 0;  // a single copy repeats, so that both are defined
+    r.dst[k] = dst[from];
     for (int part = 0; part < 3; ++part)
-      r.scale[k][part] = unit * factor[k][part];
+      r.scale[k][part] = unit * factor[from][part];
   }
 }
 
-// The three samples of one subband and granule from `w`, the next bits of the frame, unscaled.
-template <bool kGrouped>
-inline void ReadSamples(uint64_t w, const Requantiser& r, float* v) {
-  if constexpr (kGrouped) {
-    const uint32_t code = static_cast<uint32_t>(w >> r.shift);
-    if (code >= r.codes) [[unlikely]] {
-      v[0] = v[1] = v[2] = 0;  // no such group in a sound stream
-      return;
-    }
-    const float* values = r.degroup + 3 * code;
-    v[0] = values[0];
-    v[1] = values[1];
-    v[2] = values[2];
-  } else {
-    // All three codes in one shift, then each by its own.
-    const int width = r.bits;  // 2 and up, 16 at most
-    const uint64_t codes = w >> r.shift;
-    const uint64_t rest = codes >> width;
-    v[0] = static_cast<float>(static_cast<int32_t>(rest >> width) - r.zero);
-    v[1] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(rest) & r.mask) - r.zero);
-    v[2] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(codes) & r.mask) - r.zero);
-  }
+// The values of one grouped code: the three samples, unscaled, and a zero.
+inline const float* GroupValues(uint32_t code, const Requantiser& r) {
+  static constexpr float kSilence[4] = {};  // no such group in a sound stream
+  return code < r.codes ? r.degroup + 4 * code : kSilence;
+}
+
+// The three samples of one subband and granule of a class not grouped from its three codes,
+// unscaled.
+inline void PlainSamples(uint64_t codes, const Requantiser& r, float* v) {
+  // All three codes, then each by its own.
+  const int width = r.bits;  // 2 and up, 16 at most
+  const uint64_t rest = codes >> width;
+  v[0] = static_cast<float>(static_cast<int32_t>(rest >> width) - r.zero);
+  v[1] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(rest) & r.mask) - r.zero);
+  v[2] = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(codes) & r.mask) - r.zero);
+}
+
+template <int kCount>
+inline void Scale(const float* __restrict v, float scale, float* __restrict dst) {
+  for (int i = 0; i < kCount; ++i)
+    dst[i] = v[i] * scale;
 }
 
 // Requantises the subbands of one kind (grouped or not) over the twelve granules. Each group's
 // bits come straight from the frame at its own bit position, known in advance: no chain from one
-// group to the next. `inside`: every group lies within the frame, so no load needs a check; else
-// the bits past the frame read as zero, as everywhere.
+// group to the next. A subband at a time, so that what it needs stays in registers; a grouped
+// code's values are scaled and stored as one vector of four, the fourth overwritten by the next
+// granule (the last granule stores three). `inside`: every group lies within the frame, so no
+// load needs a check; else the bits past the frame read as zero, as everywhere.
 template <bool kGrouped, bool kInside>
 void Requantise(const Requantiser* list, int count, const uint8_t* data, uint64_t size,
                 uint64_t start, uint64_t granuleBits) {
-  for (int gr = 0; gr < 12; ++gr) {
-    const int part = gr >> 2;
-    const uint64_t granule = start + static_cast<uint64_t>(gr) * granuleBits;
-    for (int n = 0; n < count; ++n) {
-      const Requantiser& r = list[n];
-      const uint64_t position = granule + static_cast<uint64_t>(r.offset);
-      const uint64_t byte = position >> 3;
-      uint64_t w = 0;
-      if (kInside || byte < size) w = BitReader::LoadBigEndian64(data + byte) << (position & 7);
-      float v[3];
-      ReadSamples<kGrouped>(w, r, v);
-      float* dst = r.dst[0] + gr * 3;
-      dst[0] = v[0] * r.scale[0][part];
-      dst[1] = v[1] * r.scale[0][part];
-      dst[2] = v[2] * r.scale[0][part];
-      if (r.copies == 2) [[unlikely]] {
-        dst = r.dst[1] + gr * 3;
-        dst[0] = v[0] * r.scale[1][part];
-        dst[1] = v[1] * r.scale[1][part];
-        dst[2] = v[2] * r.scale[1][part];
+  for (int n = 0; n < count; ++n) {
+    const Requantiser& r = list[n];
+    const int shift = r.shift;
+    const bool shared = r.copies == 2;
+    uint64_t position = start + static_cast<uint64_t>(r.offset);
+#pragma GCC unroll 3
+    for (int part = 0; part < 3; ++part) {
+      const float scale = r.scale[0][part], sharedScale = r.scale[1][part];
+      float* const dst = r.dst[0] + part * 12;
+      float* const sharedDst = r.dst[1] + part * 12;
+      float v[12];
+#pragma GCC unroll 4
+      for (int g = 0; g < 4; ++g) {
+        const uint64_t byte = position >> 3;
+        uint64_t w = 0;
+        if (kInside || byte < size) w = BitReader::LoadBigEndian64(data + byte) << (position & 7);
+        position += granuleBits;
+        if constexpr (kGrouped) {
+          float values[4];
+          std::memcpy(values, GroupValues(static_cast<uint32_t>(w >> shift), r), sizeof values);
+          if (part * 12 + g * 3 + 3 < 36) {
+            Scale<4>(values, scale, dst + g * 3);
+            if (shared) [[unlikely]]
+              Scale<4>(values, sharedScale, sharedDst + g * 3);
+          } else {
+            Scale<3>(values, scale, dst + g * 3);
+            if (shared) [[unlikely]]
+              Scale<3>(values, sharedScale, sharedDst + g * 3);
+          }
+        } else {
+          PlainSamples(w >> shift, r, v + 3 * g);
+        }
+      }
+      if constexpr (!kGrouped) {
+        Scale<12>(v, scale, dst);
+        if (shared) [[unlikely]]
+          Scale<12>(v, sharedScale, sharedDst);
       }
     }
   }

@@ -16,7 +16,9 @@ namespace {
 // scaled inputs (plus the carried remainder) and P the running sum of the outputs, P[j] is C[j]
 // rounded to nearest, and only a tie (fraction exactly one half) depends on P[j - 1] (the
 // rounding goes to the even output). So only the running sum stays serial, one add per sample;
-// the roundings and differences run as vector code over the stored sums.
+// the roundings and differences run as vector code over the stored sums. Each block's running
+// sum starts from zero, so that blocks do not wait on one another; the carry from the blocks
+// before is added where the sums are rounded.
 constexpr int kFraction = 8;
 constexpr int32_t kOne = 1 << kFraction;
 constexpr int32_t kHalf = kOne / 2;
@@ -26,19 +28,21 @@ constexpr float kScale = 32767.0f * kOne;
 constexpr int32_t kBias = kHalf - 1;
 constexpr int32_t kTie = kOne - 1;
 
-// Each block (one channel's 32 sums of one slot) sits after a lead whose last value is the
-// biased zero: the rounded sum before a block's first sample is 0, as the carry restarts there.
+// Each block (one channel's 32 sums of one slot) sits after a lead whose last value, with the
+// block's carry added, is the biased zero: the rounded sum before a block's first sample is 0, as
+// the carry restarts there.
 constexpr int kLead = 4;
 constexpr int kBlockStride = kLead + 32;
 constexpr int kMaxBlocks = MpegSynthesisFilter::kMaxSlots * 2;
 
-// The last rounded sum of a block from its biased running sums, ties included: each tie's
-// rounding depends on the rounded sum before it.
-inline int32_t LastRounded(const int32_t* run) {
+// The last rounded sum of a block from its biased running sums and carry, ties included: each
+// tie's rounding depends on the rounded sum before it.
+inline int32_t LastRounded(const int32_t* run, int32_t carry) {
   int32_t previous = 0;
   for (int j = 0; j < 32; ++j) {
-    int32_t rounded = run[j] >> kFraction;
-    if ((run[j] & kTie) == kTie) rounded += (rounded ^ previous) & 1;  // a tie: the sample is even
+    const int32_t sum = run[j] + carry;
+    int32_t rounded = sum >> kFraction;
+    if ((sum & kTie) == kTie) rounded += (rounded ^ previous) & 1;  // a tie: the sample is even
     previous = rounded;
   }
   return previous;
@@ -63,11 +67,12 @@ inline bool ScaleBlock(const float* s, int32_t* c) {
 
 // The samples of one block from its biased running sums, as vector code that takes no tie into
 // account. Returns whether the block holds one; FixTies then mends its samples.
-inline bool BlockSamples(const int32_t* run, int32_t* samples) {
+inline bool BlockSamples(const int32_t* run, int32_t carry, int32_t* samples) {
   int32_t ties = 0;
   for (int j = 0; j < 32; ++j) {
-    samples[j] = (run[j] >> kFraction) - (run[j - 1] >> kFraction);
-    ties |= (run[j] & kTie) + 1;  // reaches kOne on a tie alone
+    const int32_t sum = run[j] + carry;
+    samples[j] = (sum >> kFraction) - ((run[j - 1] + carry) >> kFraction);
+    ties |= (sum & kTie) + 1;  // reaches kOne on a tie alone
   }
   return (ties & kOne) != 0;
 }
@@ -78,14 +83,15 @@ inline bool IsTie(int32_t run) {
 
 // Mends what each tie changes: its rounded sum goes to the even sample, which moves the sample
 // after it the other way.
-inline void FixTies(const int32_t* run, int32_t* samples) {
+inline void FixTies(const int32_t* run, int32_t carry, int32_t* samples) {
   int32_t shift = 0;  // what the tie's rounded sum was moved by
 #pragma GCC unroll 32
   for (int j = 0; j < 32; ++j) {
-    if (!IsTie(run[j])) [[likely]]
+    if (!IsTie(run[j] + carry)) [[likely]]
       continue;
-    const int32_t previous = (run[j - 1] >> kFraction) + (j > 0 && IsTie(run[j - 1]) ? shift : 0);
-    const int32_t plain = run[j] >> kFraction;
+    const int32_t before = run[j - 1] + carry;
+    const int32_t previous = (before >> kFraction) + (j > 0 && IsTie(before) ? shift : 0);
+    const int32_t plain = (run[j] + carry) >> kFraction;
     const int32_t rounded = plain + ((plain ^ previous) & 1);
     samples[j] = rounded - previous;
     shift = rounded - plain;
@@ -112,30 +118,48 @@ int32_t SumsToPcm16(const float* const* pcm, int channels, int slots, int16_t* o
   for (int t = 0; t < slots; ++t)
     for (int ch = 0; ch < channels; ++ch) {
       int32_t* c = sums + (t * channels + ch) * kBlockStride + kLead;
-      c[-1] = kBias;
       loud |= ScaleBlock(pcm[ch] + t * 32, c);
     }
-  // The running sum, the only serial step; the carry (C - 256 P) passes from block to block.
-  for (int b = 0; b < blocks; ++b) {
+  // The running sums, four blocks at a time: four chains of adds that do not wait on each other.
+  int b = 0;
+  for (; b + 4 <= blocks; b += 4) {
     int32_t* c = sums + b * kBlockStride + kLead;
-    int32_t run = carry + kBias;
+    int32_t run[4] = {kBias, kBias, kBias, kBias};
 #pragma GCC unroll 32
+    for (int j = 0; j < 32; ++j)
+      for (int l = 0; l < 4; ++l) {
+        run[l] += c[l * kBlockStride + j];
+        c[l * kBlockStride + j] = run[l];
+      }
+  }
+  for (; b < blocks; ++b) {
+    int32_t* c = sums + b * kBlockStride + kLead;
+    int32_t run = kBias;
     for (int j = 0; j < 32; ++j) {
       run += c[j];
       c[j] = run;
     }
+  }
+  // The carry (C - 256 P) from block to block, the only serial step.
+  int32_t carries[kMaxBlocks];
+  for (b = 0; b < blocks; ++b) {
+    int32_t* c = sums + b * kBlockStride + kLead;
+    carries[b] = carry;
+    c[-1] = kBias - carry;
+    const int32_t run = c[31] + carry;
     int32_t last = run >> kFraction;
     if ((run & kTie) == kTie) [[unlikely]]
-      last = LastRounded(c);  // a tie ends the block: its rounding needs the rest
+      last = LastRounded(c, carry);  // a tie ends the block: its rounding needs the rest
     carry = run - kBias - last * kOne;
   }
 
   alignas(16) int32_t samples[2][32];
   for (int t = 0; t < slots; ++t) {
     for (int ch = 0; ch < channels; ++ch) {
-      const int32_t* run = sums + (t * channels + ch) * kBlockStride + kLead;
-      if (BlockSamples(run, samples[ch])) [[unlikely]]
-        FixTies(run, samples[ch]);
+      const int block = t * channels + ch;
+      const int32_t* run = sums + block * kBlockStride + kLead;
+      if (BlockSamples(run, carries[block], samples[ch])) [[unlikely]]
+        FixTies(run, carries[block], samples[ch]);
     }
     if (channels == 1)
       loud ? Store<1, true>(samples, out + t * 32) : Store<1, false>(samples, out + t * 32);

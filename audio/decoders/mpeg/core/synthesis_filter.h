@@ -1,6 +1,7 @@
 #pragma once
 // Polyphase synthesis filterbank: 32 subband samples per channel and time slot become 32 PCM
-// samples. The state is the V vector of the standard, a ring of 1024 floats per channel.
+// samples. The state is the V vector of the standard, a ring of 1024 floats per channel (and room
+// for a copy of it, see MpegKernels::window).
 #include <cstdint>
 
 #include "audio/decoders/mpeg/core/kernels.h"
@@ -33,7 +34,7 @@ class MpegSynthesisFilter {
  private:
   MpegSimdLevel level_;
   const MpegKernels* kernels_;
-  alignas(64) float ring_[2][1024];
+  alignas(64) float ring_[2][2048];
   unsigned position_[2];
   float remainder_ = 0;
 };

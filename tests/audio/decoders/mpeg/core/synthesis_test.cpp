@@ -49,29 +49,35 @@ class DirectSynthesis {
 
 class SynthesisLevelTest : public ::testing::TestWithParam<MpegSimdLevel> {};
 
+// Both channels, their calls taking turns, each against its own direct filterbank: each
+// channel's state (of whatever layout a kernel set keeps) stays its own, over many turns of it.
 TEST_P(SynthesisLevelTest, MatchesTheDirectFormula) {
   if (!MpegSimdLevelSupported(GetParam())) GTEST_SKIP() << "processor lacks the instructions";
   MpegSynthesisFilter filter(GetParam());
-  DirectSynthesis direct;
+  DirectSynthesis direct[2];
   std::mt19937 random(5);
-  std::uniform_real_distribution<float> value(-0.3f, 0.3f);
-  // Three calls of different slot counts: 18 (layer III), 12 (layer I), 36 (layer II).
+  // Channel 1 an order of magnitude quieter: a slip of one channel's values into the other's
+  // stands out.
+  const float peaks[2] = {0.3f, 0.03f};
+  // Calls of different slot counts: 18 (layer III), 12 (layer I), 36 (layer II).
   double worst = 0;
-  for (int slots : {18, 12, 36, 18}) {
-    std::vector<float> subbands(32 * static_cast<size_t>(slots));
-    for (float& s : subbands)
-      s = value(random);
-    std::vector<float> pcm(32 * static_cast<size_t>(slots));
-    filter.Synthesize(0, subbands.data(), slots, slots, pcm.data());
-    for (int t = 0; t < slots; ++t) {
-      double s[32], out[32];
-      for (int k = 0; k < 32; ++k)
-        s[k] = subbands[static_cast<size_t>(k * slots + t)];
-      direct.Slot(s, out);
-      for (int j = 0; j < 32; ++j)
-        worst = std::max(worst, std::fabs(out[j] - pcm[static_cast<size_t>(t * 32 + j)]));
+  for (int slots : {18, 12, 36, 18})
+    for (int channel : {0, 1}) {
+      std::uniform_real_distribution<float> value(-peaks[channel], peaks[channel]);
+      std::vector<float> subbands(32 * static_cast<size_t>(slots));
+      for (float& s : subbands)
+        s = value(random);
+      std::vector<float> pcm(32 * static_cast<size_t>(slots));
+      filter.Synthesize(channel, subbands.data(), slots, slots, pcm.data());
+      for (int t = 0; t < slots; ++t) {
+        double s[32], out[32];
+        for (int k = 0; k < 32; ++k)
+          s[k] = subbands[static_cast<size_t>(k * slots + t)];
+        direct[channel].Slot(s, out);
+        for (int j = 0; j < 32; ++j)
+          worst = std::max(worst, std::fabs(out[j] - pcm[static_cast<size_t>(t * 32 + j)]));
+      }
     }
-  }
   EXPECT_LT(worst, 2e-6);
 }
 
