@@ -434,8 +434,9 @@ TEST_F(Endpoint, AThreadWithNothingToDoSleepsUntilACommand) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::optional<uint64_t> after = ThreadSwitches("vk2 playback");
     ASSERT_TRUE(after);
-    // At most the end of the pass under way when the device stopped.
-    EXPECT_LE(*after - *before, 1u) << "the playback thread wakes while it has nothing to do";
+    // At most the end of the pass under way when the device stopped, which may wait once for a
+    // lock before it sleeps; a thread that woke on a period would wake many times a second.
+    EXPECT_LE(*after - *before, 2u) << "the playback thread wakes while it has nothing to do";
 
     // Only the thread writes and ends the stream: both show it woke.
     ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
