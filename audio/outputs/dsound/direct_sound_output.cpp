@@ -343,16 +343,12 @@ uint32_t DirectSoundOutput::FreeSpace() {
   // write is refused and it learns why, rather than waiting on room that never comes.
   uint32_t status = 0;
   if (buffer->GetStatus(&status) == kDsOk && (status & kDsStatusBufferLost)) return size;
-  uint32_t first = 0, second = 0;
-  buffer->GetCurrentPosition(&first, nullptr);
-  buffer->GetCurrentPosition(&second, nullptr);
-  // A wrap between the two readings: read again.
-  if ((second + size - first) % size > size / 2) {
-    buffer->GetCurrentPosition(&first, nullptr);
-    buffer->GetCurrentPosition(&second, nullptr);
-  }
+  // The stand-in reads its play cursor under its own lock, from a played position that only
+  // moves on: one reading is as good as two (and each asks the sink where it is).
+  uint32_t play = 0;
+  buffer->GetCurrentPosition(&play, nullptr);
   ScopedLock lock(cursorLock_);
-  const uint32_t free = (size + second - writeCursor_) % size;
+  const uint32_t free = (size + play - writeCursor_) % size;
   return free == 0 ? size : free;
 }
 
