@@ -154,7 +154,12 @@ TEST_P(PlayerEngineTest, APlaylistPlaysInOrderByTheMethodChosen) {
 
 TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   device->clock = CaptureState::Clock::kManual;
-  const auto ids = AddItems({6.0, 6.0, 6.0});
+  // A seamless or normal successor is prepared a warm-up and a buffer's length before its
+  // predecessor's end, which for a short song is as soon as it starts; preparing it makes it
+  // the owner's current item (for good when seamless, for a moment when normal), which the
+  // reads of the current item below would race with. The crossfade's plays in real time.
+  const double length = GetParam().method == kPlaybackCrossfade ? 6.0 : 30.0;
+  const auto ids = AddItems({length, length, 6.0});
   watch = RefPtr<StartWatch>(new StartWatch(this));
   ASSERT_EQ(player->AddRemoveListener(watch.Get(), 1), 0);
   // The watch reads the current id when the event reaches it, which on a busy machine can be
@@ -167,7 +172,10 @@ TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   };
   ASSERT_EQ(player->SetPlaylist(playlist.Get()), 0);
   ASSERT_EQ(player->Play(0), 0);
-  ASSERT_TRUE(WaitUntil([&] { return Started().size() == 1; }, watchBehind));
+  // Nor does the clock run before the first start is read: events late on a busy machine
+  // would let the first song play out and the second begin before Next is given.
+  ASSERT_TRUE(WaitUntil([&] { return Started().size() == 1; },
+                        [&] { return Started().empty() || watchBehind(); }));
   // The method changes under way; the switches from here on use it.
   ASSERT_EQ(player->SetPlaybackMethod(GetParam().method, GetParam().seconds), 0);
   ASSERT_EQ(player->Next(0), 0);
