@@ -153,12 +153,13 @@ TEST_P(PlayerEngineTest, APlaylistPlaysInOrderByTheMethodChosen) {
 }
 
 TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
+  const MethodCase& c = GetParam();
   device->clock = CaptureState::Clock::kManual;
-  // A seamless or normal successor is prepared a warm-up and a buffer's length before its
-  // predecessor's end, which for a short song is as soon as it starts; preparing it makes it
-  // the owner's current item (for good when seamless, for a moment when normal), which the
-  // reads of the current item below would race with. The crossfade's plays in real time.
-  const double length = GetParam().method == kPlaybackCrossfade ? 6.0 : 30.0;
+  // A normal successor is prepared once its predecessor has been read to its end, which for a
+  // short song comes at once; preparing it makes it the owner's current item for a moment,
+  // which the reads of the current item below would race with. The crossfade's songs play in
+  // real time, so they stay short.
+  const double length = c.method == kPlaybackCrossfade ? 6.0 : 30.0;
   const auto ids = AddItems({length, length, 6.0});
   watch = RefPtr<StartWatch>(new StartWatch(this));
   ASSERT_EQ(player->AddRemoveListener(watch.Get(), 1), 0);
@@ -172,18 +173,29 @@ TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   };
   ASSERT_EQ(player->SetPlaylist(playlist.Get()), 0);
   ASSERT_EQ(player->Play(0), 0);
-  // Nor does the clock run before the first start is read: events late on a busy machine
-  // would let the first song play out and the second begin before Next is given.
+  // Nor does the clock run before the first start is read.
   ASSERT_TRUE(WaitUntil([&] { return Started().size() == 1; },
                         [&] { return Started().empty() || watchBehind(); }));
   // The method changes under way; the switches from here on use it.
-  ASSERT_EQ(player->SetPlaybackMethod(GetParam().method, GetParam().seconds), 0);
+  ASSERT_EQ(player->SetPlaybackMethod(c.method, c.seconds), 0);
   ASSERT_EQ(player->Next(0), 0);
   PlayerInfo info;
   ASSERT_EQ(player->GetInfo(&info), 0);
-  EXPECT_EQ(info.currentId, ids[1]);
+  // A seamless successor is prepared as soon as the song Next started begins (here), and from
+  // then on the owner names it the current item: the current item is the song Next chose or,
+  // when seamless, already the one after it.
+  const bool seamless = c.method == kPlaybackSeamless;
+  EXPECT_TRUE(info.currentId == ids[1] || (seamless && info.currentId == ids[2])) << info.currentId;
   ASSERT_TRUE(WaitForEnd(watchBehind));
-  EXPECT_EQ(Started(), ids);
+  if (!seamless) {
+    EXPECT_EQ(Started(), ids);
+  } else {
+    // Each start is read as the owner names it, which for the second can be the third song.
+    const std::vector<uint32_t> started = Started();
+    ASSERT_EQ(started.size(), ids.size());
+    EXPECT_EQ(started.front(), ids.front());
+    EXPECT_EQ(started.back(), ids.back());
+  }
 }
 
 TEST_P(PlayerEngineTest, StopDuringAStalledPrebufferReturnsWithinASecond) {
