@@ -336,13 +336,10 @@ void MediaSystem::PrepareFollower(uint32_t endingId) {
     endingItem = ending->itemId;
     ticket = NewPrepareTicket();
   }
-  // The owner names the item after the ending one and goes back to it at once.
+  // The owner names the item after the ending one and keeps the ending one current until the
+  // follower is heard, so a Next meanwhile still steps from the song that plays.
   ItemInfo item;
-  int32_t r = OwnerAdvance();
-  if (r >= 0) {
-    r = OwnerGetCurrentItem(&item);
-    if (item.id != endingItem) OwnerSelectItem(endingItem);
-  }
+  int32_t r = OwnerNextItem(&item);
   // The same item again (repeat one): its own chain starts over at the end, as ever.
   if (r >= 0 && item.id == endingItem) r = kErrFailed;
   ChainEntry entry;

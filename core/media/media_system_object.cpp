@@ -225,6 +225,11 @@ int32_t MediaSystem::OwnerAdvance() {
   return owner_.Call([](MediaSystemOwner* o) { return o->Advance(); }, kErrAccessDenied);
 }
 
+int32_t MediaSystem::OwnerNextItem(ItemInfo* item) {
+  return owner_.Call([item](MediaSystemOwner* o) { return o->GetNextItem(item); },
+                     kErrAccessDenied);
+}
+
 int32_t MediaSystem::OwnerSelectItem(uint32_t itemId) {
   return owner_.Call([itemId](MediaSystemOwner* o) { return o->SelectItem(itemId); },
                      kErrAccessDenied);

@@ -171,6 +171,7 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   // ---- Owner calls, never under a lock of this object ----
   int32_t OwnerGetCurrentItem(ItemInfo* item);
   int32_t OwnerAdvance();
+  int32_t OwnerNextItem(ItemInfo* item);
   int32_t OwnerSelectItem(uint32_t itemId);
   void NotifyStreamId(uint32_t itemId);
 

@@ -29,30 +29,51 @@ int32_t PlayerControl::OwnerCurrentItem(ItemInfo* item) {
   return playlist->GetUIDInfo(current, item);
 }
 
-int32_t PlayerControl::OwnerAdvance() {
-  RefPtr<MPlaylist> playlist;
-  uint32_t current = 0;
+int32_t PlayerControl::NextOfCurrent(RefPtr<MPlaylist>* playlist, uint32_t* current,
+                                     uint32_t* next) {
   uint32_t flags = 0;
   {
     ScopedLock lock(lock_);
-    playlist = playlist_;
-    current = currentId_;
+    *playlist = playlist_;
+    *current = currentId_;
     flags = flags_;
   }
-  if (!playlist) return errors_(PlayerError::kNoPlaylist);
+  if (!*playlist) return errors_(PlayerError::kNoPlaylist);
   const uint32_t repeat = (flags & kPlayerRepeatMask) >> kPlayerRepeatShift;
   const bool shuffle = (flags & kPlayerShuffleFlag) != 0;
-  if (repeat == kRepeatOne && current != 0) return kOk;
-  uint32_t next = 0;
-  int32_t r = current ? playlist->GetNextUID(current, &next, shuffle)
-                      : playlist->GetFirstUID(&next, shuffle);
+  *next = 0;
+  if (repeat == kRepeatOne && *current != 0) {
+    *next = *current;
+    return kOk;
+  }
+  int32_t r = *current ? (*playlist)->GetNextUID(*current, next, shuffle)
+                       : (*playlist)->GetFirstUID(next, shuffle);
   if (r < 0) return r;
-  if (next == 0 && repeat == kRepeatAll) {
-    r = playlist->GetFirstUID(&next, shuffle);
+  if (*next == 0 && repeat == kRepeatAll) {
+    r = (*playlist)->GetFirstUID(next, shuffle);
     if (r < 0) return r;
   }
-  if (next == 0) return errors_(PlayerError::kNoMoreSongs);
+  if (*next == 0) return errors_(PlayerError::kNoMoreSongs);
+  return kOk;
+}
+
+int32_t PlayerControl::OwnerAdvance() {
+  RefPtr<MPlaylist> playlist;
+  uint32_t current = 0;
+  uint32_t next = 0;
+  const int32_t r = NextOfCurrent(&playlist, &current, &next);
+  if (r < 0) return r;
+  if (next == current) return kOk;  // repeat one
   return OwnerSelectItem(next);
+}
+
+int32_t PlayerControl::OwnerNextItem(ItemInfo* item) {
+  RefPtr<MPlaylist> playlist;
+  uint32_t current = 0;
+  uint32_t next = 0;
+  const int32_t r = NextOfCurrent(&playlist, &current, &next);
+  if (r < 0) return r;
+  return playlist->GetUIDInfo(next, item);
 }
 
 int32_t PlayerControl::OwnerSelectItem(uint32_t id) {

@@ -68,6 +68,9 @@ class MediaSystemOwner {
   virtual int32_t GetCurrentItem(ItemInfo* item) = 0;
   // Makes the next item current; negative when there is none.
   virtual int32_t Advance() = 0;
+  // The item Advance would make current, without making it so (the current item itself when
+  // it repeats); negative when there is none.
+  virtual int32_t GetNextItem(ItemInfo* item) = 0;
   // Makes the item with this id current.
   virtual int32_t SelectItem(uint32_t itemId) = 0;
   // The stream of this item is now heard; 0: playback stopped.

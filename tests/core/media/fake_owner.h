@@ -47,12 +47,20 @@ class FakeOwner final : public MediaSystemOwner {
     ++advances_;
     if (current_ + 1 >= items_.size()) return kNoMoreItems;
     ++current_;
+    currents_.Add(items_[current_].id);
+    return kOk;
+  }
+  int32_t GetNextItem(ItemInfo* item) override {
+    std::lock_guard lock(mutex_);
+    if (current_ + 1 >= items_.size()) return kNoMoreItems;
+    *item = items_[current_ + 1];
     return kOk;
   }
   int32_t SelectItem(uint32_t itemId) override {
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < items_.size(); ++i) {
       if (items_[i].id == itemId) {
+        if (i != current_) currents_.Add(itemId);
         current_ = i;
         return kOk;
       }
@@ -81,6 +89,7 @@ class FakeOwner final : public MediaSystemOwner {
   // again).
   void Rewind() {
     streams_.Clear();
+    currents_.Clear();
     std::lock_guard lock(mutex_);
     current_ = 0;
   }
@@ -92,6 +101,8 @@ class FakeOwner final : public MediaSystemOwner {
     }
     return folded;
   }
+  // Each item the owner's current one became, in order (not the first, current from the start).
+  std::vector<uint32_t> Currents() { return currents_.All(); }
   std::vector<std::string> Connecting() { return connecting_.All(); }
   std::vector<std::string> Errors() { return errors_.All(); }
   int Advances() {
@@ -117,6 +128,7 @@ class FakeOwner final : public MediaSystemOwner {
   int advances_ = 0;
   int flushes_ = 0;
   EventRecord<uint32_t> streams_;
+  EventRecord<uint32_t> currents_;
   EventRecord<std::string> errors_;
   EventRecord<std::string> connecting_;
 };

@@ -127,6 +127,10 @@ TEST_F(MediaSystemTest, ItemsPlayInOrderAndTheEndIsReported) {
       << media->GetState() << ", advances " << owner.Advances() << ", heard "
       << HeardByOwnDevices().size() << " bytes";
   EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 2, 3, 0}));
+  // Each follower is prepared while its predecessor plays out, and the owner's current item
+  // moves to it only once it is heard, never forth and back: a Next meanwhile steps from the
+  // song that plays.
+  EXPECT_EQ(owner.Currents(), (std::vector<uint32_t>{2, 3}));
   EXPECT_EQ(media->GetState(), kMediaStopped);
   std::vector<uint8_t> expected;
   for (const SignalSpec& spec : specs) {

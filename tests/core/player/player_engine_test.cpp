@@ -155,10 +155,8 @@ TEST_P(PlayerEngineTest, APlaylistPlaysInOrderByTheMethodChosen) {
 TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   const MethodCase& c = GetParam();
   device->clock = CaptureState::Clock::kManual;
-  // A normal successor is prepared once its predecessor has been read to its end, which for a
-  // short song comes at once; preparing it makes it the owner's current item for a moment,
-  // which the reads of the current item below would race with. The crossfade's songs play in
-  // real time, so they stay short.
+  // Long songs, so that the test reads the current item well before any of them ends; the
+  // crossfade's songs play in real time, so they stay short.
   const double length = c.method == kPlaybackCrossfade ? 6.0 : 30.0;
   const auto ids = AddItems({length, length, 6.0});
   watch = RefPtr<StartWatch>(new StartWatch(this));
