@@ -85,6 +85,15 @@ class PlayerEngineTest : public EngineEnv, public ::testing::WithParamInterface<
     std::lock_guard lock(startedMutex);
     return started;
   }
+  // How the player stands, for a failed wait: its events, the starts read and its info.
+  std::string Standing() {
+    PlayerInfo info;
+    const int32_t r = player->GetInfo(&info);
+    return "events " + ::testing::PrintToString(events->Codes()) + ", starts read " +
+           ::testing::PrintToString(Started()) + ", info " + std::to_string(r) + " state " +
+           std::to_string(info.state) + " current " + std::to_string(info.currentId) + ", heard " +
+           std::to_string(device->Heard().size()) + " bytes";
+  }
 
   // Stream ids as SongStarted announced them (read from GetInfo on the event thread).
   class StartWatch final : public ComObject<StartWatch, SilentFace<MPlayerListener>> {
@@ -132,7 +141,7 @@ TEST_P(PlayerEngineTest, APlaylistPlaysInOrderByTheMethodChosen) {
   ASSERT_EQ(player->GetPlaybackMethod(&method, &seconds), 0);
   EXPECT_EQ(method, c.method);
   ASSERT_EQ(player->Play(0), 0);
-  ASSERT_TRUE(WaitForEnd());
+  ASSERT_TRUE(WaitForEnd()) << Standing();
   std::vector<int32_t> started;
   for (int32_t code : events->Codes()) {
     if (code == kPlayerSongStarted || code == kPlayerCurrentIdChanged) started.push_back(code);
@@ -184,7 +193,7 @@ TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   // when seamless, already the one after it.
   const bool seamless = c.method == kPlaybackSeamless;
   EXPECT_TRUE(info.currentId == ids[1] || (seamless && info.currentId == ids[2])) << info.currentId;
-  ASSERT_TRUE(WaitForEnd(watchBehind));
+  ASSERT_TRUE(WaitForEnd(watchBehind)) << Standing();
   if (!seamless) {
     EXPECT_EQ(Started(), ids);
   } else {
