@@ -167,6 +167,11 @@ TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   // Long songs, so that the test reads the current item well before any of them ends; the
   // crossfade's songs play in real time, so they stay short.
   const double length = c.method == kPlaybackCrossfade ? 6.0 : 30.0;
+  // A start is noticed as the device plays the song's first samples, by the endpoint's thread on
+  // its own schedule, which a busy machine stretches while the clock runs on. Slowly enough here
+  // that a song is still heard when its start is read: five times real time, the crossfade's
+  // (whose start waits by the real clock) real time.
+  stepUs = c.method == kPlaybackCrossfade ? 1000 : 5000;
   const auto ids = AddItems({length, length, 6.0});
   watch = RefPtr<StartWatch>(new StartWatch(this));
   ASSERT_EQ(player->AddRemoveListener(watch.Get(), 1), 0);
@@ -194,10 +199,11 @@ TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   const bool seamless = c.method == kPlaybackSeamless;
   EXPECT_TRUE(info.currentId == ids[1] || (seamless && info.currentId == ids[2])) << info.currentId;
   ASSERT_TRUE(WaitForEnd(watchBehind)) << Standing();
-  if (!seamless) {
+  if (c.method == kPlaybackNormal) {
     EXPECT_EQ(Started(), ids);
   } else {
-    // Each start is read as the owner names it, which for the second can be the third song.
+    // Each start is read as the owner names it, which for the second can be the third song:
+    // seamless and crossfade playing advance the owner as they prepare a successor.
     const std::vector<uint32_t> started = Started();
     ASSERT_EQ(started.size(), ids.size());
     EXPECT_EQ(started.front(), ids.front());
