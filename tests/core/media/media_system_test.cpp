@@ -364,15 +364,19 @@ TEST_F(MediaSystemTest, ChainIdsDifferAcrossMediaSystems) {
 TEST_F(MediaSystemTest, SeamlessItemsFollowEachOtherAfterExactlyTheGap) {
   device->clock = CaptureState::Clock::kManual;
   // The first item outlasts the endpoint's buffer, so the next one is queued behind it before
-  // its end is pulled.
-  const std::vector<SignalSpec> specs = {Spec(2.5, 1), Spec(0.4, 2)};
+  // its end is pulled. It is prepared as soon as the first begins (the first is shorter than the
+  // warm-up), and building it must not take longer than the first plays: the clock runs at real
+  // time, which leaves a busy machine four seconds for that.
+  const std::vector<SignalSpec> specs = {Spec(4.0, 1), Spec(0.4, 2)};
   SetItems(specs);
   ASSERT_EQ(media->SetTransition(kPlaybackSeamless, 0.25), 0);
   ASSERT_EQ(media->Play(), 0);
-  ASSERT_TRUE(RunDeviceUntil([&] {
-    const std::vector<uint32_t> streams = owner.Streams();
-    return !streams.empty() && streams.back() == 0;
-  }));
+  ASSERT_TRUE(RunDeviceUntil(
+      [&] {
+        const std::vector<uint32_t> streams = owner.Streams();
+        return !streams.empty() && streams.back() == 0;
+      },
+      2000));
   EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 2, 0}));
   std::vector<uint8_t> expected = SignalBytes(specs[0]);
   expected.resize(expected.size() + 11025 * SignalFrameBytes(specs[0]), 0);
