@@ -5,9 +5,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
 #include <utility>
+
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -69,10 +69,7 @@ std::string HowItStands(pid_t pid) {
 }
 
 std::string TailOf(const std::string& path, size_t bytes) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string all = text.str();
+  const std::string all = ReadTextFile(path);
   return all.size() <= bytes ? all : "..." + all.substr(all.size() - bytes);
 }
 

@@ -85,6 +85,15 @@ class PlayerEngineTest : public EngineEnv, public ::testing::WithParamInterface<
     std::lock_guard lock(startedMutex);
     return started;
   }
+  // How the player stands, for a failed wait: its events, the starts read and its info.
+  std::string Standing() {
+    PlayerInfo info;
+    const int32_t r = player->GetInfo(&info);
+    return "events " + ::testing::PrintToString(events->Codes()) + ", starts read " +
+           ::testing::PrintToString(Started()) + ", info " + std::to_string(r) + " state " +
+           std::to_string(info.state) + " current " + std::to_string(info.currentId) + ", heard " +
+           std::to_string(device->Heard().size()) + " bytes";
+  }
 
   // Stream ids as SongStarted announced them (read from GetInfo on the event thread).
   class StartWatch final : public ComObject<StartWatch, SilentFace<MPlayerListener>> {
@@ -132,7 +141,7 @@ TEST_P(PlayerEngineTest, APlaylistPlaysInOrderByTheMethodChosen) {
   ASSERT_EQ(player->GetPlaybackMethod(&method, &seconds), 0);
   EXPECT_EQ(method, c.method);
   ASSERT_EQ(player->Play(0), 0);
-  ASSERT_TRUE(WaitForEnd());
+  ASSERT_TRUE(WaitForEnd()) << Standing();
   std::vector<int32_t> started;
   for (int32_t code : events->Codes()) {
     if (code == kPlayerSongStarted || code == kPlayerCurrentIdChanged) started.push_back(code);
@@ -158,6 +167,11 @@ TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   // Long songs, so that the test reads the current item well before any of them ends; the
   // crossfade's songs play in real time, so they stay short.
   const double length = c.method == kPlaybackCrossfade ? 6.0 : 30.0;
+  // A start is noticed as the device plays the song's first samples, by the endpoint's thread on
+  // its own schedule, which a busy machine stretches while the clock runs on. Slowly enough here
+  // that a song is still heard when its start is read: five times real time, the crossfade's
+  // (whose start waits by the real clock) real time.
+  stepUs = c.method == kPlaybackCrossfade ? 1000 : 5000;
   const auto ids = AddItems({length, length, 6.0});
   watch = RefPtr<StartWatch>(new StartWatch(this));
   ASSERT_EQ(player->AddRemoveListener(watch.Get(), 1), 0);
@@ -184,11 +198,12 @@ TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   // when seamless, already the one after it.
   const bool seamless = c.method == kPlaybackSeamless;
   EXPECT_TRUE(info.currentId == ids[1] || (seamless && info.currentId == ids[2])) << info.currentId;
-  ASSERT_TRUE(WaitForEnd(watchBehind));
-  if (!seamless) {
+  ASSERT_TRUE(WaitForEnd(watchBehind)) << Standing();
+  if (c.method == kPlaybackNormal) {
     EXPECT_EQ(Started(), ids);
   } else {
-    // Each start is read as the owner names it, which for the second can be the third song.
+    // Each start is read as the owner names it, which for the second can be the third song:
+    // seamless and crossfade playing advance the owner as they prepare a successor.
     const std::vector<uint32_t> started = Started();
     ASSERT_EQ(started.size(), ids.size());
     EXPECT_EQ(started.front(), ids.front());

@@ -194,6 +194,9 @@ TEST(AddFilesWorker, FileKindTable) {
 }
 
 TEST(AddFilesWorker, FailingEntriesAreNamedAndSkippedWhileTheOthersAreAdded) {
+  // A still clock: no progress is posted between the statuses judged, however slow the run.
+  FakeClock clock(1000);
+  ScopedClock scoped(clock);
   WorkerFixture f;
   f.services.missing.insert("gone.mp3");
   f.services.failing.insert("bad.mp3");
@@ -262,6 +265,9 @@ TEST(AddFilesWorker, AppendingStartsOnlyAStoppedPlayerAtTheFirstNewItem) {
 }
 
 TEST(AddFilesWorker, AFailedCopyIsReportedAndPlaysNothing) {
+  // A still clock: no progress is posted between the statuses judged, however slow the run.
+  FakeClock clock(1000);
+  ScopedClock scoped(clock);
   WorkerFixture f;
   f.services.copyResult = kErrCannotOpen;
   {

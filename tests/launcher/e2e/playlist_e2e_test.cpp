@@ -152,7 +152,9 @@ TEST_F(PlaylistE2eTest, ClicksOnTheColumnHeadersSortByNameAndByTimeEitherWayRoun
 }
 
 TEST_F(PlaylistE2eTest, AddFilesAppendsTheChosenFileAndTheSongPlaysOn) {
-  MakeSong(440, 120, "first.wav");
+  // Longer than the test may run (a file dialog on a busy machine can take minutes): the song
+  // still plays when the dialog closes. A low rate keeps the file small.
+  MakeSong(440, 400, "first.wav", 8000);
   MakeSong(550, 5, "added.wav");
   UnsetEnv("VK2_NONINTERACTIVE");  // the file dialog must open
   StartDialogsInTheWorkFolder();

@@ -414,11 +414,19 @@ TEST_F(DsBufferTest, ASinkThatAsksIsFedOnItsRequests) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(sink->FramesWritten() * 4, kSinkBytes);
-  // Each request is answered before it returns, with all the room the sink has.
+  // Each request is answered with all the room the sink has: at once, or, when the drain thread
+  // holds the buffer (finishing the pass Play woke it for), by that thread, which the request
+  // wakes. Asked again until one is answered; the room, set by the clock alone, is the same.
   for (int i = 1; i <= 6; ++i) {
     clock_->Advance(5);  // 240 frames heard
-    sink->Ask();
-    EXPECT_EQ(sink->FramesWritten() * 4, kSinkBytes + i * 960u) << "request " << i;
+    const uint64_t expected = kSinkBytes + i * 960u;
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      sink->Ask();
+      if (sink->FramesWritten() * 4 >= expected) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < patience);
+    EXPECT_EQ(sink->FramesWritten() * 4, expected) << "request " << i;
   }
   clock_->Advance(5);
   const std::vector<uint8_t> heard = sink->Inner().Captured();

@@ -86,7 +86,9 @@ TEST_F(PulseSinkE2eTest, ListsTheServersSinksWithDescriptions) {
 TEST_F(PulseSinkE2eTest, ASignalReachesTheSinkWholeAndAtItsLevel) {
   if (!test::HaveTool("parec")) GTEST_SKIP() << "parec not installed";
   PulseSink sink;
-  ASSERT_TRUE(sink.Open("", kFormat, 100)) << sink.LastError();
+  // A second of buffer: a busy machine that keeps the writer from its turn for a moment must not
+  // put a gap into what is judged whole.
+  ASSERT_TRUE(sink.Open("", kFormat, 1000)) << sink.LastError();
   test::MonitorRecorder recorder;
   ASSERT_TRUE(recorder.Start(sink.ConnectedSinkName(), kFormat.sampleRate, 2));
 

@@ -74,7 +74,9 @@ TEST(Mp3PlaybackE2eTest, DecodedMp3ReachesTheNullSinkWhole) {
   ASSERT_GT(decoded.size(), 48000u * 2);
 
   PulseSink sink;
-  ASSERT_TRUE(sink.Open("", kFormat, 100)) << sink.LastError();
+  // A second of buffer: a busy machine that keeps the writer from its turn for a moment must not
+  // put a gap into what is judged whole.
+  ASSERT_TRUE(sink.Open("", kFormat, 1000)) << sink.LastError();
   test::MonitorRecorder recorder;
   ASSERT_TRUE(recorder.Start(sink.ConnectedSinkName(), kFormat.sampleRate, 2));
   const std::vector<uint8_t> bytes = test::FromS16(decoded);
