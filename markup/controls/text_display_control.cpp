@@ -77,16 +77,29 @@ void TextDisplayControl::LoadProperties(MInterfaceDefinition* iface) {
   color_ = properties.Color(u"font_color", color_);
   const TString fontName = properties.Text(u"font_style");
   if (!fontName.IsEmpty()) LookUpTextFont(iface, fontName, &font_);
+  {
+    std::lock_guard lock(lock_);
+    fontHandle_ = nullptr;  // another font, looked up when next needed
+  }
   properties.IntRect(u"edge_offset_rect", edge_);
   clipOffsets_ = properties.Bool(u"clip_offsets", false);
   whitespace_ = properties.Integer(u"whitespace", 0);
 }
 
 void TextDisplayControl::SetText(const TString& text) {
+  SizeI size;
+  const bool onLoop = GetValue(kValueSize, &size, sizeof size) == kOk;
   {
     std::lock_guard lock(lock_);
     if (text_ == text) return;
     text_ = text;
+    // Off the loop thread the size cannot be read, so the text cannot be measured here: the
+    // paint asked for below measures it and starts it afresh, all in one frame.
+    if (!onLoop) stale_ = true;
+  }
+  if (!onLoop) {
+    Invalidate(nullptr);
+    return;
   }
   Measure();
   Restart(kRunNone, 0);
@@ -95,6 +108,18 @@ void TextDisplayControl::SetText(const TString& text) {
 TextDisplayControl::Snapshot TextDisplayControl::State() {
   std::lock_guard lock(lock_);
   return Snapshot{extent_, needsScroll_, runKind_, runStartMs_, runTotalMs_, speed_, restarts_};
+}
+
+RefPtr<MFont> TextDisplayControl::Font() {
+  {
+    std::lock_guard lock(lock_);
+    if (fontHandle_) return fontHandle_;
+  }
+  // Asked for outside the lock: the image service may take its time.
+  RefPtr<MFont> font = GetTextFont(font_);
+  std::lock_guard lock(lock_);
+  fontHandle_ = font;
+  return font;
 }
 
 RectI TextDisplayControl::TextRect() {
@@ -107,8 +132,7 @@ void TextDisplayControl::Measure() {
   SizeI size;
   GetValue(kValueSize, &size, sizeof size);
   const RectI rect = TextRect();
-  // The font is asked for outside the lock: the image service may take its time.
-  RefPtr<MFont> font = GetTextFont(font_);
+  RefPtr<MFont> font = Font();
   std::lock_guard lock(lock_);
   measured_ = size;
   measuredOnce_ = true;
@@ -145,13 +169,13 @@ void TextDisplayControl::PostRun(int32_t kind, int32_t startMs, int32_t duration
   PostCommand(kCmdRepaint, startMs, durationMs, 0, nullptr, kCmdOptRepeatEachFrame, 0);
 }
 
-void TextDisplayControl::Restart(int32_t kind, int32_t extraDelayMs) {
+void TextDisplayControl::Restart(int32_t kind, int32_t extraDelayMs, bool showStart) {
   const RectI rect = TextRect();
   CancelCommands(kCmdRepaint, 0, -1, 0, kCancelRunning, nullptr, 0);
   CancelCommands(kCmdCustom, 0, -1, 0, kCancelRunning, nullptr, 0);
   // A fresh start shows the text at its start at once; posted before the run's repeating
   // repaint, which would otherwise give way to it.
-  if (kind == kRunNone) PostCommand(kCmdRepaint, 0, 0, 0, nullptr, 0, 0);
+  if (kind == kRunNone && showStart) PostCommand(kCmdRepaint, 0, 0, 0, nullptr, 0, 0);
   {
     std::lock_guard lock(lock_);
     const int32_t start = ClampDuration(int64_t{pauseMs_} + extraDelayMs);
@@ -210,13 +234,20 @@ int32_t TextDisplayControl::Notify(uint32_t code, uintptr_t argument) {
 int32_t TextDisplayControl::Paint(MCanvas* canvas, const PaintRecord* record) {
   SizeI size;
   GetValue(kValueSize, &size, sizeof size);
-  bool remeasure = false, firstSize = false;
+  bool remeasure = false, firstSize = false, stale = false;
   {
     std::lock_guard lock(lock_);
-    remeasure = !(size == measured_);
+    stale = stale_;
+    stale_ = false;
+    remeasure = stale || !(size == measured_);
     firstSize = !measuredOnce_ || measured_.width <= 0 || measured_.height <= 0;
   }
-  if (remeasure) {
+  if (stale) {
+    // A text set from another thread: this paint, which its setting asked for over the whole
+    // window, is the one that shows its start.
+    Measure();
+    Restart(kRunNone, 0, false);
+  } else if (remeasure) {
     // A new size (or the first one): the text scrolls afresh, after a while when resized.
     Measure();
     Restart(kRunNone, firstSize ? 0 : kResizeDelayMs);
@@ -230,7 +261,7 @@ int32_t TextDisplayControl::Paint(MCanvas* canvas, const PaintRecord* record) {
   if (!canvas) return drew ? 1 : 0;
 
   const RectI rect = TextRect();
-  RefPtr<MFont> font = GetTextFont(font_);
+  RefPtr<MFont> font = Font();
   std::lock_guard lock(lock_);
   if (text_.IsEmpty() || !font) return drew ? 1 : 0;
   const uint64_t now = CurrentClock().NowMs();

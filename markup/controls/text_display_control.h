@@ -65,10 +65,13 @@ class TextDisplayControl final : public MarkupWindow {
 
  private:
   RectI TextRect();
+  // The font of `font_`, looked up once: every paint draws with it.
+  RefPtr<MFont> Font();
   // Measures the text in the current size: its extent and whether it must scroll.
   void Measure();
-  // Cancels what runs and schedules the run after one of `kind` ended (0: a fresh start).
-  void Restart(int32_t kind, int32_t extraDelayMs);
+  // Cancels what runs and schedules the run after one of `kind` ended (0: a fresh start, shown
+  // by a repaint unless `showStart` is false because a paint under way shows it).
+  void Restart(int32_t kind, int32_t extraDelayMs, bool showStart = true);
   void PostRun(int32_t kind, int32_t startMs, int32_t durationMs);
 
   std::mutex lock_;  // text, extent, mode and the run: scripts may set the text on any thread
@@ -80,6 +83,7 @@ class TextDisplayControl final : public MarkupWindow {
   uint32_t justification_ = 0;
   uint32_t color_ = 0xFF000000;
   TextFont font_;
+  RefPtr<MFont> fontHandle_;  // under lock_
   bool clipOffsets_ = false;  // read and kept; nothing uses it
   int32_t whitespace_ = 0;
   uint32_t extent_ = 0;
@@ -87,6 +91,7 @@ class TextDisplayControl final : public MarkupWindow {
   int32_t position_ = 0;
   SizeI measured_;
   bool measuredOnce_ = false;
+  bool stale_ = false;  // the text changed off the loop thread and is not measured yet
   int32_t runKind_ = kRunNone;
   uint64_t runStartMs_ = 0;
   int32_t runTotalMs_ = 0;

@@ -1,6 +1,7 @@
 #include "oru/graphics/canvas/shape_contours.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -16,19 +17,58 @@ int32_t ArcSegments(double radius, double sweep) {
   return n > 4096 ? 4096 : static_cast<int32_t>(n);
 }
 
-// Appends an elliptic arc from angle a0 to a1 (radians, screen angles: y grows downward) in n
-// segments. Vertices sit a little outside the curve so that the chords keep its area.
-void AppendArc(Contour* c, double cx, double cy, double rx, double ry, double a0, double a1,
-               int32_t n) {
-  const double grow = 1 + (1 - std::cos((a1 - a0) / n / 2)) * 2 / 3;
-  for (int32_t i = 0; i <= n; ++i) {
-    const double a = a0 + (a1 - a0) * i / n;
-    c->push_back(PointF{cx + rx * grow * std::cos(a), cy + ry * grow * std::sin(a)});
-  }
-}
+// How an arc's segments are counted: as its radius asks, or rounded up to a multiple of four,
+// which keeps a whole ellipse symmetric about both axes.
+enum class Segments { kFine, kByFours };
 
-void AppendArc(Contour* c, double cx, double cy, double rx, double ry, double a0, double a1) {
-  AppendArc(c, cx, cy, rx, ry, a0, a1, ArcSegments(std::max(rx, ry), std::fabs(a1 - a0)));
+// The vertices of an elliptic arc as offsets from its centre, for the last arcs drawn on this
+// thread. A shape drawn again in the same size (a bar's rounded ends on every repaint, a handle
+// moving along it) takes them from here instead of working out its cosines again; the key is
+// everything they depend on, so a change of size or sweep makes new ones.
+class ArcOffsetCache {
+ public:
+  const Contour& Get(double rx, double ry, double a0, double a1, Segments segments) {
+    for (const Entry& e : entries_) {
+      if (e.used && e.rx == rx && e.ry == ry && e.a0 == a0 && e.a1 == a1 &&
+          e.segments == segments) {
+        return e.offsets;
+      }
+    }
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    e = Entry{true, rx, ry, a0, a1, segments, {}};
+    int32_t n = ArcSegments(std::max(rx, ry), std::fabs(a1 - a0));
+    if (segments == Segments::kByFours) n = (n + 3) & ~3;
+    // Vertices sit a little outside the curve so that the chords keep its area.
+    const double grow = 1 + (1 - std::cos((a1 - a0) / n / 2)) * 2 / 3;
+    e.offsets.reserve(static_cast<size_t>(n) + 1);
+    for (int32_t i = 0; i <= n; ++i) {
+      const double a = a0 + (a1 - a0) * i / n;
+      e.offsets.push_back(PointF{rx * grow * std::cos(a), ry * grow * std::sin(a)});
+    }
+    return e.offsets;
+  }
+
+ private:
+  // A rounded rectangle's four corners and an ellipse or two, at a time.
+  static constexpr size_t kEntries = 8;
+  struct Entry {
+    bool used = false;
+    double rx = 0, ry = 0, a0 = 0, a1 = 0;
+    Segments segments = Segments::kFine;
+    Contour offsets;
+  };
+  std::array<Entry, kEntries> entries_;
+  size_t next_ = 0;
+};
+
+// Appends an elliptic arc from angle a0 to a1 (radians, screen angles: y grows downward) around
+// (cx, cy).
+void AppendArc(Contour* c, double cx, double cy, double rx, double ry, double a0, double a1,
+               Segments segments = Segments::kFine) {
+  thread_local ArcOffsetCache cache;
+  for (const PointF& p : cache.Get(rx, ry, a0, a1, segments))
+    c->push_back(PointF{cx + p.x, cy + p.y});
 }
 
 Contour Reversed(Contour c, bool reverse) {
@@ -59,9 +99,7 @@ Contour RoundRectContour(const RectD& r, double radiusX, double radiusY, bool re
 Contour EllipseContour(double cx, double cy, double rx, double ry, bool reverse) {
   Contour c;
   if (rx <= 0 || ry <= 0) return c;
-  // A multiple of four segments keeps the outline symmetric about both axes.
-  const int32_t n = (ArcSegments(std::max(rx, ry), 2 * std::numbers::pi) + 3) & ~3;
-  AppendArc(&c, cx, cy, rx, ry, 0, 2 * std::numbers::pi, n);
+  AppendArc(&c, cx, cy, rx, ry, 0, 2 * std::numbers::pi, Segments::kByFours);
   c.pop_back();  // the closing point repeats the first
   return Reversed(std::move(c), reverse);
 }

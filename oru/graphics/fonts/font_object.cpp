@@ -21,7 +21,7 @@ int32_t FontObject::WrappedHeight(const char16_t* text, int32_t length, int32_t 
   if (decoded.empty()) return 0;
   std::lock_guard lock(mutex_);
   // Height is asked to learn how much room the whole text takes: no vertical limit.
-  const auto lines = LayoutLines(*engine_, decoded, width, 0, flags);
+  const auto& lines = lines_.Lines(*engine_, decoded, width, 0, flags);
   return static_cast<int32_t>(lines.size()) * engine_->Metrics().lineHeight;
 }
 
@@ -39,7 +39,7 @@ int32_t FontObject::DrawText(MCanvas* canvas, const char16_t* text, int32_t leng
   const std::u32string decoded = DecodeUtf16(text, length);
   if (decoded.empty() || rect.Empty()) return kOk;
   std::lock_guard lock(mutex_);
-  const auto lines = LayoutLines(*engine_, decoded, rect.Width(), rect.Height(), flags);
+  const auto& lines = lines_.Lines(*engine_, decoded, rect.Width(), rect.Height(), flags);
   const auto placed = PlaceLines(*engine_, lines, rect, flags);
   // Whatever still overhangs the rectangle is cut at its edge.
   if (canvas->PushClipRect(rect, kClipIntersect, 1) < 0) return kErrFailed;

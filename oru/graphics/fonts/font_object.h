@@ -10,6 +10,7 @@
 #include "foundation/util/result.h"
 #include "interfaces/graphics/font.h"
 #include "interfaces/ids.h"
+#include "oru/graphics/fonts/line_layout_cache.h"
 #include "oru/graphics/fonts/text_layout.h"
 
 namespace vk2::oru {
@@ -42,6 +43,7 @@ class FontObject final : public ComObject<FontObject, Face<MFont, kIID_MFont>> {
 
   std::mutex mutex_;
   std::unique_ptr<FontEngine> engine_;
+  LineLayoutCache lines_;  // the engine's, under the same lock
 };
 
 }  // namespace vk2::oru

@@ -66,8 +66,11 @@ class GuiBackend {
   virtual void SetOpacity(uint32_t window, int32_t opacity) = 0;
   virtual void SetTitle(uint32_t window, const std::u16string& title) = 0;
   virtual void RaiseWindow(uint32_t window, bool top) = 0;
-  // Shows `pixels` (the window's size, premultiplied ARGB); `damage` is what changed.
-  virtual void Present(uint32_t window, const SurfaceView& pixels, const RectI& damage) = 0;
+  // Shows `pixels` (the window's size, premultiplied ARGB); `areas` are what changed, none
+  // overlapping another. A frame is one call, so the window system is waited for once per frame
+  // however many areas apart it drew.
+  virtual void Present(uint32_t window, const SurfaceView& pixels,
+                       const std::vector<RectI>& areas) = 0;
   // The outline as a 1-bit mask of the window's size; null: the whole rectangle.
   virtual void SetShape(uint32_t window, const SurfaceView* mask) = 0;
 

@@ -64,8 +64,8 @@ void HeadlessBackend::RaiseWindow(uint32_t window, bool top) {
   if (it != windows_.end()) it->second.raiseCount += top ? 1 : -1;
 }
 
-void HeadlessBackend::Present(uint32_t window, const SurfaceView& pixels, const RectI& damage) {
-  (void)damage;
+void HeadlessBackend::Present(uint32_t window, const SurfaceView& pixels,
+                              const std::vector<RectI>& areas) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
   if (it == windows_.end() || pixels.format != PixelFormat::kArgb32) return;
@@ -77,6 +77,7 @@ void HeadlessBackend::Present(uint32_t window, const SurfaceView& pixels, const 
     std::copy_n(pixels.Argb(y), pixels.width,
                 w.pixels.data() + static_cast<size_t>(y) * pixels.width);
   }
+  w.presentedAreas = areas;
   ++w.presentCount;
 }
 

@@ -27,6 +27,7 @@ struct HeadlessWindow {
   int32_t presentedWidth = 0;
   int32_t presentedHeight = 0;
   uint64_t presentCount = 0;
+  std::vector<RectI> presentedAreas;  // those the last present named
   bool shaped = false;
   std::vector<uint8_t> shape;  // 1 byte per pixel of the presented size, 1 inside
   int32_t shapeWidth = 0;
@@ -46,7 +47,8 @@ class HeadlessBackend final : public GuiBackend {
   void SetOpacity(uint32_t window, int32_t opacity) override;
   void SetTitle(uint32_t window, const std::u16string& title) override;
   void RaiseWindow(uint32_t window, bool top) override;
-  void Present(uint32_t window, const SurfaceView& pixels, const RectI& damage) override;
+  void Present(uint32_t window, const SurfaceView& pixels,
+               const std::vector<RectI>& areas) override;
   void SetShape(uint32_t window, const SurfaceView* mask) override;
   bool PollEvent(BackendEvent* event) override;
   void Wait(uint64_t deadlineMs) override;

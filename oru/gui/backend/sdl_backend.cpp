@@ -180,24 +180,30 @@ void SdlBackend::RaiseWindow(uint32_t window, bool top) {
   if (X11Of(w, &display, &x11)) XLowerWindow(display, x11);
 }
 
-void SdlBackend::Present(uint32_t window, const SurfaceView& pixels, const RectI& damage) {
+void SdlBackend::Present(uint32_t window, const SurfaceView& pixels,
+                         const std::vector<RectI>& areas) {
   SDL_Window* w = Find(window);
   if (!w || pixels.format != PixelFormat::kArgb32) return;
   SDL_Surface* target = SDL_GetWindowSurface(w);
   if (!target) return;
-  const RectI area{std::max(0, damage.left), std::max(0, damage.top),
-                   std::min({damage.right, pixels.width, target->w}),
-                   std::min({damage.bottom, pixels.height, target->h})};
-  if (area.Empty()) return;
-  const uint8_t* src =
-      pixels.bits + static_cast<ptrdiff_t>(area.top) * pixels.strideBytes + area.left * 4;
-  uint8_t* dst = static_cast<uint8_t*>(target->pixels) +
-                 static_cast<ptrdiff_t>(area.top) * target->pitch +
-                 area.left * target->format->BytesPerPixel;
-  SDL_ConvertPixels(area.Width(), area.Height(), SDL_PIXELFORMAT_ARGB8888, src, pixels.strideBytes,
-                    target->format->format, dst, target->pitch);
-  const SDL_Rect rect{area.left, area.top, area.Width(), area.Height()};
-  SDL_UpdateWindowSurfaceRects(w, &rect, 1);
+  std::vector<SDL_Rect> rects;
+  rects.reserve(areas.size());
+  for (const RectI& damage : areas) {
+    const RectI area{std::max(0, damage.left), std::max(0, damage.top),
+                     std::min({damage.right, pixels.width, target->w}),
+                     std::min({damage.bottom, pixels.height, target->h})};
+    if (area.Empty()) continue;
+    const uint8_t* src =
+        pixels.bits + static_cast<ptrdiff_t>(area.top) * pixels.strideBytes + area.left * 4;
+    uint8_t* dst = static_cast<uint8_t*>(target->pixels) +
+                   static_cast<ptrdiff_t>(area.top) * target->pitch +
+                   area.left * target->format->BytesPerPixel;
+    SDL_ConvertPixels(area.Width(), area.Height(), SDL_PIXELFORMAT_ARGB8888, src,
+                      pixels.strideBytes, target->format->format, dst, target->pitch);
+    rects.push_back(SDL_Rect{area.left, area.top, area.Width(), area.Height()});
+  }
+  // Every area goes in one update, which waits for the window system once.
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(w, rects.data(), static_cast<int>(rects.size()));
 }
 
 void SdlBackend::SetShape(uint32_t window, const SurfaceView* mask) {

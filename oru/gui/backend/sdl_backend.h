@@ -30,7 +30,8 @@ class SdlBackend final : public GuiBackend {
   void SetOpacity(uint32_t window, int32_t opacity) override;
   void SetTitle(uint32_t window, const std::u16string& title) override;
   void RaiseWindow(uint32_t window, bool top) override;
-  void Present(uint32_t window, const SurfaceView& pixels, const RectI& damage) override;
+  void Present(uint32_t window, const SurfaceView& pixels,
+               const std::vector<RectI>& areas) override;
   void SetShape(uint32_t window, const SurfaceView* mask) override;
   bool PollEvent(BackendEvent* event) override;
   void Wait(uint64_t deadlineMs) override;

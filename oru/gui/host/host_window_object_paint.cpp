@@ -1,5 +1,5 @@
 // Composition: each damaged frame clears the damage and paints the visible parts into it,
-// parents before children, then presents the host's surface.
+// parents before children, then presents the host's surface, every area of the frame at once.
 #include <algorithm>
 #include <cstring>
 
@@ -61,10 +61,12 @@ void HostWindowObject::PaintIfDamaged() {
   if (surface_->GetView(&view) != 0) return;
   RefPtr<MCanvas> hostCanvas;
   if (gfx::CreateCanvasOnView(view, &hostCanvas) != 0) return;
+  std::vector<RectI> areas;
   for (const DamageRegions::Region& region : damage_.Take()) {
     PaintRegion(region, view, hostCanvas.Get());
-    loop_->Backend().Present(window_, view, region.area);
+    areas.push_back(region.area);
   }
+  loop_->Backend().Present(window_, view, areas);
   frameTimes_.push_back(loop_->NowMs());
   while (frameTimes_.size() > 400)
     frameTimes_.pop_front();

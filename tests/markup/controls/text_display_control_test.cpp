@@ -2,8 +2,11 @@
 // does not fit (wrapping or back and forth, after a pause) and draws half-faded when disabled.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "interfaces/ids.h"
 #include "markup/controls/text_display_control.h"
+#include "markup/window/window_factory.h"
 #include "tests/markup/controls/control_fixture.h"
 
 namespace vk2::test {
@@ -143,6 +146,103 @@ TEST_F(TextDisplayControlTest, ADisabledDisplayDrawsItsTextAtHalfOpacity) {
   RunOn(u"still", "Disable();");
   const uint32_t pixel = Pixel(0, 31);
   EXPECT_NEAR(static_cast<double>(pixel >> 24), 128.0, 1.0) << std::hex << pixel;
+}
+
+// A display whose text a script timer sets from its own thread, where the window's size cannot
+// be read: "plain" never scrolls, "scroller" scrolls after a second's pause when its text does
+// not fit its 10 pixels.
+const char* const kTimerDisplays = R"(
+  <window name="main" offset="0,0,100,100">
+    <window name="plain" type="TextDisplay" offset="0,0,6,3">
+      <property text="AB" font_style="glyphs" font_color="#00FF00"/>
+    </window>
+    <window name="scroller" type="TextDisplay" offset="0,10,10,13">
+      <property text="AB" font_style="glyphs" font_color="#00FF00" scroll_mode="horizontal"
+                pause_delay="1000"/>
+    </window>
+  </window>)";
+
+class TextDisplayOffLoopTest : public ControlTest {
+ protected:
+  void SetUp() override { Open(kTimerDisplays); }
+};
+
+// The text is measured on the loop, in the window's real size, and the change is drawn once: a
+// paint that found the text unmeasured used to measure it and ask for a second paint.
+TEST_F(TextDisplayOffLoopTest, ATextSetFromAnotherThreadIsMeasuredAndDrawnOnce) {
+  struct Case {
+    const char16_t* display;
+    const char16_t* text;
+    int32_t row;         // through the text, in main's coordinates
+    const char* pixels;  // the row's first four pixels after the change, '#' green
+    uint32_t extent;     // measured only where the display scrolls
+    bool needsScroll;
+  };
+  const Case cases[] = {
+      {u"plain", u"BA", 1, ".#.#", 0, false},
+      {u"scroller", u"A", 11, "##..", 2, false},
+      {u"scroller", u"ABABA", 11, "##.#", 12, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(TString(c.text)));
+    TextDisplayControl* display = markup::ControlOf<TextDisplayControl>(Find(c.display));
+    ASSERT_NE(display, nullptr);
+    const uint64_t before = BackendWindowOf(main_.Get()).presentCount;
+    std::thread timer([&] { display->SetText(TString(c.text)); });
+    timer.join();
+    for (int i = 0; i < 3; ++i)
+      Step(20);
+    EXPECT_EQ(BackendWindowOf(main_.Get()).presentCount, before + 1);
+    std::string row;
+    for (int32_t x = 0; x < 4; ++x)
+      row += PresentedPixel(x, c.row) == kGreen ? '#' : '.';
+    EXPECT_EQ(row, c.pixels);
+    const TextDisplayControl::Snapshot state = display->State();
+    EXPECT_EQ(state.extent, c.extent);
+    EXPECT_EQ(state.needsScroll, c.needsScroll);
+    if (c.needsScroll) {
+      // From its start, after the pause, as a text set on the loop.
+      EXPECT_EQ(state.runKind, markup::kRunWrap);
+      EXPECT_GE(state.runStartMs, clock_.NowMs() + 1000 - 60);
+    }
+  }
+}
+
+// Two displays of "AB": one in the glyph font, one in a font of the same strip whose glyphs
+// stand for the letters the other way round.
+const char* const kFontDisplays = R"(
+  <fontstyle name="swapped" type="raster" source="glyphs.psd"><glyphlist>BA</glyphlist></fontstyle>
+  <window name="main" offset="0,0,100,100">
+    <window name="plain" type="TextDisplay" offset="0,0,6,3">
+      <property text="AB" font_style="glyphs" font_color="#00FF00"/>
+    </window>
+    <window name="swapped" type="TextDisplay" offset="0,10,6,13">
+      <property text="AB" font_style="swapped" font_color="#00FF00"/>
+    </window>
+  </window>)";
+
+class TextDisplayFontTest : public ControlTest {
+ protected:
+  void SetUp() override { Open(kFontDisplays); }
+  std::string Row(int32_t y) {
+    std::string row;
+    for (int32_t x = 0; x < 5; ++x)
+      row += Pixel(x, y) == kGreen ? '#' : '.';
+    return row;
+  }
+};
+
+// The display keeps the font it drew with until its properties are loaded again.
+TEST_F(TextDisplayFontTest, PropertiesLoadedAgainWithAnotherFontDrawWithIt) {
+  EXPECT_EQ(Row(1), "##.#.");
+  EXPECT_EQ(Row(11), ".#.##");
+  MWindowElement* plain = Find(u"plain");
+  TextDisplayControl* display = markup::ControlOf<TextDisplayControl>(plain);
+  ASSERT_NE(display, nullptr);
+  display->SetDefinition(markup::ControlOf<TextDisplayControl>(Find(u"swapped"))->GetDefinition());
+  display->LoadProperties(markup::InterfaceOfWindow(plain));
+  plain->Invalidate(nullptr);
+  EXPECT_EQ(Row(1), ".#.##");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
@@ -221,6 +222,28 @@ TEST_F(CompositionTest, PartsChangingTogetherApartAreDrawnWithoutWhatLiesBetween
       EXPECT_EQ(root_->paints, rootPaints);
     }
   }
+}
+
+// A frame whose areas lie apart is one present naming each of them: the window system is
+// waited for once per frame, not once per area.
+TEST_F(CompositionTest, AFrameOfAreasApartIsOnePresentOfThemAll) {
+  RefPtr<RecordingPart> time = AddChild(root_.Get(), 2, 2, 10, 6, kRed);
+  RefPtr<RecordingPart> bar = AddChild(root_.Get(), 40, 40, 20, 4, kRed);
+  Turn();
+  const uint64_t before = backend_->Window(host_->BackendWindow()).presentCount;
+  time->color = kGreen;
+  bar->color = kGreen;
+  time->Repaint();
+  bar->Repaint();
+  Turn();
+  const brint::HeadlessWindow presented = backend_->Window(host_->BackendWindow());
+  EXPECT_EQ(presented.presentCount, before + 1);
+  std::vector<RectI> areas = presented.presentedAreas;
+  std::sort(areas.begin(), areas.end(),
+            [](const RectI& a, const RectI& b) { return a.top < b.top; });
+  EXPECT_EQ(areas, (std::vector<RectI>{RectI{2, 2, 12, 8}, RectI{40, 40, 60, 44}}));
+  EXPECT_EQ(PixelAt(host_.Get(), 5, 5), kGreen);
+  EXPECT_EQ(PixelAt(host_.Get(), 45, 41), kGreen);
 }
 
 // A part hidden and then taken away before the next frame (a page closed at the end of its
