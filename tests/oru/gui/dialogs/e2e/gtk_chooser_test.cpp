@@ -50,6 +50,10 @@ class GtkDialogsTest : public ::testing::Test {
   // empty) is given (a few times; after that the test fails on what the dialog answers
   // instead of hanging). Every step is bounded by the clock, and each is written to stderr
   // with its time, so that a run that fails shows where it stood.
+  // A sanitized GTK on a machine loaded several times over can take many seconds to work
+  // through keys it has been given (the location entry completes names as they are typed);
+  // keys given again on top of those still queued mix with them, so each attempt is given
+  // half a minute before the next.
   std::thread Typist(const std::string& title, std::vector<std::string> commands,
                      std::vector<std::string> again = {}) {
     if (again.empty()) again = commands;
@@ -86,7 +90,7 @@ class GtkDialogsTest : public ::testing::Test {
           typed_ = status == 0 && typed_;
         }
         trace("typed, attempt " + std::to_string(attempt + 1));
-        if (waitFor(false, std::chrono::seconds(10))) {
+        if (waitFor(false, std::chrono::seconds(30))) {
           trace("answered");
           return;
         }
