@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/launcher/e2e/spare_key.h"
 #include "tests/support/files.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
@@ -245,6 +246,7 @@ TEST_F(GeneralSettingsE2eTest, AnAddressTypedIntoTheProxyFieldIsStoredByEnterAnd
   ASSERT_TRUE(box);
   const std::string opened = OpenPane(window, kNetworkPane, "address");
   ASSERT_FALSE(opened.empty()) << "the pane did not open";
+  ASSERT_TRUE(PutLetterOnASpareKey(display_.Name(), "adiaeresis"));
   ASSERT_TRUE(ClickAt(window, kProxyFieldX, kProxyFieldY));
   ASSERT_TRUE(RunTool({"xdotool", "type", "--delay", "30", "proxy.exämple.org:31289"}));
   ASSERT_TRUE(RunTool({"xdotool", "key", "BackSpace", "Return"}));
