@@ -99,8 +99,14 @@ TEST_P(SettingsPanesE2eTest, ADeviceAndABufferLengthChosenInThePaneAreTheModules
 
   // The picker's list opens below it; the second device is chosen.
   ASSERT_TRUE(ClickAt(window, kPickerX, kPickerY));
-  ASSERT_FALSE(SettledScreenshot(window, kFillArea, tag + "_picker").empty());
+  const std::string picker = SettledScreenshot(window, kFillArea, tag + "_picker");
+  ASSERT_FALSE(picker.empty());
   ASSERT_TRUE(ClickAt(window, kPickerX, kSecondDeviceY));
+  // The list has closed before the bar is dragged: a busy player still showing it would take
+  // the press on the list.
+  ASSERT_FALSE(SettledScreenshot(window, kFillArea, tag + "_chosen", [&](const std::string& now) {
+                 return !AreasAlike(picker, now, kFillArea);
+               }).empty());
   // The bar dragged past its far end stands at its longest length.
   ASSERT_TRUE(
       RunTool({"xdotool", "mousemove", "--sync", std::to_string(box->x + 200),
