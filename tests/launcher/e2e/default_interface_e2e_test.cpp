@@ -357,7 +357,10 @@ TEST_F(PlayerE2eTest, ChoosingALanguageReopensTheDefaultInterfaceLaidOutAsAFresh
   const ProgramRun player = Start({});
   const std::string window = PaintedMainWindow(player.pid);
   ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
-  const std::string fresh = SettledScreenshot(window, kPlayBarControls, "language_fresh");
+  // The whole window stands still in both pictures: on a busy machine the bars may paint after
+  // the page does.
+  const WindowBox whole{0, 0, 640, 460};
+  const std::string fresh = SettledScreenshot(window, whole, "language_fresh");
   ASSERT_FALSE(fresh.empty()) << "the window never stands still";
   ASSERT_TRUE(ClickAt(window, 320, 40));
   ASSERT_FALSE(SettledScreenshot(window, kFillArea, "language_settings", [&](const std::string& s) {
@@ -373,7 +376,7 @@ TEST_F(PlayerE2eTest, ChoosingALanguageReopensTheDefaultInterfaceLaidOutAsAFresh
     return true;
   })) << "the interface did not open again";
   ASSERT_TRUE(ClickAt(again, 50, 40));
-  const std::string reopened = SettledScreenshot(again, kFillArea, "language_reopened");
+  const std::string reopened = SettledScreenshot(again, whole, "language_reopened");
   ASSERT_FALSE(reopened.empty());
   // The bars, above and below the page: the top menu, the play bar and the status bar (the
   // navigation bar shows the button under the pointer lit).
