@@ -45,10 +45,15 @@ PrivateDisplay::PrivateDisplay() {
 
 PrivateDisplay::~PrivateDisplay() {
   if (readEnd_ >= 0) ::close(readEnd_);
+  Stop();
+}
+
+void PrivateDisplay::Stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   int status = 0;
   ::waitpid(pid_, &status, 0);
+  pid_ = -1;
 }
 
 int RunXTool(const std::string& display, const std::string& arguments, std::string* output) {

@@ -17,6 +17,8 @@ class PrivateDisplay {
   bool Ready() const { return !name_.empty(); }
   // ":N"
   const std::string& Name() const { return name_; }
+  // Ends the display's server now, as when a session is closed; its clients lose the connection.
+  void Stop();
 
  private:
   pid_t pid_ = -1;

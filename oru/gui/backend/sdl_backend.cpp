@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "foundation/text/tstring.h"
 #include "interfaces/gui/function_keys.h"
 #include "platform/clock.h"
@@ -84,6 +86,16 @@ int OnXError(Display* display, XErrorEvent* error) {
   return gPreviousXErrorHandler ? gPreviousXErrorHandler(display, error) : 0;
 }
 
+// The connection to the display is gone (the X server ended, the session was closed). Xlib's
+// own handler calls exit(), which runs the program's static destructors on this thread while the
+// others still use what they destroy. The program ends at once instead, with a message; what it
+// keeps on disk is written whole or not at all, so nothing is left half-written.
+int OnDisplayLost(Display*) {
+  static const char kMessage[] = "velkora2: the connection to the display was lost\n";
+  (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  ::_exit(1);
+}
+
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::Create() {
@@ -97,6 +109,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create() {
   // After SDL's own: its handler stays the one for every other error.
   XErrorHandler previous = XSetErrorHandler(&OnXError);
   if (previous != &OnXError) gPreviousXErrorHandler = previous;
+  XSetIOErrorHandler(&OnDisplayLost);
   const uint32_t wake = SDL_RegisterEvents(1);
   if (wake == static_cast<uint32_t>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

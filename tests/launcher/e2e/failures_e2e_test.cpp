@@ -1,11 +1,12 @@
 // What a person is told when sound cannot be had: the sound server lost in the middle of a song
 // (playback stops with its reason, and Play plays again once the server is back), a stream
 // whose server takes the connection and never answers (connecting, then its time-out), and no
-// sound output at all (why none could be opened). What the status bar showed is read back from
-// the console's log, which keeps every failure it showed.
+// sound output at all (why none could be opened). And the display lost under a running player. What
+// the status bar showed is read back from the console's log, which keeps every failure it showed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <optional>
@@ -191,6 +192,19 @@ TEST_F(FailuresE2eTest, WithNoSoundOutputAtAllThePersonIsToldWhyNoneCouldBeOpene
   Screenshot(window, "failures_no_output");
   EXPECT_EQ(Message(kPlayerStateMessage), kStopped);
   Quit(player);
+}
+
+// The display's server ending under the player (a session closed) ends the player at once,
+// saying why, instead of crashing on its way out while its threads still run.
+TEST_F(FailuresE2eTest, ALostDisplayEndsThePlayerSayingWhy) {
+  const ProgramRun player = StartPlayer({});
+  display_.Stop();
+  const std::optional<int> status = runs_.WaitExit(player, kPlayerPatienceMs);
+  ASSERT_TRUE(status) << "the player outlived its display";
+  const std::string err = ReadTextFile(player.err);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status << "\n" << err;
+  EXPECT_NE(err.find("velkora2: the connection to the display was lost"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
 }
 
 }  // namespace
