@@ -14,6 +14,10 @@ bool PutLetterOnASpareKey(const std::string& display, const std::string& keysym)
   XDisplayKeycodes(x, &first, &last);
   int perKey = 0;
   KeySym* map = XGetKeyboardMapping(x, static_cast<KeyCode>(first), last - first + 1, &perKey);
+  if (!map) {
+    XCloseDisplay(x);
+    return false;
+  }
   bool bound = false;
   int spare = -1;
   for (int code = first; code <= last && !bound; ++code) {
