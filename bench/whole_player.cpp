@@ -5,10 +5,14 @@
 // `ffplay -nodisp -autoexit` playing the same file.
 //
 // Each program is measured over the same steady stretch of playing (after a lead-in that leaves
-// out starting up), from /proc: processor time (user + system of the whole process), context
-// switches per second (voluntary and involuntary, all threads) and resident memory at the end.
+// out starting up), from /proc: processor time (every thread's run time from its schedstat, in
+// nanoseconds), context switches per second (voluntary and involuntary, all threads) and
+// resident memory at the end. The three take turns for a few rounds and each figure is the
+// median of its rounds: on a virtual machine a reference's own cost swings by a factor of two or
+// more from one run to the next, and a single run of each compares two draws of that swing.
 // Modes:
-//   playing          the player on its first page, against mpg123 and ffplay (ratios);
+//   playing          the player on its first page, against mpg123 and ffplay (ratios of the
+//                    medians, and the least and greatest ratio of one round);
 //   idle/state:1|2   the player paused or stopped, window shown: what it costs doing nothing;
 //   visuals_page     the player playing with its visuals page shown (its share of a core).
 //
@@ -21,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +58,7 @@ constexpr int kPlayingSeconds = 30;  // ends before the song does
 constexpr int kIdleSeconds = 20;
 constexpr int kVisualsSeconds = 20;
 constexpr int kPatienceMs = 30'000;
+constexpr int kRounds = 3;
 
 // Window messages the running player answers, and its answers to the state message.
 constexpr uint32_t kStateMessage = 0x9002;
@@ -64,7 +70,7 @@ constexpr int kVisualsButtonX = 230, kVisualsButtonY = 40;
 
 // One look at a process in /proc.
 struct ProcSample {
-  double cpu = 0;         // user + system seconds, exited threads included
+  double cpu = 0;         // run time of the threads alive now, seconds
   uint64_t switches = 0;  // voluntary + involuntary, of the threads alive now
   double rssMb = 0;
   std::chrono::steady_clock::time_point at;
@@ -88,29 +94,23 @@ ProcSample Sample(pid_t pid) {
   ProcSample s;
   s.at = std::chrono::steady_clock::now();
   const std::string base = "/proc/" + std::to_string(pid);
-  // utime and stime are the 14th and 15th fields; the name (2nd) may hold spaces, so count
-  // from the last ')'.
-  const std::string stat = ReadAll(base + "/stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return s;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::strtod(field.c_str(), nullptr);
-  }
-  s.cpu = ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
   s.rssMb = static_cast<double>(StatusField(ReadAll(base + "/status"), "VmRSS:")) / 1024.0;
-  // The process's own status counts its first thread only; every thread's are summed.
+  // The process's own files count its first thread only, or (stat) the whole process in 10 ms
+  // ticks; every thread's are summed. A thread that ends inside the stretch takes its time with
+  // it, and none does while a song plays on.
   DIR* tasks = opendir((base + "/task").c_str());
   if (!tasks) return s;
+  uint64_t runNs = 0;
   while (dirent* entry = readdir(tasks)) {
     if (entry->d_name[0] == '.') continue;
-    const std::string status = ReadAll(base + "/task/" + entry->d_name + "/status");
+    const std::string task = base + "/task/" + entry->d_name;
+    runNs += std::strtoull(ReadAll(task + "/schedstat").c_str(), nullptr, 10);
+    const std::string status = ReadAll(task + "/status");
     s.switches += StatusField(status, "voluntary_ctxt_switches:") +
                   StatusField(status, "\nnonvoluntary_ctxt_switches:");
   }
   closedir(tasks);
+  s.cpu = static_cast<double>(runNs) / 1e9;
   s.ok = s.rssMb > 0;
   return s;
 }
@@ -237,14 +237,30 @@ Usage MeasureReference(const std::vector<std::string>& args) {
   return u;
 }
 
-const Usage& Mpg123() {
-  static const Usage u = MeasureReference({"mpg123", "-q", "-o", "pulse", Shared().Song()});
-  return u;
+Usage MeasureMpg123() {
+  return MeasureReference({"mpg123", "-q", "-o", "pulse", Shared().Song()});
 }
-const Usage& Ffplay() {
-  static const Usage u = MeasureReference(
+Usage MeasureFfplay() {
+  return MeasureReference(
       {"ffplay", "-nodisp", "-autoexit", "-loglevel", "quiet", "-i", Shared().Song()});
-  return u;
+}
+
+// The round whose processor time is the median of the rounds'.
+Usage Median(std::vector<Usage> rounds) {
+  std::sort(rounds.begin(), rounds.end(),
+            [](const Usage& a, const Usage& b) { return a.cpu < b.cpu; });
+  return rounds.empty() ? Usage{} : rounds[rounds.size() / 2];
+}
+
+bool AllOk(const std::vector<Usage>& rounds) {
+  return !rounds.empty() &&
+         std::all_of(rounds.begin(), rounds.end(), [](const Usage& u) { return u.ok; });
+}
+
+// mpg123's median from the playing mode, for the visuals page's ratio when both run.
+std::optional<Usage>& Mpg123Median() {
+  static std::optional<Usage> median;
+  return median;
 }
 
 // velkora2 started on the song, with fresh settings, until it quits.
@@ -319,27 +335,47 @@ bool Ready(benchmark::State& state) {
 
 void BM_Playing(benchmark::State& state) {
   if (!Ready(state)) return;
-  Usage ours;
+  std::vector<Usage> ours, mpg123, ffplay;
   for (auto _ : state) {
-    Player player;
-    if (!player.Start()) break;
-    std::this_thread::sleep_for(std::chrono::seconds(kLeadInSeconds));
-    ours = Measure(player.Pid(), kPlayingSeconds);
-    state.SetIterationTime(ours.wall);
+    double wall = 0;
+    // The players take turns, so what the machine does meanwhile falls on all three alike.
+    for (int round = 0; round < kRounds; ++round) {
+      {
+        Player player;
+        if (!player.Start()) break;
+        std::this_thread::sleep_for(std::chrono::seconds(kLeadInSeconds));
+        ours.push_back(Measure(player.Pid(), kPlayingSeconds));
+        wall += ours.back().wall;
+      }
+      mpg123.push_back(MeasureMpg123());
+      ffplay.push_back(MeasureFfplay());
+    }
+    state.SetIterationTime(wall);
   }
-  const Usage& mpg123 = Mpg123();
-  const Usage& ffplay = Ffplay();
-  if (!ours.ok || !mpg123.ok || !ffplay.ok) {
-    state.SkipWithError(!ours.ok     ? "velkora2 did not play the song"
-                        : !mpg123.ok ? "mpg123 did not play the song"
-                                     : "ffplay did not play the song");
+  if (ours.size() < kRounds || !AllOk(ours) || !AllOk(mpg123) || !AllOk(ffplay)) {
+    state.SkipWithError(ours.size() < kRounds || !AllOk(ours) ? "velkora2 did not play the song"
+                        : !AllOk(mpg123)                      ? "mpg123 did not play the song"
+                                                              : "ffplay did not play the song");
     return;
   }
-  Report(state, "ours", ours);
-  Report(state, "mpg123", mpg123);
-  Report(state, "ffplay", ffplay);
-  state.counters["ratio_mpg123"] = ours.cpu / mpg123.cpu;
-  state.counters["ratio_ffplay"] = ours.cpu / ffplay.cpu;
+  const Usage oursMedian = Median(ours);
+  Mpg123Median() = Median(mpg123);
+  const Usage ffplayMedian = Median(ffplay);
+  Report(state, "ours", oursMedian);
+  Report(state, "mpg123", *Mpg123Median());
+  Report(state, "ffplay", ffplayMedian);
+  state.counters["ratio_mpg123"] = oursMedian.cpu / Mpg123Median()->cpu;
+  state.counters["ratio_ffplay"] = oursMedian.cpu / ffplayMedian.cpu;
+  double low = 1e9, high = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const double ratio = ours[round].cpu / mpg123[round].cpu;
+    low = std::min(low, ratio);
+    high = std::max(high, ratio);
+    std::printf("round %d: velkora2 %.3f s, mpg123 %.3f s (%.2fx), ffplay %.3f s\n", round + 1,
+                ours[round].cpu, mpg123[round].cpu, ratio, ffplay[round].cpu);
+  }
+  state.counters["ratio_mpg123_least"] = low;
+  state.counters["ratio_mpg123_most"] = high;
 }
 BENCHMARK(BM_Playing)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
@@ -380,7 +416,8 @@ void BM_VisualsPage(benchmark::State& state) {
     ours = Measure(player.Pid(), kVisualsSeconds);
     state.SetIterationTime(ours.wall);
   }
-  const Usage& mpg123 = Mpg123();
+  if (!Mpg123Median()) Mpg123Median() = MeasureMpg123();
+  const Usage& mpg123 = *Mpg123Median();
   if (!ours.ok || !mpg123.ok) {
     state.SkipWithError(!ours.ok ? "velkora2 did not play the song with its visuals page shown"
                                  : "mpg123 did not play the song");
