@@ -58,7 +58,7 @@ constexpr int kPlayingSeconds = 30;  // ends before the song does
 constexpr int kIdleSeconds = 20;
 constexpr int kVisualsSeconds = 20;
 constexpr int kPatienceMs = 30'000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // Window messages the running player answers, and its answers to the state message.
 constexpr uint32_t kStateMessage = 0x9002;
