@@ -8,7 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VK2_PLAYER_BUILD:-$root/build-player}
 
-"$root/scripts/install-deps.sh"
+# The packages are checked once; later starts skip the check while neither the package lists
+# nor dpkg's database changed (a start that hands files to a running player is then quick).
+VK2_DEPS_STAMP=$build/.deps-checked "$root/scripts/install-deps.sh"
 
 # The same compiler cache as the test command, so a machine that ran one builds the other fast.
 export CCACHE_BASEDIR=$root
