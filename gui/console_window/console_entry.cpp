@@ -69,4 +69,13 @@ int32_t ConsoleEntry::OnNotify(uint32_t code, uintptr_t argument) {
   return answer;
 }
 
+int32_t ConsoleEntry::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t c) {
+  if (code == kQueryKeyDown && scroll_) {
+    const auto* key = reinterpret_cast<const KeyEvent*>(a);
+    const bool scrolling = key && (key->key == kKeyUp || key->key == kKeyDown ||
+                                   key->key == kKeyPageUp || key->key == kKeyPageDown);
+    if (scrolling && scroll_(key->key)) return 1;
+  }
+  return ModuleWindowCore::OnQuery(code, a, b, c);
+}
 }  // namespace vk2::gui

@@ -28,11 +28,19 @@ TString ConsoleDisplayText(const TString& text) {
 
 std::vector<ConsoleLine> LayOutConsoleLines(MConsole* console, int32_t minLevel,
                                             int32_t usableHeight,
-                                            const std::function<int32_t(const TString&)>& measure) {
+                                            const std::function<int32_t(const TString&)>& measure,
+                                            std::optional<uint32_t> from) {
   std::vector<ConsoleLine> lines;
   uint32_t newest = 0;
   uint32_t count = 0;
   if (!console || console->GetNewest(&newest, &count) != 0) return lines;
+  if (from) {
+    // Only messages the console still keeps, from the one asked for down.
+    const uint32_t back = newest - *from;
+    if (back >= count) return lines;
+    newest = *from;
+    count -= back;
+  }
   int32_t bottom = usableHeight;
   for (uint32_t walked = 0; walked < count && bottom > 0; ++walked) {
     ConsoleLine line;

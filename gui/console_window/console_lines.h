@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "foundation/text/tstring.h"
@@ -28,9 +29,11 @@ struct ConsoleLine {
 TString ConsoleDisplayText(const TString& text);
 
 // Newest first, each text as ConsoleDisplayText gives it. `measure` gives a text's height at the
-// window's width.
+// window's width. `bottom` names the console index of the newest message to show (the window
+// scrolled back); by default it is the newest.
 std::vector<ConsoleLine> LayOutConsoleLines(MConsole* console, int32_t minLevel,
                                             int32_t usableHeight,
-                                            const std::function<int32_t(const TString&)>& measure);
+                                            const std::function<int32_t(const TString&)>& measure,
+                                            std::optional<uint32_t> bottom = std::nullopt);
 
 }  // namespace vk2::gui

@@ -1,5 +1,8 @@
 #include "gui/console_window/console_window.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "component/module/runtime_loader.h"
 #include "component/window/window_font.h"
 #include "gui/console_window/console_command.h"
@@ -15,6 +18,8 @@ constexpr uint64_t kAllChannels = 0xF;
 constexpr uint32_t kEntryFlags = 0x4005;
 // Left-aligned and wrapped at the window's width.
 constexpr uint32_t kLineFlags = 0;
+// Messages one wheel step or arrow key scrolls.
+constexpr int32_t kWheelMessages = 3;
 
 }  // namespace
 
@@ -38,6 +43,13 @@ bool ConsoleWindow::AttachPage(MInterfaceDefinition* definition, const TString& 
   if (!definition) return false;
   RefPtr<MXmlNode> style = FindStyleElement(definition, u"VK2_ConsoleWindow");
   border_ = style ? ReadBorderOffset(definition, style.Get()) : RectI{};
+  // The scroll bars' look the interface gives, as the playlist's falls back to.
+  MXmlNode* barStyle = nullptr;
+  if (definition->GetProperty(u"VK2_Scrollbar", &barStyle) == 0 && barStyle) {
+    bar_.LoadStyle(definition, RefPtr<MXmlNode>::Adopt(barStyle).Get());
+  } else {
+    bar_.LoadStyle(definition, nullptr);
+  }
   return true;
 }
 
@@ -51,7 +63,9 @@ void ConsoleWindow::MakeEntry() {
   MFont* font = markup::InheritedWindowFont(this);
   const int32_t h = markup::FontLineHeight(font);
   if (h <= 0 || entry_) return;
-  entry_ = AssembleOnBase<ConsoleEntry>(MakeControlBase(kIID_MEditBox), [this] { RunEntry(); });
+  entry_ = AssembleOnBase<ConsoleEntry>(
+      MakeControlBase(kIID_MEditBox), [this] { RunEntry(); },
+      [this](int32_t key) { return ScrollKey(key); });
   if (!entry_) return;
   markup::SetWindowFont(entry_.Get(), font);
   const int32_t a = (3 * h) >> 1;
@@ -73,6 +87,45 @@ void ConsoleWindow::RunEntry() {
       CreateRuntimeObject<MScriptEngine>(kMmlModuleClass, kIID_MScriptEngine);
   RunConsoleCommand(console_.Get(), engine.Get(), ParentScript(), typed);
   edit->SetText(u"");
+  // What the command wrote is what the person wants to see.
+  scroll_.FollowNewest();
+  Repaint();
+}
+
+bool ConsoleWindow::ScrollKey(int32_t key) {
+  const int32_t page = std::max(1, shown_ - 1);
+  switch (key) {
+    case kKeyUp:
+      ScrollBy(1);
+      return true;
+    case kKeyDown:
+      ScrollBy(-1);
+      return true;
+    case kKeyPageUp:
+      ScrollBy(page);
+      return true;
+    case kKeyPageDown:
+      ScrollBy(-page);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ConsoleWindow::ScrollBy(int32_t messages) {
+  scroll_.ScrollBy(console_.Get(), filter_.MinLevel(), messages, shown_);
+  Repaint();
+}
+
+void ConsoleWindow::FollowScrollBar() {
+  const bool shownBefore = bar_.Shown();
+  if (bar_.Follow(this) && shownBefore != bar_.Shown()) Repaint();  // the lines' width changed
+  const ScrollInfo info = scroll_.Info(console_.Get(), filter_.MinLevel(), shown_);
+  if (info.total == barInfo_.total && info.page == barInfo_.page &&
+      info.position == barInfo_.position)
+    return;
+  barInfo_ = info;
+  if (MScrollBar* bar = bar_.Bar()) bar->Notify(kNotifyScrollChanged, 0);
 }
 
 int32_t ConsoleWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
@@ -82,16 +135,20 @@ int32_t ConsoleWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
   SizeI size;
   if (!canvas || !font || h <= 0 || GetValue(kValueSize, &size, sizeof size) != 0)
     return ModuleWindowCore::OnPaint(canvas, record);
+  const int32_t width = size.width - (bar_.Shown() ? bar_.Width() : 0);
   const auto measure = [&](const TString& text) {
-    return font->WrappedHeight(text.c_str(), -1, size.width, kLineFlags);
+    return font->WrappedHeight(text.c_str(), -1, width, kLineFlags);
   };
-  const std::vector<ConsoleLine> lines =
-      LayOutConsoleLines(console_.Get(), filter_.MinLevel(), size.height - 2 * h, measure);
+  const int32_t level = filter_.MinLevel();
+  const std::vector<ConsoleLine> lines = LayOutConsoleLines(
+      console_.Get(), level, size.height - 2 * h, measure,
+      scroll_.Following() ? std::nullopt : scroll_.Bottom(console_.Get(), level));
   for (const ConsoleLine& line : lines) {
-    font->DrawText(canvas, line.text.c_str(), -1,
-                   RectI{0, line.top, size.width, line.top + line.height}, kLineFlags, kAllChannels,
-                   line.color, 256);
+    font->DrawText(canvas, line.text.c_str(), -1, RectI{0, line.top, width, line.top + line.height},
+                   kLineFlags, kAllChannels, line.color, 256);
   }
+  shown_ = std::max<int32_t>(1, static_cast<int32_t>(lines.size()));
+  FollowScrollBar();
   const int32_t below = ModuleWindowCore::OnPaint(canvas, record);
   return !lines.empty() || below > 0 ? 1 : 0;
 }
@@ -102,6 +159,7 @@ int32_t ConsoleWindow::OnNotify(uint32_t code, uintptr_t argument) {
       // Its lines are drawn over the page behind it.
       AddWindowFlags(kWindowFlagComposite);
       MakeEntry();
+      bar_.Attach(this, this);
       break;
     case kNotifyAttached:
       if (MScriptObject* parent = ParentScript()) {
@@ -113,11 +171,34 @@ int32_t ConsoleWindow::OnNotify(uint32_t code, uintptr_t argument) {
       if (levelHolder_) RemoveConsoleLevelMethod(levelHolder_.Get());
       levelHolder_ = nullptr;
       entry_ = nullptr;
+      bar_.Release();
       break;
     default:
       break;
   }
   return ModuleWindowCore::OnNotify(code, argument);
+}
+
+int32_t ConsoleWindow::OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t c) {
+  switch (code) {
+    case kQueryWheel:
+      ScrollBy(static_cast<int32_t>(static_cast<intptr_t>(b)) * kWheelMessages);
+      return 1;
+    case kQueryScrollInfo: {
+      auto* info = reinterpret_cast<ScrollInfo*>(a);
+      if (!info) return 0;
+      // Messages scroll up and down; nothing scrolls across.
+      *info = b == 0 ? scroll_.Info(console_.Get(), filter_.MinLevel(), shown_) : ScrollInfo{};
+      return 1;
+    }
+    case kQueryScrollTo:
+      if (b != 0) return 0;
+      scroll_.ScrollTo(console_.Get(), filter_.MinLevel(), static_cast<int32_t>(a), shown_);
+      Repaint();
+      return 1;
+    default:
+      return ModuleWindowCore::OnQuery(code, a, b, c);
+  }
 }
 
 }  // namespace vk2::gui

@@ -1,10 +1,14 @@
-// The console window: the newest console messages coloured by severity above a one-line
-// command entry whose lines run as scripts in the context of the interface window around it.
+// The console window: console messages coloured by severity above a one-line command entry whose
+// lines run as scripts in the context of the interface window around it. It shows the newest
+// messages until scrolled back (wheel, the entry's Up, Down, Page Up and Page Down keys, the
+// scroll bar at its right edge); a command run shows the newest again.
 #pragma once
 
 #include "gui/console_window/console_entry.h"
 #include "gui/console_window/console_filter.h"
+#include "gui/console_window/console_scroll.h"
 #include "gui/console_window/console_watcher.h"
+#include "gui/window_base/docked_scroll_bar.h"
 #include "gui/window_base/module_window.h"
 #include "gui/window_base/style_element.h"
 #include "interfaces/runtime/console.h"
@@ -30,10 +34,15 @@ class ConsoleWindow final : public ModuleWindow<ConsoleWindow> {
   bool AttachPage(MInterfaceDefinition* definition, const TString& argument) override;
   int32_t OnPaint(MCanvas* canvas, const PaintRecord* record) override;
   int32_t OnNotify(uint32_t code, uintptr_t argument) override;
+  int32_t OnQuery(uint32_t code, uintptr_t a, uintptr_t b, uintptr_t c) override;
 
  private:
   void MakeEntry();
   void RunEntry();
+  bool ScrollKey(int32_t key);
+  void ScrollBy(int32_t messages);
+  // After a paint: the bar shown while there is more than fits, its thumb where the lines are.
+  void FollowScrollBar();
   MScriptObject* ParentScript();
 
   RefPtr<MConsole> console_;
@@ -42,6 +51,10 @@ class ConsoleWindow final : public ModuleWindow<ConsoleWindow> {
   RefPtr<ConsoleEntry> entry_;
   RefPtr<MScriptObject> levelHolder_;  // the script object SetMinDisplayType was added to
   RectI border_;
+  ConsoleScroll scroll_;
+  int32_t shown_ = 1;  // messages the last paint showed
+  DockedScrollBar bar_;
+  ScrollInfo barInfo_;  // what the bar was last told
 };
 
 }  // namespace vk2::gui

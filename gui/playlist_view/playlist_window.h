@@ -7,8 +7,8 @@
 
 #include "gui/playlist_view/playlist_list_window.h"
 #include "gui/playlist_view/playlist_methods.h"
-#include "gui/playlist_view/playlist_scroll_bar.h"
 #include "gui/playlist_view/playlist_style.h"
+#include "gui/window_base/docked_scroll_bar.h"
 #include "gui/window_base/module_window.h"
 #include "interfaces/core/core.h"
 #include "interfaces/markup/window_definition.h"
@@ -34,7 +34,7 @@ class PlaylistWindow final : public ModuleWindow<PlaylistWindow>, public Playlis
   // The list, from the window's creation to its destruction; else null.
   PlaylistListWindow* List() { return list_.Get(); }
   // The vertical bar beside the list; shown while the list has rows out of sight.
-  PlaylistScrollBar& ScrollBar() { return scrollBar_; }
+  DockedScrollBar& ScrollBar() { return scrollBar_; }
 
   MPlaylistView* ListView() override;
 
@@ -56,7 +56,7 @@ class PlaylistWindow final : public ModuleWindow<PlaylistWindow>, public Playlis
   PlaylistViewStyle style_;
   RefPtr<MPreferenceStore> section_;
   RefPtr<PlaylistListWindow> list_;
-  PlaylistScrollBar scrollBar_;
+  DockedScrollBar scrollBar_;
 };
 
 }  // namespace vk2::gui

@@ -30,13 +30,25 @@ int32_t ConsoleObject::AddRemoveListener(MConsoleListener* listener, int32_t add
 
 void ConsoleObject::LogLocked(int32_t level, const std::string& text) {
   if (!diskLogging_) return;
+  if (log_ && logBytes_ >= kLogLimitBytes) {
+    // The log is bounded: the full one becomes the previous log, replacing the one before.
+    std::fclose(log_);
+    log_ = nullptr;
+    std::rename(logPath_.c_str(), (logPath_ + ".1").c_str());
+  }
   if (!log_) {
     if (logPath_.empty() || MakeFolders(ParentFolder(logPath_))) return;
     log_ = std::fopen(logPath_.c_str(), "ae");
     if (!log_) return;
+    const long size = std::ftell(log_);
+    logBytes_ = size > 0 ? static_cast<uint64_t>(size) : 0;
   }
-  std::fprintf(log_, "[%d] %s", level, text.c_str());
-  if (text.empty() || text.back() != '\n') std::fputc('\n', log_);
+  const int written = std::fprintf(log_, "[%d] %s", level, text.c_str());
+  if (written > 0) logBytes_ += static_cast<uint64_t>(written);
+  if (text.empty() || text.back() != '\n') {
+    std::fputc('\n', log_);
+    ++logBytes_;
+  }
   std::fflush(log_);
 }
 

@@ -20,6 +20,8 @@ namespace vk2::oru {
 class ConsoleObject final : public ComObject<ConsoleObject, Face<MConsole, kIID_MConsole>> {
  public:
   static constexpr size_t kKeptEntries = 2048;
+  // Past this size the disk log starts afresh, the full one kept beside it as "<log>.1".
+  static constexpr uint64_t kLogLimitBytes = 4u << 20;
 
   explicit ConsoleObject(std::string logPath);
   ~ConsoleObject() override;
@@ -50,6 +52,7 @@ class ConsoleObject final : public ComObject<ConsoleObject, Face<MConsole, kIID_
   RegistrationList<MConsoleListener*> listeners_;
   std::string logPath_;
   FILE* log_ = nullptr;
+  uint64_t logBytes_ = 0;  // the open log's size
   bool diskLogging_ = false;
 };
 

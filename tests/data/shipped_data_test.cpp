@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -394,6 +395,31 @@ TEST_F(ShippedDataTest, TheInitScriptSitsWhereTheApplicationLooks) {
   ASSERT_TRUE(script);
   EXPECT_EQ(FindTag(root, u"init").Tag(), u"init");
   EXPECT_FALSE(script.Text().IsEmpty());
+}
+
+// An image style's part given an offset but no alignment is placed from its box's top-left
+// corner alone: negative right and bottom offsets then turn it inside out, and it draws as a
+// speck (a scroll bar's thumb of a few pixels, a check box's mark missing). Insets from the box's
+// edges need the alignment "0,0,1,1".
+TEST_F(ShippedDataTest, NoImageStylePartIsPlacedInsideOut) {
+  const std::regex part(R"re(<(color_\w+|gradient_\w+|raster|text)\b[^>]*>)re");
+  const std::regex offset(R"re(\boffset="(-?\d+),(-?\d+),(-?\d+),(-?\d+)")re");
+  for (const char* document : {"rez/vk2_res.xml", "rez/vk2dlgs.xml", "interfaces/default/index.mml",
+                               "interfaces/minimal/index.mml"}) {
+    const std::string text = ReadShipped(document);
+    ASSERT_FALSE(text.empty()) << document;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), part);
+         it != std::sregex_iterator(); ++it) {
+      const std::string tag = it->str();
+      std::smatch numbers;
+      if (tag.find("alignment=") != std::string::npos || !std::regex_search(tag, numbers, offset) ||
+          tag.rfind("<color_line", 0) == 0)
+        continue;
+      const int left = std::stoi(numbers[1]), top = std::stoi(numbers[2]);
+      const int right = std::stoi(numbers[3]), bottom = std::stoi(numbers[4]);
+      EXPECT_TRUE(right >= left && bottom >= top) << document << ": " << tag;
+    }
+  }
 }
 
 }  // namespace

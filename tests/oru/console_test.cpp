@@ -6,6 +6,8 @@
 #include "interfaces/runtime/console.h"
 #include "oru/services/console_object.h"
 #include "tests/oru/sandbox.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 namespace vk2::test {
 namespace {
@@ -111,6 +113,27 @@ TEST_F(ConsoleTest, DiskLogHoldsWhatWasWrittenWhileItWasOn) {
   ASSERT_EQ(console_->SetDiskLogging(false), 0);
   console_->Write(kConsoleInfo, u"after", 1);
   EXPECT_EQ(ReadTextFile(sandbox_.ConsoleLogPath()), "[6] caf\xC3\xA9\n[7] failed: -5\n");
+}
+
+// A log left on for long keeps the newest lines and at most twice its limit on disk: the full log
+// moves aside once, replacing the one moved aside before it.
+TEST(ConsoleDiskLogTest, StaysWithinItsLimitKeepingTheNewestLines) {
+  TempFolder folder;
+  const std::string path = folder / "console.log";
+  oru::ConsoleObject console(path);
+  ASSERT_EQ(console.SetDiskLogging(true), 0);
+  const std::string line(64 * 1024, 'x');
+  const uint64_t lines = 3 * oru::ConsoleObject::kLogLimitBytes / line.size();
+  for (uint64_t i = 0; i < lines; ++i)
+    console.WriteUtf8(kConsoleInfo, line);
+  console.WriteUtf8(kConsoleError, "the newest line");
+  console.CloseLog();
+  const auto limit = static_cast<int64_t>(oru::ConsoleObject::kLogLimitBytes);
+  EXPECT_LE(FileSize(path), limit + 1024);
+  EXPECT_GE(FileSize(path + ".1"), limit);
+  EXPECT_LE(FileSize(path + ".1"), limit + static_cast<int64_t>(line.size()) + 16);
+  const std::string text = ReadTextFile(path);
+  EXPECT_NE(text.find("[7] the newest line\n"), std::string::npos);
 }
 
 }  // namespace

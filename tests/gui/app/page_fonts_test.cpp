@@ -192,8 +192,8 @@ TEST_F(PageFontsTest, TheConsolePageDrawsItsLinesAndItsEntryWithTheFramesFont) {
   ASSERT_NO_FATAL_FAILURE(OpenFrame(font.Get()));
   MWindowElement* page = ShowConsoleWithAWarning();
   ASSERT_NE(page, nullptr);
-  // The command entry is made only when the window has a font.
-  EXPECT_EQ(ChildCountOf(page), 1);
+  // The command entry is made only when the window has a font; the scroll bar always.
+  EXPECT_EQ(ChildCountOf(page), 2);
   std::unique_ptr<gfx::testing::SmallCanvas> canvas;
   ASSERT_NO_FATAL_FAILURE(PaintAlone(page, &canvas));
   const Found warning = FindPixels(*canvas, IsWarningColour);
@@ -258,7 +258,7 @@ TEST_F(PageFontsTest, WithoutAFontAnywhereThePagesDrawNoText) {
   ASSERT_NO_FATAL_FAILURE(OpenFrame(nullptr));
   MWindowElement* page = ShowConsoleWithAWarning();
   ASSERT_NE(page, nullptr);
-  EXPECT_EQ(ChildCountOf(page), 0);
+  EXPECT_EQ(ChildCountOf(page), 1);  // the scroll bar alone: no entry
   std::unique_ptr<gfx::testing::SmallCanvas> canvas;
   ASSERT_NO_FATAL_FAILURE(PaintAlone(page, &canvas));
   EXPECT_EQ(FindPixels(*canvas, IsWarningColour).count, 0);

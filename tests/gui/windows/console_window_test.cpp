@@ -4,14 +4,17 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "foundation/util/ref_ptr.h"
 #include "gui/console_window/console_command.h"
 #include "gui/console_window/console_levels.h"
 #include "gui/console_window/console_lines.h"
+#include "gui/console_window/console_scroll.h"
 #include "gui/console_window/console_watcher.h"
 #include "oru/services/console_object.h"
 #include "tests/gui/windows/window_test_text.h"
@@ -102,6 +105,81 @@ TEST(ConsoleLinesTest, ShowsTheNewestLinesAtOrAboveTheLevelThatFit) {
   EXPECT_TRUE(LayOutConsoleLines(NewConsole().get(), 1, 100, measure).empty());
   // Lines that measure nothing are passed over rather than piled up at one place.
   EXPECT_TRUE(LayOutConsoleLines(console.get(), 1, 100, [](const TString&) { return 0; }).empty());
+}
+
+// Scrolled back, the window shows from a held message down; newer messages then arrive below
+// without moving it, and scrolling down to the newest follows them again.
+TEST(ConsoleScrollTest, ScrollingBackHoldsTheViewUntilItReachesTheNewestAgain) {
+  std::unique_ptr<oru::ConsoleObject> console = NewConsole();
+  // Ten errors between ten debug lines; the window shows errors and warnings, three at a time.
+  for (int i = 0; i < 10; ++i) {
+    console->Write(1, Utf16("debug " + std::to_string(i)).c_str(), 1);
+    console->Write(7, Utf16("error " + std::to_string(i)).c_str(), 1);
+  }
+  const auto measure = [](const TString&) { return 10; };
+  const auto shownTexts = [&](const ConsoleScroll& scroll) {
+    std::vector<std::string> texts;
+    const std::optional<uint32_t> bottom =
+        scroll.Following() ? std::nullopt : scroll.Bottom(console.get(), 6);
+    for (const ConsoleLine& line : LayOutConsoleLines(console.get(), 6, 30, measure, bottom))
+      texts.push_back(Text(line.text));
+    return texts;
+  };
+  using Texts = std::vector<std::string>;
+  ConsoleScroll scroll;
+  EXPECT_EQ(shownTexts(scroll), (Texts{"error 9", "error 8", "error 7"}));
+  ScrollInfo info = scroll.Info(console.get(), 6, 3);
+  EXPECT_EQ(std::make_tuple(info.total, info.page, info.position), std::make_tuple(10, 3, 7));
+
+  struct Step {
+    int32_t by;          // messages, positive back to older ones
+    const char* newest;  // the newest message shown after it
+    int32_t position;    // the scroll bar's position (first shown, oldest first)
+    bool following;
+  };
+  const Step steps[] = {
+      {1, "error 8", 6, false},  {3, "error 5", 3, false}, {100, "error 2", 0, false},
+      {-2, "error 4", 2, false}, {-5, "error 9", 7, true}, {-1, "error 9", 7, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.by);
+    scroll.ScrollBy(console.get(), 6, step.by, 3);
+    EXPECT_EQ(shownTexts(scroll).front(), step.newest);
+    EXPECT_EQ(scroll.Info(console.get(), 6, 3).position, step.position);
+    EXPECT_EQ(scroll.Following(), step.following);
+  }
+
+  // Held back, new messages do not move what is shown; the bar's range grows under it.
+  scroll.ScrollBy(console.get(), 6, 4, 3);
+  const Texts held = shownTexts(scroll);
+  EXPECT_EQ(held, (Texts{"error 5", "error 4", "error 3"}));
+  console->Write(7, u"error 10", 1);
+  EXPECT_EQ(shownTexts(scroll), held);
+  info = scroll.Info(console.get(), 6, 3);
+  EXPECT_EQ(std::make_tuple(info.total, info.position), std::make_tuple(11, 3));
+
+  // The scroll bar moves it too: its last position shows the newest and follows them.
+  scroll.ScrollTo(console.get(), 6, 0, 3);
+  EXPECT_EQ(shownTexts(scroll), (Texts{"error 2", "error 1", "error 0"}));
+  scroll.ScrollTo(console.get(), 6, 8, 3);
+  EXPECT_TRUE(scroll.Following());
+  console->Write(7, u"error 11", 1);
+  EXPECT_EQ(shownTexts(scroll).front(), "error 11");
+
+  // A level that hides the held message shows the newest one before it.
+  scroll.ScrollBy(console.get(), 1, 3, 3);
+  EXPECT_EQ(Text(LayOutConsoleLines(console.get(), 1, 10, measure, scroll.Bottom(console.get(), 1))
+                     .front()
+                     .text),
+            "debug 9");
+  EXPECT_EQ(shownTexts(scroll).front(), "error 8");
+  // An empty console has nothing to hold.
+  std::unique_ptr<oru::ConsoleObject> empty = NewConsole();
+  ConsoleScroll none;
+  none.ScrollBy(empty.get(), 1, 3, 3);
+  EXPECT_TRUE(none.Following());
+  EXPECT_FALSE(none.Bottom(empty.get(), 1).has_value());
+  EXPECT_EQ(none.Info(empty.get(), 1, 3).total, 0);
 }
 
 TEST(ConsoleLinesTest, TabsAndControlCharactersBecomeWhatTheFontDraws) {

@@ -44,6 +44,7 @@ constexpr int32_t kSettingsButtonX = 320;
 constexpr WindowBox kFirstDropDown{10, 86, 96, 60};
 constexpr WindowBox kPreferencesDropDown{108, 86, 98, 140};
 constexpr WindowBox kAudioRow{108, 206, 98, 20};
+constexpr WindowBox kFileTypesRow{108, 146, 98, 20};
 
 // What may change from run to run: the elapsed and total time, and the status bar's text. The
 // smallest icon (an arrow of the navigation bar) differs from its button in some 36 pixels by
@@ -171,6 +172,28 @@ TEST_F(DefaultLookE2eTest, TheSettingsWindowWithItsMenuOpenAndAPaneChosenLooksAs
   ASSERT_TRUE(RunTool({"xdotool", "click", "1"}));
   ASSERT_TRUE(PointerAway());
   ExpectLooksAsGolden(ShotOfChange("settings_audio_pane"), "settings_audio_pane");
+  Quit(player_);
+}
+
+// The file-types pane names each type in words beside its box.
+TEST_F(DefaultLookE2eTest, TheFileTypesPaneChosenFromTheMenuLooksAsItsGolden) {
+  ASSERT_NO_FATAL_FAILURE(StartStill());
+  ASSERT_TRUE(ClickAt(window_, kSettingsButtonX, kNavigationY));
+  ASSERT_FALSE(ShotOfChange("types_settings_first").empty());
+  const std::string page = SettledScreenshot("root", OnScreen(kWholeWindow), "look_types_page");
+  ASSERT_FALSE(page.empty());
+  ASSERT_TRUE(ClickAt(window_, 40, 75));
+  const std::string menu = ScreenOfChange("types_menu_open", page, kFirstDropDown, 300);
+  ASSERT_FALSE(menu.empty()) << "the settings menu did not open";
+  ASSERT_TRUE(PointerAt(55, 95));
+  const std::string submenu = ScreenOfChange("types_submenu_open", menu, kPreferencesDropDown, 300);
+  ASSERT_FALSE(submenu.empty()) << "the preferences submenu did not open";
+  ASSERT_TRUE(PointerAt(100, 95));
+  ASSERT_TRUE(PointerAt(140, kFileTypesRow.y + kFileTypesRow.height / 2));
+  ASSERT_FALSE(ScreenOfChange("types_row_lit", submenu, kFileTypesRow, 20).empty());
+  ASSERT_TRUE(RunTool({"xdotool", "click", "1"}));
+  ASSERT_TRUE(PointerAway());
+  ExpectLooksAsGolden(ShotOfChange("settings_file_types_pane"), "settings_file_types_pane");
   Quit(player_);
 }
 

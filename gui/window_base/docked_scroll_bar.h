@@ -1,6 +1,6 @@
-// The playlist view's vertical scroll bar: the markup engine's bar and its style object, docked
-// at the right edge of the view, scrolling the list view it names as "scrolldest" and shown only
-// while the list holds more rows than it shows.
+// A window's vertical scroll bar (the playlist view's, the console's): the markup engine's bar and
+// its style object, docked at the right edge of the window, scrolling the window it names as
+// "scrolldest" and shown only while that window holds more than it shows.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,12 @@
 
 namespace vk2::gui {
 
-class PlaylistScrollBar {
+class DockedScrollBar {
  public:
   // Makes the bar and its style object through the markup engine; either may be missing when
   // the engine is not loaded, and then every operation does nothing.
-  PlaylistScrollBar();
-  ~PlaylistScrollBar();
+  DockedScrollBar();
+  ~DockedScrollBar();
 
   MScrollBar* Bar() { return bar_.Get(); }
   bool Shown() const { return shown_; }

@@ -1,4 +1,4 @@
-#include "gui/playlist_view/playlist_scroll_bar.h"
+#include "gui/window_base/docked_scroll_bar.h"
 
 #include "component/module/runtime_loader.h"
 #include "interfaces/ids.h"
@@ -12,23 +12,23 @@ constexpr int32_t kFallbackWidth = 10;
 
 }  // namespace
 
-PlaylistScrollBar::PlaylistScrollBar()
+DockedScrollBar::DockedScrollBar()
     : bar_(CreateRuntimeObject<MScrollBar>(kMmlModuleClass, kScrollBarClass)),
       style_(CreateRuntimeObject<MScrollBarStyle>(kMmlModuleClass, kScrollBarStyleClass)) {}
 
-PlaylistScrollBar::~PlaylistScrollBar() = default;
+DockedScrollBar::~DockedScrollBar() = default;
 
-int32_t PlaylistScrollBar::Width() {
+int32_t DockedScrollBar::Width() {
   const int32_t width = style_ ? style_->Thickness() : 0;
   return width > 0 ? width : kFallbackWidth;
 }
 
-void PlaylistScrollBar::LoadStyle(MInterfaceDefinition* iface, MXmlNode* element) {
+void DockedScrollBar::LoadStyle(MInterfaceDefinition* iface, MXmlNode* element) {
   if (style_ && element) style_->Load(iface, element);
   if (bar_) bar_->ApplyStyle(iface, style_.Get());
 }
 
-void PlaylistScrollBar::Attach(MWindowElement* parent, MWindowElement* target) {
+void DockedScrollBar::Attach(MWindowElement* parent, MWindowElement* target) {
   if (!bar_ || !parent) return;
   PropertyValue destination;
   destination.type = kPropertyObject;
@@ -45,7 +45,7 @@ void PlaylistScrollBar::Attach(MWindowElement* parent, MWindowElement* target) {
   shown_ = false;
 }
 
-bool PlaylistScrollBar::Follow(MWindowElement* target) {
+bool DockedScrollBar::Follow(MWindowElement* target) {
   if (!bar_ || !target) return false;
   ScrollInfo info;
   if (!target->Query(kQueryScrollInfo, reinterpret_cast<uintptr_t>(&info), 0, 0)) return false;
@@ -56,7 +56,7 @@ bool PlaylistScrollBar::Follow(MWindowElement* target) {
   return true;
 }
 
-void PlaylistScrollBar::Release() {
+void DockedScrollBar::Release() {
   bar_ = nullptr;
   style_ = nullptr;
   shown_ = false;
