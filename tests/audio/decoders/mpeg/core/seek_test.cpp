@@ -8,6 +8,7 @@
 
 #include "audio/decoders/mpeg/core/decoder_core.h"
 #include "foundation/bytes/byte_source.h"
+#include "tests/audio/decoders/mpeg/core/bitstream_writer.h"
 #include "tests/audio/decoders/mpeg/core/mpeg_test_support.h"
 #include "tests/audio/decoders/mpeg/core/seek_sources.h"
 
@@ -158,6 +159,28 @@ TEST_P(SeekTest, FramesReadAfterAnOutsideMoveAreNotIndexed) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SeekTest, ::testing::ValuesIn(kSeekCases),
                          [](const auto& info) { return CaseName(info.param.name); });
+
+// Some encoders never pad: every frame has the length of an unpadded one, and frame k starts
+// short of k times the nominal average by a byte every frame or two. Arithmetic on the lengths
+// the stream shows still lands on the sample, far ahead of anything read.
+TEST(UnpaddedSeekTest, LandsOnTheSampleFarAhead) {
+  for (int layer : {2, 3}) {
+    SCOPED_TRACE("layer " + std::to_string(layer));
+    WriterOptions options;
+    options.bitrateIndex = layer == 2 ? 14 : 9;  // 384 and 128 kbit/s at 44.1 kHz
+    options.frames = 400;
+    const std::vector<uint8_t> bytes = layer == 2 ? WriteLayer2(options) : WriteLayer3(options);
+    const Pcm reference = DecodeMpg123(bytes);
+    ASSERT_GT(reference.samples.size(), 0u);
+    MemoryByteSource source(bytes);
+    MpegDecoderCore core(source, MpegProcessSimdLevel());
+    std::vector<float> frame(MpegLayerDecoder::kMaxFrameSamples);
+    for (int i = 0; i < 10; ++i)
+      ASSERT_GE(core.Decode(frame.data(), true), 0);
+    ASSERT_EQ(core.Header().padding, 0);
+    ExpectExactSeeks(core, reference, {9000.3, 5000.7, 9800.0});
+  }
+}
 
 // One hour made of a short encoding's frames over and over (the first frame of each copy takes
 // nothing from the frames before it, so every copy decodes as the first did).
