@@ -42,8 +42,8 @@ std::vector<int16_t> Raw(const std::string& raw) {
 }
 
 std::vector<Codec> Codecs() {
-  // MPEG decoders land on frame starts: within one frame of the seek point.
-  constexpr int64_t kMpegFrame = 1152;
+  // MPEG decoders land on the sample: a 3 s file lies within the few frames a seek reads on from
+  // what it read before, variable rate or not.
   const auto mpg123 = [](const std::string& file) {
     EXPECT_TRUE(RunTool({"mpg123", "-q", "--no-gapless", "-e", "s16", "-O", file + ".raw", file}));
     return Raw(file + ".raw");
@@ -81,30 +81,31 @@ std::vector<Codec> Codecs() {
          EXPECT_TRUE(RunTool({"lame", "--quiet", "-b", "192", wav, out}));
          return out;
        },
-       mpg123, -kMpegFrame, kMpegFrame},
+       mpg123, 0, 0},
       // Variable bit rate, with the encoder's table of contents and without it (-t): the table
-      // only tells where a time lies to within a hundredth of the stream.
+      // only tells where a time lies to within a hundredth of the stream, the frames read tell
+      // exactly.
       {"Mp3Vbr",
        [](const std::string& wav, const std::string& dir) {
          const std::string out = dir + "/vbr.mp3";
          EXPECT_TRUE(RunTool({"lame", "--quiet", "-V", "4", wav, out}));
          return out;
        },
-       mpg123, -kMpegFrame, kMpegFrame},
+       mpg123, 0, 0},
       {"Mp3VbrWithoutToc",
        [](const std::string& wav, const std::string& dir) {
          const std::string out = dir + "/vbr-notoc.mp3";
          EXPECT_TRUE(RunTool({"lame", "--quiet", "-V", "4", "-t", wav, out}));
          return out;
        },
-       mpg123, -kMpegFrame, kMpegFrame},
+       mpg123, 0, 0},
       {"LayerII",
        [](const std::string& wav, const std::string& dir) {
          const std::string out = dir + "/signal.mp2";
          EXPECT_TRUE(RunTool({"twolame", "--quiet", "-b", "192", wav, out}));
          return out;
        },
-       mpg123, -kMpegFrame, kMpegFrame},
+       mpg123, 0, 0},
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/decoders/mpeg/core/denormal_guard.h"
 #include "audio/decoders/mpeg/core/layer3_decoder.h"
@@ -31,6 +32,8 @@ int MpegDecoderCore::DecodeFrame(void* out, bool asFloat) {
   if (result < 0) {
     parser_.SkipFrame();
     parser_.ResetSync();
+  } else if (skipSamples_ > 0) {
+    result = DropSkippedSamples(out, asFloat, result);
   }
   return result;
 }
@@ -45,42 +48,50 @@ int MpegDecoderCore::Decode(void* out, bool asFloat) {
 
 bool MpegDecoderCore::SeekToTime(double ms) {
   if (!(ms > 0)) ms = 0;  // negative and NaN seek to the start
+  skipSamples_ = 0;
   const MpegFrameHeader& first = parser_.FirstHeader();
-  if (ms > 0 && parser_.FirstFrameSeen() && first.sampleRate > 0) {
-    // Output resumes with the frame that holds `ms`; the frames before it are decoded in full
-    // and dropped, so that the filter banks and the bit reservoir hold what they would have
-    // held had the stream played through.
-    const auto wanted = static_cast<int64_t>(std::floor(ms / first.DurationMs()));
-    const int64_t from =
-        std::max<int64_t>(0, wanted - LeadFrames(first, !parser_.IsConstantRate()));
-    // By the frames' own starts, read as far as needed: exact in every stream, variable rate
-    // (with or without a table of contents) and encoders that leave out padding alike, where
-    // arithmetic on the average frame length drifts a frame further off every few hundred.
-    // The arithmetic stays for a constant-rate stream that cannot be read through.
-    if (parser_.SeekToIndexedFrame(from) || parser_.SeekToFrame(from)) {
-      ResetDecoding();
-      Prime(wanted - from);
-      return true;
-    }
-  }
-  if (!parser_.SeekToTime(ms)) return false;
-  if (!layerDecoder_) return true;
-  ResetDecoding();
-  if (layer_ != 3) {
-    Prime(1);
+  if (!parser_.FirstFrameSeen() || !(first.sampleRate > 0) || first.samplesPerFrame <= 0) {
+    // Nothing known yet but where the stream starts.
+    if (!parser_.SeekToTime(ms)) return false;
+    ResetDecoding();
     return true;
   }
-  int complete = 0;
-  while (complete < 2) {
-    if (parser_.NextFrame() != 0) break;
-    if (DecodeFrame(scratch_.data(), true) < 0) {
-      layerDecoder_->Reset();
-      complete = 0;
-      continue;
-    }
-    complete = layerDecoder_->MainDataComplete() ? complete + 1 : 0;
+  // The sample asked for, the frame that holds it, and the frame decoding starts from: the
+  // frames between are decoded in full and dropped, so that the filter banks and the bit
+  // reservoir hold what they would have held had the stream played through.
+  const double sample = std::floor(ms * first.sampleRate / 1000.0 + 0.5);
+  const int64_t samplesPerFrame = first.samplesPerFrame;
+  const auto target = static_cast<int64_t>(std::min(sample, 9.0e15));
+  const int64_t wanted = target / samplesPerFrame;
+  const int64_t from = std::max<int64_t>(0, wanted - LeadFrames(first, !parser_.IsConstantRate()));
+  // Jump, then refine over a few frames. Exact where the frame index covers the frame, or the
+  // stream has one frame length; elsewhere (a variable-rate stream beyond what has been read)
+  // the frame landed on is taken for the one the table of contents or the average puts there.
+  if (!parser_.SeekToIndexedFrame(from) && !parser_.SeekToFrame(from) &&
+      !parser_.SeekNearFrame(from)) {
+    return false;
   }
+  ResetDecoding();
+  Prime(wanted - from);
+  skipSamples_ = static_cast<int>(target - wanted * samplesPerFrame);
   return true;
+}
+
+double MpegDecoderCore::PositionMs() const {
+  const double ms = parser_.PositionMs();
+  const int rate = parser_.FirstHeader().sampleRate;
+  return skipSamples_ > 0 && rate > 0 ? ms + skipSamples_ * 1000.0 / rate : ms;
+}
+
+int MpegDecoderCore::DropSkippedSamples(void* out, bool asFloat, int count) {
+  const int channels = parser_.Header().channels;
+  const int drop = std::min(count, skipSamples_ * channels);
+  skipSamples_ = 0;
+  if (!out || drop <= 0) return count;
+  const size_t width = asFloat ? sizeof(float) : sizeof(int16_t);
+  auto* bytes = static_cast<uint8_t*>(out);
+  std::memmove(bytes, bytes + drop * width, static_cast<size_t>(count - drop) * width);
+  return count - drop;
 }
 
 void MpegDecoderCore::ResetDecoding() {

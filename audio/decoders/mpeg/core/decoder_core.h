@@ -9,7 +9,8 @@
 //   - packets: NextFrame, then DecodeFrame into the packet (16-bit or float); -1 from NextFrame at
 //     Reader().AtEnd() is the end of the stream, elsewhere the "no more headers" error;
 //   - properties: Header(), Parser().AverageBitrate(), IsVbr(), TotalTimeEstimate(), PositionMs();
-//   - seeking: SeekToTime (clamps, primes layer III).
+//   - seeking: SeekToTime (clamps, primes the layer decoder, lands on the sample), then
+//     PositionMs().
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,9 +38,13 @@ class MpegDecoderCore {
   // Next frame and its decode in one, going over bad frames: the count written, 0 for a frame
   // without output, -1 at the end of the stream.
   int Decode(void* out, bool asFloat);
-  // Moves near `ms`; layer III then primes its bit reservoir with frames decoded without output
-  // until two frames found their main data complete. False when the stream cannot seek.
+  // Moves to the sample at `ms`: jumps near it (frame index, constant-rate arithmetic, or the
+  // table of contents or average bit rate), decodes the few frames before the frame that holds
+  // it without output, and drops that frame's samples before it from the next output. False
+  // when the stream cannot seek.
   bool SeekToTime(double ms);
+  // The time of the next sample to come out, in ms.
+  double PositionMs() const;
 
   MpegFrameParser& Parser() { return parser_; }
   MpegFrameStream& Reader() { return reader_; }
@@ -55,6 +60,8 @@ class MpegDecoderCore {
   void Prime(int64_t frames);
   // Frames decoded without output before the one a seek lands on; `vbr`: frames of any length.
   static int64_t LeadFrames(const MpegFrameHeader& header, bool vbr);
+  // Drops the samples before a seek's target from a frame's `count` values; the count left.
+  int DropSkippedSamples(void* out, bool asFloat, int count);
   MpegFrameStream reader_;
   MpegFrameParser parser_;
   MpegSynthesisFilter synthesis_;
@@ -62,6 +69,8 @@ class MpegDecoderCore {
   // Output of the frames decoded only to settle the filter banks after a seek.
   std::vector<float> scratch_;
   int layer_ = -1;
+  // Samples (per channel) of the next frame decoded that lie before a seek's target.
+  int skipSamples_ = 0;
 };
 
 }  // namespace vk2

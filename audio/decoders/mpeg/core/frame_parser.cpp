@@ -44,12 +44,20 @@ void MpegFrameParser::NoteFirstFrame(const uint8_t* frame, size_t available) {
   audioStart_ = headerPosition_ + (xing_.present ? header_.frameLength : 0);
   int64_t size = reader_.Size();
   audioEnd_ = size > 0 ? size : -1;
+  // A stream that cannot seek back keeps no index: it would only grow.
+  if (size > 0 && reader_.Seek(0, SeekOrigin::kCurrent) >= 0) index_.Enable();
   uint8_t tag[3];
   if (size > 128 && reader_.ReadAt(size - 128, tag, 3) == 3 && std::memcmp(tag, "TAG", 3) == 0)
     audioEnd_ = size - 128;
 }
 
 int MpegFrameParser::NextFrame(int64_t searchLimit) {
+  if (reader_.Moves() != movesSeen_) {
+    // Moved by someone else: which frame comes next is not known.
+    movesSeen_ = reader_.Moves();
+    nextIndex_ = -1;
+  }
+  notedLast_ = false;
   int64_t skipped = 0;
   for (;;) {
     if (reader_.Peek(4) < 4) return -1;
@@ -115,11 +123,9 @@ int MpegFrameParser::NextFrame(int64_t searchLimit) {
     ++frameCount_;
     if (lastBitrateIndex_ >= 0 && lastBitrateIndex_ != header_.bitrateIndex) vbr_ = true;
     lastBitrateIndex_ = header_.bitrateIndex;
+    if (header_.padding) paddingSeen_ = true;
     positionMs_ += header_.DurationMs();
-    if (nextIndex_ >= 0) {
-      if (nextIndex_ == IndexedFrames()) frameStarts_.push_back(headerPosition_);
-      ++nextIndex_;
-    }
+    if (nextIndex_ >= 0) notedLast_ = index_.Note(nextIndex_++, headerPosition_);
     return 0;
   }
 }
@@ -134,11 +140,10 @@ void MpegFrameParser::SkipFrame() {
   reader_.Unread(headerBytes_ + 1, header_.crc ? 5 : 3);
   positionMs_ = std::max(0.0, positionMs_ - header_.DurationMs());
   payloadPosition_ = -1;
-  // Not a frame after all: neither it nor what was counted after it stands.
-  if (nextIndex_ > 0) {
-    --nextIndex_;
-    frameStarts_.resize(static_cast<size_t>(std::min(nextIndex_, IndexedFrames())));
-  }
+  // Not a frame after all.
+  if (nextIndex_ > 0) --nextIndex_;
+  if (notedLast_) index_.DropLast();
+  notedLast_ = false;
 }
 
 double MpegFrameParser::AverageBitrate() const {
@@ -159,42 +164,63 @@ double MpegFrameParser::TotalTimeEstimate() const {
   return bytes > 0 ? bytes / (kbps / 8.0) : 0;
 }
 
+int64_t MpegFrameParser::EstimatedOffset(double ms, double frame) const {
+  const double total = TotalTimeEstimate();
+  int64_t target = -1;
+  if (xing_.present && xing_.hasToc && xing_.bytes > 0 && total > 0) {
+    double percent = std::min(99.999, ms / total * 100.0);
+    int i = static_cast<int>(percent);
+    double a = xing_.toc[i];
+    double b = i < 99 ? xing_.toc[i + 1] : 256.0;
+    double fraction = a + (b - a) * (percent - i);
+    target = xingFramePosition_ + static_cast<int64_t>(fraction / 256.0 * xing_.bytes);
+  } else {
+    const double frameBytes = AverageBitrate() * 1000.0 / 8.0 * firstHeader_.DurationMs() / 1000.0;
+    if (!(frameBytes > 0)) return -1;
+    target = audioStart_ + static_cast<int64_t>(frame * frameBytes);
+  }
+  target = std::max(target, audioStart_);
+  if (audioEnd_ > 0) target = std::min(target, audioEnd_);
+  return target;
+}
+
 bool MpegFrameParser::SeekToTime(double ms) {
   if (!(ms > 0)) ms = 0;  // negative and NaN seek to the start
   if (!firstFrameSeen_) {
     if (ms > 0 || reader_.Seek(0, SeekOrigin::kBegin) < 0) return false;
+    movesSeen_ = reader_.Moves();
     positionMs_ = 0;
     lastHeader_ = 0;
     nextIndex_ = 0;
     return true;
   }
-  int64_t target = audioStart_;
-  if (ms > 0) {
-    double total = TotalTimeEstimate();
-    if (xing_.present && xing_.hasToc && xing_.bytes > 0 && total > 0) {
-      double percent = std::min(99.999, ms / total * 100.0);
-      int i = static_cast<int>(percent);
-      double a = xing_.toc[i];
-      double b = i < 99 ? xing_.toc[i + 1] : 256.0;
-      double fraction = a + (b - a) * (percent - i);
-      target = xingFramePosition_ + static_cast<int64_t>(fraction / 256.0 * xing_.bytes);
-    } else {
-      double duration = firstHeader_.DurationMs();
-      double frameBytes = AverageBitrate() * 1000.0 / 8.0 * duration / 1000.0;
-      if (duration <= 0 || frameBytes <= 0) return false;
-      // One frame early: layer III needs the frame before to fill its bit reservoir.
-      double index = std::max(0.0, std::floor(ms / duration) - 1.0);
-      target = audioStart_ + static_cast<int64_t>(index * frameBytes);
-    }
-    if (audioEnd_ > 0) target = std::min(target, audioEnd_);
-  }
-  if (reader_.Seek(target, SeekOrigin::kBegin) < 0) return false;
+  if (!(ms > 0)) return MoveToFrame(0, audioStart_, true);
+  const double duration = firstHeader_.DurationMs();
+  if (!(duration > 0)) return false;
+  // One frame early: layer III needs the frame before to fill its bit reservoir.
+  const int64_t target = EstimatedOffset(ms, std::max(0.0, std::floor(ms / duration) - 1.0));
+  if (target < 0 || !MoveToFrame(-1, target, false)) return false;
   positionMs_ = ms;
-  lastHeader_ = 0;
-  payloadPosition_ = -1;
-  // Somewhere near the time: which frame comes next is not known.
-  nextIndex_ = ms > 0 ? -1 : 0;
   return true;
+}
+
+int64_t MpegFrameParser::ReadOnLimit() const {
+  constexpr int64_t kReadOnFrames = 64;
+  return std::max(kReadOnFrames, index_.Stride());
+}
+
+double MpegFrameParser::ConstantFrameBytes() const {
+  const MpegFrameHeader& h = firstHeader_;
+  const double exact = h.samplesPerFrame / 8.0 * h.bitrate / h.sampleRate;
+  // The whole bytes of an unpadded frame (layer I counts in four-byte slots).
+  const int slot = h.layer == 1 ? 4 : 1;
+  const double unpadded = h.frameLength - h.padding * slot;
+  const double fraction = (exact - unpadded) / slot;
+  // A padding encoder pads about `fraction` of its frames: after 2 / fraction frames without
+  // one, the stream plainly leaves padding out.
+  if (!paddingSeen_ && fraction > 0 && static_cast<double>(frameCount_) * fraction >= 2.0)
+    return unpadded;
+  return exact;
 }
 
 bool MpegFrameParser::SeekToFrame(int64_t index) {
@@ -202,51 +228,55 @@ bool MpegFrameParser::SeekToFrame(int64_t index) {
   if (!firstFrameSeen_ || !IsConstantRate() || index < 0 || h.bitrate <= 0 || h.sampleRate <= 0) {
     return false;
   }
-  // Padding spreads the fraction of a byte evenly, so frame k starts within a byte of k times
+  // Padding spreads the fraction of a byte evenly, so frame k starts within a slot of k times
   // the average length. A few bytes early: the search then finds frame k, never the next one.
   constexpr int64_t kSlackBytes = 4;
-  const double frameBytes = h.samplesPerFrame / 8.0 * h.bitrate / h.sampleRate;
-  int64_t target = audioStart_ + static_cast<int64_t>(std::floor(index * frameBytes)) - kSlackBytes;
+  const double frameBytes = ConstantFrameBytes();
+  int64_t target = audioStart_ +
+                   static_cast<int64_t>(std::floor(static_cast<double>(index) * frameBytes)) -
+                   kSlackBytes;
   target = std::max(target, audioStart_);
   if (audioEnd_ > 0) target = std::min(target, audioEnd_);
-  if (reader_.Seek(target, SeekOrigin::kBegin) < 0) return false;
-  positionMs_ = static_cast<double>(index) * h.DurationMs();
-  lastHeader_ = 0;
-  payloadPosition_ = -1;
-  nextIndex_ = index;
-  return true;
+  return MoveToFrame(index, target, true);
 }
 
-bool MpegFrameParser::MoveToFrame(int64_t index, int64_t position) {
-  if (reader_.Seek(position, SeekOrigin::kBegin) < 0) {
-    nextIndex_ = -1;
-    return false;
-  }
-  positionMs_ = static_cast<double>(index) * firstHeader_.DurationMs();
+bool MpegFrameParser::SeekNearFrame(int64_t index) {
+  if (!firstFrameSeen_ || index < 0 || !(firstHeader_.sampleRate > 0)) return false;
+  // The first frame's start is known; any other is estimated.
+  if (index == 0) return MoveToFrame(0, audioStart_, true);
+  const double ms = static_cast<double>(index) * firstHeader_.DurationMs();
+  const int64_t target = EstimatedOffset(ms, static_cast<double>(index));
+  return target >= 0 && MoveToFrame(index, target, false);
+}
+
+bool MpegFrameParser::MoveToFrame(int64_t index, int64_t position, bool exact) {
+  if (reader_.Seek(position, SeekOrigin::kBegin) < 0) return false;
+  movesSeen_ = reader_.Moves();
+  positionMs_ = index > 0 ? static_cast<double>(index) * firstHeader_.DurationMs() : 0.0;
   lastHeader_ = 0;
   payloadPosition_ = -1;
-  nextIndex_ = index;
+  notedLast_ = false;
+  nextIndex_ = exact ? index : -1;
   return true;
 }
 
 bool MpegFrameParser::SeekToIndexedFrame(int64_t index) {
-  if (!firstFrameSeen_ || index < 0 || firstHeader_.sampleRate <= 0) return false;
-  if (index < IndexedFrames()) return MoveToFrame(index, frameStarts_[static_cast<size_t>(index)]);
-  // Read on from the last frame known, headers only, until the frame's start is known.
-  const int64_t from = IndexedFrames() > 0 ? IndexedFrames() - 1 : 0;
-  if (!MoveToFrame(from, IndexedFrames() > 0 ? frameStarts_.back() : audioStart_)) return false;
-  while (IndexedFrames() <= index) {
-    if (NextFrame() != 0) {
-      nextIndex_ = -1;
-      return false;
-    }
+  if (!firstFrameSeen_ || index < 0 || !(firstHeader_.sampleRate > 0)) return false;
+  int64_t known = 0;
+  int64_t position = 0;
+  if (!index_.Nearest(index, &known, &position) || index - known > ReadOnLimit()) return false;
+  if (!MoveToFrame(known, position, true)) return false;
+  // Headers only, from the frame known to the one wanted.
+  while (nextIndex_ >= 0 && nextIndex_ < index) {
+    if (NextFrame() != 0) return false;
     const auto payload = static_cast<uint64_t>(header_.PayloadLength());
-    if (reader_.Skip(payload) != payload) {
-      nextIndex_ = -1;
-      return false;
-    }
+    if (reader_.Skip(payload) != payload) return false;
   }
-  return MoveToFrame(index, frameStarts_[static_cast<size_t>(index)]);
+  if (nextIndex_ != index) return false;
+  positionMs_ = static_cast<double>(index) * firstHeader_.DurationMs();
+  payloadPosition_ = -1;
+  notedLast_ = false;
+  return true;
 }
 
 }  // namespace vk2

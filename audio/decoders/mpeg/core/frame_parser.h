@@ -2,9 +2,9 @@
 // Finds, checks and parses frames in the byte stream and keeps the running time and bit-rate
 // figures from which duration, seeking and stream properties are derived.
 #include <cstdint>
-#include <vector>
 
 #include "audio/decoders/mpeg/core/frame_header.h"
+#include "audio/decoders/mpeg/core/frame_index.h"
 #include "audio/decoders/mpeg/core/frame_stream.h"
 #include "audio/decoders/mpeg/core/xing_header.h"
 
@@ -50,22 +50,35 @@ class MpegFrameParser {
   // Moves the stream near `ms`; the next NextFrame resynchronises there. False when the stream
   // cannot seek or nothing is known about it yet.
   bool SeekToTime(double ms);
-  // Moves the stream to the start of audio frame `index` (0: the first after any Xing frame),
-  // found by arithmetic where frames have one length on average: a constant bit rate. False
-  // for variable-rate and free-format streams, or when nothing is known about the stream yet.
-  bool SeekToFrame(int64_t index);
-  // Moves the stream to the start of audio frame `index` in any stream, variable rate
-  // included: from where the frames read so far put it, or by reading on from the last frame
-  // known (headers only) until it is reached. False when the stream ends before it, cannot seek,
-  // or nothing is known about it yet.
+  // The seeks that land on audio frame `index` (0: the first after any Xing frame), each with the
+  // stream positioned so that the next NextFrame finds that frame and the position at its start.
+  // Each is false when it cannot tell or cannot seek; none reads more than a few frames' headers.
+  //
+  // Exact, by the frame index: from the nearest frame whose start is known, at or before
+  // `index`, reading on (headers only) over at most ReadOnLimit() frames.
   bool SeekToIndexedFrame(int64_t index);
-  // Audio frames whose start is known, counted from the first after any Xing frame.
-  int64_t IndexedFrames() const { return static_cast<int64_t>(frameStarts_.size()); }
+  // Exact by arithmetic where frames have one length on average: a constant bit rate, with or
+  // without padding. False for variable-rate streams.
+  bool SeekToFrame(int64_t index);
+  // Estimated: by the Xing table of contents when there is one, else by the average frame
+  // length. The frame found next is taken for frame `index`, which it is only roughly in a
+  // variable-rate stream; what follows is no longer noted in the frame index.
+  bool SeekNearFrame(int64_t index);
+  // Frames a seek reads on, headers only, past the nearest frame whose start is known.
+  int64_t ReadOnLimit() const;
+  const MpegFrameIndex& Index() const { return index_; }
   const MpegFrameHeader& FirstHeader() const { return firstHeader_; }
 
  private:
-  // Positions the stream at the start of frame `index`, whose start is known.
-  bool MoveToFrame(int64_t index, int64_t position);
+  // Positions the stream at `position`, the start (or a little before the start) of frame
+  // `index`; `exact`: the frame's number is known, so the frames read from there are indexed.
+  bool MoveToFrame(int64_t index, int64_t position, bool exact);
+  // Byte offset of the frame at `ms` (`frame` frames in), by the table of contents or the
+  // average frame length; -1 when nothing tells.
+  int64_t EstimatedOffset(double ms, double frame) const;
+  // Bytes of one frame on average in a constant-rate stream: with padding as the standard
+  // spreads it, or without when the stream plainly leaves it out.
+  double ConstantFrameBytes() const;
   bool SkipId3v2();
   void NoteFirstFrame(const uint8_t* frame, size_t available);
 
@@ -89,11 +102,14 @@ class MpegFrameParser {
   int64_t xingFramePosition_ = -1;
   int64_t audioStart_ = -1;
   int64_t audioEnd_ = -1;
-  // The start of every audio frame read in order from the first (or from a frame whose start
-  // was known), and the index of the frame the next NextFrame finds: -1 after a seek that
-  // landed somewhere in between.
-  std::vector<int64_t> frameStarts_;
+  // Every Nth frame's start, for a seekable source of known length; and the number of the
+  // frame the next NextFrame finds, -1 when not known (after a jump by estimate, or a move
+  // of the stream behind the parser's back, told by the stream's count of moves).
+  MpegFrameIndex index_;
   int64_t nextIndex_ = 0;
+  uint64_t movesSeen_ = 0;
+  bool notedLast_ = false;
+  bool paddingSeen_ = false;
 };
 
 }  // namespace vk2

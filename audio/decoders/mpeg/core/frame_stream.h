@@ -14,6 +14,11 @@ class MpegFrameStream : public LookaheadStream {
  public:
   explicit MpegFrameStream(ByteSource& source);
 
+  // Counts the moves, so that the frame parser tells when the stream moved behind its back.
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  // Moves made through Seek so far.
+  uint64_t Moves() const { return moves_; }
+
   // Loads the next `n` bytes (consuming) as the current frame, followed by zero padding.
   bool LoadFrame(size_t n);
   const uint8_t* FrameData() const { return frame_.data(); }
@@ -25,6 +30,7 @@ class MpegFrameStream : public LookaheadStream {
  private:
   std::vector<uint8_t> frame_;
   size_t frameLength_ = 0;
+  uint64_t moves_ = 0;
 };
 
 }  // namespace vk2

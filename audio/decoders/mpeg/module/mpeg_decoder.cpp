@@ -267,7 +267,7 @@ int32_t MpegDecoder::Seek(double seconds, uint32_t, uint32_t) {
   seeked_ = true;
   seekedSinceStart_ = true;
   if (!run_->core.SeekToTime(seconds * 1000.0)) return MediaError(kMsCannotSeek);
-  positionMs_ = run_->core.Parser().PositionMs();
+  positionMs_ = run_->core.PositionMs();
   // A seek back from the end plays on to a new end, which must be reported again.
   status_ &= ~2u;
   return kOk;
@@ -404,7 +404,7 @@ int32_t MpegDecoder::GetPacket(AudioPacket** slot) {
         repeat_ = false;
         restarted = true;
         if (core.SeekToTime(0.0)) {
-          positionMs_ = core.Parser().PositionMs();
+          positionMs_ = core.PositionMs();
           continue;
         }
       }

@@ -307,25 +307,32 @@ TEST_P(DurationTest, SeekLandsWhereTheReferenceHasTheSameAudio) {
   const int perFrame = core.Header().samplesPerFrame;
   for (double target : {0.0, 700.0, 1900.0}) {
     ASSERT_TRUE(core.SeekToTime(target));
-    double claimed = core.Parser().PositionMs();
+    double claimed = core.PositionMs();
     std::vector<float> out;
     for (int i = 0; i < 4; ++i) {
       int n = core.Decode(frame, true);
       ASSERT_GT(n, 0);
       out.insert(out.end(), frame, frame + n);
     }
-    // Where in the reference does the second decoded frame sit?
+    // Where in the reference, sample by sample within four frames of the claim, does the
+    // second frame's worth of output sit?
     const size_t probe = static_cast<size_t>(perFrame * channels);
+    ASSERT_GE(out.size(), 2 * probe);
+    const double rate = core.Header().sampleRate;
+    const auto claimedSample = static_cast<long>(std::lround(claimed * rate / 1000.0));
     long best = -1;
     double bestError = 1e9;
-    for (size_t start = 0; start + 2 * probe <= reference.samples.size(); start += probe) {
+    for (long start = std::max(0L, claimedSample - 3 * perFrame);
+         start <= claimedSample + 5 * perFrame; ++start) {
+      const size_t at = static_cast<size_t>(start) * static_cast<size_t>(channels);
+      if (at + probe > reference.samples.size()) break;
       double error = 0;
-      for (size_t i = 0; i < probe; ++i)
-        error += std::fabs(out[probe + i] - reference.samples[start + i]);
-      if (error < bestError) bestError = error, best = static_cast<long>(start / probe);
+      for (size_t i = 0; i < probe; i += 3)
+        error += std::fabs(out[probe + i] - reference.samples[at + i]);
+      if (error < bestError) bestError = error, best = start;
     }
     ASSERT_GE(best, 0);
-    double actualMs = (best - 1) * perFrame * 1000.0 / core.Header().sampleRate;
+    double actualMs = static_cast<double>(best - perFrame) * 1000.0 / rate;
     EXPECT_NEAR(actualMs, claimed, 2.0 * core.Header().DurationMs()) << "target " << target;
   }
 }

@@ -380,9 +380,11 @@ TEST_F(MpegDecoderModuleTest, SeekLandsWhereTheCoreLandsAndFlagsTheNextPacket) {
   const Decoded after = Drain();
   ASSERT_FALSE(after.flags.empty());
   EXPECT_EQ(after.flags.front() & kPacketDiscontinuity, kPacketDiscontinuity);
-  // Layer III primes its bit reservoir behind the target: output resumes a few frames later.
-  EXPECT_GE(after.positions.front(), 1.0 - 0.027);
-  EXPECT_LE(after.positions.front(), 1.0 + 0.15);
+  // Output resumes at the sample asked for: the first packet starts there and ends where the
+  // frame that holds it ends.
+  EXPECT_NEAR(after.positions.front(), 1.0, 1e-9);
+  ASSERT_GT(after.positions.size(), 1u);
+  EXPECT_NEAR(after.positions[1], std::ceil(44100.0 / 1152.0) * 1152.0 / 44100.0, 1e-9);
   const std::vector<uint8_t> reference = CoreDecode(ReadFile(path), true, 3, 1000.0);
   ASSERT_EQ(after.bytes.size(), reference.size());
   EXPECT_EQ(std::memcmp(after.bytes.data(), reference.data(), reference.size()), 0);
