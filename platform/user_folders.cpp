@@ -107,10 +107,11 @@ std::string PrepareRuntimeFolder(const RuntimeBase& base, const std::string& fol
 // Each note once per process: the folder is looked up for every lock and socket.
 void NoteOncePerProcess(const std::string& text) {
   static std::mutex lock;
-  static std::set<std::string> said;
+  // Never destroyed: a lookup may still come while the process ends.
+  static auto* said = new std::set<std::string>;
   {
     std::lock_guard<std::mutex> guard(lock);
-    if (!said.insert(text).second) return;
+    if (!said->insert(text).second) return;
   }
   std::fprintf(stderr, "velkora2: %s\n", text.c_str());
 }
