@@ -116,7 +116,8 @@ int LauncherMain(int argc, const char* const* argv) {
     return 0;
   }
   instance::NamedMutex mutex(kMutexName);
-  if (argc > 1 && !mutex.Held()) {
+  // Without a private runtime folder (refused, with a note) no instance could be reached.
+  if (argc > 1 && mutex.HeldElsewhere()) {
     switch (HandOver(JoinForHandOver(argc, argv))) {
       case HandOverResult::kDelivered:
         return 0;

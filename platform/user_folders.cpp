@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/environment.h"
+#include "platform/trusted_path.h"
 
 namespace vk2 {
 namespace {
@@ -43,6 +47,93 @@ std::optional<std::string> XdgBase(const char* variable, const char* underHome) 
   return std::nullopt;
 }
 
+std::string LocalHostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  std::string host(name);
+  for (char& c : host) {
+    if (c == '/') c = '_';
+  }
+  return host;
+}
+
+// Where the runtime folder may lie, best first: $XDG_RUNTIME_DIR; a folder named with the uid in
+// the temporary folder; a folder in the user's cache, named with the host since a home folder
+// may be shared between machines. A base that is not $XDG_RUNTIME_DIR is private too.
+struct RuntimeBase {
+  std::string path;
+  bool makePrivate;
+};
+
+std::vector<RuntimeBase> RuntimeBases() {
+  std::vector<RuntimeBase> bases;
+  if (auto run = AbsoluteEnv("XDG_RUNTIME_DIR")) bases.push_back({*run, false});
+  const std::string tmp = AbsoluteEnv("TMPDIR").value_or("/tmp");
+  bases.push_back({tmp + "/velkora2-runtime-" + std::to_string(geteuid()), true});
+  if (auto cache = XdgBase("XDG_CACHE_HOME", "/.cache"))
+    bases.push_back({*cache + "/velkora2-runtime-" + LocalHostName(), true});
+  return bases;
+}
+
+std::string DescribeRefusedFolder(const std::string& path, std::error_code ec) {
+  if (ec == std::errc::operation_not_permitted) return path + " belongs to another user";
+  if (ec == std::errc::permission_denied) return path + " can be written by other users";
+  if (ec == std::errc::not_a_directory) return path + " is not a folder";
+  return path + ": " + ec.message();
+}
+
+// The runtime folder in `base`, made and checked; the reason it cannot be used otherwise.
+std::string PrepareRuntimeFolder(const RuntimeBase& base, const std::string& folder,
+                                 std::error_code* error) {
+  std::error_code ec;
+  if (base.makePrivate) {
+    const std::string parent = base.path.substr(0, base.path.rfind('/'));
+    ec = parent.empty() ? std::error_code{} : MakeFolders(parent);
+    if (ec) return DescribeRefusedFolder(parent, *error = ec);
+    ec = MakePrivateFolder(base.path);
+    if (ec) return DescribeRefusedFolder(base.path, *error = ec);
+  } else {
+    ec = MakeFolders(base.path);
+    if (ec) return DescribeRefusedFolder(base.path, *error = ec);
+  }
+  ec = MakePrivateFolder(folder);
+  if (ec) return DescribeRefusedFolder(folder, *error = ec);
+  PathTrust trust = CheckPathTrust(folder);
+  if (trust.error) return DescribeRefusedFolder(folder, *error = trust.error);
+  if (!trust.Trusted()) *error = std::make_error_code(std::errc::permission_denied);
+  return trust.refusal;
+}
+
+// Each note once per process: the folder is looked up for every lock and socket.
+void NoteOncePerProcess(const std::string& text) {
+  static std::mutex lock;
+  // Never destroyed: a lookup may still come while the process ends.
+  static auto* said = new std::set<std::string>;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!said->insert(text).second) return;
+  }
+  std::fprintf(stderr, "velkora2: %s\n", text.c_str());
+}
+
+std::string FirstUsableRuntimeFolder(std::error_code* error) {
+  bool refused = false;
+  for (const RuntimeBase& base : RuntimeBases()) {
+    const std::string folder = base.path + kAppFolder;
+    std::error_code ec;
+    const std::string why = PrepareRuntimeFolder(base, folder, &ec);
+    if (!ec) {
+      *error = {};
+      if (refused) NoteOncePerProcess("using the runtime folder " + folder + " instead");
+      return folder;
+    }
+    NoteOncePerProcess("the runtime folder " + folder + " is not used: " + why);
+    refused = true;
+    *error = ec;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::error_code MakeFolders(const std::string& path) {
@@ -67,6 +158,8 @@ std::error_code MakePrivateFolder(const std::string& path) {
   // Another user may have put something here first, to read or redirect what we keep in it.
   if (!S_ISDIR(st.st_mode)) return Errno(ENOTDIR);
   if (st.st_uid != geteuid()) return Errno(EPERM);
+  // Others could have put things in it already: taking its mode back would not take those out.
+  if ((st.st_mode & 022) != 0) return Errno(EACCES);
   if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0) return Errno(errno);
   return {};
 }
@@ -84,21 +177,18 @@ std::string UserFolderPath(UserFolder which, std::error_code* error) {
     case UserFolder::kCache:
       base = XdgBase("XDG_CACHE_HOME", "/.cache");
       break;
-    case UserFolder::kRuntime:
-      base = AbsoluteEnv("XDG_RUNTIME_DIR");
-      if (!base) {
-        base = "/tmp/velkora2-runtime-" + std::to_string(geteuid());
-        ec = MakePrivateFolder(*base);
-      }
-      break;
+    case UserFolder::kRuntime: {
+      std::string path = FirstUsableRuntimeFolder(&ec);
+      if (error) *error = ec;
+      return path;
+    }
   }
   std::string path;
   if (!base) {
     ec = Errno(ENOENT);
-  } else if (!ec) {
+  } else {
     path = *base + kAppFolder;
-    ec = which == UserFolder::kRuntime ? MakeFolders(*base) : MakeFolders(path);
-    if (!ec && which == UserFolder::kRuntime) ec = MakePrivateFolder(path);
+    ec = MakeFolders(path);
     if (ec) path.clear();
   }
   if (error) *error = ec;

@@ -2,9 +2,11 @@
 //   config   $XDG_CONFIG_HOME or ~/.config        (registry, preferences)
 //   state    $XDG_STATE_HOME or ~/.local/state    (console log)
 //   cache    $XDG_CACHE_HOME or ~/.cache          (stream cache)
-//   runtime  $XDG_RUNTIME_DIR, else a private folder in /tmp (instance lock, sockets)
+//   runtime  $XDG_RUNTIME_DIR, else a private folder in $TMPDIR or /tmp named with the uid,
+//            else one in the cache base named with the host (instance lock, sockets)
 // Variables holding relative paths are ignored, as the XDG rules ask. Folders are created on
-// demand with mode 0700.
+// demand with mode 0700. A runtime folder that another user owns or can write, or that lies on a
+// path another user can change, is passed over for the next, with a note on stderr.
 #pragma once
 
 #include <string>
@@ -22,7 +24,9 @@ std::string UserFolderPath(UserFolder which, std::error_code* error = nullptr);
 std::error_code MakeFolders(const std::string& path);
 
 // Makes `path` a folder only the user can enter: created with mode 0700, or when it exists a
-// real directory (not a link) owned by the user, whose mode is then narrowed to 0700.
+// real directory (not a link) owned by the user that no one else can write, whose mode is then
+// narrowed to 0700. Errors: not_a_directory, operation_not_permitted (another owner),
+// permission_denied (others can write it).
 std::error_code MakePrivateFolder(const std::string& path);
 
 }  // namespace vk2

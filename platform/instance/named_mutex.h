@@ -14,10 +14,14 @@ class NamedMutex {
   // Tries once; Held() tells whether this process got it.
   explicit NamedMutex(std::string_view name);
   bool Held() const { return lock_.IsHeld(); }
+  // Another process holds it. False as well when there is no private runtime folder to keep it
+  // in: no running instance could be reached there either.
+  bool HeldElsewhere() const { return heldElsewhere_; }
   void Release() { lock_.Release(); }
 
  private:
   FileLock lock_;
+  bool heldElsewhere_ = false;
 };
 
 }  // namespace vk2::instance

@@ -232,6 +232,63 @@ TEST_F(LauncherProcessTest, ALockHeldWithoutAnAnsweringWindowIsTakenOverAfterThe
   Terminate(p);
 }
 
+// Another local user made the runtime folder's name first. Every start passes it over for the
+// same private folder, says so, and a later start still hands over. Giving a folder to another
+// user needs root (CI runs as root).
+TEST_F(LauncherProcessTest, ARunFolderTakenByAnotherUserIsPassedOverAndStartsStillHandOver) {
+  ASSERT_EQ(::geteuid(), 0u) << "this test gives a folder to another user and needs root";
+  test::ScopedEnvironment tmpdir{"TMPDIR"};
+  ASSERT_EQ(::mkdir((tmp_ / "tmp").c_str(), 0700), 0);
+  SetEnv("TMPDIR", tmp_ / "tmp");
+  ASSERT_EQ(::mkdir((tmp_ / "run/velkora2").c_str(), 0700), 0);
+  ASSERT_EQ(::chown((tmp_ / "run/velkora2").c_str(), 65534, 65534), 0);
+
+  const test::ProgramRun first = StartFirstInstance();
+  const test::ProgramRun second = Start({"t.wav"});
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(second)));
+  EXPECT_TRUE(Logged("execute first=0 gui=1 [t.wav]"));
+  EXPECT_EQ(CountLines("launch"), 1) << test::ReadTextFile(second.err);
+  const std::string notes = test::ReadTextFile(first.err);
+  EXPECT_NE(notes.find("velkora2: the runtime folder " + tmp_ / "run/velkora2" +
+                       " is not used: " + tmp_ / "run/velkora2" + " belongs to another user"),
+            std::string::npos)
+      << notes;
+  EXPECT_NE(notes.find("velkora2: using the runtime folder " + tmp_ / "tmp/velkora2-runtime-0" +
+                       "/velkora2 instead"),
+            std::string::npos)
+      << notes;
+  EXPECT_TRUE(Exists(tmp_ / "tmp/velkora2-runtime-0/velkora2/Velkora Window Class.Velkora2.sock"));
+  Terminate(first);
+}
+
+// With no private folder to be had there is no lock and no instance to reach: the start runs at
+// once instead of looking for one that cannot answer.
+TEST_F(LauncherProcessTest, WithoutAnyPrivateRunFolderAStartRunsWithoutLookingForAnother) {
+  ASSERT_EQ(::geteuid(), 0u) << "this test gives folders to another user and needs root";
+  test::ScopedEnvironment tmpdir{"TMPDIR"};
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  SetEnv("TMPDIR", tmp_ / "tmp");
+  for (const std::string& taken :
+       {tmp_ / "run/velkora2", tmp_ / "tmp", tmp_ / "tmp/velkora2-runtime-0",
+        tmp_ / "cache/velkora2-runtime-" + std::string(host)}) {
+    ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0) << taken;
+  }
+  for (const std::string& taken : {tmp_ / "run/velkora2", tmp_ / "tmp/velkora2-runtime-0",
+                                   tmp_ / "cache/velkora2-runtime-" + std::string(host)}) {
+    ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0) << taken;
+  }
+  const test::ProgramRun p = Start({"n.wav"});
+  ASSERT_TRUE(test::WaitUntil(kWayOutMs, [&] { return Logged("run"); }))
+      << test::ReadTextFile(p.err);
+  const std::string errors = test::ReadTextFile(p.err);
+  EXPECT_EQ(errors.find("did not answer"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("tmp/velkora2-runtime-0 belongs to another user"), std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("using the runtime folder"), std::string::npos) << errors;
+  Terminate(p);
+}
+
 TEST_F(LauncherProcessTest, ASecondStartWithoutArgumentsRunsBesideTheFirst) {
   const test::ProgramRun first = StartFirstInstance();
   const test::ProgramRun second = Start({});

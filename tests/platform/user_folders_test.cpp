@@ -25,8 +25,8 @@ class UserFoldersTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
-  test::ScopedEnvironment environment_{"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
-                                       "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"};
+  test::ScopedEnvironment environment_{"HOME",           "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                                       "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
   test::TempFolder tmp_;
 };
 
@@ -82,6 +82,7 @@ TEST_F(UserFoldersTest, RuntimeFolderIsMadePrivate) {
 }
 
 TEST_F(UserFoldersTest, RuntimeFallsBackToAPrivateFolderInTmp) {
+  UnsetEnv("TMPDIR");
   std::error_code ec;
   const std::string path = UserFolderPath(UserFolder::kRuntime, &ec);
   ASSERT_FALSE(ec) << ec.message();
@@ -110,11 +111,145 @@ TEST_F(UserFoldersTest, PrivateFolderRefusesWhatIsNotOurOwnDirectory) {
   EXPECT_EQ(ModeOf(tmp_ / "real"), 0755u) << "a link is not followed";
   EXPECT_FALSE(MakePrivateFolder(tmp_ / "real"));
   EXPECT_EQ(ModeOf(tmp_ / "real"), 0700u);
+  // Our own, but others could have put things in it: refused, and left as it is.
+  ASSERT_EQ(mkdir((tmp_ / "open").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((tmp_ / "open").c_str(), 0777), 0);
+  EXPECT_EQ(MakePrivateFolder(tmp_ / "open"), std::errc::permission_denied);
+  EXPECT_EQ(ModeOf(tmp_ / "open"), 0777u);
   if (geteuid() == 0) {
     ASSERT_EQ(mkdir((tmp_ / "theirs").c_str(), 0700), 0);
     ASSERT_EQ(chown((tmp_ / "theirs").c_str(), 65534, 65534), 0);
     EXPECT_EQ(MakePrivateFolder(tmp_ / "theirs"), std::errc::operation_not_permitted);
   }
+}
+
+// Another local user can make the runtime folder's name first, or it can lie on a path others
+// can change: each such folder is passed over with a note, for the next one down the list, and
+// left as it is. Giving a folder to another user needs root (CI runs as root).
+TEST_F(UserFoldersTest, ARuntimeFolderOthersCanTakeIsPassedOverForOneNoOneElseCan) {
+  ASSERT_EQ(geteuid(), 0u) << "this test gives folders to another user and needs root";
+  const std::string uid = std::to_string(geteuid());
+  char host[256] = {};
+  ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+  struct Case {
+    const char* what;
+    const char* taken[2];  // made below the temporary folder, owned by uid 65534
+    const char* open;      // made below the temporary folder, ours but mode 0777
+    const char* expected;  // relative to the temporary folder
+    const char* note;      // the reason noted for the first folder passed over
+  };
+  const std::string tmpBase = "t/velkora2-runtime-" + uid;
+  const std::string cacheBase = std::string("cache/velkora2-runtime-") + host;
+  const Case cases[] = {
+      {"nothing taken", {}, nullptr, "run/velkora2", nullptr},
+      {"the folder in the runtime base is another user's",
+       {"run/velkora2"},
+       nullptr,
+       "-tmp-/velkora2",
+       "-root-/run/velkora2 belongs to another user"},
+      {"the runtime base can be changed by others",
+       {},
+       "run",
+       "-tmp-/velkora2",
+       "the folder -root-/run is writable by every user"},
+      {"the folder is ours but open to others",
+       {},
+       "run/velkora2",
+       "-tmp-/velkora2",
+       "-root-/run/velkora2 can be written by other users"},
+      {"the folder named with the uid is taken as well",
+       {"run/velkora2", "-tmp-"},
+       nullptr,
+       "-cache-/velkora2",
+       "-root-/run/velkora2 belongs to another user"},
+  };
+  auto expand = [&](std::string text, const std::string& root = "") {
+    for (auto [from, to] : {std::pair<std::string, std::string>{"-tmp-", tmpBase},
+                            {"-cache-", cacheBase},
+                            {"-root-", root}}) {
+      for (size_t at; (at = text.find(from)) != std::string::npos;)
+        text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case in a world of its own.
+    const std::string root = tmp_ / std::to_string(++round);
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    for (const char* sub : {"run", "t", "cache"})
+      ASSERT_EQ(mkdir((root + "/" + sub).c_str(), 0700), 0);
+    SetEnv("XDG_RUNTIME_DIR", root + "/run");
+    SetEnv("TMPDIR", root + "/t");
+    SetEnv("XDG_CACHE_HOME", root + "/cache");
+    for (const char* taken : c.taken) {
+      if (!taken) continue;
+      const std::string path = root + "/" + expand(taken);
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    if (c.open) {
+      const std::string path = root + "/" + c.open;
+      mkdir(path.c_str(), 0700);
+      ASSERT_EQ(chmod(path.c_str(), 0777), 0);
+    }
+    testing::internal::CaptureStderr();
+    std::error_code ec;
+    const std::string path = UserFolderPath(UserFolder::kRuntime, &ec);
+    const std::string notes = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(path, root + "/" + expand(c.expected));
+    EXPECT_EQ(ModeOf(path), 0700u);
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    if (!c.note) {
+      EXPECT_EQ(notes, "");
+      continue;
+    }
+    const std::string reason = expand(c.note, root);
+    EXPECT_NE(notes.find("velkora2: the runtime folder " + root +
+                         "/run/velkora2 is not used: " + reason + "\n"),
+              std::string::npos)
+        << notes;
+    EXPECT_NE(notes.find("velkora2: using the runtime folder " + path + " instead\n"),
+              std::string::npos)
+        << notes;
+    // The same answer again, without saying it twice.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(UserFolderPath(UserFolder::kRuntime), path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    if (c.open) {
+      EXPECT_EQ(ModeOf(root + "/" + c.open), 0777u) << "left as it was";
+    }
+  }
+}
+
+TEST_F(UserFoldersTest, WhenEveryRuntimeFolderIsTakenThereIsNone) {
+  ASSERT_EQ(geteuid(), 0u) << "this test gives folders to another user and needs root";
+  for (const char* sub : {"run", "t", "cache"})
+    ASSERT_EQ(mkdir((tmp_ / sub).c_str(), 0700), 0);
+  SetEnv("XDG_RUNTIME_DIR", tmp_ / "run");
+  SetEnv("TMPDIR", tmp_ / "t");
+  SetEnv("XDG_CACHE_HOME", tmp_ / "cache");
+  // Plain files where the folders would be, each in its own way unusable.
+  std::ofstream(tmp_ / "run/velkora2") << "x";
+  ASSERT_EQ(mkdir((tmp_ / "t/velkora2-runtime-0").c_str(), 0700), 0);
+  ASSERT_EQ(chown((tmp_ / "t/velkora2-runtime-0").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod((tmp_ / "cache").c_str(), 0777), 0);
+  testing::internal::CaptureStderr();
+  std::error_code ec;
+  EXPECT_EQ(UserFolderPath(UserFolder::kRuntime, &ec), "");
+  const std::string notes = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ec);
+  EXPECT_NE(notes.find(tmp_ / "run/velkora2 is not a folder"), std::string::npos) << notes;
+  EXPECT_NE(notes.find(tmp_ / "t/velkora2-runtime-0 belongs to another user"), std::string::npos)
+      << notes;
+  EXPECT_NE(notes.find("the folder " + tmp_.Path() + "/cache is writable by every user"),
+            std::string::npos)
+      << notes;
+  EXPECT_EQ(notes.find("using the runtime folder"), std::string::npos) << notes;
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 
 namespace vk2 {
 
-VisualEntry::VisualEntry(TString file, Guid classId, RefPtr<MVisualAudioHistory> history)
-    : file_(std::move(file)), classId_(classId), history_(std::move(history)), name_(file_) {}
+VisualEntry::VisualEntry(TString file, TString loadPath, Guid classId,
+                         RefPtr<MVisualAudioHistory> history)
+    : file_(std::move(file)),
+      loadPath_(std::move(loadPath)),
+      classId_(classId),
+      history_(std::move(history)),
+      name_(file_) {}
 
 VisualEntry::~VisualEntry() {
   TearDown();

@@ -21,12 +21,15 @@ class VisualInstance;
 
 class VisualEntry : public std::enable_shared_from_this<VisualEntry> {
  public:
-  VisualEntry(TString file, Guid classId, RefPtr<MVisualAudioHistory> history);
+  // `file` names the entry as it was given; `loadPath` is the file's checked real path, the one
+  // every load of it uses.
+  VisualEntry(TString file, TString loadPath, Guid classId, RefPtr<MVisualAudioHistory> history);
   ~VisualEntry();
   VisualEntry(const VisualEntry&) = delete;
   VisualEntry& operator=(const VisualEntry&) = delete;
 
   const TString& File() const { return file_; }
+  const TString& LoadPath() const { return loadPath_; }
   const Guid& ClassId() const { return classId_; }
   MVisualAudioHistory* History() const { return history_.Get(); }
   ModuleLibrary& Library() { return library_; }
@@ -54,6 +57,7 @@ class VisualEntry : public std::enable_shared_from_this<VisualEntry> {
   std::recursive_mutex lock_;  // the instances; taken before an instance's locks
   std::mutex nameLock_;        // innermost: plug-ins name their entry from inside their calls
   TString file_;
+  TString loadPath_;
   Guid classId_{};
   RefPtr<MVisualAudioHistory> history_;
   ModuleLibrary library_;

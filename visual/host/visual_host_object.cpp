@@ -10,6 +10,7 @@
 #include "interfaces/runtime/preference_store.h"
 #include "interfaces/runtime/registrar.h"
 #include "visual/host/file_search.h"
+#include "visual/host/plugin_trust.h"
 #include "visual/host/visual_entry.h"
 #include "visual/host/visual_handle.h"
 #include "visual/plugin/plugin_call_lock.h"
@@ -147,25 +148,29 @@ int32_t VisualHostObject::ScanVisualsPath(MPreferenceStore* section) {
   return AddFiles(pattern.c_str());
 }
 
-bool VisualHostObject::Listed(const TString& file, const Guid& classId) {
+bool VisualHostObject::Listed(const TString& loadPath, const Guid& classId) {
   for (const auto& entry : entries_) {
-    if (entry->File() == file && entry->ClassId() == classId) return true;
+    if (entry->LoadPath() == loadPath && entry->ClassId() == classId) return true;
   }
   return false;
 }
 
 int32_t VisualHostObject::AddFile(const TString& given) {
-  const TString path = AbsolutePath(given);
+  const TString file = AbsolutePath(given);
+  // Every load of the file, the runtime's registration among them, goes through its checked real
+  // path; the entry keeps the path it was given for its name.
+  TString loadPath;
+  if (const int32_t trusted = TrustedPluginPath(file, &loadPath); trusted != kOk) return trusted;
   std::lock_guard<std::recursive_mutex> lock(lock_);
   ModuleLibrary library;
   {
     // Loaded by its absolute path; the working folder stays as it is.
     PluginCallLock serialised;
-    const int32_t loaded = LoadModule(&library, path, kModuleNoAttach);
+    const int32_t loaded = LoadModule(&library, loadPath, kModuleNoAttach);
     if (loaded != 0) return loaded;
   }
   for (const auto& entry : entries_) {
-    if (entry->File() == path) {
+    if (entry->LoadPath() == loadPath) {
       entry->removalPending = false;
       // The extra load only counted the library once more.
       UnloadModule(&library);
@@ -173,7 +178,7 @@ int32_t VisualHostObject::AddFile(const TString& given) {
     }
   }
   bool added = false;
-  auto entry = std::make_shared<VisualEntry>(path, Guid{}, History());
+  auto entry = std::make_shared<VisualEntry>(file, loadPath, Guid{}, History());
   entry->Library() = library;
   entry->firstGeneration = true;
   auto instance = std::make_shared<VisualInstance>(entry.get());
@@ -190,25 +195,26 @@ int32_t VisualHostObject::AddFile(const TString& given) {
   // Runtime modules' entries load the file again for themselves. A file without the runtime's
   // registration export (a plain plug-in) is not offered to the runtime, which would only warn
   // that it is not a module.
-  if (FindModuleExport(library, kExportRegisterOru)) AddRuntimeModules(path, &added);
+  if (FindModuleExport(library, kExportRegisterOru)) AddRuntimeModules(file, loadPath, &added);
   if (!firstGeneration) UnloadModule(&library);
   return added ? kOk : kErrNotSupported;
 }
 
-void VisualHostObject::AddRuntimeModules(const TString& path, bool* added) {
+void VisualHostObject::AddRuntimeModules(const TString& file, const TString& loadPath,
+                                         bool* added) {
   if (!classes_) return;
   RefPtr<MRegistrar> registrar =
       CreateRuntimeObject<MRegistrar>(kRuntimeRootClass, kIID_MRegistrar);
-  if (!registrar || registrar->RegisterModuleFile(kRegisterMode, path.c_str(), 0) < 0) return;
+  if (!registrar || registrar->RegisterModuleFile(kRegisterMode, loadPath.c_str(), 0) < 0) return;
   uint32_t count = 0;
   if (classes_->GetCategoryCount(kCategoryVisualModules, &count) < 0) return;
   for (uint32_t i = count; i-- > 0;) {
     Guid classId{};
     if (classes_->GetCategoryEntry(kCategoryVisualModules, i, &classId, nullptr) < 0) continue;
-    TString file;
-    if (classes_->GetClassModule(classId, &file) < 0) continue;
-    if (!(AbsolutePath(file) == path) || Listed(path, classId)) continue;
-    auto entry = std::make_shared<VisualEntry>(path, classId, History());
+    TString module;
+    if (classes_->GetClassModule(classId, &module) < 0) continue;
+    if (!(AbsolutePath(module) == loadPath) || Listed(loadPath, classId)) continue;
+    auto entry = std::make_shared<VisualEntry>(file, loadPath, classId, History());
     auto instance = std::make_shared<VisualInstance>(entry.get());
     if (!instance->CreateModule()) continue;
     entry->AdoptInstance(std::move(instance));
@@ -242,7 +248,9 @@ int32_t VisualHostObject::RemoveVisual(uint32_t id) {
 
 int32_t VisualHostObject::RemoveVisualFile(const char16_t* given) {
   if (!given) return kErrMissingArg;
-  const TString path = AbsolutePath(given);
+  // The probe loads the file too: only one that could have been added.
+  TString path;
+  if (TrustedPluginPath(AbsolutePath(given), &path) != kOk) return kErrNotFound;
   ModuleLibrary probe;
   if (LoadModule(&probe, path, kModuleNoAttach) != 0) return kErrNotFound;
   std::shared_ptr<VisualEntry> removed;

@@ -63,10 +63,10 @@ class VisualHostObject final
   void OnRegistryChanged() override;
   uint32_t TakeId() { return nextId_.fetch_add(1); }
   int32_t HandOut(const std::shared_ptr<VisualEntry>& entry, MVisual** out);
-  bool Listed(const TString& file, const Guid& classId);  // under lock_
+  bool Listed(const TString& loadPath, const Guid& classId);  // under lock_
   // Removes `entry` now when no handle is open, else marks it pending. Under lock_.
   void RemoveOrMark(const std::shared_ptr<VisualEntry>& entry);
-  void AddRuntimeModules(const TString& path, bool* added);
+  void AddRuntimeModules(const TString& file, const TString& loadPath, bool* added);
 
   std::recursive_mutex lock_;  // the entry list
   std::vector<std::shared_ptr<VisualEntry>> entries_;

@@ -67,7 +67,7 @@ bool VisualInstance::CreateModule() {
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (ready_) return true;
   ModuleLibrary& library = entry_->Library();
-  if (!library.handle && LoadModule(&library, entry_->File(), kModuleAttachIfExported) != 0) {
+  if (!library.handle && LoadModule(&library, entry_->LoadPath(), kModuleAttachIfExported) != 0) {
     return false;
   }
   auto factory = reinterpret_cast<MIFactoryFn>(FindModuleExport(library, "MIFactory"));
