@@ -194,6 +194,10 @@ TEST(VisualDriver, SizeChangesTakeEffectAtOnceFirstAndAfterTenFramesLater) {
 }
 
 TEST(VisualDriver, RuntimeModuleAttachesDrawsAndStops) {
+  // The module's log lives as long as its file stays loaded, which an earlier test in this
+  // process may have done: only what this test adds is compared.
+  auto logBefore = LoadedSymbol<const char* (*)()>("rt_module.vvp", "RuntimeModuleLog");
+  const size_t earlier = logBefore ? std::string(logBefore()).size() : 0;
   HostFixture f;
   RefPtr<MVisual> visual = Added(f, "rt_module.vvp");
   ASSERT_TRUE(visual);
@@ -209,7 +213,8 @@ TEST(VisualDriver, RuntimeModuleAttachesDrawsAndStops) {
   EXPECT_TRUE(visual->NeedsRedraw());
   auto log = LoadedSymbol<const char* (*)()>("rt_module.vvp", "RuntimeModuleLog");
   ASSERT_TRUE(log);
-  EXPECT_EQ(std::string(log()), "host;accepts 2;accepts 1;renderer 1;host;start;draw;");
+  EXPECT_EQ(std::string(log()).substr(earlier),
+            "host;accepts 2;accepts 1;renderer 1;host;start;draw;");
 }
 
 TEST(VisualDriver, PostEffectsRunOnlyOverVisualsThatAllowThem) {
