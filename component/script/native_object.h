@@ -3,6 +3,8 @@
 // and marks that object, and registers native functions on it. Ids the object does not serve
 // itself are asked of the parts, the newest first; QueryInterfaceAfter resumes below a given
 // provider. The face list names MBaseObject among the object's faces, where its identity needs.
+// An id nobody answers gives kNativeNoAnswer (-1), the native objects' own failure, not the
+// runtime's -15.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +39,17 @@ MScriptObject* AttachScriptPart(MBaseObject* host, MUnknown* part, const TString
 // there is no script or the parent did not take it.
 int32_t AttachScriptToParent(MScriptObject* script, MScriptObject* parent);
 
+// What a native object's QueryInterface and QueryInterfaceAfter answer when no face or part
+// serves the id (or nothing lies below the given provider); the result pointer is null then.
+inline constexpr int32_t kNativeNoAnswer = kErrFailed;
+
 template <class Derived, class... Faces>
 class NativeScriptObject : public ComObject<Derived, Faces...> {
  public:
+  int32_t QueryInterface(const Guid& iid, void** out, uint32_t addRef = 1,
+                         uint32_t reserved = 0) override {
+    return NativeAnswer(ComObject<Derived, Faces...>::QueryInterface(iid, out, addRef, reserved));
+  }
   int32_t AttachPart(const Guid& classId, const Guid& iid) override {
     void* made = nullptr;
     // Any failure to make the part is -1, as for a null part below.
@@ -53,7 +63,7 @@ class NativeScriptObject : public ComObject<Derived, Faces...> {
   int32_t AddPart(MUnknown* part) override { return part ? parts_.Add(part) : kErrFailed; }
   int32_t QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
                               const void* after) override {
-    return parts_.FindAfter(iid, out, addRef, after);
+    return NativeAnswer(parts_.FindAfter(iid, out, addRef, after));
   }
 
   // The published script object (no reference: the part list holds it), or null when the
@@ -90,6 +100,9 @@ class NativeScriptObject : public ComObject<Derived, Faces...> {
   }
 
  private:
+  static int32_t NativeAnswer(int32_t result) {
+    return result == kErrNoInterface ? kNativeNoAnswer : result;
+  }
   MUnknown* QueryMore(const Guid& iid) override { return parts_.Find(iid); }
 
   PartList parts_;

@@ -151,6 +151,7 @@ IdleScan::End IdleScan::Loop(MMediaSystem& media, const Run& run) {
         // On from the next item, so an item whose scan stays basic is not taken again at once;
         // an item that changed its file meanwhile is looked at again.
         from = ScanItem(media, copy, mode, run) ? index + 1 : index;
+        if (!Rest(run)) return End::kRequested;
         continue;
       }
       if (run.stop) return End::kRequested;
@@ -189,6 +190,16 @@ bool IdleScan::ScanItem(MMediaSystem& media, const ItemInfo& item, IdleScanMode 
   const bool stored = host_.StoreScanned(item, scanned, run.stop);
   media.DiscardScanChains();
   return stored;
+}
+
+bool IdleScan::Rest(const Run& run) {
+  const uint64_t deadline = DeadlineAfter(clock_, kItemRestMs);
+  // Changes of the list wake the same sleeper; they do not cut the rest short.
+  std::unique_lock lock(sleeper_->mutex);
+  while (!run.stop) {
+    if (clock_.WaitUntil(sleeper_, lock, deadline)) break;
+  }
+  return !run.stop;
 }
 
 void IdleScan::Pause(const Run& run) {

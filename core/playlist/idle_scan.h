@@ -58,6 +58,9 @@ class IdleScan {
  public:
   // The most costly stream reader a scan may use.
   static constexpr int32_t kScanCostLimit = 767;
+  // The rest after each item, on the scan's clock: a long list leaves the processor and the
+  // disk to playback between its items.
+  static constexpr uint32_t kItemRestMs = 100;
 
   IdleScan(IdleScanHost& host, IdleScanSettings settings);
   // Stops the thread.
@@ -93,6 +96,8 @@ class IdleScan {
   bool ScanItem(MMediaSystem& media, const ItemInfo& item, IdleScanMode mode, const Run& run);
   // Waits for a stop or a change of the list.
   void Pause(const Run& run);
+  // Waits kItemRestMs; false when the run was stopped meanwhile (at once, without the rest).
+  bool Rest(const Run& run);
   // Joins a thread that has ended (or is ending) with no lock held.
   static void Reap(Thread thread);
 

@@ -91,12 +91,23 @@ class MSaveFileDialog : public MUnknown {
 };
 
 // Message boxes: the text always goes to stderr; a window shows it as well when there is a
-// display and VK2_NONINTERACTIVE is unset.
-enum MessageBoxButtons : int32_t {
-  kMessageBoxOk = 0,
-  kMessageBoxOkCancel = 1,
-  kMessageBoxYesNo = 4,
-};
+// display and VK2_NONINTERACTIVE is unset. The style a box is shown with is its buttons, one
+// kind (the icon that says how grave the message is) and flags, added together; plain
+// constants, so that the groups combine.
+inline constexpr int32_t kMessageBoxOk = 0;
+inline constexpr int32_t kMessageBoxOkCancel = 1;
+inline constexpr int32_t kMessageBoxYesNo = 4;
+inline constexpr int32_t kMessageBoxButtonsMask = 0xF;
+// The kind; without one the box is a plain notice.
+inline constexpr int32_t kMessageBoxError = 0x10;  // a failure: the stop (hand) icon
+inline constexpr int32_t kMessageBoxQuestion = 0x20;
+inline constexpr int32_t kMessageBoxWarning = 0x30;
+inline constexpr int32_t kMessageBoxInformation = 0x40;
+inline constexpr int32_t kMessageBoxKindMask = 0xF0;
+// Brought to the front and kept above the other windows until answered: a box raised by work
+// in the background must not open unseen behind the player.
+inline constexpr int32_t kMessageBoxForeground = 0x10000;
+
 enum MessageBoxAnswer : int32_t {
   kAnswerOk = 1,
   kAnswerCancel = 2,
@@ -107,8 +118,8 @@ enum MessageBoxAnswer : int32_t {
 class MMessageBox : public MUnknown {
  public:
   // 3: shows the box and waits; the button pressed, or the first button's answer when no
-  // window could be shown.
-  virtual int32_t Show(const char16_t* text, const char16_t* caption, int32_t buttons) = 0;
+  // window could be shown. `style`: buttons, kind and flags added together.
+  virtual int32_t Show(const char16_t* text, const char16_t* caption, int32_t style) = 0;
 
  protected:
   ~MMessageBox() = default;

@@ -16,7 +16,9 @@ class MBaseObject : public MUnknown {
   // Adds an object as a part; the base object keeps a reference to it.
   virtual int32_t AddPart(MUnknown* part) = 0;
   // Like QueryInterface, but the search starts below the part that answers `iid` with `after`:
-  // it finds the next provider of the same interface. -15 when `after` is no part's answer.
+  // it finds the next provider of the same interface. A failure when `after` is no part's
+  // answer or nothing below it serves `iid`: -15 from the runtime's base object, -1 from the
+  // native script objects.
   virtual int32_t QueryInterfaceAfter(const Guid& iid, void** out, uint32_t addRef,
                                       const void* after) = 0;
 

@@ -67,9 +67,9 @@ TString ResizeMessage(const char16_t* attribute, const TString& value) {
       TString(attribute).Mid(0, TString(attribute).FindChar(u'_')));
 }
 
-RectI Truncated(const RectD& r) {
-  return {static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
-          static_cast<int32_t>(r.bottom)};
+// a - b, held inside the range TruncToInt gives: both are inside it, their difference may not be.
+int32_t Difference(int32_t a, int32_t b) {
+  return TruncToInt(static_cast<double>(int64_t{a} - b));
 }
 
 }  // namespace
@@ -206,16 +206,17 @@ int32_t ParseFillMode(const Element& element, RectI* inner, RectI* outer, SizeI*
         return kOnce;
       }
     }
-    RectI in = Truncated(innerRect), out = Truncated(outerRect);
-    in = {in.left - out.left, in.top - out.top, in.right - out.left, in.bottom - out.top};
-    out = {0, 0, out.right - out.left, out.bottom - out.top};
+    RectI in = TruncRect(innerRect), out = TruncRect(outerRect);
+    in = {Difference(in.left, out.left), Difference(in.top, out.top),
+          Difference(in.right, out.left), Difference(in.bottom, out.top)};
+    out = {0, 0, Difference(out.right, out.left), Difference(out.bottom, out.top)};
     if (inner) *inner = in;
     if (outer) *outer = out;
   } else if (mode == kTile) {
     PointD size;
     if (tile) {
       *tile = ParseSizeAttribute(element, u"tile_size", &size, false, package, collections)
-                  ? SizeI{static_cast<int32_t>(size.x), static_cast<int32_t>(size.y)}
+                  ? SizeI{TruncToInt(size.x), TruncToInt(size.y)}
                   : defaultTile;
     }
   }

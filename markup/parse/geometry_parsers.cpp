@@ -68,6 +68,18 @@ int32_t ApplySubtraction(std::u16string_view text, int32_t consumed, ParseOther 
 
 }  // namespace
 
+int32_t TruncToInt(double value) {
+  constexpr double kLimit = 1 << 30;
+  if (std::isnan(value)) return 0;
+  if (value >= kLimit) return static_cast<int32_t>(kLimit);
+  if (value <= -kLimit) return -static_cast<int32_t>(kLimit);
+  return static_cast<int32_t>(value);
+}
+
+RectI TruncRect(const RectD& r) {
+  return {TruncToInt(r.left), TruncToInt(r.top), TruncToInt(r.right), TruncToInt(r.bottom)};
+}
+
 int32_t ParsePointOrSize(bool isSize, std::u16string_view text, const Element* element, PointD* out,
                          bool report, MResourceFile* package, NamedCollections* collections,
                          int32_t depth) {

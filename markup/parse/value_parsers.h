@@ -33,6 +33,12 @@ bool ParseHitCodeAttribute(const Element& element, const char16_t* attribute, ui
 // `state` as a state list; absent, empty or invalid gives 1 (normal).
 uint64_t ParseStateAttribute(const Element& element);
 
+// Truncates toward zero into the range placed coordinates use, ±2^30: far beyond any surface
+// side and still safe to add one to or take one from. NaN gives 0, so no document can overflow
+// a cast.
+int32_t TruncToInt(double value);
+RectI TruncRect(const RectD& rect);
+
 // Geometry. Each returns the characters consumed, 0 when nothing parsed.
 int32_t ParsePointOrSize(bool isSize, std::u16string_view text, const Element* element, PointD* out,
                          bool report, MResourceFile* package, NamedCollections* collections,

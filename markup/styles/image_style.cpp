@@ -12,19 +12,6 @@
 
 namespace vk2::markup {
 
-int32_t TruncToInt(double value) {
-  // Far beyond any surface side, and still safe to add a surface side to.
-  constexpr double kLimit = 1 << 30;
-  if (std::isnan(value)) return 0;
-  if (value >= kLimit) return static_cast<int32_t>(kLimit);
-  if (value <= -kLimit) return -static_cast<int32_t>(kLimit);
-  return static_cast<int32_t>(value);
-}
-
-RectI TruncRect(const RectD& r) {
-  return {TruncToInt(r.left), TruncToInt(r.top), TruncToInt(r.right), TruncToInt(r.bottom)};
-}
-
 ImageStyle::~ImageStyle() = default;
 
 namespace {

@@ -46,10 +46,6 @@ inline constexpr uint64_t kStyleDefaultBlend = 0xF;
 inline constexpr double kDegreesToRadians = 0.017453292;
 inline constexpr double kRadiansToBinaryAngle = 10430.378352428621;
 
-// Truncates toward zero into int32 range; NaN gives 0, so no document can overflow a cast.
-int32_t TruncToInt(double value);
-RectI TruncRect(const RectD& rect);
-
 class ImageStyle : public ComObject<ImageStyle, SilentFace<MUnknown>> {
  public:
   // Reads the common attributes, then the primitive's own; false for a missing element or a

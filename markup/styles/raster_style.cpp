@@ -8,6 +8,7 @@
 #include "markup/parse/scalar_parsers.h"
 #include "markup/report/error_sink.h"
 #include "markup/resources/image_source.h"
+#include "markup/services/markup_services.h"
 
 namespace vk2::markup {
 namespace {
@@ -66,9 +67,11 @@ uint32_t ArgbOf(const SurfaceView& view, const uint32_t* palette, int32_t x, int
 }  // namespace
 
 void CrossFadeFrames(const SurfaceView& a, const SurfaceView& b, const uint32_t* palette,
-                     int32_t weight, uint32_t* out) {
-  const int32_t w = std::min(a.width, b.width), h = std::min(a.height, b.height);
+                     int32_t weight, const SurfaceView& out) {
+  const int32_t w = std::min({a.width, b.width, out.width});
+  const int32_t h = std::min({a.height, b.height, out.height});
   for (int32_t y = 0; y < h; ++y) {
+    uint32_t* row = out.Argb(y);
     for (int32_t x = 0; x < w; ++x) {
       uint32_t pa = ArgbOf(a, palette, x, y), pb = ArgbOf(b, palette, x, y), mixed = 0;
       for (int32_t shift = 0; shift < 32; shift += 8) {
@@ -76,7 +79,7 @@ void CrossFadeFrames(const SurfaceView& a, const SurfaceView& b, const uint32_t*
         int32_t cb = static_cast<int32_t>((pb >> shift) & 0xFF);
         mixed |= static_cast<uint32_t>(ca + (cb - ca) * weight / 256) << shift;
       }
-      out[y * w + x] = mixed;
+      row[x] = mixed;
     }
   }
 }
@@ -190,11 +193,16 @@ bool RasterStyle::DrawOwn(const RectD& placed, MCanvas* canvas, const AnimationP
     DrawSource(source, p, canvas, params, opacity);
     return true;
   }
-  // The two frames mixed into a scratch surface, which is then the source.
-  std::vector<uint32_t> scratch;
-  try {
-    scratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-  } catch (const std::bad_alloc&) {
+  // The two frames mixed into the drawing thread's scratch surface, which is then the source:
+  // one surface per thread, reused by every raster, instead of one per draw.
+  SurfaceView mixed;
+  RefPtr<MSurface> scratch;
+  RefPtr<MThreadImageService> service = ImageService();
+  if (!service || service->GetScratch(w, h, scratch.Put()) != 0 || !scratch ||
+      scratch->GetView(&mixed) != 0 || mixed.format != PixelFormat::kArgb32 || mixed.width < w ||
+      mixed.height < h) {
+    // No scratch to be had (out of memory): the frame without its neighbour.
+    DrawSource(source, p, canvas, params, opacity);
     return true;
   }
   auto sub = [&view](const RectI& rect) {
@@ -205,8 +213,7 @@ bool RasterStyle::DrawOwn(const RectD& placed, MCanvas* canvas, const AnimationP
     part.height = rect.Height();
     return part;
   };
-  CrossFadeFrames(sub(source.rect), sub(nextRect), palette_->Entries(), weight, scratch.data());
-  SurfaceView mixed{reinterpret_cast<uint8_t*>(scratch.data()), w, h, w * 4, PixelFormat::kArgb32};
+  CrossFadeFrames(sub(source.rect), sub(nextRect), palette_->Entries(), weight, mixed);
   DrawSource(BlitSource{mixed, RectI{0, 0, w, h}, nullptr}, p, canvas, params, opacity);
   return true;
 }

@@ -58,9 +58,10 @@ class RasterStyle final : public ImageStyle {
   uint32_t frameWidth_ = 0;
 };
 
-// Mixes two premultiplied ARGB (or, through `palette`, index) frames of equal size into `out`
-// (width x height, premultiplied): out = a + (b - a) * weight / 256, per channel.
+// Mixes two premultiplied ARGB (or, through `palette`, index) frames into the top-left of `out`
+// (ARGB, premultiplied; as much as all three hold): out = a + (b - a) * weight / 256, per
+// channel.
 void CrossFadeFrames(const SurfaceView& a, const SurfaceView& b, const uint32_t* palette,
-                     int32_t weight, uint32_t* out);
+                     int32_t weight, const SurfaceView& out);
 
 }  // namespace vk2::markup

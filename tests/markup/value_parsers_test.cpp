@@ -254,6 +254,52 @@ TEST_F(ValueParsersTest, FillModesNeedTheirRectangles) {
             "\"25,25,75,75\"\n\tinner_rect = \"my.psd|inner_resizearea\"\n\n");
 }
 
+// Values beyond a 32-bit integer are held at the markup's coordinate limit, ±2^30, before the
+// nine-slice rectangles are made relative to the outer one, so neither the truncation nor the
+// subtraction overflows.
+TEST_F(ValueParsersTest, FillModeValuesBeyondTheIntegerRangeAreHeldAtTheLimit) {
+  constexpr int32_t kLimit = 1 << 30;
+  struct Case {
+    const char* attributes;
+    int32_t mode;
+    RectI inner;
+    RectI outer;
+    SizeI tile;
+  };
+  const Case cases[] = {
+      {"fillmode=\"resize\" inner_rect=\"-3000000000,0,10,10\" outer_rect=\"0,0,20,20\"",
+       2,
+       {-kLimit, 0, 10, 10},
+       {0, 0, 20, 20},
+       {8, 8}},
+      {"fillmode=\"resize\" inner_rect=\"5,5,10,10\" outer_rect=\"-3000000000,-9000000000000,"
+       "9000000000000,3000000000\"",
+       2,
+       {kLimit, kLimit, kLimit, kLimit},
+       {0, 0, kLimit, kLimit},
+       {8, 8}},
+      {"fillmode=\"resize_nocorner\" inner_rect=\"2147483648,0,4294967296,1\" "
+       "outer_rect=\"2,0,-2147483649,3\"",
+       3,
+       {kLimit - 2, 0, kLimit - 2, 1},
+       {0, 0, -kLimit, 3},
+       {8, 8}},
+      {"fillmode=\"tile\" tile_size=\"5000000000,-5000000000\"", 1, {}, {}, {kLimit, -kLimit}},
+      {"fillmode=\"tile\" tile_size=\"-99999999999.5,2.9\"", 1, {}, {}, {-kLimit, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    Element e = LoadElement(std::string("<imagestyle ") + c.attributes + "/>");
+    RectI inner{}, outer{};
+    SizeI tile{8, 8};
+    EXPECT_EQ(ParseFillMode(e, &inner, &outer, &tile, {8, 8}, nullptr, nullptr), c.mode);
+    EXPECT_EQ(inner, c.inner);
+    EXPECT_EQ(outer, c.outer);
+    EXPECT_EQ(tile, c.tile);
+  }
+  EXPECT_EQ(Reports(), "");
+}
+
 TEST_F(ValueParsersTest, KeywordAttributesReportAndFallBack) {
   Element e = LoadElement("<dock\n type=\"sideways\" state=\"hover,hit\" hit=\"DRAG bogus\"/>");
   EXPECT_EQ(ParseKeywordAttribute(e, u"type", u"slave", Keywords(KeywordGroup::kDockTypes)), 1u);

@@ -1,5 +1,7 @@
 // What tessel's factories hand out, the native object base's aggregation, and the limits that
 // keep values bounded.
+#include <functional>
+
 #include "component/script/native_object.h"
 #include "component/script/script_factory.h"
 #include "component/script/script_report.h"
@@ -132,15 +134,35 @@ TEST_F(ScriptTest, NativeScriptObjectAggregatesItsScriptObject) {
     ASSERT_EQ(gadget->Script()->QueryInterface(kIID_MBaseObject, &outer, 1, 0), kOk);
     EXPECT_EQ(outer, static_cast<MBaseObject*>(gadget.Get()));
     static_cast<MBaseObject*>(outer)->Release();
-    // The common answer: -15 for an id nobody serves (or nothing below the provider), with a
-    // null result; -3 for a null result pointer, whether or not the id is served.
-    EXPECT_EQ(gadget->QueryInterfaceAfter(kIID_MScriptObject, &found, 0, &found), kErrNoInterface);
-    EXPECT_EQ(found, nullptr);
-    found = gadget.Get();
-    EXPECT_EQ(gadget->QueryInterfaceAfter(kIID_MScriptObject, &found, 0, gadget->Script()),
-              kErrNoInterface);  // nothing below the one part
-    EXPECT_EQ(found, nullptr);
-    EXPECT_EQ(gadget->QueryInterface(kIID_ScriptDataEntity, &found, 0, 0), kErrNoInterface);
+    // A native object's own answer: -1 for an id nobody serves (or nothing below the provider),
+    // with a null result, whether asked of the object or through its script object; -3 for a
+    // null result pointer, whether or not the id is served.
+    struct Unanswered {
+      const char* what;
+      std::function<int32_t(void** out)> ask;
+    };
+    const Unanswered unanswered[] = {
+        {"after an answer no part gives",
+         [&](void** out) {
+           return gadget->QueryInterfaceAfter(kIID_MScriptObject, out, 0, &found);
+         }},
+        {"nothing below the one part",
+         [&](void** out) {
+           return gadget->QueryInterfaceAfter(kIID_MScriptObject, out, 1, gadget->Script());
+         }},
+        {"an id nobody serves",
+         [&](void** out) { return gadget->QueryInterface(kIID_ScriptDataEntity, out, 1, 0); }},
+        {"the same through the script object",
+         [&](void** out) {
+           return gadget->Script()->QueryInterface(kIID_ScriptDataEntity, out, 1, 0);
+         }},
+    };
+    for (const Unanswered& u : unanswered) {
+      void* out = gadget.Get();
+      EXPECT_EQ(u.ask(&out), kNativeNoAnswer) << u.what;
+      EXPECT_EQ(out, nullptr) << u.what;
+    }
+    EXPECT_EQ(kNativeNoAnswer, -1);
     EXPECT_EQ(gadget->QueryInterface(kIID_MBaseObject, nullptr, 1, 0), kErrOutOfMemory);
     EXPECT_EQ(gadget->QueryInterface(kIID_ScriptDataEntity, nullptr, 1, 0), kErrOutOfMemory);
     EXPECT_EQ(gadget->AddPart(nullptr), kErrFailed);

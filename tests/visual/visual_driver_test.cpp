@@ -2,7 +2,9 @@
 // heard audio, the host information it reads, runtime visual modules, and the image's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "foundation/util/result.h"
@@ -95,6 +97,43 @@ TEST(VisualDriver, DrawsOnlyWhenNewAudioWasHeard) {
   EXPECT_EQ(RenderInto(visual.Get(), target), 2);
 }
 
+// A stopped player tells no heard position: the render fails with the player's answer and
+// leaves the target alone, so that the window shows that nothing plays instead of the frame
+// it drew last. Playing again draws again.
+TEST(VisualDriver, AStoppedPlayerMakesTheRenderFailAndShowNoFrame) {
+  HostFixture f;
+  RefPtr<MVisual> visual = Added(f, kRecorder);
+  ASSERT_TRUE(visual->Attach(f.player.Get(), kVisualDrawMode));
+  for (int i = 0; i < 3; ++i)
+    f.Feed(600);
+  f.Hear(600);
+  Target target(6, 4);
+  ASSERT_EQ(RenderInto(visual.Get(), target), 1);
+  ASSERT_NE(target.At(0, 0), 0u);
+
+  {
+    std::lock_guard<std::mutex> lock(f.player->mutex);
+    f.player->integers.erase("heardbytes");
+  }
+  ClearPluginLog(kRecorder);
+  constexpr uint32_t kUntouched = 0x12345678u;
+  target.pixels.assign(target.pixels.size(), kUntouched);
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(RenderInto(visual.Get(), target), kErrNotFound) << "frame " << frame;
+    EXPECT_FALSE(visual->NeedsRedraw());
+  }
+  EXPECT_EQ(std::count(target.pixels.begin(), target.pixels.end(), kUntouched),
+            static_cast<std::ptrdiff_t>(target.pixels.size()))
+      << "the last frame was shown again";
+  EXPECT_EQ(PluginLog(kRecorder), "");
+
+  f.Hear(1200);
+  EXPECT_TRUE(visual->NeedsRedraw());
+  EXPECT_EQ(RenderInto(visual.Get(), target), 2);
+  EXPECT_EQ(PluginLog(kRecorder), "render 6x4/8;");
+  EXPECT_NE(target.At(5, 3), kUntouched);
+}
+
 TEST(VisualDriver, PositionAdvancesOnlyWithADeliveredRecord) {
   HostFixture f;
   RefPtr<MVisual> visual = Added(f, kRecorder);
@@ -155,6 +194,10 @@ TEST(VisualDriver, SizeChangesTakeEffectAtOnceFirstAndAfterTenFramesLater) {
 }
 
 TEST(VisualDriver, RuntimeModuleAttachesDrawsAndStops) {
+  // The module's log lives as long as its file stays loaded, which an earlier test in this
+  // process may have done: only what this test adds is compared.
+  auto logBefore = LoadedSymbol<const char* (*)()>("rt_module.vvp", "RuntimeModuleLog");
+  const size_t earlier = logBefore ? std::string(logBefore()).size() : 0;
   HostFixture f;
   RefPtr<MVisual> visual = Added(f, "rt_module.vvp");
   ASSERT_TRUE(visual);
@@ -170,7 +213,8 @@ TEST(VisualDriver, RuntimeModuleAttachesDrawsAndStops) {
   EXPECT_TRUE(visual->NeedsRedraw());
   auto log = LoadedSymbol<const char* (*)()>("rt_module.vvp", "RuntimeModuleLog");
   ASSERT_TRUE(log);
-  EXPECT_EQ(std::string(log()), "host;accepts 2;accepts 1;renderer 1;host;start;draw;");
+  EXPECT_EQ(std::string(log()).substr(earlier),
+            "host;accepts 2;accepts 1;renderer 1;host;start;draw;");
 }
 
 TEST(VisualDriver, PostEffectsRunOnlyOverVisualsThatAllowThem) {

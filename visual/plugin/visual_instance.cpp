@@ -4,6 +4,7 @@
 #include <string>
 
 #include "component/object/query.h"
+#include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/class_factory.h"
 #include "platform/user_folders.h"
@@ -22,6 +23,9 @@ using MIFactoryFn = int32_t (*)(const Guid* classId, void** out);
 // A size change waits for this many frames of the new size, so that a window being dragged
 // does not recreate the image every frame.
 constexpr int32_t kSizeSettleFrames = 10;
+
+// HeardPosition without a player: the visual draws without audio then.
+constexpr int32_t kNoPlayerHeard = 1;
 
 // Plug-ins keep their settings in one file of ours.
 std::string SettingsPath() {
@@ -204,15 +208,17 @@ void VisualInstance::ResizeImage() {
   if (width != image_.Width() || height != image_.Height()) image_.Recreate(width, height);
 }
 
-bool VisualInstance::HeardPosition(int64_t* heard, uint32_t* chain) {
+int32_t VisualInstance::HeardPosition(int64_t* heard, uint32_t* chain) {
   MPlayer* player = hostInfo_ ? hostInfo_->Player() : nullptr;
+  if (!player) return kNoPlayerHeard;
   int32_t bytes = 0;
-  if (!player || player->GetInteger(u"heardbytes", &bytes) < 0) return false;
+  const int32_t told = player->GetInteger(u"heardbytes", &bytes);
+  if (told < 0) return told;
   int32_t id = 0;
   if (player->GetInteger(u"currentchainid", &id) < 0) id = 0;
   *chain = static_cast<uint32_t>(id);
   *heard = HeardInHistory(entry_ ? entry_->History() : nullptr, *chain, bytes);
-  return true;
+  return kOk;
 }
 
 int32_t VisualInstance::Render(const SurfaceView* target, int32_t x0, int32_t y0, int32_t x1,
@@ -240,18 +246,22 @@ int32_t VisualInstance::Render(const SurfaceView* target, int32_t x0, int32_t y0
     std::lock_guard<std::recursive_mutex> lock(lock_);
     int64_t heard = 0;
     uint32_t chain = 0;
-    if (!HeardPosition(&heard, &chain)) return static_cast<int32_t>(frames_);
-    if (chain != lastChain_) {
-      lastHeard_ = 0;
-      lastChain_ = chain;
-    }
-    const uint32_t flags = record_ ? record_->flags : 0;
-    haveRecord = entry_->History()->Fetch(chain, lastHeard_, heard, flags, &record) > 0;
-    // Only a delivered record moves the position on: a heard position that advances by less
-    // than a window per frame must not starve the visual.
-    if (haveRecord) {
-      ++frames_;
-      lastHeard_ = heard;
+    const int32_t told = HeardPosition(&heard, &chain);
+    // Nothing is heard from a stopped player: no frame, old or new, is shown for it.
+    if (told < 0) return told;
+    if (told == kOk) {
+      if (chain != lastChain_) {
+        lastHeard_ = 0;
+        lastChain_ = chain;
+      }
+      const uint32_t flags = record_ ? record_->flags : 0;
+      haveRecord = entry_->History()->Fetch(chain, lastHeard_, heard, flags, &record) > 0;
+      // Only a delivered record moves the position on: a heard position that advances by less
+      // than a window per frame must not starve the visual.
+      if (haveRecord) {
+        ++frames_;
+        lastHeard_ = heard;
+      }
     }
   } else {
     std::lock_guard<std::recursive_mutex> lock(lock_);
@@ -299,7 +309,7 @@ bool VisualInstance::NeedsRedraw() {
   }
   int64_t heard = 0;
   uint32_t chain = 0;
-  if (!HeardPosition(&heard, &chain)) return false;
+  if (HeardPosition(&heard, &chain) != kOk) return false;
   if (chain != lastChain_ || frames_ != framesReturned_) return true;
   VisualAudioRecord probe;
   return entry_->History()->Fetch(chain, lastHeard_, heard, 0, &probe) > 0;

@@ -44,7 +44,9 @@ class VisualInstance {
   void StopOutput();
   bool AcceptsMode(int32_t mode);
 
-  // The frame count; draws into `target` over [x0, x1) x [y0, y1).
+  // The frame count; draws into `target` over [x0, x1) x [y0, y1). A first-generation visual
+  // whose player does not tell what was heard (a stopped player) draws nothing and answers the
+  // player's failure, so that the window shows that nothing plays rather than the last frame.
   int32_t Render(const SurfaceView* target, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  const VisualPostEffectItem* effects, uint32_t effectCount, uint32_t renderKey);
   bool NeedsRedraw();
@@ -70,7 +72,9 @@ class VisualInstance {
   void ResizeImage();
   void Draw(const VisualAudioRecord* record, const VisualPostEffectItem* effects,
             uint32_t effectCount);
-  bool HeardPosition(int64_t* heard, uint32_t* chain);
+  // The player's heard position in the history and its chain: 0, kNoPlayerHeard without a
+  // player, or the player's failure to tell.
+  int32_t HeardPosition(int64_t* heard, uint32_t* chain);
 
   VisualEntry* entry_;
   bool ready_ = false;

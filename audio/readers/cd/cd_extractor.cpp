@@ -24,8 +24,12 @@ constexpr uint32_t kProbeSectors = 4;
 constexpr double kBytesPerSecond = double{kCdSampleRate} * kCdFrameBytes;
 
 constexpr CDExtractor::UserMessage kNoRawReading{
-    u"Your device or driver does not support raw reading in this mode.", u"Fatal Error.."};
-constexpr CDExtractor::UserMessage kDeviceFailed{u"Failed to open device", u"Fatal error"};
+    u"Your device or driver does not support raw reading in this mode, try ASPI.", u"Fatal Error..",
+    kMessageBoxOk};
+// Raised while a chain opens its reader, behind the player's windows: it comes to the front.
+constexpr CDExtractor::UserMessage kDeviceFailed{
+    u"Failed to open device", u"Fatal error",
+    kMessageBoxOk | kMessageBoxError | kMessageBoxForeground};
 
 // The drive's own trouble, for whoever reads the log; the open fails without a box.
 void LogProblem(const std::string& text) {
@@ -36,7 +40,7 @@ void LogProblem(const std::string& text) {
 // runtime's, or on stderr when there is no box to be had.
 void TellUser(const CDExtractor::UserMessage& message) {
   if (RefPtr<MMessageBox> box = CreateRuntimeObject<MMessageBox>(kBrintClass, kIID_MMessageBox)) {
-    box->Show(message.text, message.caption, kMessageBoxOk);
+    box->Show(message.text, message.caption, message.style);
     return;
   }
   std::fprintf(stderr, "%s: %s\n", Utf8(TString(message.caption)).c_str(),

@@ -36,6 +36,7 @@ class CDExtractor final : public StreamReaderBase {
   struct UserMessage {
     const char16_t* text = nullptr;
     const char16_t* caption = nullptr;
+    int32_t style = 0;  // MMessageBox::Show's: buttons, kind and flags
   };
 
   // For tests: whether the buffer thread runs now.

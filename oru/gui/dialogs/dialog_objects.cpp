@@ -90,8 +90,8 @@ class SaveFileDialogObject final
 class MessageBoxObject final
     : public ComObject<MessageBoxObject, Face<MMessageBox, kIID_MMessageBox>> {
  public:
-  int32_t Show(const char16_t* text, const char16_t* caption, int32_t buttons) override {
-    return ShowMessageBox({text ? text : u"", caption ? caption : u"", buttons});
+  int32_t Show(const char16_t* text, const char16_t* caption, int32_t style) override {
+    return ShowMessageBox(MessageBoxRequestFor(text, caption, style));
   }
 };
 

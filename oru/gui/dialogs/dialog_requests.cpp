@@ -45,6 +45,31 @@ MessageBoxAnswerer CurrentMessageBoxAnswerer() {
   return installed.boxes;
 }
 
+MessageBoxRequest MessageBoxRequestFor(const char16_t* text, const char16_t* caption,
+                                       int32_t style) {
+  MessageBoxRequest request{text ? text : u"", caption ? caption : u""};
+  switch (const int32_t buttons = style & kMessageBoxButtonsMask) {
+    case kMessageBoxOkCancel:
+    case kMessageBoxYesNo:
+      request.buttons = buttons;
+      break;
+    default:
+      request.buttons = kMessageBoxOk;
+  }
+  switch (const int32_t kind = style & kMessageBoxKindMask) {
+    case kMessageBoxError:
+    case kMessageBoxQuestion:
+    case kMessageBoxWarning:
+    case kMessageBoxInformation:
+      request.kind = kind;
+      break;
+    default:
+      request.kind = 0;
+  }
+  request.keepAbove = (style & kMessageBoxForeground) != 0;
+  return request;
+}
+
 std::vector<FileFilter> FiltersFromPairs(const TString* texts, uint32_t count) {
   std::vector<FileFilter> filters;
   for (uint32_t i = 0; texts && i + 1 < count; i += 2) {

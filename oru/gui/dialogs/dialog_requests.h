@@ -39,7 +39,14 @@ struct MessageBoxRequest {
   TString text;
   TString caption;
   int32_t buttons = kMessageBoxOk;
+  int32_t kind = 0;  // a MessageBoxKind, 0: a plain notice
+  bool keepAbove = false;
 };
+
+// The request for MMessageBox::Show's arguments: the style split into buttons, kind and flags.
+// An unknown button set is the OK button, an unknown kind a plain notice.
+MessageBoxRequest MessageBoxRequestFor(const char16_t* text, const char16_t* caption,
+                                       int32_t style);
 
 // Answers a file dialog instead of a person. `strip` is the caller's strip already built into
 // an in-memory host (null without a strip): the answerer may type into it and press its

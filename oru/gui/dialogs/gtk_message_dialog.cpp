@@ -35,13 +35,36 @@ int32_t AnswerFor(gint id, int32_t buttons) {
   }
 }
 
+GtkMessageType MessageTypeFor(int32_t kind) {
+  switch (kind) {
+    case kMessageBoxError:
+      return GTK_MESSAGE_ERROR;
+    case kMessageBoxQuestion:
+      return GTK_MESSAGE_QUESTION;
+    case kMessageBoxWarning:
+      return GTK_MESSAGE_WARNING;
+    default:  // information, and the plain notice
+      return GTK_MESSAGE_INFO;
+  }
+}
+
+GtkWidget* NewMessageDialog(const MessageBoxRequest& request) {
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageTypeFor(request.kind),
+                             ButtonsFor(request.buttons), "%s", Utf8(request.text).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), Utf8(request.caption).c_str());
+  if (request.keepAbove) {
+    // Set before the window is shown, so that it maps above the others; showing it presents
+    // it, which asks for the focus.
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  }
+  return dialog;
+}
+
 }  // namespace
 
 int32_t RunGtkMessageDialog(const MessageBoxRequest& request) {
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                             ButtonsFor(request.buttons), "%s", Utf8(request.text).c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), Utf8(request.caption).c_str());
+  GtkWidget* dialog = NewMessageDialog(request);
   const gint response = RunGtkDialogModally(dialog);
   DestroyGtkDialog(dialog);
   return AnswerFor(response, request.buttons);

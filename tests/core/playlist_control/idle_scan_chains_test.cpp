@@ -49,8 +49,11 @@ TEST_F(IdleScanChainsTest, FillsDurationsFromScanChainsAndMarksWhatCannotBeRead)
   TArray<uint32_t> ids;
   ASSERT_EQ(playlist->AddItems(items, 4, kPlaylistBottom, &ids), 0);
   ASSERT_EQ(playlist->StartIdleScan(), 0);
-  for (int i = 0; i < 2000 && playlist->CurrentlyIdleScanning(); ++i)
+  // The scan rests on the playlist's clock after each item: that time passes as soon as it waits.
+  for (int i = 0; i < 2000 && playlist->CurrentlyIdleScanning(); ++i) {
+    if (clock_.SleeperCount() > 0) clock_.Advance(IdleScan::kItemRestMs);
     std::this_thread::sleep_for(5ms);
+  }
   ASSERT_EQ(playlist->CurrentlyIdleScanning(), 0) << "the pass did not end";
 
   struct Expect {

@@ -64,6 +64,25 @@ class IdleScanTest : public ::testing::Test {
   bool Reported(size_t count) {
     return Eventually([&] { return ScanReports().size() >= count; });
   }
+  // Lets the scan's rests between items pass on the fake clock (a rest's time whenever a wait
+  // on it is due) until `done` holds; bounded in real time.
+  template <class F>
+  bool ScanUntil(F done) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      if (clock_.SleeperCount() > 0) clock_.Advance(IdleScan::kItemRestMs);
+      std::this_thread::sleep_for(1ms);
+    }
+    return done();
+  }
+  bool ScanReported(size_t count) {
+    return ScanUntil([&] { return ScanReports().size() >= count; });
+  }
+  // The rest after an item: the scan waits on the clock, and goes on once its time has passed.
+  void PassRest() {
+    ASSERT_TRUE(clock_.WaitForSleepers(1)) << "no rest after the item";
+    clock_.Advance(IdleScan::kItemRestMs);
+  }
 
   std::shared_ptr<FakeScanWorld> world_ = std::make_shared<FakeScanWorld>();
   FakeClock clock_;
@@ -88,7 +107,7 @@ TEST_F(IdleScanTest, OnePassFillsEveryItemAndReportsItsLists) {
   const size_t before = listener_.WaitFor(6).size();
 
   ASSERT_EQ(playlist_->StartIdleScan(), 0);
-  ASSERT_TRUE(Reported(2)) << "the pass did not end";
+  ASSERT_TRUE(ScanReported(2)) << "the pass did not end";
   EXPECT_EQ(ScanReports(), (std::vector{Type::kIdleScanStarted, Type::kIdleScanStopped}));
   EXPECT_EQ(playlist_->CurrentlyIdleScanning(), 0);
 
@@ -144,7 +163,7 @@ TEST_P(IdleScanEditTest, AnEditMadeDuringTheScanIsNeverUndone) {
     c.edit(*playlist_, id);
   };
   ASSERT_EQ(playlist_->StartIdleScan(), 0);
-  ASSERT_TRUE(Reported(2));
+  ASSERT_TRUE(ScanReported(2));
   ASSERT_TRUE(edited);
   ItemInfo info;
   if (c.scan == 0) {
@@ -195,6 +214,7 @@ TEST_F(IdleScanTest, WatchesForNewItemsStopsRestartsAndRescansWhenThorough) {
   ASSERT_TRUE(Reported(2));
   EXPECT_EQ(ScanReports(), (std::vector{Type::kIdleScanStarted, Type::kIdleScanSettingChanged}));
   ASSERT_TRUE(Eventually([&] { return world_->PreparedCount() == 1; }));
+  PassRest();
   // Idle now: it sleeps until the list changes, with no deadline on the clock, and time
   // passing opens nothing.
   EXPECT_FALSE(clock_.WaitForSleepers(1, 300)) << "an idle scan polls";
@@ -226,6 +246,7 @@ TEST_F(IdleScanTest, WatchesForNewItemsStopsRestartsAndRescansWhenThorough) {
     EXPECT_EQ(world_->prepared.back(), (std::pair<std::u16string, int32_t>{u"file:///1.ogg", 1}));
   }
   // Its basic result stays basic; it is not taken again and again.
+  PassRest();
   clock_.Advance(1000);
   EXPECT_FALSE(clock_.WaitForSleepers(1, 300)) << "an idle scan polls";
   EXPECT_EQ(world_->PreparedCount(), 3u);
@@ -233,10 +254,41 @@ TEST_F(IdleScanTest, WatchesForNewItemsStopsRestartsAndRescansWhenThorough) {
 
   // Without start-immediately the running scan ends after its pass, by itself.
   ASSERT_EQ(playlist_->SetIdleScan(IdleScanMode::kThorough, 0), 0);
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(ScanUntil([&] {
     return playlist_->CurrentlyIdleScanning() == 0 &&
            ScanReports().back() == Type::kIdleScanStopped;
   }));
+}
+
+// Between items the scan rests on its clock; an edit of the list does not cut the rest short, a
+// stop does, without the clock moving at all.
+TEST_F(IdleScanTest, RestsBetweenItemsAndAStopCutsTheRestShort) {
+  for (const char16_t* url : {u"file:///1.ogg", u"file:///2.ogg", u"file:///3.ogg"}) {
+    world_->Set(url, {0, 0, 10});
+    Add(url);
+  }
+  ASSERT_EQ(playlist_->StartIdleScan(), 0);
+  ASSERT_TRUE(Eventually([&] { return world_->PreparedCount() == 1; }));
+  ASSERT_TRUE(clock_.WaitForSleepers(1)) << "no rest after the first item";
+  clock_.Advance(IdleScan::kItemRestMs - 1);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(world_->PreparedCount(), 1u) << "the next item came before the rest was over";
+  clock_.Advance(1);
+  ASSERT_TRUE(Eventually([&] { return world_->PreparedCount() == 2; }));
+
+  ASSERT_TRUE(clock_.WaitForSleepers(1)) << "no rest after the second item";
+  Add(u"file:///4.ogg");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(world_->PreparedCount(), 2u) << "an added item cut the rest short";
+  EXPECT_TRUE(clock_.WaitForSleepers(1)) << "still resting";
+
+  const size_t reports = ScanReports().size();
+  auto stopper = std::async(std::launch::async, [&] { return playlist_->StopIdleScan(); });
+  ASSERT_EQ(stopper.wait_for(10s), std::future_status::ready) << "the stop waited out the rest";
+  EXPECT_EQ(stopper.get(), 0);
+  EXPECT_EQ(world_->PreparedCount(), 2u);
+  ASSERT_TRUE(Reported(reports + 1));
+  EXPECT_EQ(ScanReports().back(), Type::kIdleScanStopped);
 }
 
 TEST_F(IdleScanTest, StoppingNeverWaitsForALockItsCallerHolds) {

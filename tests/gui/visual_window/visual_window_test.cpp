@@ -177,6 +177,45 @@ TEST_F(VisualWindowTest, PaintsTheVisualOrElseTheBackgroundAndThenTheForeground)
   EXPECT_EQ(covered.Count(kForeground), 48) << "the foreground goes on top";
 }
 
+// After the player stops, the window no longer shows the visual's last frame: with nothing
+// else to draw it is filled with colour 0, with a background style it shows that.
+TEST_F(VisualWindowTest, AfterStopTheWindowIsFilledWithColourZeroOrItsBackground) {
+  constexpr uint32_t kUnder = 0xFF123456;
+  constexpr uint32_t kBackground = 0xFF0000CC;
+  Load({"g1_recorder.vvp"});
+  VisualDisplay& display = NewDisplay();
+  display.Open();
+  for (int i = 0; i < 3; ++i)
+    f.Feed(600);
+  f.Hear(1200);
+  auto background = RefPtr<gui::test::SolidImage>(new gui::test::SolidImage(kBackground));
+  struct Case {
+    const char* what;
+    MImageStyleDrawing* background;
+    uint32_t shown;
+  };
+  const Case cases[] = {{"nothing else to draw", nullptr, 0u},
+                        {"a background style", background.Get(), kBackground}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gui::VisualPaintStyle style;
+    style.background = c.background;
+    std::vector<uint32_t> scratch;
+    gfx::testing::SmallCanvas playing(8, 6, kUnder);
+    gui::PaintVisualWindow(playing.Get(), SizeI{8, 6}, display, style, &scratch);
+    ASSERT_EQ(playing.At(3, 3) & 0xFFFF0000u, 0xFF100000u) << "playing: the visual's frame";
+
+    {
+      std::lock_guard<std::mutex> lock(f.player->mutex);
+      f.player->integers.erase("heardbytes");
+    }
+    // The same canvas, as a window's back buffer keeps the last paint.
+    gui::PaintVisualWindow(playing.Get(), SizeI{8, 6}, display, style, &scratch);
+    EXPECT_EQ(playing.Count(c.shown), 48) << std::hex << playing.At(3, 3);
+    f.Hear(1200);
+  }
+}
+
 TEST_F(VisualWindowTest, StepsWrapAroundTheLoadedVisuals) {
   Load({"g1_recorder.vvp"});
   VisualDisplay& single = NewDisplay();

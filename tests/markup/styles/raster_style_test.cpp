@@ -1,6 +1,9 @@
 // The raster primitive: fill modes, film-strip frames and their cross-fade, 8-bit conversion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "markup/styles/raster_style.h"
 #include "tests/markup/styles/style_fixture.h"
 
@@ -134,6 +137,76 @@ TEST_F(RasterStyleTest, TheChosenFrameIsDrawnAndBlendedFramesCrossFade) {
   EXPECT_TRUE(Near(canvas.At(1, 1), 0xFFFF8080u, 2)) << std::hex << canvas.At(1, 1);
 }
 
+// The drawing thread's scratch surface (as big as any earlier user made it) is where the two
+// frames are mixed: no surface of their own per draw, and another thread mixes in its own.
+TEST_F(RasterStyleTest, CrossFadesAreMixedInTheDrawingThreadsOwnScratchSurface) {
+  // Two rows, so that the mix is laid out by the scratch's row stride, not the frame's width.
+  std::vector<uint32_t> pixels;
+  for (int32_t row = 0; row < 2; ++row) {
+    for (uint32_t c : {kRed, kGreen, kBlue, kWhite})
+      pixels.insert(pixels.end(), 2, c);
+  }
+  auto style = Load(
+      "<raster source=\"strip.psd\" num_frames=\"4\" blend_frames=\"1\" fillmode=\"stretch\"/>",
+      {{"strip.psd", ImageFile(8, 2, pixels)}});
+  ASSERT_TRUE(style);
+  RefPtr<MThreadImageService> service = markup::ImageService();
+  ASSERT_TRUE(service);
+  RefPtr<MSurface> before;
+  ASSERT_EQ(service->GetScratch(9, 7, before.Put()), kOk);
+  SurfaceView stale;
+  ASSERT_EQ(before->GetView(&stale), kOk);
+  for (int32_t y = 0; y < stale.height; ++y)
+    std::fill(stale.Argb(y), stale.Argb(y) + stale.width, 0xFF777777u);
+
+  struct Case {
+    float time;
+    uint32_t mixed;  // green toward blue; past the last frame, white toward red
+  };
+  const Case cases[] = {{0.375f, 0xFF008080u}, {0.875f, 0xFFFF8080u}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    AnimationParams params;
+    params.time = c.time;
+    TestCanvas canvas(4, 4);
+    style->Draw({0, 0, 4, 4}, canvas.get(), 1, params, 1.0);
+    for (int32_t y = 0; y < 4; ++y) {
+      for (int32_t x = 0; x < 4; ++x)
+        EXPECT_TRUE(Near(canvas.At(x, y), c.mixed, 2))
+            << x << "," << y << std::hex << " " << canvas.At(x, y);
+    }
+    RefPtr<MSurface> after;
+    ASSERT_EQ(service->GetScratch(0, 0, after.Put()), kOk);
+    EXPECT_EQ(after.Get(), before.Get()) << "the thread's one scratch surface";
+    SurfaceView view;
+    ASSERT_EQ(after->GetView(&view), kOk);
+    EXPECT_EQ(view.width, 9) << "never shrunk";
+    EXPECT_EQ(view.height, 7);
+    EXPECT_TRUE(Near(view.Argb(1)[1], c.mixed, 2)) << "the mix is in the scratch";
+    EXPECT_EQ(view.Argb(2)[2], 0xFF777777u) << "and only where the frame lies";
+  }
+
+  // Another thread draws into its own scratch: this thread's keeps its last mix.
+  uint32_t drawnThere = 0;
+  void* scratchThere = nullptr;
+  std::thread other([&] {
+    AnimationParams params;
+    params.time = 0.375f;
+    TestCanvas canvas(4, 4);
+    style->Draw({0, 0, 4, 4}, canvas.get(), 1, params, 1.0);
+    drawnThere = canvas.At(2, 2);
+    RefPtr<MSurface> own;
+    if (markup::ImageService()->GetScratch(0, 0, own.Put()) == kOk) scratchThere = own.Get();
+  });
+  other.join();
+  EXPECT_TRUE(Near(drawnThere, 0xFF008080u, 2)) << std::hex << drawnThere;
+  EXPECT_NE(scratchThere, nullptr);
+  EXPECT_NE(scratchThere, static_cast<void*>(before.Get()));
+  SurfaceView mine;
+  ASSERT_EQ(before->GetView(&mine), kOk);
+  EXPECT_TRUE(Near(mine.Argb(0)[0], 0xFFFF8080u, 2)) << std::hex << mine.Argb(0)[0];
+}
+
 TEST_F(RasterStyleTest, OnceTileAndStretchPlaceTheImage) {
   std::vector<uint32_t> checker = {kRed, kGreen, kBlue, kWhite};
   std::map<std::string, std::string> files = {{"c.psd", ImageFile(2, 2, checker)},
@@ -197,6 +270,30 @@ TEST_F(RasterStyleTest, NineSliceModesDrawCornersAndEdgesButNoCentre) {
     for (auto [x, y] : {std::pair{8, 0}, {8, 15}, {0, 8}, {15, 8}, {2, 1}, {13, 1}})
       EXPECT_EQ(canvas.At(x, y), c.edge) << c.mode << " edge " << x << "," << y;
     EXPECT_EQ(canvas.At(8, 8), 0u) << c.mode;
+  }
+}
+
+// Rectangles and tile sizes far beyond a 32-bit integer load and draw: held at the markup's
+// limit, no cast or sum overflows on the way (the sanitizers judge), and the drawing ends.
+TEST_F(RasterStyleTest, FillValuesBeyondTheIntegerRangeLoadAndDraw) {
+  const char* const rasters[] = {
+      "fillmode=\"resize\" inner_rect=\"-3000000000,0,2147483648,1\" "
+      "outer_rect=\"3000000000,-4294967296,-3000000000,9000000000000\"",
+      "fillmode=\"resize_corneronly\" inner_rect=\"1,1,2,1\" "
+      "outer_rect=\"-2147483649,-2147483649,2147483648,2147483648\"",
+      "fillmode=\"resize_nocorner\" inner_rect=\"2147483647,2147483647,-2147483648,-2147483648\" "
+      "outer_rect=\"-2147483648,-2147483648,2147483647,2147483647\"",
+      "fillmode=\"tile\" tile_size=\"5000000000,-5000000000\"",
+      "fillmode=\"tile\" tile_size=\"-99999999999.5,2.9\"",
+  };
+  for (const char* raster : rasters) {
+    SCOPED_TRACE(raster);
+    auto style =
+        Load(std::string("<raster source=\"n.psd\" ") + raster + "/>", {{"n.psd", NineSlice()}});
+    ASSERT_TRUE(style);
+    TestCanvas canvas(16, 16);
+    style->Draw({2, 2, 14, 14}, canvas.get(), 1, {}, 1.0);
+    style->Draw({-5, 3, 20, 60}, canvas.get(), 1, {}, 1.0);
   }
 }
 

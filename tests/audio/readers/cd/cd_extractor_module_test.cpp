@@ -179,23 +179,28 @@ TEST_F(CdExtractorTest, OpenRefusesWhatItCannotPlay) {
   EXPECT_EQ(reader_->Close(), kReaderNotOpen);
 }
 
+struct ShownBox {
+  TString text;
+  TString caption;
+  int32_t style = -1;
+};
+
 // The runtime's message box, recording what it was asked to show.
 class RecordingMessageBox final
     : public ComObject<RecordingMessageBox, Face<MMessageBox, kIID_MMessageBox>> {
  public:
-  explicit RecordingMessageBox(std::vector<std::pair<TString, TString>>* shown) : shown_(shown) {}
-  int32_t Show(const char16_t* text, const char16_t* caption, int32_t buttons) override {
-    EXPECT_EQ(buttons, kMessageBoxOk);
-    shown_->emplace_back(TString(text), TString(caption));
+  explicit RecordingMessageBox(std::vector<ShownBox>* shown) : shown_(shown) {}
+  int32_t Show(const char16_t* text, const char16_t* caption, int32_t style) override {
+    shown_->push_back({TString(text), TString(caption), style});
     return kAnswerOk;
   }
 
  private:
-  std::vector<std::pair<TString, TString>>* shown_;
+  std::vector<ShownBox>* shown_;
 };
 
 TEST_F(CdExtractorTest, DrivesThatCannotPlayRefuseTheOpenAndTellTheUserWhy) {
-  std::vector<std::pair<TString, TString>> shown;
+  std::vector<ShownBox> shown;
   registry_.AddClass(kBrintClass, [&shown](const Guid& iid, void** out) {
     RefPtr<RecordingMessageBox> box(new RecordingMessageBox(&shown));
     return box->QueryInterface(iid, out, 1, 0);
@@ -208,26 +213,36 @@ TEST_F(CdExtractorTest, DrivesThatCannotPlayRefuseTheOpenAndTellTheUserWhy) {
     int32_t result;
     const char16_t* text;  // the box shown, or null for none
     const char16_t* caption;
+    int32_t style;
   };
   const Case cases[] = {
-      {"no drive at all", {}, {}, kReaderWrongScheme, nullptr, nullptr},
-      {"a drive that is not there", {missing}, {}, kReaderWrongScheme, nullptr, nullptr},
-      {"not a CD drive", {"/dev/null"}, {}, kReaderWrongScheme, nullptr, nullptr},
+      {"no drive at all", {}, {}, kReaderWrongScheme, nullptr, nullptr, 0},
+      {"a drive that is not there", {missing}, {}, kReaderWrongScheme, nullptr, nullptr, 0},
+      {"not a CD drive", {"/dev/null"}, {}, kReaderWrongScheme, nullptr, nullptr, 0},
       {"no raw reading",
        {image_.cue},
        FaultyCdDrive::Plan{.goodReads = 0, .failWith = CdReadStatus::kFailed},
        kReaderWrongScheme,
-       u"Your device or driver does not support raw reading in this mode.",
-       u"Fatal Error.."},
+       u"Your device or driver does not support raw reading in this mode, try ASPI.",
+       u"Fatal Error..",
+       kMessageBoxOk},
+      // Raised behind the player's windows: shown as an error and brought to the front.
       {"no geometry",
        {image_.cue},
        FaultyCdDrive::Plan{.noGeometry = true},
        kReaderWrongScheme,
        u"Failed to open device",
-       u"Fatal error"},
+       u"Fatal error",
+       kMessageBoxOk | kMessageBoxError | kMessageBoxForeground},
       // A tray that stays locked is no reason to refuse the track.
-      {"a locked tray", {image_.cue}, FaultyCdDrive::Plan{.lockedTray = true}, 0, nullptr, nullptr},
-      {"a good drive", {image_.cue}, {}, 0, nullptr, nullptr},
+      {"a locked tray",
+       {image_.cue},
+       FaultyCdDrive::Plan{.lockedTray = true},
+       0,
+       nullptr,
+       nullptr,
+       0},
+      {"a good drive", {image_.cue}, {}, 0, nullptr, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,8 +256,9 @@ TEST_F(CdExtractorTest, DrivesThatCannotPlayRefuseTheOpenAndTellTheUserWhy) {
       continue;
     }
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, TString(c.text));
-    EXPECT_EQ(shown[0].second, TString(c.caption));
+    EXPECT_EQ(shown[0].text, TString(c.text));
+    EXPECT_EQ(shown[0].caption, TString(c.caption));
+    EXPECT_EQ(shown[0].style, c.style);
     // Refused for good: the next try asks the drive again and tells the user again.
     EXPECT_EQ(Open(u"cdaudio://2"), c.result);
     EXPECT_EQ(shown.size(), 2u);

@@ -170,6 +170,58 @@ TEST(MessageBoxTest, TextAlwaysGoesToStderrAndTheAnswererOrFirstButtonAnswers) {
   EXPECT_NE(err.find("Asked: Go on?\n"), std::string::npos);
 }
 
+// The style handed to MMessageBox::Show reaches the box layer split into buttons, kind and
+// flags; the answer without an answerer (nobody there) follows the buttons alone.
+TEST(MessageBoxTest, TheStyleReachesTheBoxAsButtonsKindAndFlags) {
+  struct Case {
+    const char* what;
+    int32_t style;
+    int32_t buttons;
+    int32_t kind;
+    bool keepAbove;
+    int32_t unattended;  // the answer with no answerer
+  };
+  const Case cases[] = {
+      {"plain", kMessageBoxOk, kMessageBoxOk, 0, false, kAnswerOk},
+      {"an error brought to the front", kMessageBoxOk | kMessageBoxError | kMessageBoxForeground,
+       kMessageBoxOk, kMessageBoxError, true, kAnswerOk},
+      {"a question", kMessageBoxYesNo | kMessageBoxQuestion, kMessageBoxYesNo, kMessageBoxQuestion,
+       false, kAnswerYes},
+      {"a warning kept above", kMessageBoxOkCancel | kMessageBoxWarning | kMessageBoxForeground,
+       kMessageBoxOkCancel, kMessageBoxWarning, true, kAnswerOk},
+      {"information", kMessageBoxInformation, kMessageBoxOk, kMessageBoxInformation, false,
+       kAnswerOk},
+      // What the layer does not know is shown as the plainest box rather than refused.
+      {"unknown buttons and kind", 0x3 | 0x70, kMessageBoxOk, 0, false, kAnswerOk},
+  };
+  auto box = Create<MMessageBox>(kIID_MMessageBox);
+  ::testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(box->Show(u"Failed to open device", u"Fatal error", c.style), c.unattended);
+    MessageBoxRequest seen;
+    {
+      ScopedDialogAnswerers answerers(nullptr, [&](const MessageBoxRequest& request) {
+        seen = request;
+        return static_cast<int32_t>(kAnswerNo);
+      });
+      EXPECT_EQ(box->Show(u"Failed to open device", u"Fatal error", c.style), kAnswerNo);
+    }
+    EXPECT_EQ(seen.text, TString(u"Failed to open device"));
+    EXPECT_EQ(seen.caption, TString(u"Fatal error"));
+    EXPECT_EQ(seen.buttons, c.buttons);
+    EXPECT_EQ(seen.kind, c.kind);
+    EXPECT_EQ(seen.keepAbove, c.keepAbove);
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  // Every box, whatever its style, also goes to stderr, text as it stands.
+  size_t count = 0;
+  for (size_t at = err.find("Fatal error: Failed to open device\n"); at != std::string::npos;
+       at = err.find("Fatal error: Failed to open device\n", at + 1))
+    ++count;
+  EXPECT_EQ(count, 2 * std::size(cases));
+}
+
 TEST(DialogObjectsTest, OnlyDialogInterfacesAreMade) {
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(CreateDialogObject(kIID_MWindowElement, &out), kErrNoInterface);

@@ -22,6 +22,7 @@ namespace {
 using brint::DialogWindowsAllowed;
 using brint::FileDialogRequest;
 using brint::FileDialogResult;
+using brint::MessageBoxRequest;
 using brint::ShowFileDialog;
 using brint::ShowMessageBox;
 
@@ -164,6 +165,44 @@ TEST_F(GtkDialogsTest, TheMessageDialogIsAnsweredByItsButton) {
   EXPECT_EQ(ShowMessageBox({u"Done.", u"Notice", kMessageBoxOk}), kAnswerOk);
   typist.join();
   EXPECT_TRUE(typed_);
+}
+
+// A failure the user must see asks to be kept above the other windows, from the moment its
+// window maps (whether a window manager honours that is its own affair; the window says it).
+TEST_F(GtkDialogsTest, ABoxBroughtToTheFrontAsksToStayAboveTheOthers) {
+  struct Case {
+    int32_t style;
+    bool above;
+  };
+  const Case cases[] = {
+      {kMessageBoxOk | kMessageBoxError | kMessageBoxForeground, true},
+      {kMessageBoxOk | kMessageBoxError, false},
+      {kMessageBoxOk, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    const MessageBoxRequest request =
+        brint::MessageBoxRequestFor(u"Failed to open device", u"Fatal error", c.style);
+    // The window's state as the window manager reads it, then Return answers it.
+    std::string state;
+    std::thread watcher([&] {
+      std::string window;
+      const std::string search = "xdotool search --onlyvisible --name 'Fatal error'";
+      for (int i = 0; i < 600 && RunXTool(display_->Name(), search, &window) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      window = window.substr(0, window.find('\n'));
+      if (!window.empty()) {
+        RunXTool(display_->Name(), "xprop -id " + window + " _NET_WM_STATE", &state);
+      }
+      // Answered only once read.
+      Typist("Fatal error", {"key Return"}).join();
+    });
+    EXPECT_EQ(ShowMessageBox(request), kAnswerOk);
+    watcher.join();
+    EXPECT_TRUE(typed_);
+    EXPECT_NE(state.find("_NET_WM_STATE_MODAL"), std::string::npos) << state;
+    EXPECT_EQ(state.find("_NET_WM_STATE_ABOVE") != std::string::npos, c.above) << state;
+  }
 }
 
 }  // namespace
