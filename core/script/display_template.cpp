@@ -95,14 +95,10 @@ bool ExpandTemplate(const TString& text, const TemplateResolver& resolve, TStrin
   TString result;
   std::vector<uint8_t> conditions;  // 1 when the field was false
   std::vector<uint8_t> branches;    // 0 then-part, 1 else-part
-  // Text shows only when every open conditional is in its taken branch: a conditional nested
-  // in a branch not taken shows nothing, whatever its own value.
-  auto allowed = [&] {
-    for (size_t k = 0; k < conditions.size(); ++k) {
-      if (branches[k] != conditions[k]) return false;
-    }
-    return true;
-  };
+  // Text shows outside every conditional, or when the innermost one is in its taken branch.
+  // Outer conditionals are not consulted: a conditional nested in a branch not taken still
+  // shows by its own value, so templates that must nest keep each piece under one field.
+  auto allowed = [&] { return conditions.empty() || branches.back() == conditions.back(); };
   uint32_t literal = 0;
   auto flush = [&](uint32_t end) {
     if (allowed() && end > literal)
@@ -294,13 +290,16 @@ TString DefaultTimeTemplate() {
   return TString(u"%(ClassChar)%(02Hours):%(02%Minutes):%(02%Seconds):%(02Milli)");
 }
 
-// Finite totals show as times and infinite ones as "infinite"; every literal that ends a
-// branch is closed with a tab, since text right before a closing brace is dropped.
+// "infinite", "unknown", or the time ("~" first for an estimate): "1:01:15" from an hour on
+// (the hours not wrapped into days), "01:15" below it, nothing for no time at all. Every piece
+// stands under the one field that decides it, since only the innermost conditional counts: the
+// hours and the minutes and seconds are conditionals of their own (unknown and infinite totals
+// carry no time), and every literal that ends a branch is closed with a tab, since text right
+// before a closing brace is dropped.
 TString DefaultTotalTimeTemplate() {
   return TString(
-      u"%?(Known){%?(Infinite){infinite\t}{%?(Estimate){~\t}%?(Days){%(Days) day%?(MultipleDays){"
-      u"s\t}, %(%Hours):%(02%Minutes)}{%?(Hours){%(Hours):%(02%Minutes):%(02%Seconds)}{%(Minutes):"
-      u"%(02%Seconds)}}}}{unknown\t}");
+      u"%?(Infinite){infinite\t}%?(Known){}{unknown\t}%?(Estimate){~\t}%?(Hours){%(Hours):\t}"
+      u"%?(Seconds){%(02%Minutes):%(02%Seconds)\t}");
 }
 
 }  // namespace vk2

@@ -1,6 +1,8 @@
 // Display templates: text with fields ("%(title)"), conditionals ("%?(author){...}{...}") and
-// escaped braces ("%{"), expanded against a song or a time. Literal text directly before a
-// closing brace is dropped, so templates end such literals with a tab (never output itself).
+// escaped braces ("%{"), expanded against a song or a time. Text shows when no conditional is
+// open or when the innermost open one is in its taken branch; outer ones are not consulted.
+// Literal text directly before a closing brace is dropped, so templates end such literals with a
+// tab (never output itself).
 #pragma once
 
 #include <cstdint>

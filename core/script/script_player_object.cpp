@@ -1,6 +1,8 @@
 #include "core/script/script_player_object.h"
-#include "component/object/query.h"
 
+#include <iterator>
+
+#include "component/object/query.h"
 #include "component/script/native_object.h"
 #include "component/script/script_args.h"
 #include "component/script/script_errors.h"
@@ -11,16 +13,20 @@
 namespace vk2 {
 namespace {
 
-constexpr const char16_t* kEventNames[kPlayerEventCount] = {
-    u"Playing",       u"PlayFailed",       u"Stopping",   u"Pausing",       u"SongStarted",
-    u"Seeking",       u"SeekFailed",       u"Seeked",     u"VolumeChanged", u"ShuffleChanged",
-    u"RepeatChanged", u"CurrentIDChanged", u"Connecting",
+// Scripts hear the events 0 to 11. Later codes (the connecting of an internet stream among
+// them) are for the status listeners, which show them to the person.
+constexpr const char16_t* kEventNames[] = {
+    u"Playing",       u"PlayFailed",     u"Stopping",      u"Pausing",
+    u"SongStarted",   u"Seeking",        u"SeekFailed",    u"Seeked",
+    u"VolumeChanged", u"ShuffleChanged", u"RepeatChanged", u"CurrentIDChanged",
 };
+constexpr int32_t kScriptEventCount = static_cast<int32_t>(std::size(kEventNames));
+static_assert(kScriptEventCount == kPlayerCurrentIdChanged + 1);
 
 }  // namespace
 
 const char16_t* ScriptPlayerObject::EventName(int32_t code) {
-  return code >= 0 && code < kPlayerEventCount ? kEventNames[code] : nullptr;
+  return code >= 0 && code < kScriptEventCount ? kEventNames[code] : nullptr;
 }
 
 ScriptPlayerObject::ScriptPlayerObject(MBaseObject* host)

@@ -28,14 +28,8 @@ class AddFilesServices {
   virtual int32_t LoadVisual(const TString& path) = 0;
   // Copies the temporary playlist's items into the target (empty name: "default").
   virtual int32_t CopyToTarget(const TString& tempName, const TString& target, bool append) = 0;
-  // The number of items of the named playlist (empty: "default"); negative when there is none.
-  virtual int32_t ItemCount(const TString& playlistName) = 0;
-  // True when the named player (empty: "default") is stopped, neither playing nor paused.
-  virtual bool IsStopped(const TString& playerName) = 0;
-  // Starts the named player (empty: "default") without waiting for it.
+  // Asks the named player (empty: "default") to play, without waiting for it.
   virtual int32_t Play(const TString& playerName) = 0;
-  // Starts the named player at the item of that index of its playlist, without waiting.
-  virtual int32_t PlayFrom(const TString& playerName, uint32_t index) = 0;
   // The message of a result code; empty when it has none.
   virtual TString ErrorMessage(int32_t code) = 0;
 

@@ -125,19 +125,12 @@ int32_t AddFilesWorker::AddFilesToPlaylist(const AddFilesJob& job) {
   }
   // Nothing loaded leaves the target as it was, even for a replacing job.
   if (items > 0) {
-    const bool append = (job.flags & kAddFilesAppend) != 0;
-    const int32_t before = append ? services_->ItemCount(job.playlistName) : 0;
     // A copy that failed is reported like a failed job, and nothing is played.
-    result = services_->CopyToTarget(tempName, job.playlistName, append);
-    if (result >= 0 && (job.flags & kAddFilesPlayImmediately)) {
-      if (!append) {
-        services_->Play(job.playlistName);
-      } else if (before >= 0 && services_->IsStopped(job.playlistName)) {
-        // Appending never interrupts what plays or was paused; a stopped player starts with the
-        // first of the new items.
-        services_->PlayFrom(job.playlistName, static_cast<uint32_t>(before));
-      }
-    }
+    result =
+        services_->CopyToTarget(tempName, job.playlistName, (job.flags & kAddFilesAppend) != 0);
+    // Play as the play button does: a paused player resumes, a stopped one plays its current
+    // item (the first of the list when it has none), a playing one plays on.
+    if (result >= 0 && (job.flags & kAddFilesPlayImmediately)) services_->Play(job.playlistName);
   }
   services_->RemoveTemporaryPlaylist(tempName);
   return result < 0 ? result : static_cast<int32_t>(items);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr char16_t kScriptName[] = u"velkora";
 constexpr char16_t kScriptClassName[] = u"Velkora2:BrintGui";
+constexpr uint32_t kScriptFlags = 0x5000;
 constexpr char16_t kPlayerSection[] = u"velkora/player";
 
 }  // namespace
@@ -28,7 +29,7 @@ RefPtr<GuiMainObject> GuiMainObject::Create(GuiMainHost* host, CoreAccess* core)
 
 GuiMainObject::GuiMainObject(GuiMainHost* host, CoreAccess* core) : host_(host), core_(core) {
   // The script object first, the listener list last, so that the list answers first.
-  AttachScriptObject(kScriptName, kScriptClassName);
+  AttachScriptObject(kScriptName, kScriptClassName, kScriptFlags);
   auto* list = new ListenerList(Identity(), false);
   AddPart(list->Inner());
   status_ = list;
@@ -219,22 +220,9 @@ int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& targ
   if (!source || !destination) return kErrNotFound;
   return destination->CopyFrom(source.Get(), append ? 1 : 0);
 }
-int32_t GuiMainObject::ItemCount(const TString& playlistName) {
-  RefPtr<MPlaylist> playlist = core_->FindPlaylist(ObjectNameOrDefault(playlistName));
-  return playlist ? playlist->GetCount() : kErrNotFound;
-}
-bool GuiMainObject::IsStopped(const TString& playerName) {
-  RefPtr<MPlayer> player = core_->FindPlayer(ObjectNameOrDefault(playerName));
-  PlayerInfo info;
-  return player && player->GetInfo(&info) >= 0 && (info.state & kPlayerStateMask) == 0;
-}
 int32_t GuiMainObject::Play(const TString& playerName) {
   RefPtr<MPlayer> player = core_->FindPlayer(ObjectNameOrDefault(playerName));
   return player ? player->Play(1) : kErrNotFound;
-}
-int32_t GuiMainObject::PlayFrom(const TString& playerName, uint32_t index) {
-  RefPtr<MPlayer> player = core_->FindPlayer(ObjectNameOrDefault(playerName));
-  return player ? player->SeekToIndex(index, 0.0, 1, 1, 1) : kErrNotFound;
 }
 TString GuiMainObject::ErrorMessage(int32_t code) {
   return core_->ErrorMessage(code);

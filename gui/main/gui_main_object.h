@@ -82,10 +82,7 @@ class GuiMainObject final
   int32_t LoadEntry(const TString& playlistName, const TString& entry) override;
   int32_t LoadVisual(const TString& path) override;
   int32_t CopyToTarget(const TString& tempName, const TString& target, bool append) override;
-  int32_t ItemCount(const TString& playlistName) override;
-  bool IsStopped(const TString& playerName) override;
   int32_t Play(const TString& playerName) override;
-  int32_t PlayFrom(const TString& playerName, uint32_t index) override;
   TString ErrorMessage(int32_t code) override;
 
   GuiMainHost* host_;

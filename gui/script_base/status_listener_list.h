@@ -1,7 +1,13 @@
 // A list of status listeners that broadcasts status records to them, newest first. Aggregated
 // into the GUI main object (not quiet: a new listener hears the current text at once) and kept
-// by some windows on their own (quiet). Listeners are told outside the list's lock, so one may
-// add or remove listeners, or broadcast, while it is told.
+// by some windows on their own (quiet). A record of sub-kind 0, whatever its kind, becomes the
+// current text.
+//
+// Broadcasts, and the telling of the current text to a new listener, run one at a time under
+// the list's order lock, listener calls included: a listener hears the records in the order in
+// which they became current, so none is left with an older text than the list's. The lock is
+// recursive, so a listener may add listeners or broadcast while it is told; removal does not
+// take it, so a listener may be removed (and wait for a call under way to end) from any thread.
 #pragma once
 
 #include <mutex>
@@ -31,8 +37,8 @@ class ListenerList final
 
   const bool quiet_;
   RegistrationList<MStatusListener*> listeners_;
-  std::mutex currentMutex_;
-  TString current_;
+  std::recursive_mutex orderMutex_;
+  TString current_;  // guarded by orderMutex_
 };
 
 }  // namespace vk2::gui

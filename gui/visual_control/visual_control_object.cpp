@@ -179,11 +179,11 @@ size_t VisualControl::MemberCount() {
   return count;
 }
 
-TString VisualControl::VisualName(uint32_t id) {
+bool VisualControl::VisualName(uint32_t id, TString* name) {
   RefPtr<MVisual> visual;
-  TString name;
-  if (id != 0 && host_->GetVisualById(id, visual.Put()) >= 0 && visual) visual->GetName(&name);
-  return name;
+  if (id == 0 || host_->GetVisualById(id, visual.Put()) < 0 || !visual) return false;
+  visual->GetName(name);
+  return true;
 }
 
 void VisualControl::ShowVisual(Group& group, uint32_t id) {
@@ -259,7 +259,10 @@ void VisualControl::LoadStored(Group& group, MVisualGroupWindow* window) {
 void VisualControl::Store(const Group& group) {
   RefPtr<MPreferenceStore> store = OpenPreferenceSubsection(section_.Get(), group.name.c_str());
   if (!store) return;
-  store->SetString(u"VisualName", VisualName(group.visual).c_str());
+  // A visual the host does not know (none is loaded, or it was unloaded) leaves the stored name
+  // for the next start, when it may be there again.
+  TString visualName;
+  if (VisualName(group.visual, &visualName)) store->SetString(u"VisualName", visualName.c_str());
   store->SetGuidList(u"PostEffects", group.effects.data(),
                      static_cast<uint32_t>(group.effects.size()));
 }

@@ -69,7 +69,8 @@ class VisualControl final
   void ShowVisual(Group& group, uint32_t id);
   int32_t Step(const char16_t* name, int32_t direction);
   void NotifyChange(const TString& group, bool added);
-  TString VisualName(uint32_t id);
+  // The name of the visual of that id; false when the host does not know the id.
+  bool VisualName(uint32_t id, TString* name);
   RefPtr<MVisualPostEffect> CreateEffect(const Guid& classId, int32_t* result);
 
   static VisualControl* Self(const HandlerCall& call);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "interfaces/core/item_info.h"
 #include "foundation/text/tstring.h"
 #include "interfaces/audio/module_properties.h"
+#include "interfaces/core/item_info.h"
 #include "interfaces/core/media_system.h"
 #include "interfaces/unknown.h"
 
@@ -32,7 +32,9 @@ enum PlayerEventCode : int32_t {
   kPlayerShuffleChanged = 9,
   kPlayerRepeatChanged = 10,
   kPlayerCurrentIdChanged = 11,
-  kPlayerConnecting = 12,  // text: the URL of the internet stream being connected to
+  // text: the URL of the internet stream being connected to. Told to the player's listeners
+  // (the status bar shows it); scripts hear only the codes 0 to 11.
+  kPlayerConnecting = 12,
 };
 inline constexpr int32_t kPlayerEventCount = 13;
 

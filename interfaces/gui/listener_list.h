@@ -15,9 +15,9 @@ inline constexpr uint32_t kStatusText = 1;  // sub-kind: the text's level
 // value such as the volume (sub-kind 1, `name` says which value, `fraction` holds it).
 inline constexpr uint32_t kStatusValue = 2;
 
-// Status levels of kind kStatusText.
+// Status levels of kind kStatusText; the sub-kind of a record of any kind.
 enum StatusLevel : uint32_t {
-  kStatusCurrent = 0,  // becomes the list's current text
+  kStatusCurrent = 0,  // a record of any kind with this sub-kind becomes the list's current text
   kStatusProgress = 1,
   kStatusWarning = 2,
   kStatusError = 3,
@@ -46,9 +46,11 @@ class MStatusListener {
 class MListenerList : public MUnknown {
  public:
   // -9 for a null listener, or when removing one that is not in the list. Adding a present
-  // listener answers 0 and leaves it in the list once.
+  // listener answers 0 and leaves it in the list once. A list that is not quiet tells a new
+  // listener the current text before any later broadcast reaches it.
   virtual int32_t AddRemoveListener(MStatusListener* listener, int32_t add) = 0;
-  // Newest listener first, outside the list's lock.
+  // Newest listener first. Broadcasts run one at a time, listener calls included, so every
+  // listener hears the records in one order.
   virtual int32_t Broadcast(const StatusRecord& record) = 0;
   virtual int32_t Post(const TString& text, uint32_t subKind) = 0;
 

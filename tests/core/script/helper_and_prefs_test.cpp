@@ -73,6 +73,68 @@ TEST_F(HelperTest, TemplateSyntaxAndItsFaults) {
   CheckCases(harness_, cases);
 }
 
+// Only the innermost open conditional decides whether text shows: one nested in a branch not
+// taken still shows by its own value. (The playlist's total is 3675 s, an estimate.)
+TEST_F(HelperTest, TheInnermostConditionalAloneDecidesWhatShows) {
+  const ScriptCase cases[] = {
+      {"return (player.GetTotalTimeString(\"default\", \"%?(Infinite){%?(Known){x\t}\t}\"));", "x"},
+      {"return (player.GetTotalTimeString(\"default\", \"%?(Infinite){in\t%?(Known){k\t}out\t}"
+       "{else\t}\"));",
+       "kelse"},
+      {"return (player.GetTotalTimeString(\"default\", \"%?(Known){%?(Infinite){a\t}{b\t}c\t}"
+       "{d\t}\"));",
+       "bc"},
+      // Fields and escaped braces follow the same rule as literals.
+      {"return (player.GetTotalTimeString(\"default\", \"%?(Infinite){%(Hours)%{%?(Estimate)"
+       "{%(02%Minutes)%}\t}%}\t}\"));",
+       "01}"},
+      // The template first written for the total: its days branch, its estimate mark and its
+      // infinite text are lost to dropped literals and unknown fields, and the hours branch,
+      // nested in a branch not taken, shows.
+      {"return (player.GetTotalTimeString(\"default\", \"%?(Known){%?(Infinite){ %?(Estimate){~}"
+       "%?(Days){%(Days) day%?(MultipleDays){s}, %(%Hours):%(%02Minutes)}{%?(Hours){%(Hours):"
+       "%(02%Minutes):%(02%Seconds)}{%(Minutes):%(02%Seconds)}} }{infinte}}{unknown}\"));",
+       "1:01:15"},
+  };
+  CheckCases(harness_, cases);
+}
+
+// The built-in total-time template over totals of every kind.
+TEST_F(HelperTest, TheDefaultTotalNamesUnknownAndInfiniteTotalsAndShowsTheOthersAsTimes) {
+  ASSERT_EQ(harness_.Answer(
+                "playlists.AddPlaylist(\"short\"); playlists.short.AddItem({url: \"/m/a.wav\","
+                " duration: \"75\", duration_type: \"duration_verified\"});"
+                "playlists.AddPlaylist(\"seconds\"); playlists.seconds.AddItem({url: "
+                "\"/m/b.wav\", duration: \"7.5\", duration_type: \"duration_verified\"});"
+                "playlists.AddPlaylist(\"hour\"); playlists.hour.AddItem({url: \"/m/c.wav\","
+                " duration: \"3600\", duration_type: \"duration_verified\"});"
+                "playlists.AddPlaylist(\"long\"); playlists.long.AddItem({url: \"/m/d.wav\","
+                " duration: \"183845\", duration_type: \"duration_verified\"});"
+                "playlists.AddPlaylist(\"unscanned\"); playlists.unscanned.AddItem(\"/m/e.wav\");"
+                "playlists.AddPlaylist(\"radio\"); playlists.radio.AddItems({{url: "
+                "\"http://radio.example/live\", duration_type: \"duration_infinite\"}, {url: "
+                "\"/m/f.wav\", duration: \"60\", duration_type: \"duration_verified\"}});"
+                "playlists.AddPlaylist(\"empty\"); return (\"ready\");"),
+            "ready");
+  const ScriptCase cases[] = {
+      {"return (player.GetTotalTimeString());", "~1:01:15"},
+      {"return (player.GetTotalTimeString(\"short\"));", "01:15"},
+      {"return (player.GetTotalTimeString(\"seconds\"));", "00:07"},
+      {"return (player.GetTotalTimeString(\"hour\"));", "1:00:00"},
+      // Beyond a day the hours go on counting.
+      {"return (player.GetTotalTimeString(\"long\"));", "51:04:05"},
+      {"return (player.GetTotalTimeString(\"unscanned\"));", "unknown"},
+      {"return (player.GetTotalTimeString(\"radio\"));", "infinite"},
+      {"return (player.GetTotalTimeString(\"empty\"));", ""},
+      {"return (player.GetTotalTimeString(\"long\", \"\"));", "51:04:05"},
+      {"return (player.DefaultTotalTimeFormat == \"%?(Infinite){infinite\t}%?(Known){}"
+       "{unknown\t}%?(Estimate){~\t}%?(Hours){%(Hours):\t}%?(Seconds){%(02%Minutes):"
+       "%(02%Seconds)\t}\");",
+       "1"},
+  };
+  CheckCases(harness_, cases);
+}
+
 TEST_F(HelperTest, SongTemplatesDescribeTheCurrentItem) {
   const ScriptCase cases[] = {
       // Stopped on the first item: the default shows author and title.
@@ -91,6 +153,19 @@ TEST_F(HelperTest, SongTemplatesDescribeTheCurrentItem) {
       {"return (player.DefaultTimeFormat != \"\");", "1"},
   };
   CheckCases(harness_, cases);
+  // A song with an author but no title: the default's author conditional, nested in the
+  // title's branch not taken, still shows by its own value, beside the name.
+  ASSERT_EQ(harness_.Answer("playlists.AddPlaylist(\"untitled\"); players.AddPlayer(\"other\");"
+                            "playlists.untitled.AddItem({url: \"/m/track.wav\", author: \"Band\"});"
+                            "return (players.other.SetPlaylist(\"untitled\"));"),
+            "set");
+  ASSERT_TRUE(
+      harness_.WaitForAnswer("return (players.other.GetPlaylistName());", "untitled", 5000));
+  const ScriptCase untitled[] = {
+      {"return (player.GetDisplayString(\"other\", player.DefaultDisplayFormat));",
+       "Playing: Band / track.wav"},
+  };
+  CheckCases(harness_, untitled);
 }
 
 TEST_F(HelperTest, LengthsBeyondAnyClockShowAsTheLongestShownTime) {

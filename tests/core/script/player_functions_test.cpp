@@ -2,10 +2,16 @@
 // `players`, as scripts call them; the player plays into the capture device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "component/object/com_object.h"
+#include "interfaces/core/player.h"
 #include "tests/core/script/support/script_case.h"
 #include "tests/core/script/support/script_harness.h"
+#include "tests/platform/net/http_test_server.h"
+#include "tests/support/event_record.h"
 
 namespace vk2::test {
 namespace {
@@ -137,6 +143,48 @@ TEST_F(PlayerFunctionsTest, AFailedPlayCarriesItsTextAndVolumeChangesAreAnnounce
   EXPECT_TRUE(harness_.WaitForConsole("failed: ", 1, 10000)) << harness_.Console();
   // VolumeChanged carries no parameter: the params hold only the event's name.
   EXPECT_TRUE(harness_.WaitForConsole("volume 1", 1, 10000)) << harness_.Console();
+}
+
+// Every event code the player raises, as a listener of its own hears them.
+class CodeRecorder final : public ComObject<CodeRecorder, SilentFace<MPlayerListener>> {
+ public:
+  void OnEvent(MPlayer*, int32_t code, const char16_t*) override { codes.Add(code); }
+  EventRecord<int32_t> codes;
+};
+
+// An internet stream is announced to the player's listeners as connecting before it fails;
+// scripts hear the failure but never the connecting, which is the status bar's to show.
+TEST_F(PlayerFunctionsTest, AStreamsConnectingReachesNoScript) {
+  HttpTestServer server([](const std::string&, const std::string&) {
+    HttpAnswer answer;
+    answer.status = 404;
+    return answer;
+  });
+  RefPtr<MPlayer> player;
+  ASSERT_GE(harness_.Core()->GetPlayerManager()->Find(u"default", &player), 0);
+  RefPtr<CodeRecorder> recorder(new CodeRecorder);
+  ASSERT_EQ(player->AddRemoveListener(recorder.Get(), 1), 0);
+  harness_.Run("playlists.default.RemoveAll(); playlists.default.AddItem(\"" + server.Url("/live") +
+               "\");"
+               "players.default.RegisterCallback(\"\", \"console.write(\\\"event \\\" | "
+               "$params[0]);\");"
+               "players.default.RegisterCallback(\"Connecting\", \"console.write("
+               "\\\"heard connecting\\\");\");"
+               "players.default.Play();");
+  EXPECT_TRUE(harness_.WaitForConsole("event PlayFailed", 1, 20000)) << harness_.Console();
+  // The player did announce the connection, before the failure.
+  EXPECT_TRUE(recorder->codes.WaitFor([](const std::vector<int32_t>& codes) {
+    return std::find(codes.begin(), codes.end(), kPlayerPlayFailed) != codes.end();
+  }));
+  const std::vector<int32_t> codes = recorder->codes.All();
+  const auto connecting = std::find(codes.begin(), codes.end(), kPlayerConnecting);
+  EXPECT_NE(connecting, codes.end());
+  EXPECT_LT(connecting, std::find(codes.begin(), codes.end(), kPlayerPlayFailed));
+  EXPECT_EQ(player->AddRemoveListener(recorder.Get(), 0), 0);
+  const std::string console = harness_.Console();
+  EXPECT_EQ(console.find("Connecting"), std::string::npos) << console;
+  EXPECT_EQ(console.find("heard connecting"), std::string::npos) << console;
+  EXPECT_EQ(console.find("event \n"), std::string::npos) << "an event without a name";
 }
 
 TEST_F(PlayerFunctionsTest, SettingsReachTheModulesThroughThePlayer) {

@@ -235,6 +235,17 @@ TEST_F(GuiScriptTest, VersionsComeFromTheMediaCoreAndTakeNoArguments) {
   EXPECT_NE(outcome.console.find("Invalid Parameters"), std::string::npos) << outcome.console;
 }
 
+TEST_F(GuiScriptTest, TheMainObjectIsPublishedWithItsNameClassAndFlags) {
+  const vk2::test::ScriptCase cases[] = {
+      {"return (:velkora._Name());", "velkora"},
+      {"return (:velkora._ObjectName());", "Velkora2:BrintGui"},
+      {"return (:velkora._Version());", "5000"},
+      // Its functions carry the object's flags.
+      {"return (:velkora.Status._Version());", "5000"},
+  };
+  vk2::test::CheckCases(harness_, cases);
+}
+
 TEST_F(GuiScriptTest, ScrambleAndUnscrambleGoThroughTheCoreInTheirDirections) {
   TString expected;
   ASSERT_GE(harness_.Core()->ScrambleText(&expected, u"hello there", 0), 0);

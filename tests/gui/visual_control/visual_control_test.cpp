@@ -238,6 +238,40 @@ TEST_F(VisualControlTest, AGroupWithNoWindowIsChangedInTheStoreAndLeavesNoGroup)
   control->LeaveGroup(&w, u"idle");
 }
 
+// The stored visual of a group is written only when the host knows the group's visual: calls
+// on a group while its visual is not loaded (here none is) keep the stored name for a later
+// start. Once visuals are loaded the group shows one, and that one is stored.
+TEST_F(VisualControlTest, AStoredVisualNameOutlivesCallsWhileTheHostDoesNotKnowIt) {
+  Stored(u"scope")->SetString(u"VisualName", u"Scope");
+  const std::string calls[] = {
+      "GroupIsPostEffectEnabled(\"scope\", \"" + kEffectId + "\")",
+      "GroupNextVisual(\"scope\")",
+      "GroupPrevVisual(\"scope\")",
+      "GroupSetVisual(\"scope\", 7)",
+      "GroupEnablePostEffect(\"scope\", \"" + kEffectId + "\", 1)",
+  };
+  for (const std::string& call : calls) {
+    SCOPED_TRACE(call);
+    Call(call);
+    EXPECT_EQ(StoredVisual(u"scope"), "Scope");
+    EXPECT_EQ(GroupCount(), 0u);
+  }
+  // The post effects are stored all the same.
+  EXPECT_EQ(Call("GroupIsPostEffectEnabled(\"scope\", \"" + kEffectId + "\")"), "true");
+  RecordingWindow window;
+  control->JoinGroup(&window, u"scope");
+  control->LeaveGroup(&window, u"scope");
+  EXPECT_EQ(StoredVisual(u"scope"), "Scope");
+
+  LoadAll();
+  const std::vector<uint32_t> ids = Ids();
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(Call("GroupIsPostEffectEnabled(\"scope\", \"" + kEffectId + "\")"), "true");
+  TString first;
+  f.ById(ids[0])->GetName(&first);
+  EXPECT_EQ(StoredVisual(u"scope"), Utf8(first)) << "no visual of the stored name is loaded";
+}
+
 TEST_F(VisualControlTest, ANewGroupTakesTheFirstWindowsStateUnlessTheStoreSaysOtherwise) {
   LoadAll();
   const std::vector<uint32_t> ids = Ids();

@@ -32,8 +32,6 @@ class RecordingServices final : public AddFilesServices {
  public:
   std::set<std::string> failing;
   std::set<std::string> missing;
-  int32_t targetCount = 3;  // items in the target before a copy
-  bool stopped = true;
   int32_t copyResult = kOk;
   std::atomic<int> temporaries{0};
   FakeClock* clock = nullptr;  // advanced by 60 ms per loaded entry when set
@@ -56,12 +54,7 @@ class RecordingServices final : public AddFilesServices {
     Note("copy " + S(tempName) + " to " + S(target) + (append ? " appending" : " replacing"));
     return copyResult;
   }
-  int32_t ItemCount(const TString&) override { return targetCount; }
-  bool IsStopped(const TString&) override { return stopped; }
   int32_t Play(const TString& playerName) override { return Note("play " + S(playerName)), 0; }
-  int32_t PlayFrom(const TString& playerName, uint32_t index) override {
-    return Note("play " + S(playerName) + " from " + std::to_string(index)), 0;
-  }
   TString ErrorMessage(int32_t code) override {
     return code == kErrCannotOpen ? u"The file could not be opened" : TString();
   }
@@ -230,36 +223,42 @@ TEST(AddFilesWorker, FailingEntriesAreNamedAndSkippedWhileTheOthersAreAdded) {
             }));
 }
 
-TEST(AddFilesWorker, AppendingStartsOnlyAStoppedPlayerAtTheFirstNewItem) {
+// With play-immediately the player is asked to play once the items are in, whether they replace
+// the list or are appended: the player itself resumes from a pause, starts from a stop, or plays
+// on. A job aimed at another playlist asks the player of that name.
+TEST(AddFilesWorker, PlayImmediatelyAsksThePlayerToPlayAfterTheCopy) {
   struct Case {
     const char* name;
+    const char16_t* playlist;
     uint32_t flags;
-    bool stopped;
     std::vector<std::string> tail;  // what follows the load
   } cases[] = {
       {"replace and play",
+       u"default",
        kAddFilesPlayImmediately,
-       false,
        {"copy default_tmp1 to default replacing", "play default"}},
-      {"append to a stopped player",
+      {"append and play",
+       u"default",
        kAddFilesAppend | kAddFilesPlayImmediately,
-       true,
-       {"copy default_tmp1 to default appending", "play default from 3"}},
-      {"append while playing or paused",
+       {"copy default_tmp1 to default appending", "play default"}},
+      {"another playlist",
+       u"party",
        kAddFilesAppend | kAddFilesPlayImmediately,
-       false,
+       {"copy party_tmp1 to party appending", "play party"}},
+      {"replace without play", u"default", 0, {"copy default_tmp1 to default replacing"}},
+      {"append without play",
+       u"default",
+       kAddFilesAppend,
        {"copy default_tmp1 to default appending"}},
-      {"append without play", kAddFilesAppend, true, {"copy default_tmp1 to default appending"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorkerFixture f;
-    f.services.stopped = c.stopped;
     AddFilesWorker worker(&f.services, f.status.Get());
-    EXPECT_EQ(worker.AddFilesToPlaylist(AddFilesJob{u"default", Files({"a.mp3"}), c.flags, 0}), 2);
-    std::vector<std::string> expected{"load a.mp3 into default_tmp1"};
+    EXPECT_EQ(worker.AddFilesToPlaylist(AddFilesJob{c.playlist, Files({"a.mp3"}), c.flags, 0}), 2);
+    std::vector<std::string> expected{"load a.mp3 into " + S(c.playlist) + "_tmp1"};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
-    expected.push_back("remove default_tmp1");
+    expected.push_back("remove " + S(c.playlist) + "_tmp1");
     EXPECT_EQ(f.services.Log(), expected);
   }
 }

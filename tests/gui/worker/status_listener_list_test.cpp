@@ -1,19 +1,26 @@
-// The status listener list from several threads: a listener is told outside the list's lock, so
-// other threads register, remove and broadcast while it runs, and a listener removed is never
-// told again once its removal returned.
+// The status listener list from several threads: broadcasts and the telling of the current text
+// to a new listener run one at a time, so every listener hears the records in one order and a
+// new one never keeps an older text than the list's; removal never waits for them, and a
+// listener removed is never told again once its removal returned. Which records become the
+// current text, and what a listener may do with the list while it is told.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/util/ref_ptr.h"
 #include "foundation/util/result.h"
 #include "gui/script_base/status_listener_list.h"
+#include "interfaces/gui/listener_list.h"
 
 namespace vk2::gui {
 namespace {
@@ -26,32 +33,48 @@ class CallListener final : public MStatusListener {
   }
 };
 
-TEST(StatusListenerList, AnotherThreadUsesTheListWhileAListenerIsTold) {
+// While a listener is told, another thread removes a listener at once, and its adding and
+// broadcasting wait until the call under way has ended, so that they reach every listener after it.
+TEST(StatusListenerList, AnotherThreadRemovesAtOnceAndAddsAndBroadcastsAfterTheCallUnderWay) {
   for (bool quiet : {false, true}) {
     SCOPED_TRACE(quiet);
     RefPtr<MListenerList> list(new ListenerList(nullptr, quiet));
+    CallListener gone;
     CallListener other;
-    std::atomic<int> otherHeard{0};
-    other.onStatus = [&](const StatusRecord&) { ++otherHeard; };
+    std::mutex otherMutex;
+    std::vector<TString> otherHeard;
+    other.onStatus = [&](const StatusRecord& record) {
+      std::lock_guard lock(otherMutex);
+      otherHeard.push_back(record.text);
+    };
     CallListener teller;
-    bool done = false;
+    std::future<int32_t> work;
+    bool heldUp = false;
     teller.onStatus = [&](const StatusRecord& record) {
       if (record.text != u"go") return;
-      auto work = std::async(std::launch::async, [&] {
+      auto removal =
+          std::async(std::launch::async, [&] { return list->AddRemoveListener(&gone, 0); });
+      ASSERT_EQ(removal.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+      EXPECT_EQ(removal.get(), kOk);
+      work = std::async(std::launch::async, [&] {
         EXPECT_EQ(list->AddRemoveListener(&other, 1), kOk);
-        EXPECT_EQ(list->Post(u"inside", kStatusProgress), kOk);
-        return list->AddRemoveListener(&other, 0);
+        return list->Post(u"inside", kStatusProgress);
       });
-      // A list that kept its lock while telling would hold the other thread up until this
-      // listener returned.
-      ASSERT_EQ(work.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-      EXPECT_EQ(work.get(), kOk);
-      done = true;
+      // It cannot end before this call does, however long the call lasts.
+      heldUp = work.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
     };
+    ASSERT_EQ(list->AddRemoveListener(&gone, 1), kOk);
     ASSERT_EQ(list->AddRemoveListener(&teller, 1), kOk);
     list->Post(u"go", kStatusProgress);
-    EXPECT_TRUE(done);
-    EXPECT_EQ(otherHeard.load(), quiet ? 1 : 2);  // the current text when added, then "inside"
+    EXPECT_TRUE(heldUp);
+    ASSERT_TRUE(work.valid());
+    ASSERT_EQ(work.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(work.get(), kOk);
+    // The current text when added (none was set), then "inside".
+    EXPECT_EQ(otherHeard,
+              quiet ? std::vector<TString>{u"inside"} : (std::vector<TString>{u"", u"inside"}));
+    EXPECT_EQ(list->AddRemoveListener(&gone, 0), kErrMissingArg);
+    EXPECT_EQ(list->AddRemoveListener(&other, 0), kOk);
     EXPECT_EQ(list->AddRemoveListener(&teller, 0), kOk);
   }
 }
@@ -119,6 +142,180 @@ TEST(StatusListenerList, RegistrationAndBroadcastsFromManyThreads) {
     t.join();
   EXPECT_EQ(toldAfterRemoval.load(), 0);
   EXPECT_EQ(list->AddRemoveListener(&juggler, 0), kOk);
+}
+
+std::string Narrow(const TString& s) {
+  return Utf8(s).c_str();
+}
+
+// Keeps every text it is told, from any thread.
+class TextListener final : public MStatusListener {
+ public:
+  void OnStatus(const StatusRecord& record, bool) override {
+    std::lock_guard lock(mutex_);
+    texts_.push_back(Narrow(record.text));
+  }
+  std::vector<std::string> Texts() {
+    std::lock_guard lock(mutex_);
+    return texts_;
+  }
+  std::string Last() {
+    std::lock_guard lock(mutex_);
+    return texts_.empty() ? std::string() : texts_.back();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> texts_;
+};
+
+StatusRecord Record(uint32_t kind, uint32_t subKind, const char16_t* text) {
+  StatusRecord record;
+  record.kind = kind;
+  record.subKind = subKind;
+  record.text = text;
+  return record;
+}
+
+// Whatever its kind, a record of sub-kind 0 becomes the current text that a new listener is told;
+// any other sub-kind leaves it.
+TEST(StatusListenerList, ARecordOfSubKindZeroBecomesTheCurrentTextWhateverItsKind) {
+  constexpr uint32_t kSendersOwnKind = 7;
+  struct Case {
+    uint32_t kind;
+    uint32_t subKind;
+    const char* told;  // what a listener added afterwards hears
+  } cases[] = {
+      {kStatusText, kStatusCurrent, "after"},
+      {kStatusValue, kStatusCurrent, "after"},
+      {kSendersOwnKind, 0, "after"},
+      {kStatusText, kStatusProgress, "before"},
+      {kStatusValue, kStatusProgress, "before"},
+      {kStatusText, kStatusError, "before"},
+      {kSendersOwnKind, 2, "before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", sub-kind " << c.subKind);
+    RefPtr<MListenerList> list(new ListenerList(nullptr, false));
+    list->Post(u"before", kStatusCurrent);
+    TextListener present;
+    ASSERT_EQ(list->AddRemoveListener(&present, 1), kOk);
+    list->Broadcast(Record(c.kind, c.subKind, u"after"));
+    EXPECT_EQ(present.Texts(), (std::vector<std::string>{"before", "after"}));
+    TextListener added;
+    ASSERT_EQ(list->AddRemoveListener(&added, 1), kOk);
+    EXPECT_EQ(added.Texts(), std::vector<std::string>{c.told});
+    list->AddRemoveListener(&present, 0);
+    list->AddRemoveListener(&added, 0);
+  }
+}
+
+// The telling of the current text to a new listener is not overtaken by a broadcast from
+// another thread: the listener, told "old", lets a broadcast of "new" come for a while before it
+// takes "old" in; the broadcast must wait for that, so "new" is what the listener keeps.
+TEST(StatusListenerList, ABroadcastFromAnotherThreadWaitsUntilANewListenerHeardTheCurrentText) {
+  RefPtr<MListenerList> list(new ListenerList(nullptr, false));
+  list->Post(u"old", kStatusCurrent);
+  class GatedListener final : public MStatusListener {
+   public:
+    void OnStatus(const StatusRecord& record, bool) override {
+      std::unique_lock lock(mutex);
+      if (record.text == u"old") {
+        telling = true;
+        changed.notify_all();
+        // A broadcast overtaking this call would come now.
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return sawNew; });
+      } else {
+        sawNew = true;
+        changed.notify_all();
+      }
+      heard.push_back(Utf8(record.text).c_str());
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool telling = false;
+    bool sawNew = false;
+    std::vector<std::string> heard;
+  } listener;
+  std::thread broadcaster([&] {
+    {
+      std::unique_lock lock(listener.mutex);
+      if (!listener.changed.wait_for(lock, std::chrono::seconds(60),
+                                     [&] { return listener.telling; }))
+        return;
+    }
+    list->Post(u"new", kStatusCurrent);
+  });
+  ASSERT_EQ(list->AddRemoveListener(&listener, 1), kOk);
+  broadcaster.join();
+  EXPECT_EQ(listener.heard, (std::vector<std::string>{"old", "new"}));
+  EXPECT_EQ(list->AddRemoveListener(&listener, 0), kOk);
+}
+
+// A listener added while another thread broadcasts a new current text hears either the new
+// text at once, or the old one and then the new one: it never keeps the old one.
+TEST(StatusListenerList, ANewListenerNeverKeepsAnOlderTextThanABroadcastRacingIt) {
+  constexpr int kRounds = 3000;
+  RefPtr<MListenerList> list;
+  std::vector<std::unique_ptr<TextListener>> listeners(kRounds);
+  std::barrier start(2);
+  std::barrier done(2);
+  std::thread broadcaster([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      start.arrive_and_wait();
+      list->Post(u"new", kStatusCurrent);
+      done.arrive_and_wait();
+    }
+  });
+  int stale = 0;
+  std::string firstStale;
+  for (int i = 0; i < kRounds; ++i) {
+    list = RefPtr<MListenerList>(new ListenerList(nullptr, false));
+    list->Post(u"old", kStatusCurrent);
+    listeners[i] = std::make_unique<TextListener>();
+    start.arrive_and_wait();
+    list->AddRemoveListener(listeners[i].get(), 1);
+    done.arrive_and_wait();
+    const std::vector<std::string> heard = listeners[i]->Texts();
+    if (heard != std::vector<std::string>{"new"} &&
+        heard != (std::vector<std::string>{"old", "new"})) {
+      if (stale++ == 0)
+        firstStale = "round " + std::to_string(i) + ": " + testing::PrintToString(heard);
+    }
+    list->AddRemoveListener(listeners[i].get(), 0);
+  }
+  broadcaster.join();
+  EXPECT_EQ(stale, 0) << firstStale;
+}
+
+// While it is told, a listener may broadcast and add another listener on its own thread: both
+// run in place, after the call's own record.
+TEST(StatusListenerList, AListenerMayBroadcastAndAddListenersWhileItIsTold) {
+  RefPtr<MListenerList> list(new ListenerList(nullptr, false));
+  TextListener added;
+  class Busy final : public MStatusListener {
+   public:
+    MListenerList* list = nullptr;
+    MStatusListener* toAdd = nullptr;
+    std::vector<std::string> heard;
+    void OnStatus(const StatusRecord& record, bool) override {
+      heard.push_back(Narrow(record.text));
+      if (Narrow(record.text) != "go") return;
+      list->Post(u"from inside", kStatusCurrent);
+      EXPECT_EQ(list->AddRemoveListener(toAdd, 1), kOk);
+    }
+  } busy;
+  busy.list = list.Get();
+  busy.toAdd = &added;
+  ASSERT_EQ(list->AddRemoveListener(&busy, 1), kOk);
+  list->Post(u"go", kStatusProgress);
+  EXPECT_EQ(busy.heard, (std::vector<std::string>{"", "go", "from inside"}));
+  // Told the current text, set just before it was added.
+  EXPECT_EQ(added.Texts(), std::vector<std::string>{"from inside"});
+  list->Post(u"after", kStatusProgress);
+  EXPECT_EQ(added.Texts(), (std::vector<std::string>{"from inside", "after"}));
+  EXPECT_EQ(list->AddRemoveListener(&busy, 0), kOk);
+  EXPECT_EQ(list->AddRemoveListener(&added, 0), kOk);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // play bar's "+" adding to an empty player starts it; a file named on the command line that does
 // not exist is passed over and the others still play. The order is read through the player's answer
 // to the current song's place in the list, and the console's log must hold no script error.
+// Files handed over by a later start with play-immediately resume a paused player and restart a
+// stopped one at its song.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -190,6 +192,42 @@ TEST_F(PlaylistE2eTest, ThePlayBarsPlusAddsToAnEmptyPlayerAndStartsIt) {
   EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
   Screenshot(window, "playlist_plus_added");
   EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << ReadTextFile(ConsoleLogPath());
+  Quit(player);
+}
+
+// Files added with play-immediately (the default) from a later start make the player play as its
+// play button does: paused, it resumes its song; stopped, it starts again at its current song,
+// not at the files added.
+TEST_F(PlaylistE2eTest, AddingFilesResumesAPausedPlayerAndRestartsAStoppedOneAtItsSong) {
+  MakeSong(440, 400, "first.wav", 8000);
+  MakeSong(550, 60, "second.wav", 8000);
+  MakeSong(660, 60, "third.wav", 8000);
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying("first.wav", &player, &window));
+  auto handOver = [&](const std::vector<std::string>& args) {
+    const ProgramRun later = Start(args);
+    EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(later, kPlayerPatienceMs)))
+        << ReadTextFile(later.err);
+  };
+  handOver({"-pause"});
+  ASSERT_TRUE(WaitForState(kPaused));
+  handOver({"-a", "second.wav"});
+  EXPECT_TRUE(WaitForCount(2));
+  EXPECT_TRUE(WaitForState(kPlaying)) << "the paused player did not resume";
+  EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
+  handOver({"-stop"});
+  ASSERT_TRUE(WaitForState(kStopped));
+  handOver({"-a", "third.wav"});
+  EXPECT_TRUE(WaitForCount(3));
+  EXPECT_TRUE(WaitForState(kPlaying)) << "the stopped player did not start";
+  EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
+  // Without play-immediately the player is left as it stands.
+  handOver({"-stop"});
+  ASSERT_TRUE(WaitForState(kStopped));
+  handOver({"-a", "-n", "second.wav"});
+  EXPECT_TRUE(WaitForCount(4));
+  EXPECT_EQ(Message(kPlayerStateMessage), std::optional(kStopped));
   Quit(player);
 }
 
