@@ -135,6 +135,7 @@ class GuidHashTable {
   // iteration.
   const Node* Next(const Node* node) const {
     uint32_t b = 0;
+    if (bucketCount_ == 0) return nullptr;
     if (node) {
       const Word* w = buckets_[BucketIndexOf(node->key)];
       if (!w) return nullptr;
@@ -167,7 +168,7 @@ class GuidHashTable {
   uint32_t Count() const { return count_; }
   uint32_t BucketCount() const { return bucketCount_; }
   uint32_t Shift() const { return shift_; }
-  uint32_t BucketIndexOf(const Guid& key) const { return key.data1 >> shift_; }
+  uint32_t BucketIndexOf(const Guid& key) const { return bucketCount_ ? key.data1 >> shift_ : 0; }
   // Entries in bucket `index`, and how often buckets were reallocated to grow (diagnostics).
   uint32_t BucketLength(uint32_t index) const {
     return index < bucketCount_ && buckets_[index] ? LengthOf(buckets_[index]) : 0;
