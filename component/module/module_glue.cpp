@@ -18,6 +18,9 @@ namespace {
 std::atomic<int32_t> g_attachCount{0};
 MUnknown* g_imageService = nullptr;
 MErrorRegistry* g_errorRegistry = nullptr;
+// Load-time statics, built in this order when the module is loaded and torn down in reverse at
+// exit: the pool outlives the per-thread lists.
+StaticPool g_staticPool;
 ThreadValueList g_threadValues[kModuleThreadValueLists];
 
 template <class T>
@@ -126,6 +129,10 @@ MErrorRegistry* ModuleErrorRegistry() {
 }
 MUnknown* ModuleImageService() {
   return g_imageService;
+}
+
+StaticPool& ModuleStaticPool() {
+  return g_staticPool;
 }
 
 ThreadValueList& ModuleThreadValues(uint32_t which) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 
+#include "foundation/containers/block_pool.h"
 #include "foundation/util/guid.h"
 #include "interfaces/unknown.h"
 
@@ -62,6 +63,8 @@ int32_t ModuleAttachCount();
 MErrorRegistry* ModuleErrorRegistry();
 // The runtime's image service, when the runtime offers one.
 MUnknown* ModuleImageService();
+// The module's pool of two-record blocks, built when the module is loaded and torn down at exit.
+StaticPool& ModuleStaticPool();
 // The module's per-thread value lists (0 to kModuleThreadValueLists - 1); the last detach
 // releases their values.
 inline constexpr uint32_t kModuleThreadValueLists = 3;

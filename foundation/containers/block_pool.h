@@ -9,8 +9,9 @@
 // Alloc and Free take the pool's recursive lock, so one pool can serve many owners on many
 // threads. Records are constructed by Alloc and destroyed by Free (outside the lock).
 //
-// `StaticPool`, a pool of two-record blocks a module could build at load time, is not built:
-// nothing allocates from it, so it would be a static that no code reads.
+// The free list keeps room for every record of every block, so Free never allocates: a new block
+// grows it by `kFreeListStep` entries at a time (by default the lists' common step), the block
+// list grows by `kListGrowth` when full.
 #pragma once
 
 #include <cstddef>
@@ -23,12 +24,13 @@
 
 namespace vk2 {
 
-template <class Record, uint32_t kRecordsPerBlock, uint32_t kListGrowth>
+template <class Record, uint32_t kRecordsPerBlock, uint32_t kListGrowth,
+          uint32_t kFreeListStep = kListGrowth>
 class BlockPool {
-  static_assert(kRecordsPerBlock > 0 && kListGrowth > 0);
+  static_assert(kRecordsPerBlock > 0 && kListGrowth > 0 && kFreeListStep > 0);
 
  public:
-  BlockPool() : freeList_(kListGrowth), blocks_(kListGrowth) {}
+  BlockPool() : freeList_(kFreeListStep), blocks_(kListGrowth) {}
   // Frees every block. Records still in use are not destroyed: their owners must have freed them.
   ~BlockPool() {
     for (Block* block : blocks_)
@@ -68,6 +70,11 @@ class BlockPool {
   uint32_t BlockCount() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return blocks_.Count();
+  }
+  // Room in the free list (for diagnostics and tests).
+  uint32_t FreeListCapacity() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return freeList_.Capacity();
   }
 
  private:
@@ -113,8 +120,8 @@ class BlockPool {
     const uint32_t records = (blocks_.Count() + 1) * kRecordsPerBlock;
     if (records > freeList_.Capacity()) {
       const uint32_t missing = records - freeList_.Capacity();
-      const uint32_t steps = (missing + kListGrowth - 1) / kListGrowth;
-      if (!freeList_.GrowBy(steps * kListGrowth)) return false;
+      const uint32_t steps = (missing + kFreeListStep - 1) / kFreeListStep;
+      if (!freeList_.GrowBy(steps * kFreeListStep)) return false;
     }
     if (blocks_.Count() == blocks_.Capacity() && !blocks_.GrowBy(kListGrowth)) return false;
     Block* block = new (std::nothrow) Block;
@@ -154,5 +161,10 @@ class BlockPool {
 // language names its data-item record type.
 template <class Record>
 using NodePool = BlockPool<Record, 256, 1280>;
+
+// Two one-word records to a block. Each module builds one at load time and tears it down at exit
+// (ModuleStaticPool); it is the smallest instance of the pool, whose blocks fill and empty after
+// two records.
+using StaticPool = BlockPool<uint32_t, 2, 640>;
 
 }  // namespace vk2

@@ -1,5 +1,5 @@
 // The geometry family: points, sizes and rectangles over one coordinate type, with the integer
-// and real instances every module uses (PointI, SizeI, RectI; PointD, RectD).
+// and real instances every module uses (PointI, SizeI, RectI; PointD, RectD, also DRect).
 // Rectangles are left, top, right, bottom; integer right and bottom are exclusive, real ones
 // take pixel centres at .5. Integer edge arithmetic wraps at 32 bits instead of overflowing, so
 // coordinates from scripts and interface files cannot make it undefined.
@@ -146,6 +146,8 @@ using SizeI = Size<int32_t>;
 using RectI = Rect<int32_t>;
 using PointD = Point<double>;
 using RectD = Rect<double>;
+// The real rectangle under the name the drawing and window code uses.
+using DRect = RectD;
 using AnchoredRectI = AnchoredRect<int32_t>;
 using AnchoredRectD = AnchoredRect<double>;
 

@@ -1,19 +1,15 @@
 // The application state store of the window manager's windows. Used on the GUI thread only, so
-// the maps take no lock.
+// the maps take no lock. Each map is a GUID hash table of 256 buckets; the text, word and object
+// maps draw their nodes from one pool per value kind, which both word maps share.
 #pragma once
 
-#include <unordered_map>
-
 #include "component/object/com_object.h"
+#include "foundation/containers/guid_hash_table.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/gui/app_state.h"
 #include "interfaces/ids.h"
 
 namespace vk2::gui {
-
-struct GuidKeyHash {
-  size_t operator()(const Guid& key) const;
-};
 
 class AppStateStore final
     : public ComObject<AppStateStore, Face<MAppStateStore, kIID_MAppStateStore>> {
@@ -36,12 +32,11 @@ class AppStateStore final
  private:
   ~AppStateStore() override;
 
-  template <class T>
-  using Map = std::unordered_map<Guid, T, GuidKeyHash>;
-  Map<TString> texts_;
-  Map<uint32_t> wordsA_;
-  Map<uint32_t> wordsB_;
-  Map<RefPtr<MUnknown>> objects_;
+  // Destroyed in reverse: objects, words B, words A, texts.
+  GuidHashTable<TString> texts_;
+  GuidHashTable<uint32_t> wordsA_;
+  GuidHashTable<uint32_t> wordsB_;
+  GuidHashTable<RefPtr<MUnknown>> objects_;
 };
 
 }  // namespace vk2::gui

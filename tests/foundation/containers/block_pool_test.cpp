@@ -211,6 +211,41 @@ TEST(BlockPoolTest, ConcurrentAllocAndFreeFromManyThreads) {
   EXPECT_EQ(Tracked::live, 0);
 }
 
+// Two records fill a block, so every third record opens a new one and every pair freed empties
+// one: the first block to empty stays as the spare and is handed out again first; the next block
+// to empty frees it.
+TEST(StaticPoolTest, TwoRecordBlocksKeepOneSpare) {
+  StaticPool pool;
+  EXPECT_EQ(pool.BlockCount(), 0u) << "built empty: a load-time pool allocates nothing";
+  uint32_t* a = pool.Alloc(1u);
+  uint32_t* b = pool.Alloc(2u);
+  EXPECT_EQ(pool.BlockCount(), 1u);
+  uint32_t* c = pool.Alloc(3u);
+  EXPECT_EQ(pool.BlockCount(), 2u);
+  const uint32_t listRoom = pool.FreeListCapacity();
+
+  pool.Free(c);
+  EXPECT_EQ(pool.BlockCount(), 2u) << "c's block is the spare";
+  uint32_t* d = pool.Alloc(4u);
+  EXPECT_EQ(d, c) << "the spare's record comes back first";
+  pool.Free(d);
+  pool.Free(a);
+  EXPECT_EQ(pool.BlockCount(), 2u) << "a's block still holds b";
+  pool.Free(b);
+  EXPECT_EQ(pool.BlockCount(), 1u) << "a second empty block frees the older spare";
+  EXPECT_EQ(pool.FreeListCapacity(), listRoom) << "freeing never reallocates the free list";
+
+  uint32_t* e = pool.Alloc(5u);
+  uint32_t* f = pool.Alloc(6u);
+  EXPECT_EQ(pool.BlockCount(), 1u) << "the kept spare serves two records";
+  EXPECT_EQ(*e + *f, 11u);
+  EXPECT_TRUE((e == a && f == b) || (e == b && f == a));
+  pool.Free(e);
+  pool.Free(f);
+  pool.ReleaseSpareBlock();
+  EXPECT_EQ(pool.BlockCount(), 0u);
+}
+
 TEST(EntryPoolTest, AllocGivesAnEmptyKeyAndFreeReleasesIt) {
   EntryPool pool;
   std::vector<StringHashEntry*> entries;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <type_traits>
 
 namespace vk2 {
 
@@ -75,11 +76,12 @@ TEST(RectTest, EdgeArithmeticWrapsInsteadOfOverflowing) {
 }
 
 TEST(DRectTest, FromRectAndCenter) {
-  const RectD d = RectD::FromRect(RectI{-3, 4, 8, 11});
+  static_assert(std::is_same_v<DRect, RectD>);
+  const DRect d = DRect::FromRect(RectI{-3, 4, 8, 11});
   EXPECT_EQ(d, (RectD{-3.0, 4.0, 8.0, 11.0}));
   EXPECT_EQ(d.Center(), (PointD{2.5, 7.5}));
   EXPECT_EQ(d.Width(), 11.0);
-  const RectD big = RectD::FromRect(RectI{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+  const DRect big = DRect::FromRect(RectI{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
   EXPECT_EQ(big.Center(), (PointD{-0.5, -0.5}));
 }
 

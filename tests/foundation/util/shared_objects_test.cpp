@@ -1,4 +1,4 @@
-// HandleHolder: the small ownership record of a file descriptor.
+// HandleHolder and StringProperty: the small ownership records.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/util/handle_holder.h"
+#include "foundation/util/string_property.h"
 
 namespace vk2 {
 namespace {
@@ -48,6 +49,35 @@ TEST(HandleHolderTest, CloseClosesOnceAndClears) {
     EXPECT_FALSE(IsOpenFd(q.fds[0]));
   }
   EXPECT_FALSE(IsOpenFd(q.fds[1]));
+}
+
+TEST(StringPropertyTest, ValueOnlyWhenSetOrDefaulted) {
+  StringProperty p;
+  EXPECT_FALSE(p.HasValue());
+  EXPECT_TRUE(p.GetValue().IsEmpty());
+  p.SetDefault(u"fallback");
+  EXPECT_FALSE(p.IsSet());
+  EXPECT_EQ(p.GetValue(), TString(u"fallback"));
+  p.Set(u"mine");
+  p.SetDefault(u"ignored once set");
+  EXPECT_TRUE(p.IsSet());
+  EXPECT_EQ(p.GetValue(), TString(u"mine"));
+  p.Set(TString());
+  EXPECT_TRUE(p.HasValue());
+  EXPECT_TRUE(p.GetValue().IsEmpty());
+  p.Clear();
+  EXPECT_FALSE(p.HasValue());
+  EXPECT_TRUE(p.GetValue().IsEmpty());
+}
+
+// GetValue hands out a copy: writing it leaves the property's text as it was.
+TEST(StringPropertyTest, GetValueIsACopy) {
+  StringProperty p;
+  p.Set(u"shared");
+  TString copy = p.GetValue();
+  copy.Append(u" and changed");
+  EXPECT_EQ(p.GetValue(), TString(u"shared"));
+  EXPECT_EQ(copy, TString(u"shared and changed"));
 }
 
 }  // namespace
