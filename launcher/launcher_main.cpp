@@ -92,11 +92,12 @@ void RunApplication(MGuiApplication* app, const TArray<TString>& tokens) {
   app->Shutdown();
 }
 
-void RunFullInstance(int argc, const char* const* argv) {
+// The program's exit status: 1 when the user interface could not even be created.
+int RunFullInstance(int argc, const char* const* argv) {
   const TArray<TString> tokens = BuildTokens(argc, argv);
   if (!LoadRuntime()) {
     ShowMessageBox("Error! Unable to load ORU.", "Fatal Velkora 2 Preload Error");
-    return;
+    return 0;
   }
   const bool server = IsServerStart(tokens);
   // The media core's server face has the application's three operations in the same slots.
@@ -104,8 +105,17 @@ void RunFullInstance(int argc, const char* const* argv) {
       server ? CreateRuntimeObject<MGuiApplication>(kMediaCoreClass, kIID_MCoreServer)
              : CreateRuntimeObject<MGuiApplication>(kGuiApplicationClass, kIID_MGuiApplication);
   if (app) RunApplication(app.Get(), tokens);
+  // The server face is not served, which a start with -s meets by design; the user interface
+  // missing is a failure (its modules could not be registered or loaded), and says so.
+  const bool failed = !app && !server;
+  if (failed) {
+    std::fprintf(stderr,
+                 "velkora2: the player's user interface could not be created (its modules "
+                 "could not be registered or loaded); nothing was started.\n");
+  }
   app = nullptr;
   UnloadRuntime();
+  return failed ? 1 : 0;
 }
 
 }  // namespace
@@ -136,9 +146,9 @@ int LauncherMain(int argc, const char* const* argv) {
         break;
     }
   }
-  RunFullInstance(argc, argv);
+  const int status = RunFullInstance(argc, argv);
   mutex.Release();
-  return 0;
+  return status;
 }
 
 }  // namespace vk2::launcher

@@ -4,7 +4,8 @@
 
 namespace vk2::launcher {
 
-// Always 0: failures are shown, not returned.
+// 0, or 1 when the user interface could not be created; other failures are shown, not
+// returned.
 int LauncherMain(int argc, const char* const* argv);
 
 }  // namespace vk2::launcher

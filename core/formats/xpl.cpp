@@ -5,6 +5,7 @@
 
 #include "core/formats/playlist_io.h"
 #include "core/formats/playlist_paths.h"
+#include "core/formats/xml_safe_text.h"
 #include "foundation/containers/tarray.h"
 #include "foundation/parse/tokenizer.h"
 #include "foundation/text/number_parse.h"
@@ -43,9 +44,12 @@ RefPtr<MXmlNode> Child(MXmlNode* parent, const char16_t* name, uint32_t index, i
   return child;
 }
 
+// The text as it was before it was written (see xml_safe_text.h).
 bool ChildText(MXmlNode* parent, const char16_t* name, TString* text) {
   RefPtr<MXmlNode> child = Child(parent, name, 0, kXmlElement);
-  return child && child->GetText(text) >= 0;
+  if (!child || child->GetText(text) < 0) return false;
+  *text = ControlsFromPictures(*text);
+  return true;
 }
 
 // "version=<number>", as the key/value tokenizer splits it.
@@ -95,6 +99,8 @@ void ReadEntry(MXmlNode* entry, ItemInfo* item) {
     ItemToken pair;
     token->GetAttribute(u"Name", &pair.name);
     token->GetText(&pair.value);
+    pair.name = ControlsFromPictures(pair.name);
+    pair.value = ControlsFromPictures(pair.value);
     item->tokens.Append(std::move(pair));
   }
   if (ChildText(entry, u"ScanCompletedness", &text)) {
@@ -106,7 +112,7 @@ void ReadEntry(MXmlNode* entry, ItemInfo* item) {
 }
 
 bool AddText(MXmlNode* parent, const char16_t* name, const TString& text) {
-  return parent->AddChild(name, text.c_str(), kXmlElement, nullptr) >= 0;
+  return parent->AddChild(name, XmlSafeText(text).c_str(), kXmlElement, nullptr) >= 0;
 }
 
 }  // namespace
@@ -200,8 +206,10 @@ int32_t WriteXpl(PlaylistStream* stream, const ItemInfoArray& items, bool relati
     if (item.Has(kTokensPresent)) {
       for (const ItemToken& token : item.tokens) {
         RefPtr<MXmlNode> node;
-        ok = ok && entry->AddChild(u"Token", token.value.c_str(), kXmlElement, node.Put()) >= 0 &&
-             node && node->SetAttribute(u"Name", token.name.c_str()) >= 0;
+        ok = ok &&
+             entry->AddChild(u"Token", XmlSafeText(token.value).c_str(), kXmlElement, node.Put()) >=
+                 0 &&
+             node && node->SetAttribute(u"Name", XmlSafeText(token.name).c_str()) >= 0;
       }
     }
     if (ok && item.Has(kScanPresent)) {

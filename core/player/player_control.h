@@ -188,6 +188,11 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   // Settings (player_control_options.cpp).
   RefPtr<MPreferenceStore> NewPreferences();
   RefPtr<MPreferenceStore> OpenOwnSection(MPreferenceStore* base);
+  // Writes the volume and the playback method with its times into the player's section.
+  void WriteOptions(MPreferenceStore* section);
+  // The options into the section they were loaded from, as soon as they change: the store
+  // saves itself soon after, so a player that is killed keeps them too.
+  void KeepOptions();
   void LoadControlObjects(MPreferenceStore* section);
   void DetachControlObjects();
   RefPtr<MModuleProperties> ModuleProperties(const char16_t* module,

@@ -88,6 +88,7 @@ int32_t PlayerControl::SetVolume(double volume) {
     volume_ = volume;
   }
   media_->SetVolume(volume);
+  KeepOptions();
   Fire(kPlayerVolumeChanged);
   return kOk;
 }
@@ -107,7 +108,9 @@ int32_t PlayerControl::SetPlaybackMethod(int32_t method, double seconds) {
       remembered = seconds;
     }
   }
-  return media_->SetTransition(method, seconds);
+  const int32_t r = media_->SetTransition(method, seconds);
+  if (r >= 0) KeepOptions();
+  return r;
 }
 
 RefPtr<MPreferenceStore> PlayerControl::NewPreferences() {
@@ -173,6 +176,11 @@ int32_t PlayerControl::LoadSettings(MPreferenceStore* base) {
 int32_t PlayerControl::SaveSettings(MPreferenceStore* base) {
   RefPtr<MPreferenceStore> section = OpenOwnSection(base);
   if (!section) return base ? kErrCannotOpen : kErrMissingArg;
+  WriteOptions(section.Get());
+  return kOk;
+}
+
+void PlayerControl::WriteOptions(MPreferenceStore* section) {
   double volume = 1.0;
   double seamless = 0.0;
   double crossfade = 5.0;
@@ -190,7 +198,15 @@ int32_t PlayerControl::SaveSettings(MPreferenceStore* base) {
     section->SetDouble(kCrossfadeKey, crossfade);
     section->SetString(kMethodKey, MethodName(method));
   }
-  return kOk;
+}
+
+void PlayerControl::KeepOptions() {
+  RefPtr<MPreferenceStore> section;
+  {
+    std::lock_guard lock(settingsMutex_);
+    section = section_;
+  }
+  if (section) WriteOptions(section.Get());
 }
 
 void PlayerControl::LoadControlObjects(MPreferenceStore* section) {

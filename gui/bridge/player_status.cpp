@@ -54,15 +54,30 @@ std::vector<StatusRecord> SeekStatus(MPlayer* player) {
 
 }  // namespace
 
+TString FailedItemName(MPlayer* player) {
+  PlayerInfo info;
+  if (!player || player->GetInfo(&info) < 0 || !info.item.Has(kUrlPresent)) return {};
+  const TString& url = info.item.url;
+  constexpr int32_t kFileScheme = 7;  // "file://"
+  if (url.Length() > kFileScheme && url.Mid(0, kFileScheme).Equals(u"file://", false))
+    return url.Mid(kFileScheme);
+  return url;
+}
+
 std::vector<StatusRecord> StatusForEvent(int32_t code, const TString& text, MPlayer* player,
                                          const PlayerEventTexts& texts) {
   switch (code) {
     case kPlayerPlaying:
       return {TextRecord(u"Playing", kStatusProgress)};
-    case kPlayerPlayFailed:
-      return {TextRecord(TString::Format(u"Playback failed: %s", text), kStatusError),
-              TextRecord(texts.versionText(), kStatusCurrent)};
+    case kPlayerPlayFailed: {
+      const TString name = FailedItemName(player);
+      const TString message = name.IsEmpty()
+                                  ? TString::Format(u"Playback failed: %s", text)
+                                  : TString::Format(u"Playback failed: %s: %s", text, name);
+      return {TextRecord(message, kStatusError), TextRecord(message, kStatusCurrent)};
+    }
     case kPlayerStopping:
+      if (texts.failureStanding) return {TextRecord(u"Playback stopped", kStatusProgress)};
       return {TextRecord(u"Playback stopped", kStatusProgress),
               TextRecord(texts.versionText(), kStatusCurrent)};
     case kPlayerPausing:

@@ -27,10 +27,17 @@ struct PlayerEventTexts {
   std::function<TString()> versionText;
   // The current song's display text; empty when none.
   std::function<TString()> displayString;
+  // A failure is the resting line: a stop that follows it leaves it standing.
+  bool failureStanding = false;
 };
 
+// What names the item a failure was about in its message: a local file's path, any other URL
+// whole; empty when the player has no item.
+TString FailedItemName(MPlayer* player);
+
 // The records an event shows, in order; none for events that show nothing or when the player
-// cannot be read.
+// cannot be read. A failure names the item and stays as the resting line until the next song,
+// connection or start of playback replaces it, so that it is not gone while the person looks.
 std::vector<StatusRecord> StatusForEvent(int32_t code, const TString& text, MPlayer* player,
                                          const PlayerEventTexts& texts);
 

@@ -1,12 +1,33 @@
 #include "gui/bridge/playlist_file.h"
 
-#include <unistd.h>
+#include <signal.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <string_view>
 
+#include "platform/file_claim.h"
 #include "platform/file_stream.h"
+#include "platform/whole_file.h"
 
 namespace vk2::gui {
+namespace {
+
+// "<name>.<digits>.partial", the process id in the digits; that process no longer runs.
+bool IsDeadPartialFile(std::string_view name) {
+  constexpr std::string_view kTail = ".partial";
+  if (!name.ends_with(kTail)) return false;
+  name.remove_suffix(kTail.size());
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
+  long pid = 0;
+  for (char c : name.substr(dot + 1)) {
+    if (c < '0' || c > '9' || pid > 100'000'000) return false;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
 
 bool ReadPlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path) {
   if (!loader) return false;
@@ -20,18 +41,17 @@ bool ReadPlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TStrin
 bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path,
                        int32_t flagA, int32_t flagB) {
   if (!loader || path.IsEmpty()) return false;
-  // Beside the target: the same folder, so entries written relative to it stay right.
-  TString temporary = TString::Format(u"%s.%d.partial", path, static_cast<int32_t>(::getpid()));
-  bool written = false;
-  {
-    FileStream stream;
-    if (!stream.Open(temporary, kOpenWrite | kOpenCreateAlways | kOpenSequential)) return false;
-    written = loader->WritePlaylist(&stream, playlist, flagA, flagB) >= 0;
-    written = stream.Close() && written;
-  }
-  if (written) written = std::rename(Utf8(temporary).c_str(), Utf8(path).c_str()) == 0;
-  if (!written) std::remove(Utf8(temporary).c_str());
-  return written;
+  // Named as the target, so that entries written relative to its folder stay right.
+  FileStream stream;
+  stream.OpenBuffer(path);
+  if (loader->WritePlaylist(&stream, playlist, flagA, flagB) < 0) return false;
+  const std::vector<uint8_t>& bytes = stream.Buffer();
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return !WriteFileAtomic(Utf8(path), text);
+}
+
+size_t RemoveLeftoverPlaylistTemporaries(const std::string& folder) {
+  return RemoveDeadTemporaries(folder) + RemoveUnclaimedFiles(folder, IsDeadPartialFile);
 }
 
 }  // namespace vk2::gui

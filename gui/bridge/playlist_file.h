@@ -1,7 +1,10 @@
-// Playlist files read and written through a playlist loader. Writing goes to a temporary file
-// beside the target, renamed over it once complete, so that a failed or interrupted save never
-// leaves a half-written playlist in place of the last good one.
+// Playlist files read and written through a playlist loader. A write is made whole in memory
+// and put in place by the one atomic writer (a temporary beside the target, flushed to disk and
+// renamed over it), so that a failed, interrupted or killed save never leaves a half-written
+// playlist in place of the last good one, nor a temporary that stays.
 #pragma once
+
+#include <string>
 
 #include "foundation/text/tstring.h"
 #include "interfaces/core/playlist.h"
@@ -14,5 +17,9 @@ bool ReadPlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TStrin
 // `flagA` and `flagB` as the loader's WritePlaylist takes them.
 bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path,
                        int32_t flagA, int32_t flagB);
+// Removes what killed writers of the playlist files in `folder` left: the atomic writer's dead
+// temporaries, and the "<name>.<process>.partial" files of earlier versions whose process is
+// gone. The count removed.
+size_t RemoveLeftoverPlaylistTemporaries(const std::string& folder);
 
 }  // namespace vk2::gui

@@ -92,6 +92,7 @@ bool StatusListener::StartCore(const TArray<TString>& tokens) {
   }
   PublishScriptObjects(core.Get(), program);
   RestoreDefaultPlaylist();
+  if (RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName)) kept_.Watch(playlist.Get());
   return true;
 }
 
@@ -146,6 +147,8 @@ bool StatusListener::SavePlaylistWanted() {
 }
 
 void StatusListener::RestoreDefaultPlaylist() {
+  // What writers killed half-way left beside the file goes, whether or not it is kept now.
+  RemoveLeftoverPlaylistTemporaries(Utf8(folder_));
   if (!SavePlaylistWanted()) return;
   RefPtr<MPlaylistLoader> loader =
       CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
@@ -164,6 +167,7 @@ void StatusListener::SaveDefaultPlaylist() {
 void StatusListener::StopCore() {
   RefPtr<MCore> core = HeldCore();
   if (!core) return;
+  kept_.Stop();
   SaveDefaultPlaylist();
   core->AddRemoveListener(this, 0);
   // The script engine lets go of what was published here while the media core's module, whose
@@ -267,9 +271,17 @@ void StatusListener::OnCoreEvent(int32_t code, const TString& text, MPlayer* pla
       services_.songChanged(TString());
     }
   }
+  // Events come one at a time from the core's event worker.
+  const bool failureStanding = failureStanding_.load();
+  if (code == kPlayerPlayFailed) {
+    failureStanding_ = true;
+  } else if (code == kPlayerPlaying || code == kPlayerSongStarted || code == kPlayerConnecting) {
+    failureStanding_ = false;
+  }
   MListenerList* status = services_.status ? services_.status() : nullptr;
   if (!status) return;
   PlayerEventTexts texts;
+  texts.failureStanding = failureStanding;
   texts.versionText = [this] { return GetVersionText(); };
   texts.displayString = [this] { return DisplayString(); };
   for (const StatusRecord& record : StatusForEvent(code, text, player, texts)) {

@@ -1,15 +1,17 @@
 // The player bridge: the user interface's one owner of the media core. It starts the core with
 // the default playlist and player, publishes the core's script objects, restores the default
-// playlist at start and saves it at exit, turns player events into status texts, and looks
-// players and playlists up by name for the rest of the module.
+// playlist at start and saves it as it changes and at exit, turns player events into status texts,
+// and looks players and playlists up by name for the rest of the module.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
 #include "foundation/containers/tarray.h"
 #include "foundation/text/tstring.h"
 #include "foundation/util/ref_ptr.h"
+#include "gui/bridge/kept_playlist.h"
 #include "gui/bridge/remote_option.h"
 #include "gui/main/core_access.h"
 #include "interfaces/core/core.h"
@@ -90,6 +92,10 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   RefPtr<MScriptContainer> players_;
   RefPtr<MPlayerHelper> helper_;
   RefPtr<MScriptObject> prefsObject_;
+  // A playback failure is the status bar's resting line.
+  std::atomic<bool> failureStanding_{false};
+  // Saves the default playlist as it changes, while the core runs.
+  KeptPlaylist kept_{[this] { SaveDefaultPlaylist(); }};
 };
 
 }  // namespace vk2::gui

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/util/result.h"
@@ -280,7 +281,13 @@ int32_t Runtime::AddRemoveChangeListener(MRegistryChangeListener* listener, int3
 int32_t Runtime::CommitBatch(const RegistrationBatch& batch) {
   std::string error;
   bool ok = classes_->Commit(batch, &error);
-  if (!ok) Log(kConsoleError, "cannot write the class registry: " + error);
+  if (!ok) {
+    // Beside the console, which nobody may see: without its registry the program cannot
+    // create what it is made of, and its start would end with no word of why.
+    const std::string line = "cannot write the class registry: " + error;
+    std::fprintf(stderr, "velkora2: %s\n", line.c_str());
+    Log(kConsoleError, line);
+  }
   NotifyIfChanged();
   return ok ? 0 : kErrFailed;
 }

@@ -37,6 +37,9 @@ std::string UserFile(UserFolder folder, const char* name) {
   return path.empty() ? path : path + name;
 }
 
+// How long a preference change waits for others to be saved with it.
+constexpr uint32_t kPreferenceSaveDelayMs = 500;
+
 }  // namespace
 
 ServiceHub::ServiceHub(ErrorTables* errors)
@@ -55,6 +58,9 @@ ServiceHub::ServiceHub(ErrorTables* errors)
     std::fprintf(stderr, "velkora2: %s\n", line.c_str());
     Log(kConsoleWarning, line);
   });
+  // A change reaches the disk soon, not only at a clean exit: a killed or crashed player, or
+  // one whose display went away, keeps what the person set.
+  prefs_->SaveChangesWithin(kPreferenceSaveDelayMs);
 }
 
 ServiceHub::~ServiceHub() {
@@ -93,6 +99,7 @@ void ServiceHub::Log(int32_t level, const std::string& text) {
 }
 
 void ServiceHub::Shutdown() {
+  prefs_->StopSavingOnItsOwn();
   if (prefs_->Dirty()) {
     std::string error;
     if (!prefs_->Save(&error)) std::fprintf(stderr, "velkora2: %s\n", error.c_str());

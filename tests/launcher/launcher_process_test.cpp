@@ -316,7 +316,7 @@ TEST_F(LauncherProcessTest, OnlyTheExactMinusSSelectsTheUnservedMediaCoreServer)
 TEST_F(LauncherProcessTest, AFailedLaunchReleasesTheObjectAndRunsNothingElse) {
   SetEnv("VK2_TEST_LAUNCH_FAIL", "1");
   const test::ProgramRun p = Start({"a.wav"});
-  EXPECT_TRUE(test::ExitedWithZero(WaitExit(p)));
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(p))) << test::ReadTextFile(p.err);
   const std::vector<std::string> log = Log();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].rfind("launch ", 0), 0u);
@@ -345,6 +345,23 @@ TEST_F(LauncherProcessTest, ACommandLineTooLongToHandOverIsRefusedWithAMessage) 
   EXPECT_NE(test::ReadTextFile(big.err).find("too long to hand over"), std::string::npos);
   EXPECT_EQ(Message(0x9004), 0);
   Terminate(first);
+}
+
+// A first start that cannot store the registration of its modules (a full disk, a config
+// folder that cannot be made) cannot create its user interface: it says why on stderr and ends
+// with a failure, rather than with 0 and no word.
+TEST_F(LauncherProcessTest, AFirstStartThatCannotStoreItsRegistrationSaysWhyAndFails) {
+  // A file where the config folder of the program should be: nothing can be written there,
+  // whoever runs the test.
+  std::ofstream(tmp_ / "config/velkora2") << "in the way";
+  const test::ProgramRun p = Start({"song.wav"});
+  const std::optional<int> status = WaitExit(p);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_FALSE(test::ExitedWithZero(status));
+  const std::string errors = test::ReadTextFile(p.err);
+  EXPECT_NE(errors.find("cannot write the class registry"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("nothing was started"), std::string::npos) << errors;
+  EXPECT_TRUE(Log().empty()) << "no application was launched";
 }
 
 }  // namespace

@@ -16,19 +16,12 @@ std::vector<std::string_view> SectionPath(const PrefSection* section) {
   return names;
 }
 
-PrefSection& MakeSection(PrefSection* top, const std::vector<std::string_view>& path) {
-  PrefSection* at = top;
-  for (std::string_view name : path)
-    at = &at->Child(name);
-  return *at;
-}
+}  // namespace
 
 void AddSections(const PrefSection& from, PrefSection* to) {
   for (const auto& child : from.children)
     AddSections(*child, &to->Child(child->name));
 }
-
-}  // namespace
 
 void PrefChanges::Note(const PrefSection* section, std::string_view name) {
   changed_.insert_or_assign({section, LowerAscii(name)}, std::string(name));
@@ -36,16 +29,40 @@ void PrefChanges::Note(const PrefSection* section, std::string_view name) {
 
 void PrefChanges::ApplyTo(const PrefSection& mine, PrefSection* onDisk) const {
   AddSections(mine, onDisk);
+  ApplyEdits(Take(), onDisk);
+}
+
+PrefEdits PrefChanges::Take() const {
+  PrefEdits edits;
+  edits.reserve(changed_.size());
   for (const auto& [key, name] : changed_) {
-    const PrefSection* section = key.first;
-    PrefSection& target = MakeSection(onDisk, SectionPath(section));
-    const PrefValue* now = section->FindValue(name);
-    if (!now) {
-      target.RemoveValue(name);
-    } else if (PrefValue* there = target.FindValue(name)) {
-      *there = *now;
+    PrefEdit edit;
+    for (std::string_view part : SectionPath(key.first))
+      edit.sectionPath.emplace_back(part);
+    edit.name = name;
+    if (const PrefValue* now = key.first->FindValue(name))
+      edit.value = std::make_shared<const PrefValue>(*now);
+    edits.push_back(std::move(edit));
+  }
+  return edits;
+}
+
+void PrefChanges::Restore(const PrefChanges& older) {
+  for (const auto& entry : older.changed_)
+    changed_.insert(entry);
+}
+
+void ApplyEdits(const PrefEdits& edits, PrefSection* to) {
+  for (const PrefEdit& edit : edits) {
+    PrefSection* target = to;
+    for (const std::string& part : edit.sectionPath)
+      target = &target->Child(part);
+    if (!edit.value) {
+      target->RemoveValue(edit.name);
+    } else if (PrefValue* there = target->FindValue(edit.name)) {
+      *there = *edit.value;
     } else {
-      target.values.push_back(*now);
+      target->values.push_back(*edit.value);
     }
   }
 }

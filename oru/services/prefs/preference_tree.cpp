@@ -8,6 +8,7 @@
 
 #include "oru/core/number_text.h"
 #include "oru/core/text_util.h"
+#include "platform/coalesced_action.h"
 #include "platform/file_lock.h"
 #include "platform/registry/file_stamp.h"
 #include "platform/user_folders.h"
@@ -193,14 +194,66 @@ std::string FormatPreferencesText(const PrefSection& root) {
 
 PreferenceTree::PreferenceTree(std::string path) : path_(std::move(path)) {}
 
+PreferenceTree::~PreferenceTree() {
+  StopSavingOnItsOwn();
+}
+
+void PreferenceTree::SaveChangesWithin(uint32_t delayMs) {
+  std::lock_guard lock(mutex_);
+  if (saver_ || path_.empty()) return;
+  saver_ = std::make_unique<CoalescedAction>("vk2-prefs-save", delayMs, [this] { SaveOnItsOwn(); });
+  if (dirty_) saver_->Request();
+}
+
+void PreferenceTree::StopSavingOnItsOwn() {
+  std::unique_ptr<CoalescedAction> saver;
+  {
+    std::lock_guard lock(mutex_);
+    saver = std::move(saver_);
+  }
+  // Joined outside the lock: the save under way takes it.
+  if (saver) saver->Stop();
+}
+
+bool PreferenceTree::SavePending() {
+  std::lock_guard lock(mutex_);
+  return saver_ && saver_->Pending();
+}
+
+void PreferenceTree::SaveOnItsOwn() {
+  if (!Dirty()) return;
+  std::string error;
+  if (Save(&error)) {
+    lastSaveFailure_.clear();
+  } else if (error != lastSaveFailure_) {
+    lastSaveFailure_ = error;
+    Report(error);
+  }
+}
+
+void PreferenceTree::MarkDirty() {
+  dirty_ = true;
+  if (saver_) saver_->Request();
+}
+
+bool PreferenceTree::Dirty() {
+  std::lock_guard lock(mutex_);
+  return dirty_;
+}
+
 void PreferenceTree::SetReporter(Reporter reporter) {
   std::lock_guard lock(mutex_);
   reporter_ = std::move(reporter);
 }
 
 void PreferenceTree::Report(const std::string& line) {
-  if (reporter_) {
-    reporter_(line);
+  Reporter reporter;
+  {
+    std::lock_guard lock(mutex_);
+    reporter = reporter_;
+  }
+  if (reporter) {
+    reporter(line);
   } else {
     std::fprintf(stderr, "velkora2: %s\n", line.c_str());
   }
@@ -208,7 +261,7 @@ void PreferenceTree::Report(const std::string& line) {
 
 void PreferenceTree::MarkChanged(const PrefSection* section, std::string_view name) {
   changes_.Note(section, name);
-  dirty_ = true;
+  MarkDirty();
 }
 
 PreferenceTree::FileState PreferenceTree::ReadFile(PrefSection* into, std::string* error) const {
@@ -262,35 +315,56 @@ PrefSection& PreferenceTree::Root() {
 }
 
 bool PreferenceTree::Save(std::string* error) {
-  std::lock_guard lock(mutex_);
-  PrefSection& mine = Root();
-  if (path_.empty()) {
-    *error = "there is no folder for the preferences";
-    return false;
+  std::lock_guard saving(saveMutex_);
+  // What this process holds now, taken under the tree's lock; the disk is written without it.
+  PrefSection mineNow;
+  PrefEdits edits;
+  PrefChanges taken;
+  {
+    std::lock_guard lock(mutex_);
+    PrefSection& mine = Root();
+    if (path_.empty()) {
+      *error = "there is no folder for the preferences";
+      return false;
+    }
+    CopyValuesInto(mine, &mineNow);
+    edits = changes_.Take();
+    taken = changes_;
+    changes_.Clear();
+    dirty_ = false;
   }
+  auto failed = [&](std::string why) {
+    *error = std::move(why);
+    std::lock_guard lock(mutex_);
+    changes_.Restore(taken);
+    dirty_ = true;
+    return false;
+  };
   // Writers in other processes (and writers killed mid-save) are kept apart by the lock.
   FileLock fileLock;
   if (std::error_code ec = LockFile(&fileLock)) {
-    *error = "cannot save " + path_ + ": " + ec.message();
-    return false;
+    return failed("cannot save " + path_ + ": " + ec.message());
   }
   RemoveAbandonedTemporaries(path_);
   // Another process may have saved since this one read: start from what it left.
   PrefSection merged;
   std::string why;
   if (ReadFile(&merged, &why) == FileState::kUnreadable) {
-    if (!KeepAside(why, error)) return false;
+    std::string keepError;
+    if (!KeepAside(why, &keepError)) return failed(keepError);
     // What this process last read is the best copy of the values left.
-    CopyValuesInto(mine, &merged);
+    CopyValuesInto(mineNow, &merged);
   }
-  changes_.ApplyTo(mine, &merged);
+  AddSections(mineNow, &merged);
+  ApplyEdits(edits, &merged);
   if (std::error_code ec = WriteFileAtomic(path_, FormatPreferencesText(merged))) {
-    *error = "cannot save " + path_ + ": " + ec.message();
-    return false;
+    return failed("cannot save " + path_ + ": " + ec.message());
   }
-  CopyValuesInto(merged, &mine);
-  changes_.Clear();
-  dirty_ = false;
+  std::lock_guard lock(mutex_);
+  // The tree takes what the file holds now, but for what changed while it was written.
+  const PrefEdits since = changes_.Take();
+  CopyValuesInto(merged, &root_);
+  ApplyEdits(since, &root_);
   return true;
 }
 

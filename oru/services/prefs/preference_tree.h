@@ -25,8 +25,9 @@
 #include "oru/services/prefs/preference_merge.h"
 
 namespace vk2 {
+class CoalescedAction;
 class FileLock;
-}
+}  // namespace vk2
 
 namespace vk2::oru {
 
@@ -68,6 +69,9 @@ class PreferenceTree {
   using Reporter = std::function<void(const std::string& line)>;
 
   explicit PreferenceTree(std::string path);
+  ~PreferenceTree();
+  PreferenceTree(const PreferenceTree&) = delete;
+  PreferenceTree& operator=(const PreferenceTree&) = delete;
 
   void SetReporter(Reporter reporter);
   // Every access to sections and values holds this lock.
@@ -75,14 +79,24 @@ class PreferenceTree {
   // The top section, loading the file on first use. Lock held.
   PrefSection& Root();
   // A section was made. Lock held.
-  void MarkDirty() { dirty_ = true; }
+  void MarkDirty();
   // The value `name` of `section` was set, changed or removed. Lock held.
   void MarkChanged(const PrefSection* section, std::string_view name);
-  bool Dirty() const { return dirty_; }
+  bool Dirty();
   // Under the file lock, reads the file again, applies this process's changes since it last
   // read it and writes the result atomically; the tree then holds the result. False with
-  // `error` set when it cannot (the changes stay for the next save).
+  // `error` set when it cannot (the changes stay for the next save). The tree's lock is not
+  // held while the disk is written, so readers and writers of values never wait for it.
   bool Save(std::string* error);
+
+  // From now on every change is saved on a thread of the tree's own, at most `delayMs` after
+  // it was made, changes close together in one save. A failed save is reported (each new
+  // failure once) and tried again with the next change.
+  void SaveChangesWithin(uint32_t delayMs);
+  // Ends that thread after the save under way; what is unsaved stays for Save.
+  void StopSavingOnItsOwn();
+  // Whether that thread has a save to make that it has not begun.
+  bool SavePending();
   const std::string& Path() const { return path_; }
 
  private:
@@ -95,7 +109,10 @@ class PreferenceTree {
   // Takes the lock every writer of the file takes, making the folder first.
   std::error_code LockFile(FileLock* lock);
   void Report(const std::string& line);
+  // The saving thread's work.
+  void SaveOnItsOwn();
 
+  std::mutex saveMutex_;  // one save at a time; taken before mutex_
   std::recursive_mutex mutex_;
   std::string path_;
   PrefSection root_;
@@ -103,6 +120,8 @@ class PreferenceTree {
   Reporter reporter_;
   bool loaded_ = false;
   bool dirty_ = false;
+  std::unique_ptr<CoalescedAction> saver_;  // under mutex_
+  std::string lastSaveFailure_;             // the saving thread's own
 };
 
 }  // namespace vk2::oru

@@ -120,5 +120,54 @@ TEST(IndependentReaders, XmllintReadsOurXpl) {
   }
 }
 
+// Control characters (a tag's stray escape, a file named with one) are no XML 1.0 text, not
+// even as character references: what we write holds their pictures instead, which xmllint
+// accepts, and our reader turns them back, so a file's URL still names the same file.
+TEST(IndependentReaders, XmllintReadsOurXplWhoseTextHeldControlCharacters) {
+  ASSERT_TRUE(HaveTool("xmllint"));
+  TempFolder dir;
+  const std::string list = dir / "list.xpl";
+  const std::string url = "file://" + dir.Path() + "/esc\x1b[0m and \x01.mp3";
+  ItemInfoArray items;
+  ItemInfo a = Item(url.c_str());
+  a.SetTitle(u"bell\x07 tab\t end\x1f");
+  a.SetAuthor(u"\uffff odd");
+  items.Append(a);
+  ASSERT_EQ(
+      SavePlaylistFile(Utf16(list),
+                       [&](FileStream* s) { return WriteXpl(s, items, true, RuntimeDocuments()); }),
+      1);
+  const std::string text = ReadText(list);
+  EXPECT_EQ(text.find("&#"), std::string::npos) << text;
+  ASSERT_EQ(test::Run({"xmllint", "--noout", list}), 0) << text;
+  const std::string out = dir / "value.txt";
+  ASSERT_EQ(test::Run({"xmllint", "--xpath", "string(/xpl/Entry[1]/Title)", list}, out), 0);
+  EXPECT_EQ(ReadText(out), "bell\xe2\x90\x87 tab\t end\xe2\x90\x9f\n");
+
+  FileStream in;
+  ASSERT_TRUE(in.Open(Utf16(list), kOpenRead | kOpenShareRead | kOpenExisting));
+  ItemInfoArray back;
+  ASSERT_EQ(ReadXpl(&in, &back, RuntimeDocuments()), 1);
+  EXPECT_EQ(Utf8(back[0].url), url) << "the URL names the same file";
+  EXPECT_EQ(back[0].title, u"bell\x07 tab\t end\x1f") << "read back as written";
+  EXPECT_EQ(back[0].author, u"\ufffd odd");
+}
+
+// Files written before held the controls as character references; they still load, with the
+// controls as they were.
+TEST(IndependentReaders, AnOlderXplWithControlCharacterReferencesStillLoads) {
+  TextStream s(
+      "<?xml version=\"1.0\"?>\n<?xpl version=1.0?>\n<xpl><Entry>"
+      "<URL>file:///m/a&#01;b.mp3</URL><Title>x&#27;[1m</Title><Token Name=\"t\">&#01;</Token>"
+      "</Entry></xpl>\n",
+      "/m/list.xpl");
+  ItemInfoArray items;
+  ASSERT_EQ(ReadXpl(s.get(), &items, RuntimeDocuments()), 1);
+  EXPECT_EQ(Utf8(items[0].url),
+            "file:///m/a\x01"
+            "b.mp3");
+  EXPECT_EQ(items[0].title, u"x\x1b[1m");
+}
+
 }  // namespace
 }  // namespace vk2::test

@@ -102,6 +102,30 @@ TEST(PlayerOptions, SettingsAreSavedAndSavedAgainAtShutdown) {
   EXPECT_EQ(method, u"Crossfade");
 }
 
+// A volume or playback method set is in the store at once, not only at shutdown: the store
+// saves itself soon after, so a player that is killed keeps them.
+TEST(PlayerOptions, OptionsReachTheStoreAsTheyChange) {
+  PlayerHarness h;
+  auto base = Section(h, u"/velkora/gui/player");
+  ASSERT_EQ(h.player->LoadSettings(base.Get()), 0);
+  auto mine = Section(h, u"/velkora/gui/player/player");
+  double volume = 0.0;
+  h.player->SetVolume(0.3);
+  EXPECT_EQ(mine->GetDouble(u"Volume", &volume), 0);
+  EXPECT_EQ(volume, 0.3);
+  h.player->SetPlaybackMethod(kPlaybackSeamless, 0.5);
+  double seamless = 0.0;
+  TString method;
+  EXPECT_EQ(mine->GetDouble(u"SeamlessTransitionTime", &seamless), 0);
+  EXPECT_EQ(seamless, 0.5);
+  EXPECT_EQ(mine->GetString(u"PlaybackMethod", &method), 0);
+  EXPECT_EQ(method, u"Seamless");
+  // A method refused changes nothing stored.
+  EXPECT_LT(h.player->SetPlaybackMethod(7, 1.0), 0);
+  EXPECT_EQ(mine->GetString(u"PlaybackMethod", &method), 0);
+  EXPECT_EQ(method, u"Seamless");
+}
+
 TEST(PlayerOptions, ShuffleReshufflesOnceAndRepeatKeepsTwoBits) {
   PlayerHarness h;
   h.UsePlaylist();

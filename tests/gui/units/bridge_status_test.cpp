@@ -7,6 +7,8 @@
 
 #include "gui/bridge/player_status.h"
 #include "gui/bridge/remote_option.h"
+#include "gui/status_bar/status_line.h"
+#include "platform/fake_clock.h"
 #include "tests/gui/support/state_player.h"
 
 namespace vk2::gui {
@@ -89,8 +91,9 @@ struct Shown {
 };
 
 std::vector<Shown> Show(int32_t code, MPlayer* player, const TString& text = TString(),
-                        const TString& display = TString()) {
+                        const TString& display = TString(), bool failureStanding = false) {
   PlayerEventTexts texts;
+  texts.failureStanding = failureStanding;
   texts.versionText = [] { return TString(u"Velkora 2 1.0 (today)"); };
   texts.displayString = [display] { return display; };
   std::vector<Shown> shown;
@@ -105,9 +108,10 @@ TEST(PlayerStatusTest, EachEventShowsItsTexts) {
   RefPtr<test::StatePlayer> player(new test::StatePlayer);
   using V = std::vector<Shown>;
   EXPECT_EQ(Show(kPlayerPlaying, player.Get()), (V{{1, 1, u"", u"Playing", 0}}));
+  // A failure without an item to name; it stays as the resting line.
   EXPECT_EQ(Show(kPlayerPlayFailed, player.Get(), u"no decoder"),
             (V{{1, 3, u"", u"Playback failed: no decoder", 0},
-               {1, 0, u"", u"Velkora 2 1.0 (today)", 0}}));
+               {1, 0, u"", u"Playback failed: no decoder", 0}}));
   EXPECT_EQ(Show(kPlayerStopping, player.Get()),
             (V{{1, 1, u"", u"Playback stopped", 0}, {1, 0, u"", u"Velkora 2 1.0 (today)", 0}}));
   EXPECT_EQ(Show(kPlayerPausing, player.Get()), (V{{1, 1, u"", u"Playback paused", 0}}));
@@ -127,6 +131,58 @@ TEST(PlayerStatusTest, EachEventShowsItsTexts) {
   for (int32_t quiet : {int32_t{kPlayerSeekFailed}, int32_t{kPlayerCurrentIdChanged}, 13, -1}) {
     EXPECT_TRUE(Show(quiet, player.Get()).empty()) << quiet;
   }
+}
+
+// A failure names what failed (a file by its path, a stream by its URL), and the stop that
+// follows it leaves it as the resting line instead of the version text.
+TEST(PlayerStatusTest, AFailureNamesItsItemAndTheStopAfterItLeavesItStanding) {
+  RefPtr<test::StatePlayer> player(new test::StatePlayer);
+  using V = std::vector<Shown>;
+  const struct {
+    const char16_t* url;
+    const char16_t* message;
+  } cases[] = {
+      {u"file:///music/bad song.mp3",
+       u"Playback failed: audio system refused to load this file: /music/bad song.mp3"},
+      {u"FILE:///m/x.ogg", u"Playback failed: audio system refused to load this file: /m/x.ogg"},
+      {u"http://radio.example/live",
+       u"Playback failed: audio system refused to load this file: http://radio.example/live"},
+  };
+  for (const auto& c : cases) {
+    player->item = ItemInfo();
+    player->item.SetUrl(c.url);
+    EXPECT_EQ(Show(kPlayerPlayFailed, player.Get(), u"audio system refused to load this file"),
+              (V{{1, 3, u"", c.message, 0}, {1, 0, u"", c.message, 0}}));
+  }
+  EXPECT_EQ(Show(kPlayerStopping, player.Get(), {}, {}, true),
+            (V{{1, 1, u"", u"Playback stopped", 0}}));
+}
+
+// On the status bar: the failure stays after its three seconds on top, until the next status.
+TEST(PlayerStatusTest, TheStatusBarKeepsAFailureUntilTheNextResting) {
+  RefPtr<test::StatePlayer> player(new test::StatePlayer);
+  player->item.SetUrl(u"file:///music/bad.mp3");
+  FakeClock clock(1000);
+  StatusLine line(clock, {});
+  auto post = [&](int32_t code, bool standing) {
+    PlayerEventTexts texts;
+    texts.versionText = [] { return TString(u"Velkora 2 1.0 (today)"); };
+    texts.displayString = [] { return TString(u"Artist - Title"); };
+    texts.failureStanding = standing;
+    for (const StatusRecord& r : StatusForEvent(code, u"decoding error", player.Get(), texts))
+      line.OnStatus(r);
+  };
+  post(kPlayerSongStarted, false);
+  post(kPlayerPlayFailed, false);
+  post(kPlayerStopping, true);
+  const std::u16string failure = u"Playback failed: decoding error: /music/bad.mp3";
+  EXPECT_EQ(line.Shown().text.view(), failure);
+  clock.Advance(StatusLine::kShowMs + 1000);
+  line.Tick();
+  EXPECT_EQ(line.Level(), 0u);
+  EXPECT_EQ(line.Shown().text.view(), failure) << "the version text does not replace it";
+  post(kPlayerSongStarted, true);
+  EXPECT_EQ(line.Shown().text.view(), u"Artist - Title");
 }
 
 TEST(PlayerStatusTest, SeekingShowsAValueOnlyForItemsOfKnownLength) {

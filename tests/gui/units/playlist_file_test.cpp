@@ -1,6 +1,8 @@
 // Playlist files written through a loader replace the old file only once complete.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,6 +58,23 @@ TEST(PlaylistFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   EXPECT_TRUE(WritePlaylistFile(loader.Get(), nullptr, Utf16(path), 1, 0));
   EXPECT_EQ(Slurp(path), "a new list");
   EXPECT_EQ(folder.List(), std::vector<std::string>{"Velkora.xpl"});
+}
+
+// What writers killed before their rename left: the atomic writer's temporaries and the
+// "<name>.<process>.partial" files of earlier versions, whose process is gone. A running
+// process's file, and other files, stay.
+TEST(PlaylistFileTest, LeftoversOfKilledWritersAreRemovedAndOthersStay) {
+  test::TempFolder folder;
+  const std::string live = "Velkora.xpl." + std::to_string(::getpid()) + ".partial";
+  for (const std::string& name :
+       {std::string("Velkora.xpl"), std::string(".Velkora.xpl.tmp-a1B2c3"),
+        std::string("Velkora.xpl.4999999.partial"), live, std::string("notes.partial"),
+        std::string("x.12y.partial")}) {
+    std::ofstream(folder / name) << "x";
+  }
+  EXPECT_EQ(RemoveLeftoverPlaylistTemporaries(folder.Path()), 2u);
+  EXPECT_EQ(folder.List(),
+            (std::vector<std::string>{"Velkora.xpl", live, "notes.partial", "x.12y.partial"}));
 }
 
 TEST(PlaylistFileTest, AMissingFolderWritesNothing) {
