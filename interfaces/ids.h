@@ -25,6 +25,7 @@ inline constexpr Guid kIID_MImageService = MakeGuid("4F9C1A15-0B51-4708-B8B3-17B
 inline constexpr Guid kIID_MXmlNode = MakeGuid("F8757CD6-738E-458B-8847-6F37E0C50483");
 inline constexpr Guid kIID_MTextDomain = MakeGuid("1EC8921C-5BE5-405E-A770-424B79CA751E");
 inline constexpr Guid kIID_MResourceStream = MakeGuid("68D14EE2-5F88-49BD-9B32-F2BF7D5C1E83");
+inline constexpr Guid kIID_MShutdownGate = MakeGuid("C3A7E2D4-5B18-4F0E-9D6A-2E81B47F0C93");
 
 // ---- Audio engine ------------------------------------------------------------------------------
 // Data kinds of audio format records.

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/event.h"
 
 namespace vk2 {
@@ -17,7 +19,8 @@ struct ThreadState {
   Event started{EventReset::kManual};
   Event finished{EventReset::kManual};
   uint32_t exitCode = 0;  // written before `finished` is set
-  bool joined = false;    // touched only by the owner of the record
+  std::mutex joinLock;    // one pthread_join, whoever joins
+  bool joined = false;    // guarded by joinLock
 };
 
 namespace {
@@ -40,6 +43,52 @@ void* RunThread(void* arg) {
   state->finished.Set();
   tCurrent = nullptr;
   return nullptr;
+}
+
+// Joins a thread that has set `finished` (it has only its last steps left), once whoever
+// asks first.
+void JoinEnded(ThreadState& state) {
+  std::lock_guard lock(state.joinLock);
+  if (state.joined) return;
+  pthread_join(state.handle, nullptr);
+  state.joined = true;
+}
+
+// The threads this deliverable let go while they ran, until they are joined.
+struct LetGoThreads {
+  std::mutex lock;
+  std::vector<std::shared_ptr<ThreadState>> running;  // guarded by lock
+};
+
+LetGoThreads& LetGo() {
+  static LetGoThreads threads;
+  return threads;
+}
+
+// Keeps `state` until it is joined; joins, outside the lock, those that have ended meanwhile.
+void KeepUntilJoined(std::shared_ptr<ThreadState> state) {
+  std::vector<std::shared_ptr<ThreadState>> ended;
+  {
+    LetGoThreads& threads = LetGo();
+    std::lock_guard lock(threads.lock);
+    for (auto it = threads.running.begin(); it != threads.running.end();) {
+      if ((*it)->finished.Wait(0)) {
+        ended.push_back(std::move(*it));
+        it = threads.running.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    threads.running.push_back(std::move(state));
+  }
+  for (const auto& e : ended)
+    JoinEnded(*e);
+}
+
+std::string NameOf(const ThreadState& state) {
+  char name[32] = {};
+  if (pthread_getname_np(state.handle, name, sizeof name) != 0) return "?";
+  return name;
 }
 
 size_t StackSizeFor(size_t requested) {
@@ -82,19 +131,26 @@ bool Thread::StartEntry(std::function<uint32_t()> entry, size_t stackSize) {
 
 bool Thread::Join(uint32_t* exitCode, uint32_t timeoutMs) {
   if (!state_ || IsCurrent()) return false;
-  if (!state_->joined) {
-    if (!state_->finished.Wait(timeoutMs)) return false;
-    pthread_join(state_->handle, nullptr);
-    state_->joined = true;
-  }
+  if (!state_->finished.Wait(timeoutMs)) return false;
+  JoinEnded(*state_);
   if (exitCode) *exitCode = state_->exitCode;
   return true;
 }
 
 void Thread::CloseHandle() {
   if (!state_) return;
-  if (!state_->joined) pthread_detach(state_->handle);
-  state_.reset();
+  std::shared_ptr<ThreadState> state = std::move(state_);
+  {
+    std::lock_guard lock(state->joinLock);
+    if (state->joined) return;
+  }
+  // Closed on the thread itself, or while it runs: joined later. An ended one only has its
+  // last steps left, so it is joined now.
+  if (tCurrent != state.get() && state->finished.Wait(0)) {
+    JoinEnded(*state);
+    return;
+  }
+  KeepUntilJoined(std::move(state));
 }
 
 bool Thread::IsCurrent() const {
@@ -116,6 +172,36 @@ bool Thread::SetPriority(ThreadPriority priority) {
 bool Thread::TrySetPriority(ThreadPriority priority) {
   if (!state_ || state_->finished.Wait(0)) return false;
   return TrySetThreadPriority(Id(), priority);
+}
+
+std::vector<std::string> JoinLetGoThreads(uint32_t timeoutMs) {
+  std::vector<std::shared_ptr<ThreadState>> all;
+  {
+    LetGoThreads& threads = LetGo();
+    std::lock_guard lock(threads.lock);
+    all.swap(threads.running);
+  }
+  Clock& clock = SystemClock();
+  const uint64_t deadline = clock.NowMs() + timeoutMs;
+  std::vector<std::string> stuck;
+  for (const auto& state : all) {
+    // A thread let go on itself cannot wait for itself: it stays kept.
+    if (tCurrent == state.get()) {
+      KeepUntilJoined(state);
+      continue;
+    }
+    const uint64_t now = clock.NowMs();
+    const uint32_t left = now < deadline ? static_cast<uint32_t>(deadline - now) : 0;
+    if (state->finished.Wait(left)) {
+      JoinEnded(*state);
+      continue;
+    }
+    stuck.push_back(NameOf(*state));
+    std::lock_guard lock(state->joinLock);
+    pthread_detach(state->handle);
+    state->joined = true;  // no longer joinable
+  }
+  return stuck;
 }
 
 void SetCurrentThreadName(std::string_view name) {

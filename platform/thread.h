@@ -1,13 +1,20 @@
 // Threads: a record of one started thread (its handle and id), with join, detach and priority.
+//
+// A thread let go while it runs (Detach, or a record closed or dropped: an object destroyed on
+// its own thread lets go of that thread) is still kept by this deliverable until it has ended:
+// the deliverable joins it before it is unloaded (JoinLetGoThreads), so that no thread runs its
+// code after it is gone. Ended ones are joined along the way.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/thread_id.h"
 #include "platform/thread_priority.h"
@@ -50,11 +57,13 @@ class Thread {
 
   // Waits for the thread to end and stores its exit code in `exitCode` when given. Returns
   // false at once when called on the thread itself (no thread joins itself) or when the record
-  // holds no thread, and false when `timeoutMs` pass first. Joining again returns the same.
+  // holds no thread, and false when `timeoutMs` pass first. Joining again returns the same;
+  // several threads may join one record at once.
   bool Join(uint32_t* exitCode = nullptr, uint32_t timeoutMs = kInfinite);
-  // Lets the thread run on unowned; the record is empty afterwards.
+  // Lets the thread run on unowned (the deliverable still joins it before it unloads); the
+  // record is empty afterwards.
   void Detach() { CloseHandle(); }
-  // Releases the record's hold on the thread: detaches it unless it has been joined.
+  // Releases the record's hold on the thread: lets it go unless it has been joined.
   void CloseHandle();
 
   // Whether the record holds a thread (started, not yet detached or closed).
@@ -75,5 +84,10 @@ class Thread {
 
 // Names the calling thread for debuggers and sanitizer reports (cut to 15 bytes).
 void SetCurrentThreadName(std::string_view name);
+
+// Waits, at most `timeoutMs` in all, for every thread this deliverable let go while it ran to
+// end, and joins them. The names of those still running then are returned; they are left to
+// run on, detached.
+std::vector<std::string> JoinLetGoThreads(uint32_t timeoutMs);
 
 }  // namespace vk2

@@ -1,7 +1,11 @@
 #include "component/module/module_glue.h"
 
+#include <dlfcn.h>
+
 #include <atomic>
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "component/module/class_factory_object.h"
 #include "component/module/runtime_loader.h"
@@ -11,6 +15,7 @@
 #include "interfaces/runtime/entry_points.h"
 #include "interfaces/runtime/error_registry.h"
 #include "interfaces/runtime/registrar.h"
+#include "platform/thread.h"
 
 namespace vk2 {
 namespace {
@@ -22,6 +27,31 @@ MErrorRegistry* g_errorRegistry = nullptr;
 // exit: the pool outlives the per-thread lists.
 StaticPool g_staticPool;
 ThreadValueList g_threadValues[kModuleThreadValueLists];
+
+// How long the last detach waits for the threads the module let go.
+constexpr uint32_t kThreadEndLimitMs = 10'000;
+
+std::string ThisModuleFile() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&ModuleAttachCount), &info) == 0 || !info.dli_fname) {
+    return "a module";
+  }
+  return info.dli_fname;
+}
+
+// The module's code must not run once it is unloaded: a thread it let go (an object destroyed
+// on its own thread) is waited for here.
+void JoinLetGoThreadsOfModule() {
+  const std::vector<std::string> stuck = JoinLetGoThreads(kThreadEndLimitMs);
+  if (stuck.empty()) return;
+  const std::string file = ThisModuleFile();
+  for (const std::string& name : stuck) {
+    std::fprintf(stderr,
+                 "velkora2: the thread \"%s\" of %s did not end within %u ms of the module's "
+                 "unloading\n",
+                 name.c_str(), file.c_str(), kThreadEndLimitMs);
+  }
+}
 
 template <class T>
 void ReleaseGlobal(T*& p) {
@@ -53,11 +83,15 @@ bool BindModule(const ModuleDefinition& module) {
 }
 
 void UnbindModule(const ModuleDefinition& module) {
+  // Threads let go earlier end while the module's globals still stand; those let go by the
+  // module-wide objects released here end before the runtime is let go.
+  JoinLetGoThreadsOfModule();
   ReleaseGlobal(g_imageService);
   if (module.onLastDetach) module.onLastDetach();
   ReleaseGlobal(g_errorRegistry);
   for (ThreadValueList& list : g_threadValues)
     list.ReleaseAll();
+  JoinLetGoThreadsOfModule();
   UnloadRuntime();
 }
 

@@ -48,7 +48,8 @@ struct ModuleDefinition {
   // Runs after the runtime is bound at the first attach; false refuses the attach.
   bool (*onFirstAttach)() = nullptr;
   // Runs at the last detach, before the runtime is let go: the module releases its
-  // module-wide objects here and must have joined every thread that runs its code.
+  // module-wide objects here and must have joined every thread that runs its code (threads
+  // let go through Thread::Detach are joined by the glue itself).
   void (*onLastDetach)() = nullptr;
 };
 

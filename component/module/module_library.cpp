@@ -52,7 +52,7 @@ int32_t LoadModule(ModuleLibrary* library, const TString& path, int32_t mode) {
   return 0;
 }
 
-void UnloadModule(ModuleLibrary* library) {
+void DetachModule(ModuleLibrary* library) {
   if (!library || !library->handle) return;
   if (library->attachMode == kModuleAttachIfExported ||
       library->attachMode == kModuleAttachRequired) {
@@ -60,6 +60,11 @@ void UnloadModule(ModuleLibrary* library) {
     if (attach) attach(kDetachReason);
     library->attachMode = kModuleNoAttach;
   }
+}
+
+void UnloadModule(ModuleLibrary* library) {
+  if (!library || !library->handle) return;
+  DetachModule(library);
   UnloadSharedObject(library->handle);
   library->handle = nullptr;
 }

@@ -30,6 +30,9 @@ struct ModuleLibrary {
 int32_t LoadModule(ModuleLibrary* library, const TString& path, int32_t mode);
 // DLLAttach(-1) when it was attached, then unloads.
 void UnloadModule(ModuleLibrary* library);
+// Only the first half of UnloadModule: DLLAttach(-1) when it was attached; the library stays
+// loaded (an UnloadModule afterwards only unloads it).
+void DetachModule(ModuleLibrary* library);
 void* FindModuleExport(const ModuleLibrary& library, const char* name);
 
 // The name rule: "x." becomes "x.so"; anything else stays.

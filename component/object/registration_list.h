@@ -168,14 +168,28 @@ class RegistrationList {
         if (!ContainsLocked(entry)) continue;
         guard.state->calling = &entry;
       }
+      // Cleared however the call ends: a call that throws unwinds `copy`, which the mark
+      // points into, before the fire ends.
+      CallingMark mark{this, guard.state};
       call(entry);
-      {
-        std::lock_guard lock(mutex_);
-        guard.state->calling = nullptr;
-      }
-      fireEnded_.notify_all();
     }
   }
+
+  // The entry a fire is calling, cleared (and waiting removers told) when the call ends.
+  struct CallingMark {
+    RegistrationList* list;
+    FireState* state;
+    CallingMark(RegistrationList* l, FireState* s) : list(l), state(s) {}
+    CallingMark(const CallingMark&) = delete;
+    CallingMark& operator=(const CallingMark&) = delete;
+    ~CallingMark() {
+      {
+        std::lock_guard lock(list->mutex_);
+        state->calling = nullptr;
+      }
+      list->fireEnded_.notify_all();
+    }
+  };
 
   bool ContainsLocked(const Entry& entry) const {
     return std::find(entries_.begin(), entries_.end(), entry) != entries_.end();

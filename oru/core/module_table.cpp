@@ -56,16 +56,17 @@ LoadedModule* ModuleTable::Load(const std::string& path, std::string* error) {
 }
 
 void ModuleTable::UnloadAll() {
-  for (;;) {
-    std::unique_ptr<LoadedModule> last;
-    {
-      std::lock_guard lock(mutex_);
-      if (modules_.empty()) return;
-      last = std::move(modules_.back());
-      modules_.pop_back();
-    }
-    UnloadModule(&last->library);
+  std::vector<std::unique_ptr<LoadedModule>> all;
+  {
+    std::lock_guard lock(mutex_);
+    all.swap(modules_);
   }
+  // Every module is detached before the first is unmapped: a module's last detach waits for
+  // the threads it let go, which may still be returning through another module's code.
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    DetachModule(&(*it)->library);
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    UnloadModule(&(*it)->library);
 }
 
 }  // namespace vk2::oru

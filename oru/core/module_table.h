@@ -26,7 +26,7 @@ class ModuleTable {
   // module's attach (same thread).
   LoadedModule* Load(const std::string& path, std::string* error);
   LoadedModule* Find(const std::string& path);
-  // Detaches and unloads every module, the last loaded first.
+  // Detaches every module, the last loaded first, then unloads them in the same order.
   void UnloadAll();
 
  private:

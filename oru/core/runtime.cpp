@@ -15,12 +15,14 @@
 #include "interfaces/runtime/entry_points.h"
 #include "oru/core/root_base_object.h"
 #include "oru/core/root_object.h"
+#include "oru/core/shutdown_gate.h"
 #include "oru/core/text_util.h"
 #include "oru/graphics/images/image_service.h"
 #include "oru/gui/brint_class.h"
 #include "oru/network/network_connection.h"
 #include "oru/services/service_hub.h"
 #include "platform/registry/file_stamp.h"
+#include "platform/thread.h"
 
 namespace vk2::oru {
 namespace {
@@ -34,6 +36,19 @@ int32_t g_attachCount = 0;
 // Plain pointers: a thread_local with a destructor would keep the library from unloading.
 thread_local RegistrationBatch* t_batch = nullptr;
 thread_local RegistrationBatch* t_openBatch = nullptr;
+
+// How long the shutdown waits for work that still runs modules' code, and the runtime's last
+// detach for the threads it let go, before going on regardless.
+constexpr uint32_t kWorkLimitMs = 10'000;
+
+void JoinOwnThreads() {
+  for (const std::string& name : JoinLetGoThreads(kWorkLimitMs)) {
+    std::fprintf(stderr,
+                 "velkora2: the runtime's thread \"%s\" did not end within %u ms of its "
+                 "unloading\n",
+                 name.c_str(), kWorkLimitMs);
+  }
+}
 
 std::string FolderOfThisLibrary() {
   Dl_info info{};
@@ -75,6 +90,7 @@ Runtime::Runtime()
       root_(std::make_unique<RootObject>()),
       ownFolder_(FolderOfThisLibrary()) {
   seenGeneration_ = classes_->Generation();
+  ShutdownGate::Get().Open();
 }
 
 Runtime::~Runtime() {
@@ -110,6 +126,7 @@ int32_t Runtime::DllAttach(int32_t reason) {
     g_runtime = nullptr;
   }
   delete last;
+  JoinOwnThreads();
   return 1;
 }
 
@@ -147,6 +164,15 @@ void Runtime::Shutdown() {
     objects.swap(classObjects_);
   }
   objects.clear();
+  // Work handed to modules' threads (a chain destroyed on its event thread) may still call into
+  // any module: it ends before the first module is detached.
+  if (const uint32_t inside = ShutdownGate::Get().CloseAndWait(kWorkLimitMs)) {
+    const std::string text = std::to_string(inside) + " piece(s) of modules' work did not end " +
+                             "within " + std::to_string(kWorkLimitMs) +
+                             " ms of the shutdown; unloading the modules regardless";
+    Log(kConsoleWarning, text);
+    std::fprintf(stderr, "velkora2: %s\n", text.c_str());
+  }
   {
     std::lock_guard lock(loaderMutex_);
     modules_->UnloadAll();
@@ -173,6 +199,9 @@ int32_t Runtime::CreateObject(const Guid& classId, const Guid& iid, void** out, 
   if (GuidEquals(classId, kRuntimeRootClass)) {
     if (GuidEquals(iid, kIID_MBaseObject)) return BaseObject::Create(outer, out);
     if (outer) return kErrNoInterface;
+    if (GuidEquals(iid, kIID_MShutdownGate)) {
+      return ShutdownGate::Get().QueryInterface(iid, out, 1, 0);
+    }
     return root_->QueryInterface(iid, out, 1, 0);
   }
   if (GuidEquals(classId, kServiceClass)) return services_->Create(iid, out, outer);

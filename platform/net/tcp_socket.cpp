@@ -12,11 +12,10 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/thread.h"
 
 namespace vk2 {
 namespace {
@@ -45,25 +44,26 @@ int32_t Resolve(const std::string& host, const std::string& service, uint64_t de
   hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
   if (getaddrinfo(host.c_str(), service.c_str(), &hints, found) == 0) return kNetOk;
   auto lookup = std::make_shared<Lookup>();
-  try {
-    std::thread([lookup, host, service] {
-      addrinfo hints{};
-      hints.ai_family = AF_UNSPEC;
-      hints.ai_socktype = SOCK_STREAM;
-      hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
-      addrinfo* result = nullptr;
-      if (getaddrinfo(host.c_str(), service.c_str(), &hints, &result) != 0) result = nullptr;
-      std::lock_guard lock(lookup->mutex);
-      if (lookup->abandoned) {
-        if (result) freeaddrinfo(result);
-        return;
-      }
-      lookup->result = result;
-      lookup->done = true;
-    }).detach();
-  } catch (const std::system_error&) {
+  // Let go at once: the deliverable still joins it before it is unloaded.
+  Thread thread;
+  if (!thread.Start([lookup, host, service] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+        addrinfo* result = nullptr;
+        if (getaddrinfo(host.c_str(), service.c_str(), &hints, &result) != 0) result = nullptr;
+        std::lock_guard lock(lookup->mutex);
+        if (lookup->abandoned) {
+          if (result) freeaddrinfo(result);
+          return;
+        }
+        lookup->result = result;
+        lookup->done = true;
+      })) {
     return kNetFailed;
   }
+  thread.Detach();
   Clock& clock = CurrentClock();
   for (;;) {
     {

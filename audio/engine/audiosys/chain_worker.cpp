@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <new>
 
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
+#include "interfaces/ids.h"
 
 namespace vk2 {
 
 RefPtr<ChainWorker> ChainWorker::Create(MUnknown* source) {
-  auto* w = new (std::nothrow) ChainWorker(source);
+  auto gate = CreateRuntimeObject<MShutdownGate>(kRuntimeRootClass, kIID_MShutdownGate);
+  auto* w = new (std::nothrow) ChainWorker(source, std::move(gate));
   return RefPtr<ChainWorker>(w);
 }
 
@@ -136,7 +139,16 @@ void ChainWorker::Run() {
   while (!stop_.load(std::memory_order_acquire)) {
     wake_.Wait();
     if (stop_.load(std::memory_order_acquire)) return;
-    if (!Pass()) return;
+    if (gate_ && gate_->Enter() == 0) {
+      // The runtime shuts down: no callback starts any more.
+      ScopedLock lock(lock_);
+      events_.clear();
+      continue;
+    }
+    // Pass's copies of the callbacks are released before the gate is left.
+    const bool more = Pass();
+    if (gate_) gate_->Leave();
+    if (!more) return;
   }
 }
 

@@ -12,16 +12,23 @@
 // its state lock, and its callbacks take that lock). The chain's destruction is then handed to
 // this thread, which carries it out when the callback returns; so the chain also stays valid for
 // as long as a callback given it as the source runs.
+//
+// Every delivery pass runs inside the runtime's shutdown gate: a callback, and a chain destroyed
+// in or after one (which releases modules of other libraries), ends before the runtime detaches
+// any module. A pass the closed gate turns away delivers nothing. The thread itself, let go when
+// the chain is destroyed on it, is joined by the module's last detach.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "component/object/ref_counted.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/audio_callbacks.h"
+#include "interfaces/runtime/shutdown_gate.h"
 #include "platform/critical_section.h"
 #include "platform/event.h"
 #include "platform/thread.h"
@@ -69,7 +76,8 @@ class ChainWorker final : public RefCounted {
     int32_t argument;
   };
 
-  explicit ChainWorker(MUnknown* source) : source_(source) {}
+  ChainWorker(MUnknown* source, RefPtr<MShutdownGate> gate)
+      : source_(source), gate_(std::move(gate)) {}
   ~ChainWorker() override = default;
   void Run();
   // One delivery pass; false when the stop flag ended it.
@@ -80,6 +88,7 @@ class ChainWorker final : public RefCounted {
   bool EndCallback();
 
   MUnknown* source_;
+  const RefPtr<MShutdownGate> gate_;  // null without a runtime (tests)
   std::atomic<bool> stop_{false};
   Event wake_{EventReset::kAuto};
   mutable CriticalSection lock_;

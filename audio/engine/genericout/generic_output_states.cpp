@@ -4,8 +4,10 @@
 
 #include "audio/engine/genericout/generic_output.h"
 #include "audio/engine/genericout/playback_session.h"
+#include "component/module/runtime_access.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
+#include "interfaces/ids.h"
 #include "platform/event.h"
 
 namespace vk2 {
@@ -81,6 +83,7 @@ int32_t GenericOutput::StartPlayback() {
     setup.rampLevel = shared_.rampLevel;
     setup.balance = shared_.balance;
     setup.realtime = shared_.realtime;
+    setup.gate = CreateRuntimeObject<MShutdownGate>(kRuntimeRootClass, kIID_MShutdownGate);
     shared_.suspended = false;
     shared_.pendingSeek = nullptr;
     previous = shared_.state;
@@ -97,6 +100,7 @@ int32_t GenericOutput::StartPlayback() {
         SetCurrentThreadName("vk2 playback");
         session->Run();
         Release();
+        session->LeaveShutdownGate();
       })) {
     Release();
     shared_.Detach(session.get());

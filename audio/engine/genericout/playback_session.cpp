@@ -63,12 +63,16 @@ void PlaybackSession::Run() {
       ParkWhileSuspended();
       if (stopRequested_) break;
       const bool goOn = Pass(events);
+      // Ending by itself: the events below may be what makes the owner let go of everything,
+      // and this thread may then hold the endpoint's last reference.
+      if (!goOn) EnterShutdownGate();
       Fire(events);
       if (!goOn) break;
       waitMs = IdleWaitMs();
     }
   }
 
+  EnterShutdownGate();
   packet_ = nullptr;
   {
     ScopedLock lock(shared_.Lock());
@@ -87,6 +91,16 @@ void PlaybackSession::Run() {
   AnswerSeeks();
   AnswerSuspensions();
   ended_.Set();
+}
+
+void PlaybackSession::EnterShutdownGate() {
+  if (!inShutdownGate_ && setup_.gate) inShutdownGate_ = setup_.gate->Enter() != 0;
+}
+
+void PlaybackSession::LeaveShutdownGate() {
+  if (!inShutdownGate_) return;
+  inShutdownGate_ = false;
+  setup_.gate->Leave();
 }
 
 void PlaybackSession::ServeCommands() {

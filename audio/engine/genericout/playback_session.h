@@ -23,6 +23,7 @@
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/audio_packet.h"
 #include "interfaces/audio/output_device.h"
+#include "interfaces/runtime/shutdown_gate.h"
 #include "platform/event.h"
 
 namespace vk2 {
@@ -50,6 +51,9 @@ class PlaybackSession {
     double rampLevel = 1.0;
     double balance = 0.0;
     bool realtime = false;
+    // The runtime's shutdown gate (null without a runtime): held from the moment the thread
+    // ends until it has let go of the endpoint, which may be the endpoint's last reference.
+    RefPtr<MShutdownGate> gate;
   };
 
   PlaybackSession(GenericOutputShared& shared, CallbackList& callbacks, Setup setup);
@@ -58,6 +62,8 @@ class PlaybackSession {
 
   // The thread's body: opens the device, plays until stopped or the stream ends, closes it.
   void Run();
+  // The thread's last step, once it let go of the endpoint: leaves the shutdown gate.
+  void LeaveShutdownGate();
   // Serves one command: on the session's own thread, or by its sender while the session is
   // lent.
   void Execute(PlaybackCommand& command);
@@ -79,6 +85,8 @@ class PlaybackSession {
     int32_t argument;
   };
   using Events = std::vector<PendingEvent>;
+  // Holds the runtime's shutdown until LeaveShutdownGate (once; not when it shuts down already).
+  void EnterShutdownGate();
   struct Ramp {
     bool active = false;
     double start = 0, end = 0, from = 1, to = 1;
@@ -157,6 +165,7 @@ class PlaybackSession {
   Event ended_{EventReset::kManual};
   int32_t startResult_ = 0;
   std::atomic<bool> endedItself_{false};
+  bool inShutdownGate_ = false;  // the thread's own
 
   // The playback thread's alone from here on.
   RefPtr<MOutputDevice> device_;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +188,75 @@ TEST(RegistrationListTest, RemoveAndWaitWaitsOnlyForAFireThatMayStillCallTheEntr
     firing.join();
     EXPECT_EQ(called, taken ? (std::vector<int>{1, 2}) : (std::vector<int>{1}));
   }
+}
+
+// An entry whose name lies on the heap, so that comparing with a destroyed copy reads freed
+// memory (caught by AddressSanitizer). The copy of the one named kHeld that a fire destroys on
+// the armed thread holds that destruction until the test lets it go.
+struct NamedEntry {
+  static constexpr const char* kThrows = "listener that throws in the fire";
+  static constexpr const char* kHeld = "listener held in its destruction";
+
+  std::string name;
+  bool operator==(const NamedEntry& other) const { return name == other.name; }
+
+  NamedEntry(const char* n) : name(n) {}  // NOLINT: entries are written as their names
+  NamedEntry(const NamedEntry&) = default;
+  NamedEntry& operator=(const NamedEntry&) = default;
+  ~NamedEntry() {
+    if (name != kHeld || armed != std::this_thread::get_id()) return;
+    armed = std::thread::id();
+    heldDestruction->set_value();
+    letGo->wait_for(std::chrono::seconds(30));
+  }
+
+  static inline std::atomic<std::thread::id> armed{};
+  static inline std::promise<void>* heldDestruction = nullptr;
+  static inline std::shared_future<void>* letGo = nullptr;
+};
+
+TEST(RegistrationListTest, AListenerThatThrowsLeavesNoPointerIntoTheFiresCopy) {
+  static_assert(sizeof("listener that throws in the fire") ==
+                sizeof("listener held in its destruction"));
+  RegistrationList<NamedEntry> list;
+  ASSERT_EQ(list.Add(NamedEntry::kThrows), 0);
+  ASSERT_EQ(list.Add(NamedEntry::kHeld), 0);
+  std::promise<void> held;
+  std::promise<void> letGo;
+  std::shared_future<void> letGoFuture = letGo.get_future().share();
+  NamedEntry::heldDestruction = &held;
+  NamedEntry::letGo = &letGoFuture;
+
+  std::atomic<bool> thrown{false};
+  std::thread firing([&] {
+    try {
+      list.Fire([&](const NamedEntry& e) {
+        if (e.name != NamedEntry::kThrows) return;
+        NamedEntry::armed = std::this_thread::get_id();
+        throw std::runtime_error("listener failed");
+      });
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+  });
+  // The fire's copy is being destroyed: the throwing entry's copy is gone, the held one not
+  // yet. A removal on another thread looks at what the fire is calling now.
+  auto destroying = held.get_future();
+  ASSERT_EQ(destroying.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  auto removal =
+      std::async(std::launch::async, [&] { return list.RemoveAndWait(NamedEntry::kHeld); });
+  EXPECT_EQ(removal.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  letGo.set_value();
+  firing.join();
+  EXPECT_EQ(removal.get(), 0);
+  EXPECT_TRUE(thrown);
+
+  // The list goes on working.
+  std::vector<std::string> called;
+  list.Fire([&](const NamedEntry& e) { called.push_back(e.name); });
+  EXPECT_EQ(called, std::vector<std::string>{NamedEntry::kThrows});
+  NamedEntry::heldDestruction = nullptr;
+  NamedEntry::letGo = nullptr;
 }
 
 }  // namespace
