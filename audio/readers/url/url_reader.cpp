@@ -61,6 +61,11 @@ void UrlReader::SetCacheFolder(const std::string& folder) {
   cacheFolder_ = folder;
 }
 
+void UrlReader::SetCacheFreeReserve(int64_t bytes) {
+  ScopedLock lock(configLock_);
+  cacheReserveSetting_ = bytes;
+}
+
 RefPtr<MNetwork> UrlReader::NewConnection(bool withSink) {
   RefPtr<MNetwork> connection = factory_ ? factory_() : nullptr;
   if (!connection) return nullptr;
@@ -178,7 +183,9 @@ int32_t UrlReader::Open(const char16_t* url) {
     urlText_ = TString(url);
   }
   caching_ = false;
-  if (diskBuffer && size >= 0 && !StartCaching()) {
+  const std::string folder = diskBuffer && size >= 0 ? CacheFolder() : std::string();
+  // A stream too large for the cache plays from the ring, as a live one does.
+  if (diskBuffer && size >= 0 && CacheFits(size, folder) && !StartCaching(folder)) {
     ScopedLock c(connectionLock_);
     connection_.Reset();
     return fail(kReaderFileFailed);
@@ -191,7 +198,9 @@ int32_t UrlReader::Open(const char16_t* url) {
 int32_t UrlReader::Close() {
   // Before the lock, which the Open holds.
   const bool cancelled = CancelOpen();
+  prebufferCancel_.Set();
   ScopedLock lock(lock_);
+  prebufferCancel_.Reset();
   if (!open_) return cancelled ? kOk : kReaderNotOpen;
   StopDownload();
   ringInUse_.store(false);
@@ -217,9 +226,13 @@ int32_t UrlReader::Close() {
 
 int32_t UrlReader::StateChange(int32_t state) {
   if (!IsKnownChainState(state)) return MediaError(kMsUnknownState);
-  // Stopping ends an Open under way (it holds the lock).
-  if (state == kChainStopped) CancelOpen();
+  // Stopping ends an Open or a prebuffer wait under way (they hold the lock).
+  if (state == kChainStopped) {
+    CancelOpen();
+    prebufferCancel_.Set();
+  }
   ScopedLock lock(lock_);
+  if (state == kChainStopped) prebufferCancel_.Reset();
   const int32_t old = State();
   if (old == kChainStopped && state != kChainStopped && state != kChainFormatDetection) {
     int32_t bufferSize;
