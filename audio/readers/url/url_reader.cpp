@@ -216,6 +216,8 @@ int32_t UrlReader::Close() {
     audiocast_.reset();
     responseHeaders_.Clear();
     urlText_ = TString();
+    readAtOffset_ = -1;
+    readAtBlock_.clear();
   }
   open_ = false;
   position_.store(0);
@@ -291,27 +293,65 @@ int32_t UrlReader::ReadAt(int64_t offset, void* buffer, uint32_t length, uint32_
   if (offset < 0) return kReaderOutOfRange;
   if (length == 0) return kOk;
   if (!buffer) return kErrMissingArg;
-  // A connection of its own: the sequential stream and its side channel stay as they are.
+  auto* out = static_cast<uint8_t*>(buffer);
+  // Bytes the cache already holds, or the last block fetched, cost no request.
+  if (caching_ && offset + length <= cache_.Length()) {
+    uint32_t done = 0;
+    while (done < length) {
+      const int64_t n = cache_.ReadAt(offset + done, out + done, length - done);
+      if (n <= 0) break;
+      done += static_cast<uint32_t>(n);
+    }
+    if (done == length) {
+      if (count) *count = done;
+      return kOk;
+    }
+  }
+  {
+    ScopedLock props(propertyLock_);
+    const int64_t blockEnd = readAtOffset_ + static_cast<int64_t>(readAtBlock_.size());
+    if (readAtOffset_ >= 0 && offset >= readAtOffset_ && offset + length <= blockEnd) {
+      std::copy_n(readAtBlock_.begin() + (offset - readAtOffset_), length, out);
+      if (count) *count = length;
+      return kOk;
+    }
+  }
+  // A connection of its own: the sequential stream and its side channel stay as they are. It
+  // asks for a block at least kReadAtBlockBytes long, so that the next small reads nearby
+  // (a decoder looking at a tag, then reading it whole) are answered from it.
   RefPtr<MNetwork> connection = NewConnection(false);
   if (!connection) return kErrNoService;
   MMediaChain* chain = Chain();
   Event* cancel = chain ? chain->AbortEvent() : nullptr;
-  if (connection->Open(url_.c_str(), kNetworkOpenRead, offset, offset + length - 1, cancel) !=
-      kNetworkOk) {
+  int64_t last = offset + std::max<int64_t>(length, kReadAtBlockBytes) - 1;
+  {
+    ScopedLock status(statusLock_);
+    if (size_ > 0) last = std::max<int64_t>(std::min(last, size_ - 1), offset + length - 1);
+  }
+  if (connection->Open(url_.c_str(), kNetworkOpenRead, offset, last, cancel) != kNetworkOk) {
     return kReaderFileFailed;
   }
-  auto* out = static_cast<uint8_t*>(buffer);
-  uint32_t done = 0;
-  while (done < length) {
-    const int64_t n = connection->Read(out + done, length - done, kNetworkReadWait, cancel);
+  std::vector<uint8_t> block(static_cast<size_t>(last - offset + 1));
+  size_t done = 0;
+  while (done < block.size()) {
+    const int64_t n =
+        connection->Read(block.data() + done, block.size() - done, kNetworkReadWait, cancel);
     if (n == 0) break;
     if (n < 0) {
       if (done > 0) break;
       return ReadFailure(n);
     }
-    done += static_cast<uint32_t>(n);
+    done += static_cast<size_t>(n);
   }
-  if (count) *count = done;
+  block.resize(done);
+  const uint32_t given = static_cast<uint32_t>(std::min<size_t>(done, length));
+  std::copy_n(block.begin(), given, out);
+  {
+    ScopedLock props(propertyLock_);
+    readAtOffset_ = offset;
+    readAtBlock_ = std::move(block);
+  }
+  if (count) *count = given;
   return kOk;
 }
 

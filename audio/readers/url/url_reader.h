@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/readers/common/blocking_ring_buffer.h"
 #include "audio/readers/common/stream_reader_base.h"
@@ -35,6 +36,8 @@ inline constexpr double kDefaultPrebuffer = 0.75;
 inline constexpr size_t kStreamHistoryBytes = 65536;
 // A step forward up to this far beyond what has arrived is read and dropped, not reconnected.
 inline constexpr int64_t kForwardSkipBytes = 16384;
+// The least a ReadAt asks the server for; the rest answers the next reads nearby.
+inline constexpr int64_t kReadAtBlockBytes = 4096;
 // Bytes a download step, a cache step or a skip reads at a time.
 inline constexpr size_t kDownloadChunk = 4096;
 // Longest wait for the prebuffer level; the chain then plays what it has.
@@ -187,6 +190,9 @@ class UrlReader final : public StreamReaderBase {
   int32_t bufferSize_ = kDefaultStreamBufferSize;
   double prebuffer_ = kDefaultPrebuffer;
   bool diskBuffer_ = true;
+  // The last block ReadAt fetched, and where it starts (-1: none).
+  int64_t readAtOffset_ = -1;
+  std::vector<uint8_t> readAtBlock_;
   int32_t diskLimitMb_ = kDefaultDiskLimitMb;
   // The cache's bounds for the current stream; set before the cache thread starts.
   int64_t cacheLimit_ = 0;

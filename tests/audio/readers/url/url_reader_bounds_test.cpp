@@ -180,5 +180,53 @@ TEST_F(UrlReaderBoundsTest, StalledStreamPlaysWhatCameThenSaysItStalled) {
   }
 }
 
+// A decoder's look at the end of a stream (a few bytes, then the whole tag) costs one request,
+// and bytes the cache holds cost none; every answer holds the bytes at its offset.
+TEST_F(UrlReaderBoundsTest, NearbyReadsAtOffsetsShareOneRequest) {
+  const std::string body = PatternText(100000);
+  HttpTestServer server([&](const std::string&, const std::string&) {
+    HttpAnswer a;
+    a.body = body;
+    return a;
+  });
+  auto readAt = [&](int64_t offset, uint32_t length) {
+    std::string out(length, '\0');
+    uint32_t count = 0;
+    EXPECT_EQ(reader_->ReadAt(offset, out.data(), length, &count), 0);
+    out.resize(count);
+    EXPECT_TRUE(out == body.substr(static_cast<size_t>(offset), length)) << offset;
+  };
+  for (int32_t diskBuffer : {0, 1}) {
+    SCOPED_TRACE(diskBuffer);
+    Configure(diskBuffer, 65536, 0.0);
+    ASSERT_EQ(Open(server.Url("/a.mp3")), 0);
+    const size_t opened = server.RequestCount();
+    // With the cache, bytes it holds by now cost nothing: at most as many requests then.
+    auto expectRequests = [&](size_t extra) {
+      if (diskBuffer) {
+        EXPECT_LE(server.RequestCount(), opened + extra);
+      } else {
+        EXPECT_EQ(server.RequestCount(), opened + extra);
+      }
+    };
+    readAt(99872, 3);
+    readAt(99872, 128);
+    readAt(99990, 10);
+    expectRequests(1);
+    readAt(50000, 200);  // far from the block: a request of its own
+    expectRequests(2);
+    if (diskBuffer) {
+      Play();
+      Packet end;
+      EXPECT_EQ((Next().bytes + Drain(&end)).size(), body.size());
+      const size_t before = server.RequestCount();
+      readAt(20000, 3000);
+      EXPECT_EQ(server.RequestCount(), before);
+    }
+    reader_->StateChange(kChainStopped);
+    EXPECT_EQ(reader_->Close(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace vk2::test
