@@ -373,7 +373,10 @@ int32_t UrlReader::SetPosition(int64_t offset) {
   if (connectionLength_ >= 0 && offset > baseOffset_ + connectionLength_) return kReaderOutOfRange;
   if (!IsSeekable() && offset != 0) return MediaError(kMsCannotSeek);
   if (caching_) {
-    if (offset > cache_.Length()) return kReaderOutOfRange;
+    // Beyond what has arrived (within the announced size): the move is taken at once, and
+    // the next read waits for the download to get there, as any read does; the chain's abort,
+    // the download's end or its failure end that wait. No lock is held meanwhile.
+    if (offset > cache_.Length() && offset > size_) return kReaderOutOfRange;
     position_.store(offset);
     MarkRepositioned();
     return kOk;

@@ -228,5 +228,42 @@ TEST_F(UrlReaderBoundsTest, NearbyReadsAtOffsetsShareOneRequest) {
   }
 }
 
+// A move in a cached stream beyond what has arrived is taken; the read after it waits for the
+// download, and a stop (the chain's abort) or the download's failure ends that wait.
+TEST_F(UrlReaderBoundsTest, MoveBeyondTheCacheWaitsInTheReadNotInTheMove) {
+  const std::string body = PatternText(200000);
+  HttpTestServer server([&](const std::string&, const std::string&) {
+    HttpAnswer a;
+    a.body = body;
+    a.stallAfter = 40000;
+    return a;
+  });
+  NetworkTimeouts timeouts;
+  timeouts.readMs = 1500;
+  reader_->SetTimeouts(timeouts);
+  Configure(1, 65536, 0.0);
+  ASSERT_EQ(Open(server.Url("/a.mp3")), 0);
+  ASSERT_TRUE(reader_->IsCaching());
+  Play();
+  EXPECT_EQ(reader_->SetPosition(300000), kReaderOutOfRange);
+  auto start = SteadyClock::now();
+  ASSERT_EQ(reader_->SetPosition(150000), 0);
+  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  // Stopped while waiting: the read ends at once.
+  chain_->AbortEvent()->Set();
+  start = SteadyClock::now();
+  EXPECT_TRUE(IsEntry(Next().result, kMsWrongState));
+  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  chain_->AbortEvent()->Reset();
+  // Not stopped: the download stalls, and the read says so.
+  const Packet p = Next();
+  EXPECT_TRUE(IsSoundIo(p.result, kSoundIoStalled)) << p.result;
+  // Within what arrived, the bytes are there.
+  ASSERT_EQ(reader_->SetPosition(1000), 0);
+  const Packet back = Next();
+  EXPECT_TRUE(back.bytes == body.substr(1000, back.bytes.size()));
+  EXPECT_FALSE(back.bytes.empty());
+}
+
 }  // namespace
 }  // namespace vk2::test
