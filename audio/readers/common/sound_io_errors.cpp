@@ -8,7 +8,8 @@ namespace {
 ModuleErrorTable& Table() {
   static ModuleErrorTable table(kSoundIoTable,
                                 {"the connection to the data source was disconnected unexpectedly",
-                                 "the size of the data being read is unknown"});
+                                 "the size of the data being read is unknown",
+                                 "the stream stalled: the server stopped sending"});
   return table;
 }
 

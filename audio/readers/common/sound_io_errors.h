@@ -11,6 +11,7 @@ class MErrorRegistry;
 enum SoundIoEntry : uint32_t {
   kSoundIoDisconnected = 0,  // "the connection to the data source was disconnected unexpectedly"
   kSoundIoUnknownSize = 1,   // "the size of the data being read is unknown"
+  kSoundIoStalled = 2,       // "the stream stalled: the server stopped sending"
 };
 
 inline constexpr char kSoundIoTable[] = "SoundIO";

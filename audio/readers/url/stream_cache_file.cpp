@@ -1,6 +1,7 @@
 #include "audio/readers/url/stream_cache_file.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,26 @@ bool StreamCacheFile::Append(const void* data, size_t count) {
   }
   length_.fetch_add(static_cast<int64_t>(count), std::memory_order_acq_rel);
   return true;
+}
+
+namespace {
+
+int64_t Available(const struct statvfs& s) {
+  return static_cast<int64_t>(s.f_bavail) * static_cast<int64_t>(s.f_frsize);
+}
+
+}  // namespace
+
+int64_t StreamCacheFile::FreeBytes() const {
+  struct statvfs s {};
+  if (writer_ < 0 || fstatvfs(writer_, &s) != 0) return -1;
+  return Available(s);
+}
+
+int64_t StreamCacheFile::FreeBytesIn(const std::string& folder) {
+  struct statvfs s {};
+  if (folder.empty() || statvfs(folder.c_str(), &s) != 0) return -1;
+  return Available(s);
 }
 
 void StreamCacheFile::FinishWriting() {

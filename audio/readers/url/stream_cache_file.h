@@ -30,6 +30,11 @@ class StreamCacheFile {
   // Up to `length` bytes at `offset` of what has arrived: the count, or -1.
   int64_t ReadAt(int64_t offset, void* buffer, size_t length);
   int64_t Length() const { return length_.load(std::memory_order_acquire); }
+  // Bytes free for this file on its disk (as an unprivileged user may use them); -1 when the
+  // file is not open for writing or the disk cannot tell.
+  int64_t FreeBytes() const;
+  // Bytes free in `folder`'s file system; -1 when it cannot tell.
+  static int64_t FreeBytesIn(const std::string& folder);
   const std::string& Path() const { return path_; }
   // Closes and deletes the file.
   void Remove();

@@ -61,6 +61,11 @@ void UrlReader::SetCacheFolder(const std::string& folder) {
   cacheFolder_ = folder;
 }
 
+void UrlReader::SetCacheFreeReserve(int64_t bytes) {
+  ScopedLock lock(configLock_);
+  cacheReserveSetting_ = bytes;
+}
+
 RefPtr<MNetwork> UrlReader::NewConnection(bool withSink) {
   RefPtr<MNetwork> connection = factory_ ? factory_() : nullptr;
   if (!connection) return nullptr;
@@ -178,7 +183,9 @@ int32_t UrlReader::Open(const char16_t* url) {
     urlText_ = TString(url);
   }
   caching_ = false;
-  if (diskBuffer && size >= 0 && !StartCaching()) {
+  const std::string folder = diskBuffer && size >= 0 ? CacheFolder() : std::string();
+  // A stream too large for the cache plays from the ring, as a live one does.
+  if (diskBuffer && size >= 0 && CacheFits(size, folder) && !StartCaching(folder)) {
     ScopedLock c(connectionLock_);
     connection_.Reset();
     return fail(kReaderFileFailed);
@@ -191,7 +198,9 @@ int32_t UrlReader::Open(const char16_t* url) {
 int32_t UrlReader::Close() {
   // Before the lock, which the Open holds.
   const bool cancelled = CancelOpen();
+  prebufferCancel_.Set();
   ScopedLock lock(lock_);
+  prebufferCancel_.Reset();
   if (!open_) return cancelled ? kOk : kReaderNotOpen;
   StopDownload();
   ringInUse_.store(false);
@@ -207,6 +216,8 @@ int32_t UrlReader::Close() {
     audiocast_.reset();
     responseHeaders_.Clear();
     urlText_ = TString();
+    readAtOffset_ = -1;
+    readAtBlock_.clear();
   }
   open_ = false;
   position_.store(0);
@@ -217,9 +228,13 @@ int32_t UrlReader::Close() {
 
 int32_t UrlReader::StateChange(int32_t state) {
   if (!IsKnownChainState(state)) return MediaError(kMsUnknownState);
-  // Stopping ends an Open under way (it holds the lock).
-  if (state == kChainStopped) CancelOpen();
+  // Stopping ends an Open or a prebuffer wait under way (they hold the lock).
+  if (state == kChainStopped) {
+    CancelOpen();
+    prebufferCancel_.Set();
+  }
   ScopedLock lock(lock_);
+  if (state == kChainStopped) prebufferCancel_.Reset();
   const int32_t old = State();
   if (old == kChainStopped && state != kChainStopped && state != kChainFormatDetection) {
     int32_t bufferSize;
@@ -278,27 +293,65 @@ int32_t UrlReader::ReadAt(int64_t offset, void* buffer, uint32_t length, uint32_
   if (offset < 0) return kReaderOutOfRange;
   if (length == 0) return kOk;
   if (!buffer) return kErrMissingArg;
-  // A connection of its own: the sequential stream and its side channel stay as they are.
+  auto* out = static_cast<uint8_t*>(buffer);
+  // Bytes the cache already holds, or the last block fetched, cost no request.
+  if (caching_ && offset + length <= cache_.Length()) {
+    uint32_t done = 0;
+    while (done < length) {
+      const int64_t n = cache_.ReadAt(offset + done, out + done, length - done);
+      if (n <= 0) break;
+      done += static_cast<uint32_t>(n);
+    }
+    if (done == length) {
+      if (count) *count = done;
+      return kOk;
+    }
+  }
+  {
+    ScopedLock props(propertyLock_);
+    const int64_t blockEnd = readAtOffset_ + static_cast<int64_t>(readAtBlock_.size());
+    if (readAtOffset_ >= 0 && offset >= readAtOffset_ && offset + length <= blockEnd) {
+      std::copy_n(readAtBlock_.begin() + (offset - readAtOffset_), length, out);
+      if (count) *count = length;
+      return kOk;
+    }
+  }
+  // A connection of its own: the sequential stream and its side channel stay as they are. It
+  // asks for a block at least kReadAtBlockBytes long, so that the next small reads nearby
+  // (a decoder looking at a tag, then reading it whole) are answered from it.
   RefPtr<MNetwork> connection = NewConnection(false);
   if (!connection) return kErrNoService;
   MMediaChain* chain = Chain();
   Event* cancel = chain ? chain->AbortEvent() : nullptr;
-  if (connection->Open(url_.c_str(), kNetworkOpenRead, offset, offset + length - 1, cancel) !=
-      kNetworkOk) {
+  int64_t last = offset + std::max<int64_t>(length, kReadAtBlockBytes) - 1;
+  {
+    ScopedLock status(statusLock_);
+    if (size_ > 0) last = std::max<int64_t>(std::min(last, size_ - 1), offset + length - 1);
+  }
+  if (connection->Open(url_.c_str(), kNetworkOpenRead, offset, last, cancel) != kNetworkOk) {
     return kReaderFileFailed;
   }
-  auto* out = static_cast<uint8_t*>(buffer);
-  uint32_t done = 0;
-  while (done < length) {
-    const int64_t n = connection->Read(out + done, length - done, kNetworkReadWait, cancel);
+  std::vector<uint8_t> block(static_cast<size_t>(last - offset + 1));
+  size_t done = 0;
+  while (done < block.size()) {
+    const int64_t n =
+        connection->Read(block.data() + done, block.size() - done, kNetworkReadWait, cancel);
     if (n == 0) break;
     if (n < 0) {
       if (done > 0) break;
       return ReadFailure(n);
     }
-    done += static_cast<uint32_t>(n);
+    done += static_cast<size_t>(n);
   }
-  if (count) *count = done;
+  block.resize(done);
+  const uint32_t given = static_cast<uint32_t>(std::min<size_t>(done, length));
+  std::copy_n(block.begin(), given, out);
+  {
+    ScopedLock props(propertyLock_);
+    readAtOffset_ = offset;
+    readAtBlock_ = std::move(block);
+  }
+  if (count) *count = given;
   return kOk;
 }
 
@@ -320,7 +373,10 @@ int32_t UrlReader::SetPosition(int64_t offset) {
   if (connectionLength_ >= 0 && offset > baseOffset_ + connectionLength_) return kReaderOutOfRange;
   if (!IsSeekable() && offset != 0) return MediaError(kMsCannotSeek);
   if (caching_) {
-    if (offset > cache_.Length()) return kReaderOutOfRange;
+    // Beyond what has arrived (within the announced size): the move is taken at once, and
+    // the next read waits for the download to get there, as any read does; the chain's abort,
+    // the download's end or its failure end that wait. No lock is held meanwhile.
+    if (offset > cache_.Length() && offset > size_) return kReaderOutOfRange;
     position_.store(offset);
     MarkRepositioned();
     return kOk;

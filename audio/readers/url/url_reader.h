@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/readers/common/blocking_ring_buffer.h"
 #include "audio/readers/common/stream_reader_base.h"
@@ -35,10 +36,22 @@ inline constexpr double kDefaultPrebuffer = 0.75;
 inline constexpr size_t kStreamHistoryBytes = 65536;
 // A step forward up to this far beyond what has arrived is read and dropped, not reconnected.
 inline constexpr int64_t kForwardSkipBytes = 16384;
+// The least a ReadAt asks the server for; the rest answers the next reads nearby.
+inline constexpr int64_t kReadAtBlockBytes = 4096;
 // Bytes a download step, a cache step or a skip reads at a time.
 inline constexpr size_t kDownloadChunk = 4096;
 // Longest wait for the prebuffer level; the chain then plays what it has.
 inline constexpr uint32_t kPrebufferLimitMs = 30000;
+// A prebuffer wait during which nothing arrived for this long ends: what came plays.
+inline constexpr uint32_t kPrebufferStallMs = 3000;
+// The disk cache: a stream announcing more than the limit (in MiB, a setting) plays without
+// one; so does a stream that would leave less than the reserve free on the cache's disk, and
+// a cache that reaches either bound while it fills stops there.
+inline constexpr int32_t kDefaultDiskLimitMb = 512;
+inline constexpr int32_t kMaxDiskLimitMb = 1 << 20;
+inline constexpr int64_t kCacheFreeReserveBytes = int64_t{256} << 20;
+// How often (in bytes appended) the cache thread looks at the free space again.
+inline constexpr int64_t kCacheFreeCheckBytes = int64_t{1} << 20;
 
 class UrlReader final : public StreamReaderBase {
  public:
@@ -56,6 +69,8 @@ class UrlReader final : public StreamReaderBase {
   void SetTimeouts(const NetworkTimeouts& timeouts);
   // Where cache files go (default: the user's cache folder).
   void SetCacheFolder(const std::string& folder);
+  // Bytes to keep free on the cache's disk (default kCacheFreeReserveBytes).
+  void SetCacheFreeReserve(int64_t bytes);
 
   int32_t StateChange(int32_t state) override;
   int32_t Seek(double seconds, uint32_t flags, uint32_t flush) override;
@@ -107,9 +122,13 @@ class UrlReader final : public StreamReaderBase {
   // Reads `count` bytes in order and drops them (keeping them in the history).
   int32_t Skip(int64_t count, Event* abort);
 
+  // Whether a stream of `size` bytes is cached on disk: within the limit and leaving the
+  // reserve free in `folder`.
+  bool CacheFits(int64_t size, const std::string& folder);
   // Creates the cache file (in the cache folder) and starts the thread that fills it; false
   // when the file cannot be created.
-  bool StartCaching();
+  bool StartCaching(const std::string& folder);
+  std::string CacheFolder();
   void StartDownload(Event* abort);
   void StopDownload();
   void DownloadLoop();
@@ -122,6 +141,7 @@ class UrlReader final : public StreamReaderBase {
   std::shared_ptr<ProxySource> proxy_;
   NetworkTimeouts timeouts_;
   std::string cacheFolder_;
+  int64_t cacheReserveSetting_ = kCacheFreeReserveBytes;
 
   // Lock order: lock_, status lock, connection lock, ring lock, property lock.
   CriticalSection lock_;            // open state, state changes
@@ -152,7 +172,9 @@ class UrlReader final : public StreamReaderBase {
   Event stop_{EventReset::kManual};
   Event interrupt_{EventReset::kManual};  // ends the download thread's wait on the connection
   Event wake_;                            // a reposition for a resting download thread
-  std::atomic<uint64_t> generation_{0};   // changes with every new connection
+  // Set by a Stop or Close before they take the lock: ends a prebuffer wait holding it.
+  Event prebufferCancel_{EventReset::kManual};
+  std::atomic<uint64_t> generation_{0};  // changes with every new connection
   std::atomic<int32_t> downloadError_{0};
   std::atomic<bool> inPrebuffer_{false};
   std::atomic<bool> ringInUse_{false};
@@ -168,6 +190,13 @@ class UrlReader final : public StreamReaderBase {
   int32_t bufferSize_ = kDefaultStreamBufferSize;
   double prebuffer_ = kDefaultPrebuffer;
   bool diskBuffer_ = true;
+  // The last block ReadAt fetched, and where it starts (-1: none).
+  int64_t readAtOffset_ = -1;
+  std::vector<uint8_t> readAtBlock_;
+  int32_t diskLimitMb_ = kDefaultDiskLimitMb;
+  // The cache's bounds for the current stream; set before the cache thread starts.
+  int64_t cacheLimit_ = 0;
+  int64_t cacheReserve_ = kCacheFreeReserveBytes;
 };
 
 // The scheme test: "http://", "ftp://" or "raw://" in any case.

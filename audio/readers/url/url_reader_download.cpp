@@ -21,16 +21,38 @@ constexpr uint32_t kRestMs = 50;
 
 int32_t UrlReader::ReadFailure(int64_t result) {
   if (result == kNetworkCancelled) return MediaError(kMsWrongState);  // the chain is stopping
+  // Connected, but silent for longer than the read limit.
+  if (result == kNetworkTimedOut) return SoundIoError(kSoundIoStalled);
   return SoundIoError(kSoundIoDisconnected);
 }
 
-bool UrlReader::StartCaching() {
+std::string UrlReader::CacheFolder() {
   std::string folder;
   {
     ScopedLock config(configLock_);
     folder = cacheFolder_;
   }
   if (folder.empty()) folder = UserFolderPath(UserFolder::kCache);
+  return folder;
+}
+
+bool UrlReader::CacheFits(int64_t size, const std::string& folder) {
+  int64_t limit;
+  {
+    ScopedLock props(propertyLock_);
+    limit = int64_t{diskLimitMb_} << 20;
+  }
+  {
+    ScopedLock config(configLock_);
+    cacheReserve_ = std::max<int64_t>(cacheReserveSetting_, 0);
+  }
+  cacheLimit_ = limit;
+  if (size > limit) return false;
+  const int64_t free = StreamCacheFile::FreeBytesIn(folder);
+  return free >= 0 && size <= free - cacheReserve_;
+}
+
+bool UrlReader::StartCaching(const std::string& folder) {
   if (!cache_.Create(folder)) return false;
   caching_ = true;
   StartDownload(nullptr);
@@ -82,12 +104,25 @@ void UrlReader::StartDownload(Event* abort) {
   inPrebuffer_.store(true);
   Clock& clock = CurrentClock();
   const uint64_t deadline = clock.NowMs() + kPrebufferLimitMs;
+  size_t lastAvailable = ring_.Available();
+  uint64_t lastArrival = clock.NowMs();
   for (;;) {
     const size_t capacity = ring_.Capacity();
     const double level = capacity ? static_cast<double>(ring_.Available()) / capacity : 1.0;
     // A stream that ends (or fails) before the level is reached plays what it has.
     if (level >= prebuffer || downloadFinished_.load() || ring_.IsClosed()) break;
-    if (clock.NowMs() >= deadline) break;
+    // A Stop or Close ends the wait before it takes the lock this wait holds.
+    if (prebufferCancel_.Wait(0)) break;
+    const uint64_t now = clock.NowMs();
+    if (now >= deadline) break;
+    // A server that stopped sending: what came plays now.
+    const size_t available = ring_.Available();
+    if (available != lastAvailable) {
+      lastAvailable = available;
+      lastArrival = now;
+    } else if (now - lastArrival >= kPrebufferStallMs) {
+      break;
+    }
     if (abort ? abort->Wait(1) : (SleepMs(1), false)) break;
   }
   inPrebuffer_.store(false);
@@ -156,6 +191,7 @@ void UrlReader::DownloadLoop() {
 
 void UrlReader::CacheLoop() {
   std::vector<uint8_t> chunk(kDownloadChunk);
+  int64_t nextFreeCheck = 0;
   for (;;) {
     if (stop_.Wait(0)) return;
     int64_t n;
@@ -163,6 +199,23 @@ void UrlReader::CacheLoop() {
       ScopedLock c(connectionLock_);
       n = connection_ ? connection_->Read(chunk.data(), chunk.size(), kNetworkReadWait, &stop_)
                       : int64_t{kNetworkNotOpen};
+    }
+    if (n > 0) {
+      // A server sending more than it announced, or a disk filling beside the stream, ends
+      // the cache where it is: what came stays readable.
+      const int64_t length = cache_.Length();
+      bool full = length + n > cacheLimit_;
+      if (!full && length >= nextFreeCheck) {
+        const int64_t free = cache_.FreeBytes();
+        full = free >= 0 && free - n < cacheReserve_;
+        nextFreeCheck = length + kCacheFreeCheckBytes;
+      }
+      if (full) {
+        downloadError_.store(kReaderFileFailed);
+        cache_.FinishWriting();
+        downloadFinished_.store(true);
+        return;
+      }
     }
     if (n == kNetworkCancelled) {
       // Nothing more will come: a reader waiting on the cache takes what is there.
@@ -215,15 +268,24 @@ int64_t UrlReader::Read(uint8_t* buffer, size_t length, Event* abort, bool* more
   }
   int64_t got = 0;
   if (ringInUse_.load()) {
-    const int64_t r = ring_.Read(buffer + done, length - done, true, true, abort);
+    // What is queued goes at once; with nothing queued, the wait is for the first byte only,
+    // so a trickling or stalled server never holds back what has arrived.
+    const size_t want = length - done;
+    int64_t r = ring_.Read(buffer + done, want, false);
+    if (r == 0 && done == 0) {
+      r = ring_.Read(buffer, 1, true, true, abort);
+      if (r > 0) r += std::max<int64_t>(ring_.Read(buffer + 1, want - 1, false), 0);
+    }
     if (r < 0) {
       if (done == 0) return MediaError(kMsWrongState);
       *more = true;
     }
     got = std::max<int64_t>(r, 0);
-    if (static_cast<size_t>(got) < length - done) {
+    if (static_cast<size_t>(got) < want) {
       const int32_t error = downloadError_.load();
-      if (error < 0) {
+      if (!ring_.IsClosed() || ring_.Available() > 0) {
+        *more = true;  // short, not the end: more is on its way
+      } else if (error < 0) {
         if (done + static_cast<size_t>(got) == 0) return error;
         *more = true;
       }
@@ -247,9 +309,14 @@ int64_t UrlReader::ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool
   if (queued > 0) got = static_cast<size_t>(queued);
   ScopedLock c(connectionLock_);
   while (got < length) {
-    const int64_t n =
-        connection_ ? connection_->Read(buffer + got, length - got, kNetworkReadWait, abort) : 0;
+    // Only the first read waits: what a trickling server has sent is delivered at once.
+    const uint32_t flags = got == 0 ? kNetworkReadWait : 0;
+    const int64_t n = connection_ ? connection_->Read(buffer + got, length - got, flags, abort) : 0;
     if (n == 0 || n == kNetworkNotOpen) break;
+    if (n == kNetworkNothingYet) {
+      *more = true;
+      break;
+    }
     if (n < 0) {
       if (got == 0) return ReadFailure(n);
       *more = true;
@@ -273,6 +340,11 @@ int64_t UrlReader::ReadFromCache(uint8_t* buffer, size_t length, Event* abort, b
     }
     done += static_cast<size_t>(n);
     if (n > 0) continue;
+    if (done > 0 && !downloadFinished_.load()) {
+      // What has arrived goes now; the rest of a slow download comes with later reads.
+      *more = true;
+      break;
+    }
     if (downloadFinished_.load()) {
       // Read once more: the last bytes may have come with the finish.
       const int64_t last =

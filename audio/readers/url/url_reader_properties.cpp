@@ -94,11 +94,27 @@ void UrlReader::AddProperties() {
           return kOk;
         },
         SettingStorage::kBool);
+    t->AddInteger(
+        u"disklimit", kPropStoredInteger,
+        u"the largest stream, in megabytes, that is cached on disk",
+        [this](int32_t* v) {
+          ScopedLock lock(propertyLock_);
+          *v = diskLimitMb_;
+          return kOk;
+        },
+        [this](int32_t v) {
+          if (v < 1 || v > kMaxDiskLimitMb) return kReaderOutOfRange;
+          ScopedLock lock(propertyLock_);
+          diskLimitMb_ = v;
+          return kOk;
+        });
   }
   AddStreamIdProperty();
   // Identity, warm-up and the prebuffer state always; the rest only while the connection can
-  // be opened at an offset.
+  // be opened at an offset. The cache's limit is a stored setting, not one of the described
+  // properties.
   table_.SetDescribeFilter([this](const TString& name) {
+    if (name.Equals(u"disklimit")) return false;
     for (const char16_t* always : {u"modulename", u"moduledescription", u"modulecopyright",
                                    u"moduleversion", u"warmuptime", u"inprebuffer"}) {
       if (name.Equals(always)) return true;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "audio/decoders/mpeg/module/mpeg_decoder.h"
 #include "audio/readers/url/url_reader.h"
 #include "tests/audio/support/local_chain_env.h"
 #include "tests/platform/net/http_test_server.h"
@@ -19,7 +20,7 @@ namespace {
 
 struct StreamCase {
   const char* name;
-  const char* file;  // "ogg" or "wav"
+  const char* file;  // "ogg", "wav" or "mp3"
   bool ranges;
   int32_t diskBuffer;
 };
@@ -27,8 +28,8 @@ struct StreamCase {
 class StreamChainTest : public LocalChainEnv, public ::testing::WithParamInterface<StreamCase> {
  protected:
   void SetUp() override {
-    if (!HaveTool("sox") || !HaveTool("oggenc") || !HaveTool("oggdec")) {
-      GTEST_SKIP() << "sox, oggenc or oggdec missing";
+    if (!HaveTool("sox") || !HaveTool("oggenc") || !HaveTool("oggdec") || !HaveTool("lame")) {
+      GTEST_SKIP() << "sox, oggenc, oggdec or lame missing";
     }
     setenv("XDG_CACHE_HOME", folder_.Path().c_str(), 1);
     AddFileReader();
@@ -45,11 +46,15 @@ class StreamChainTest : public LocalChainEnv, public ::testing::WithParamInterfa
     });
     AddDecoder<WaveDecoder>();
     AddDecoder<OggVorbisDecoder>();
+    AddDecoder<MpegDecoder>();
     const std::string wav = folder_.Path() + "/tone.wav";
     ASSERT_TRUE(RunTool({"sox", "-q", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav,
                          "synth", "2", "sine", "300-1500", "vol", "0.7"}));
     const std::string ogg = folder_.Path() + "/tone.ogg";
     ASSERT_TRUE(RunTool({"oggenc", "-Q", "-o", ogg, wav}));
+    const std::string mp3 = folder_.Path() + "/tone.mp3";
+    ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "128", wav, mp3}));
+    paths_["mp3"] = mp3;
     paths_["wav"] = wav;
     paths_["ogg"] = ogg;
   }
@@ -106,6 +111,9 @@ TEST_P(StreamChainTest, StreamSoundsLikeTheFile) {
   EXPECT_EQ(events.Count(kEventUpstreamFailed), 0);
   const std::vector<uint8_t> streamed = device->Heard();
   EXPECT_TRUE(streamed == local) << streamed.size() << " vs " << local.size();
+  // The probe of the first byte, the stream itself and at most one block for the decoders'
+  // look at the end (none when the cache holds it already): format probing asks no more.
+  EXPECT_LE(server.RequestCount(), 3u);
   if (std::string(c.file) == "ogg") {
     const std::string raw = folder_.Path() + "/ref.raw";
     ASSERT_TRUE(RunTool(
@@ -119,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Servers, StreamChainTest,
                                            StreamCase{"OggRing", "ogg", true, 0},
                                            StreamCase{"OggLive", "ogg", false, 0},
                                            StreamCase{"WaveCached", "wav", true, 1},
-                                           StreamCase{"WaveLive", "wav", false, 0}),
+                                           StreamCase{"WaveLive", "wav", false, 0},
+                                           StreamCase{"Mp3Cached", "mp3", true, 1},
+                                           StreamCase{"Mp3Ring", "mp3", true, 0},
+                                           StreamCase{"Mp3Live", "mp3", false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,269 @@
+// Streams that never end, trickle or stall: the disk cache stays within its bounds, what
+// arrives is delivered at once, a stall is told as such, and Stop and Close end a session
+// whatever the server does.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/audio/readers/url/url_reader_env.h"
+#include "tests/platform/net/trickle_server.h"
+
+namespace vk2::test {
+namespace {
+
+using Ms = std::chrono::milliseconds;
+using SteadyClock = std::chrono::steady_clock;
+
+// Generous: the production paths do not wait at all, this only absorbs a loaded machine.
+constexpr auto kPrompt = Ms(2000);
+
+// An answer announcing ten gigabytes, then the body one byte at a time.
+std::string HugeHead() {
+  return "HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\nAccept-Ranges: bytes\r\n\r\n"
+         "first bytes";
+}
+
+class UrlReaderBoundsTest : public UrlReaderEnv {
+ protected:
+  bool WaitForPrebuffer() {
+    const auto end = SteadyClock::now() + Ms(20000);
+    while (SteadyClock::now() < end) {
+      int32_t v = 0;
+      props_->GetInteger(u"inprebuffer", &v);
+      if (v) return true;
+      std::this_thread::sleep_for(Ms(5));
+    }
+    return false;
+  }
+  size_t CacheFiles() {
+    size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      (void)entry;
+      ++n;
+    }
+    return n;
+  }
+};
+
+// A trickling server announcing a size far beyond the cache: no cache file, and a Stop (with
+// the chain's abort never set) ends the prebuffer wait and the blocked reads at once.
+TEST_F(UrlReaderBoundsTest, StopEndsATricklingStreamAtOnce) {
+  TrickleServer server(HugeHead(), "abcdefgh", 100, 60000);
+  Configure(1, 65536, 0.75);
+  ASSERT_EQ(Open(server.Url("http")), 0);
+  EXPECT_FALSE(reader_->IsCaching());
+  EXPECT_EQ(CacheFiles(), 0u);
+  std::atomic<bool> playing{false};
+  std::thread player([&] {
+    reader_->StateChange(kChainCued);
+    reader_->StateChange(kChainPlaying);
+    playing = true;
+  });
+  ASSERT_TRUE(WaitForPrebuffer());
+  auto start = SteadyClock::now();
+  EXPECT_EQ(reader_->StateChange(kChainStopped), 0);
+  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  player.join();
+  EXPECT_TRUE(playing);
+
+  // Playing again with no prebuffer: the trickle is delivered as it comes, and a Stop from
+  // another thread frees the reader waiting for the next byte.
+  Configure(1, 65536, 0.0);
+  reader_->StateChange(kChainStopped);
+  Play();
+  std::string got;
+  std::atomic<bool> gotSome{false};
+  Packet last;
+  std::thread puller([&] {
+    for (int i = 0; i < 100000; ++i) {
+      Packet p = Next();
+      if (p.result < 0) {
+        last = p;
+        return;
+      }
+      got += p.bytes;
+      if (got.size() >= 3) gotSome = true;
+    }
+  });
+  const auto end = SteadyClock::now() + Ms(20000);
+  while (!gotSome && SteadyClock::now() < end)
+    std::this_thread::sleep_for(Ms(5));
+  EXPECT_TRUE(gotSome) << "a trickle is held back";
+  start = SteadyClock::now();
+  EXPECT_EQ(reader_->StateChange(kChainStopped), 0);
+  puller.join();
+  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  EXPECT_TRUE(IsEntry(last.result, kMsWrongState)) << last.result;
+  EXPECT_EQ(got.substr(0, 11), "first bytes");
+  start = SteadyClock::now();
+  EXPECT_EQ(reader_->Close(), 0);
+  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+}
+
+// The cache takes a stream only within the size limit and the disk's free space; either
+// way the bytes come bit-exact, and no file stays behind the Close.
+TEST_F(UrlReaderBoundsTest, CacheKeepsToItsLimitAndTheFreeSpace) {
+  const std::string body = PatternText((size_t{1} << 20) + 5000);
+  HttpTestServer server([&](const std::string&, const std::string&) {
+    HttpAnswer a;
+    a.body = body;
+    return a;
+  });
+  struct Case {
+    const char* name;
+    int32_t limitMb;
+    int64_t reserve;
+    bool caches;
+  };
+  const Case cases[] = {{"within both", 2, 0, true},
+                        {"over the limit", 1, 0, false},
+                        {"disk too full", 512, int64_t{1} << 60, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Configure(1, 65536, 0.0);
+    ASSERT_EQ(props_->SetInteger(u"disklimit", c.limitMb), 0);
+    reader_->SetCacheFreeReserve(c.reserve);
+    ASSERT_EQ(Open(server.Url("/a.mp3")), 0);
+    EXPECT_EQ(reader_->IsCaching(), c.caches);
+    EXPECT_EQ(CacheFiles(), c.caches ? 1u : 0u);
+    Play();
+    Packet end;
+    const std::string all = Next().bytes + Drain(&end);
+    EXPECT_TRUE(all == body);
+    EXPECT_TRUE(IsEntry(end.result, kMsEndOfData));
+    reader_->StateChange(kChainStopped);
+    EXPECT_EQ(reader_->Close(), 0);
+    EXPECT_EQ(CacheFiles(), 0u);
+  }
+  EXPECT_EQ(props_->SetInteger(u"disklimit", 0), kReaderOutOfRange);
+  int32_t limit = 0;
+  EXPECT_EQ(props_->GetInteger(u"disklimit", &limit), 0);
+  EXPECT_EQ(limit, 512);
+}
+
+// A server that sends a little and then nothing: the prebuffer wait gives up early, what came
+// is delivered, and the silence is reported as a stall, not as the end.
+TEST_F(UrlReaderBoundsTest, StalledStreamPlaysWhatCameThenSaysItStalled) {
+  const std::string body = PatternText(200000);
+  HttpTestServer server([&](const std::string&, const std::string&) {
+    HttpAnswer a;
+    a.body = body;
+    a.ranges = false;
+    a.stallAfter = 40000;
+    return a;
+  });
+  NetworkTimeouts timeouts;
+  timeouts.readMs = 1500;
+  reader_->SetTimeouts(timeouts);
+  for (int32_t diskBuffer : {0, 1}) {
+    SCOPED_TRACE(diskBuffer);
+    Configure(diskBuffer, 65536, 0.75);
+    ASSERT_EQ(Open(server.Url("/stall.mp3")), 0);
+    const auto start = SteadyClock::now();
+    Play();
+    // The prebuffer wait would last 30 s; a stall ends it within a few.
+    EXPECT_LT(SteadyClock::now() - start, Ms(20000));
+    std::string got;
+    Packet p;
+    for (int i = 0; i < 100000; ++i) {
+      p = Next();
+      if (p.result < 0) break;
+      EXPECT_EQ(p.flags & kPacketLast, 0u);
+      got += p.bytes;
+    }
+    EXPECT_TRUE(got == body.substr(0, 40000)) << got.size();
+    EXPECT_TRUE(IsSoundIo(p.result, kSoundIoStalled)) << p.result;
+    reader_->StateChange(kChainStopped);
+    EXPECT_EQ(reader_->Close(), 0);
+  }
+}
+
+// A decoder's look at the end of a stream (a few bytes, then the whole tag) costs one request,
+// and bytes the cache holds cost none; every answer holds the bytes at its offset.
+TEST_F(UrlReaderBoundsTest, NearbyReadsAtOffsetsShareOneRequest) {
+  const std::string body = PatternText(100000);
+  HttpTestServer server([&](const std::string&, const std::string&) {
+    HttpAnswer a;
+    a.body = body;
+    return a;
+  });
+  auto readAt = [&](int64_t offset, uint32_t length) {
+    std::string out(length, '\0');
+    uint32_t count = 0;
+    EXPECT_EQ(reader_->ReadAt(offset, out.data(), length, &count), 0);
+    out.resize(count);
+    EXPECT_TRUE(out == body.substr(static_cast<size_t>(offset), length)) << offset;
+  };
+  for (int32_t diskBuffer : {0, 1}) {
+    SCOPED_TRACE(diskBuffer);
+    Configure(diskBuffer, 65536, 0.0);
+    ASSERT_EQ(Open(server.Url("/a.mp3")), 0);
+    const size_t opened = server.RequestCount();
+    // With the cache, bytes it holds by now cost nothing: at most as many requests then.
+    auto expectRequests = [&](size_t extra) {
+      if (diskBuffer) {
+        EXPECT_LE(server.RequestCount(), opened + extra);
+      } else {
+        EXPECT_EQ(server.RequestCount(), opened + extra);
+      }
+    };
+    readAt(99872, 3);
+    readAt(99872, 128);
+    readAt(99990, 10);
+    expectRequests(1);
+    readAt(50000, 200);  // far from the block: a request of its own
+    expectRequests(2);
+    if (diskBuffer) {
+      Play();
+      Packet end;
+      EXPECT_EQ((Next().bytes + Drain(&end)).size(), body.size());
+      const size_t before = server.RequestCount();
+      readAt(20000, 3000);
+      EXPECT_EQ(server.RequestCount(), before);
+    }
+    reader_->StateChange(kChainStopped);
+    EXPECT_EQ(reader_->Close(), 0);
+  }
+}
+
+// A move in a cached stream beyond what has arrived is taken; the read after it waits for the
+// download, and a stop (the chain's abort) or the download's failure ends that wait.
+TEST_F(UrlReaderBoundsTest, MoveBeyondTheCacheWaitsInTheReadNotInTheMove) {
+  const std::string body = PatternText(200000);
+  HttpTestServer server([&](const std::string&, const std::string&) {
+    HttpAnswer a;
+    a.body = body;
+    a.stallAfter = 40000;
+    return a;
+  });
+  NetworkTimeouts timeouts;
+  timeouts.readMs = 1500;
+  reader_->SetTimeouts(timeouts);
+  Configure(1, 65536, 0.0);
+  ASSERT_EQ(Open(server.Url("/a.mp3")), 0);
+  ASSERT_TRUE(reader_->IsCaching());
+  Play();
+  EXPECT_EQ(reader_->SetPosition(300000), kReaderOutOfRange);
+  auto start = SteadyClock::now();
+  ASSERT_EQ(reader_->SetPosition(150000), 0);
+  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  // Stopped while waiting: the read ends at once.
+  chain_->AbortEvent()->Set();
+  start = SteadyClock::now();
+  EXPECT_TRUE(IsEntry(Next().result, kMsWrongState));
+  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  chain_->AbortEvent()->Reset();
+  // Not stopped: the download stalls, and the read says so.
+  const Packet p = Next();
+  EXPECT_TRUE(IsSoundIo(p.result, kSoundIoStalled)) << p.result;
+  // Within what arrived, the bytes are there.
+  ASSERT_EQ(reader_->SetPosition(1000), 0);
+  const Packet back = Next();
+  EXPECT_TRUE(back.bytes == body.substr(1000, back.bytes.size()));
+  EXPECT_FALSE(back.bytes.empty());
+}
+
+}  // namespace
+}  // namespace vk2::test
