@@ -1,8 +1,9 @@
-// Conversions between the widths: narrow text is UTF-8 (invalid bytes read as Latin-1), measured
-// before anything is written so that no conversion can overrun its buffer.
+// Conversions between the widths: narrow text is UTF-8 (invalid bytes kept as escaped bytes),
+// measured before anything is written so that no conversion can overrun its buffer.
 #include <cstring>
 #include <string>
 
+#include "foundation/text/display_text.h"
 #include "foundation/text/tstring.h"
 #include "foundation/text/utf.h"
 
@@ -103,6 +104,27 @@ std::string Utf8(const TString& text) {
 
 std::string Utf8(const char16_t* text) {
   return text ? Utf8(std::u16string_view(text)) : std::string();
+}
+
+std::string DisplayUtf8(std::u16string_view text) {
+  std::string out(DisplayUtf8LengthOfUtf16(text.data(), text.size()), '\0');
+  Utf16ToDisplayUtf8(text.data(), text.size(), out.data());
+  return out;
+}
+
+TString DisplayText(const TString& text) {
+  const std::u16string_view view = text.view();
+  size_t i = 0;
+  while (i < view.size() && !IsEscapedByte(view[i]))
+    ++i;
+  if (i == view.size()) return text;
+  TString shown(text);
+  if (!shown.MakeUnique()) return text;
+  char16_t* units = shown.WritableData();
+  for (; i < view.size(); ++i) {
+    if (IsEscapedByte(units[i])) units[i] = u'\uFFFD';
+  }
+  return shown;
 }
 
 }  // namespace vk2
