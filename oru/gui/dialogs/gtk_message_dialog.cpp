@@ -1,5 +1,6 @@
 #include <gtk/gtk.h>
 
+#include "foundation/text/display_text.h"
 #include "oru/gui/dialogs/gtk_dialogs.h"
 #include "oru/gui/dialogs/gtk_modal.h"
 
@@ -38,10 +39,10 @@ int32_t AnswerFor(gint id, int32_t buttons) {
 }  // namespace
 
 int32_t RunGtkMessageDialog(const MessageBoxRequest& request) {
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
-                             ButtonsFor(request.buttons), "%s", Utf8(request.text).c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), Utf8(request.caption).c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                             ButtonsFor(request.buttons), "%s",
+                                             DisplayUtf8(request.text.view()).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), DisplayUtf8(request.caption.view()).c_str());
   const gint response = RunGtkDialogModally(dialog);
   DestroyGtkDialog(dialog);
   return AnswerFor(response, request.buttons);
