@@ -22,11 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string again(vk2::Utf16LengthOfUtf8(back.data(), back.size()), u'\0');
   vk2::Utf8ToUtf16(back.data(), back.size(), again.data());
   if (again != wide) std::abort();
-  // Display text is valid UTF-8: it reads back with no escaped byte in it.
-  const vk2::TString shown = vk2::Utf16(vk2::DisplayUtf8(wide));
-  for (const char16_t unit : shown.view()) {
-    if (vk2::IsEscapedByte(unit)) std::abort();
-  }
+  // Display text is valid UTF-8, the same in either form: it reads back with no escaped byte.
+  const std::string shown = vk2::DisplayUtf8(wide);
+  const vk2::TString shownWide = vk2::DisplayText(vk2::TString(std::u16string_view(wide)));
+  if (vk2::Utf8(shownWide) != shown || vk2::DisplayText(shownWide) != shownWide) std::abort();
+  if (vk2::Utf8(vk2::Utf16(shown)) != shown) std::abort();
+  const vk2::TString reread = vk2::Utf16(shown);
+  if (vk2::DisplayText(reread).RawPointer() != reread.RawPointer()) std::abort();
 
   // The same bytes as UTF-16 units: an escaped byte becomes that byte, any other lone
   // surrogate U+FFFD, everything else survives. Where there are escaped bytes, they may join

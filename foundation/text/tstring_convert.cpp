@@ -112,18 +112,32 @@ std::string DisplayUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+// Index of the first escaped byte at or after `from`; the low half of a pair is none.
+size_t NextEscapedByte(std::u16string_view text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (IsEscapedByte(text[i])) {
+      return i;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
 TString DisplayText(const TString& text) {
   const std::u16string_view view = text.view();
-  size_t i = 0;
-  while (i < view.size() && !IsEscapedByte(view[i]))
-    ++i;
+  size_t i = NextEscapedByte(view, 0);
   if (i == view.size()) return text;
   TString shown(text);
   if (!shown.MakeUnique()) return text;
   char16_t* units = shown.WritableData();
-  for (; i < view.size(); ++i) {
-    if (IsEscapedByte(units[i])) units[i] = u'\uFFFD';
-  }
+  for (; i < view.size(); i = NextEscapedByte(view, i + 1))
+    units[i] = u'\uFFFD';
   return shown;
 }
 

@@ -108,6 +108,10 @@ TEST(Utf8RoundTrip, AnyBytesSurviveAndDisplayAsReplacement) {
   const TString shown = DisplayText(Utf16("caf\xE9 \xC3\xA9"));
   EXPECT_EQ(std::u16string(shown.view()), u"caf\uFFFD \u00E9");
   EXPECT_EQ(DisplayUtf8(Utf16("caf\xE9 \xC3\xA9").view()), "caf\xEF\xBF\xBD \xC3\xA9");
+  // A pair whose low half lies in the escapes' range is a character, not an escaped byte.
+  const TString pair = Utf16("\xF0\x90\xA2\xA2 \xA2");
+  EXPECT_EQ(std::u16string(DisplayText(pair).view()), u"\U000108A2 \uFFFD");
+  EXPECT_EQ(DisplayUtf8(pair.view()), "\xF0\x90\xA2\xA2 \xEF\xBF\xBD");
   const TString plain(u"plain");
   EXPECT_EQ(DisplayText(plain).RawPointer(), plain.RawPointer());  // nothing to replace: shared
   // The original keeps its escapes: display text is a copy.
