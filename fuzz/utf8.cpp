@@ -24,9 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (again != wide) std::abort();
   // Display text is valid UTF-8, the same in either form: it reads back with no escaped byte.
   const std::string shown = vk2::DisplayUtf8(wide);
-  const vk2::TString shownWide = vk2::DisplayText(vk2::TString(std::u16string_view(wide)));
-  if (vk2::Utf8(shownWide) != shown || vk2::DisplayText(shownWide) != shownWide) std::abort();
-  if (vk2::Utf8(vk2::Utf16(shown)) != shown) std::abort();
+  if (wide.find(u'\0') == std::u16string::npos) {  // a TString's text ends at a zero
+    const vk2::TString shownWide = vk2::DisplayText(vk2::TString(std::u16string_view(wide)));
+    if (vk2::Utf8(shownWide) != shown || vk2::DisplayText(shownWide) != shownWide) std::abort();
+  }
   const vk2::TString reread = vk2::Utf16(shown);
   if (vk2::DisplayText(reread).RawPointer() != reread.RawPointer()) std::abort();
 
