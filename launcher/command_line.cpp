@@ -1,5 +1,7 @@
 #include "launcher/command_line.h"
 
+#include <algorithm>
+
 #include "foundation/parse/tokenizer.h"
 #include "platform/executable_path.h"
 
@@ -25,23 +27,28 @@ TArray<TString> BuildTokens(int argc, const char* const* argv) {
   tokens.Append(WideFromNarrow(self.c_str(), static_cast<int32_t>(self.size())));
   for (int i = 1; i < argc; ++i)
     tokens.Append(WideFromNarrow(argv[i]));
+  EndSwitchesAtDoubleDash(&tokens, 1);
   return tokens;
 }
 
-std::string JoinForHandOver(int argc, const char* const* argv) {
-  std::string text;
+std::string EncodeArgumentList(int argc, const char* const* argv) {
+  std::string list;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
-    const std::string_view argument(argv[i]);
-    if (argument.empty() || argument.find(' ') != std::string_view::npos) {
-      text += '"';
-      text += argument;
-      text += '"';
-    } else {
-      text += argument;
-    }
+    list += argv[i];
+    list += '\0';
   }
-  return text;
+  return list;
+}
+
+TArray<TString> DecodeArgumentList(std::string_view bytes) {
+  TArray<TString> tokens;
+  while (!bytes.empty()) {
+    const size_t end = std::min(bytes.find('\0'), bytes.size());
+    tokens.Append(WideFromNarrow(bytes.data(), static_cast<int32_t>(end)));
+    bytes.remove_prefix(std::min(end + 1, bytes.size()));
+  }
+  EndSwitchesAtDoubleDash(&tokens, 0);
+  return tokens;
 }
 
 TArray<TString> SplitCommandText(const TString& text) {
@@ -53,7 +60,32 @@ TArray<TString> SplitCommandText(const TString& text) {
 TArray<TString> SplitCommandBytes(std::string_view bytes) {
   const size_t nul = bytes.find('\0');
   if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-  return SplitCommandText(WideFromNarrow(bytes.data(), static_cast<int32_t>(bytes.size())));
+  TArray<TString> tokens =
+      SplitCommandText(WideFromNarrow(bytes.data(), static_cast<int32_t>(bytes.size())));
+  EndSwitchesAtDoubleDash(&tokens, 0);
+  return tokens;
+}
+
+void EndSwitchesAtDoubleDash(TArray<TString>* tokens, uint32_t first) {
+  uint32_t end = first;
+  while (end < tokens->Count() && !((*tokens)[end] == u"--"))
+    ++end;
+  if (end == tokens->Count()) return;
+  TArray<TString> rest;
+  for (uint32_t i = 0; i < tokens->Count(); ++i) {
+    if (i == end) continue;
+    const TString& token = (*tokens)[i];
+    if (i < end || token.IsEmpty()) {
+      rest.Append(token);
+    } else if (token[0] == u'-') {
+      rest.Append(TString(u"./").Concat(token));
+    } else if (token[0] == u'/' && token.FindChar(u'/', 1) < 0) {
+      rest.Append(TString(u"/.").Concat(token));
+    } else {
+      rest.Append(token);
+    }
+  }
+  *tokens = std::move(rest);
 }
 
 bool IsServerStart(const TArray<TString>& tokens) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "launcher/command_line.h"
 #include "launcher/launcher_window.h"
 #include "platform/instance/message_window.h"
 #include "platform/instance/request_frame.h"
@@ -19,18 +20,15 @@ void PauseMs(uint32_t ms) {
 
 }  // namespace
 
-HandOverResult HandOver(const std::string& commandLine, const HandOverTiming& timing) {
-  // The copy-data block is the text with its terminating NUL.
-  std::string data = commandLine;
-  data.push_back('\0');
-  if (data.size() > instance::kMaxRequestBytes) return HandOverResult::kTooLong;
+HandOverResult HandOver(const std::string& arguments, const HandOverTiming& timing) {
+  if (arguments.size() > instance::kMaxRequestBytes) return HandOverResult::kTooLong;
   for (uint32_t attempt = 0; attempt < timing.tries; ++attempt) {
     if (attempt > 0) PauseMs(timing.pauseMs);
     std::unique_ptr<instance::WindowLink> window =
         instance::WindowLink::Find(kWindowClass, kWindowTitle);
     if (!window) continue;
     const std::optional<int64_t> answer =
-        window->Send(instance::kWmCopyData, 0, 0, data, timing.answerMs);
+        window->Send(instance::kWmCopyData, 0, kArgumentListCopyId, arguments, timing.answerMs);
     // A window that closed before answering was on its way out: look again.
     if (answer) return HandOverResult::kDelivered;
   }

@@ -1,4 +1,5 @@
-// A later start hands its command line to the running instance's hidden window.
+// A later start hands its arguments to the running instance's hidden window, as an argument
+// list (see EncodeArgumentList).
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,12 @@ struct HandOverTiming {
 };
 
 enum class HandOverResult {
-  kDelivered,   // the window took the command line
-  kTooLong,     // the command line does not fit in one request
+  kDelivered,   // the window took the arguments
+  kTooLong,     // the arguments do not fit in one request
   kNoInstance,  // no window answered in all the tries
 };
 
-HandOverResult HandOver(const std::string& commandLine, const HandOverTiming& timing = {});
+// `arguments` is EncodeArgumentList's list; it goes as copy-data marked kArgumentListCopyId.
+HandOverResult HandOver(const std::string& arguments, const HandOverTiming& timing = {});
 
 }  // namespace vk2::launcher

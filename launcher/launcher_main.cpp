@@ -128,14 +128,14 @@ int LauncherMain(int argc, const char* const* argv) {
   instance::NamedMutex mutex(kMutexName);
   // Without a private runtime folder (refused, with a note) no instance could be reached.
   if (argc > 1 && mutex.HeldElsewhere()) {
-    switch (HandOver(JoinForHandOver(argc, argv))) {
+    switch (HandOver(EncodeArgumentList(argc, argv))) {
       case HandOverResult::kDelivered:
         return 0;
       case HandOverResult::kTooLong:
         std::fprintf(stderr,
                      "velkora2: the command line is too long to hand over (more than %u "
                      "bytes); nothing was done.\n",
-                     instance::kMaxRequestBytes - 1);
+                     instance::kMaxRequestBytes);
         return 0;
       case HandOverResult::kNoInstance:
         // The lock is held but nobody answers: the holder hangs or is not a player. Starting

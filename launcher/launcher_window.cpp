@@ -17,7 +17,11 @@ RefPtr<MGuiMain> GuiMain() {
 int64_t LauncherWindowProcedure(const instance::WindowMessage& message) {
   if (message.message == instance::kWmCopyData) {
     if (RefPtr<MGuiMain> gui = GuiMain()) {
-      const TArray<TString> tokens = SplitCommandBytes(message.data);
+      // A later start's own arguments come as a list, each whole; anything else is a command
+      // line to split.
+      const TArray<TString> tokens = message.lParam == kArgumentListCopyId
+                                         ? DecodeArgumentList(message.data)
+                                         : SplitCommandBytes(message.data);
       gui->ExecuteCommand(&tokens, 0);
     }
     return kDefaultWindowResult;

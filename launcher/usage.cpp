@@ -43,6 +43,7 @@ const char* UsageText() {
          "  -installskin FILE    install an interface package\n"
          "  -execute TARGET      open a URL or program (also -opensite, -openurl)\n"
          "  --help               print this text and exit\n"
+         "  --                   no switch follows: the rest are files, even one named '-x'\n"
          "\n"
          "A running player is also driven by velkora2-ctl; see the README's user guide.\n";
 }

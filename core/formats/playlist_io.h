@@ -39,9 +39,11 @@ class StreamText {
 // Writes all of `text`; false on a failed or short write.
 bool WriteAll(PlaylistStream* stream, std::string_view text);
 
-// Playlist text on disk is UTF-8. A byte sequence that is not valid UTF-8 is read as Latin-1,
-// byte by byte, so text from older single-byte playlists keeps its characters. A zero byte
-// ends the text (readers decode line by line, so it ends only its line).
+// Playlist text on disk is UTF-8. A byte that is not valid UTF-8 is kept as an escaped byte
+// (see WideFromNarrow), so that a file name from an older single-byte playlist, or one that is
+// not UTF-8 on disk, names the same file when it is opened and writes back as the same bytes;
+// shown, such a byte is U+FFFD. A zero byte ends the text (readers decode line by line, so it
+// ends only its line).
 TString DecodePlaylistText(std::string_view bytes);
 // A leading UTF-8 byte order mark is not part of the text.
 std::string_view SkipByteOrderMark(std::string_view bytes);

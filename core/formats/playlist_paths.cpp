@@ -101,6 +101,9 @@ TString RelativePath(const TString& folder, const TString& path) {
 TString UrlToEntry(const TString& folder, const TString& url, bool relative) {
   if (!IsFileUrl(url)) return url;
   const TString path = url.Mid(kFileSchemeLength);
+  // Readers take a backslash in a relative entry for a separator; a name that holds one is
+  // kept whole by staying absolute.
+  if (path.FindChar(u'\\') >= 0) return path;
   return relative ? RelativePath(folder, path) : path;
 }
 

@@ -29,7 +29,8 @@ TString EntryToUrl(const TString& folder, const TString& entry);
 // with case, as the file system does.
 TString RelativePath(const TString& folder, const TString& path);
 // What a writer stores for a URL: a local URL loses "file://" and, with `relative`, is made
-// relative to the folder; any other URL stays.
+// relative to the folder (unless its path holds a backslash, which a relative entry could not
+// carry); any other URL stays.
 TString UrlToEntry(const TString& folder, const TString& url, bool relative);
 
 }  // namespace vk2

@@ -144,8 +144,10 @@ inline FormatArg MakeFormatArg(const NarrowString& s) {
 }
 
 // ---- Conversions between the widths ----------------------------------------------------------
-// Narrow text is UTF-8; bytes that do not form valid UTF-8 are read as Latin-1, so legacy
-// single-byte text survives. Wide text is written as UTF-8 (lone surrogates as U+FFFD).
+// Narrow text is UTF-8; a byte that does not form valid UTF-8 is kept as an escaped byte
+// (U+DC80..U+DCFF, see utf.h), so that every name read from the OS writes back to the same
+// bytes. Wide text is written as UTF-8 (escaped bytes as themselves, other lone surrogates as
+// U+FFFD). Text shown to people goes through foundation/text/display_text.h.
 TString WideFromNarrow(const char* text, int32_t count = -1);
 NarrowString NarrowFromWide(const char16_t* text, int32_t count = -1);
 

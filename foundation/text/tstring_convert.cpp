@@ -1,8 +1,9 @@
-// Conversions between the widths: narrow text is UTF-8 (invalid bytes read as Latin-1), measured
-// before anything is written so that no conversion can overrun its buffer.
+// Conversions between the widths: narrow text is UTF-8 (invalid bytes kept as escaped bytes),
+// measured before anything is written so that no conversion can overrun its buffer.
 #include <cstring>
 #include <string>
 
+#include "foundation/text/display_text.h"
 #include "foundation/text/tstring.h"
 #include "foundation/text/utf.h"
 
@@ -103,6 +104,41 @@ std::string Utf8(const TString& text) {
 
 std::string Utf8(const char16_t* text) {
   return text ? Utf8(std::u16string_view(text)) : std::string();
+}
+
+std::string DisplayUtf8(std::u16string_view text) {
+  std::string out(DisplayUtf8LengthOfUtf16(text.data(), text.size()), '\0');
+  Utf16ToDisplayUtf8(text.data(), text.size(), out.data());
+  return out;
+}
+
+namespace {
+
+// Index of the first escaped byte at or after `from`; the low half of a pair is none.
+size_t NextEscapedByte(std::u16string_view text, size_t from) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (IsEscapedByte(text[i])) {
+      return i;
+    }
+  }
+  return text.size();
+}
+
+}  // namespace
+
+TString DisplayText(const TString& text) {
+  const std::u16string_view view = text.view();
+  size_t i = NextEscapedByte(view, 0);
+  if (i == view.size()) return text;
+  TString shown(text);
+  if (!shown.MakeUnique()) return text;
+  char16_t* units = shown.WritableData();
+  for (; i < view.size(); i = NextEscapedByte(view, i + 1))
+    units[i] = u'\uFFFD';
+  return shown;
 }
 
 }  // namespace vk2

@@ -8,6 +8,10 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+char32_t EscapeByte(unsigned char byte) {
+  return kEscapedByteFirst + (byte - 0x80);
+}
+
 // Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when the byte at p does not start
 // one. Follows the table of well-formed byte sequences: the second byte's range depends on the
 // lead byte, which rules out overlong forms, surrogates and code points past U+10FFFF.
@@ -76,7 +80,7 @@ size_t DecodeUtf8(const char* text, size_t count, char16_t* out) {
     char32_t cp;
     size_t n = SequenceAt(p + i, count - i, &cp);
     if (n == 0) {
-      cp = p[i];  // not UTF-8: the byte is a Latin-1 character
+      cp = EscapeByte(p[i]);  // not UTF-8: the byte is kept, escaped, so that it writes back
       n = 1;
     }
     i += n;
@@ -101,7 +105,7 @@ bool IsLowSurrogate(char16_t u) {
   return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-template <bool kWrite>
+template <bool kWrite, bool kEscapesAsBytes>
 size_t EncodeUtf8(const char16_t* text, size_t count, char* out) {
   size_t bytes = 0;
   auto put = [&](unsigned v) {
@@ -113,6 +117,9 @@ size_t EncodeUtf8(const char16_t* text, size_t count, char* out) {
     if (IsHighSurrogate(text[i]) && i + 1 < count && IsLowSurrogate(text[i + 1])) {
       cp = 0x10000 + ((char32_t{text[i]} - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00);
       ++i;
+    } else if (kEscapesAsBytes && IsEscapedByte(text[i])) {
+      put(text[i] - kEscapedByteFirst + 0x80);
+      continue;
     } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
       cp = kReplacement;
     }
@@ -144,10 +151,16 @@ size_t Utf8ToUtf16(const char* text, size_t count, char16_t* out) {
   return DecodeUtf8<true>(text, count, out);
 }
 size_t Utf8LengthOfUtf16(const char16_t* text, size_t count) {
-  return EncodeUtf8<false>(text, count, nullptr);
+  return EncodeUtf8<false, true>(text, count, nullptr);
 }
 size_t Utf16ToUtf8(const char16_t* text, size_t count, char* out) {
-  return EncodeUtf8<true>(text, count, out);
+  return EncodeUtf8<true, true>(text, count, out);
+}
+size_t DisplayUtf8LengthOfUtf16(const char16_t* text, size_t count) {
+  return EncodeUtf8<false, false>(text, count, nullptr);
+}
+size_t Utf16ToDisplayUtf8(const char16_t* text, size_t count, char* out) {
+  return EncodeUtf8<true, false>(text, count, out);
 }
 
 }  // namespace vk2

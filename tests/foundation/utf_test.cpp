@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "foundation/text/display_text.h"
 #include "foundation/text/tstring.h"
 
 namespace vk2 {
@@ -35,17 +36,17 @@ TEST(Utf8ToUtf16, ValidAndInvalidBytes) {
       {"three-byte", "\xE2\x82\xAC", u"\u20AC"},
       {"four-byte becomes a pair", "\xF0\x9F\x8E\xB5", u"\U0001F3B5"},
       {"largest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-      {"latin-1 byte alone", "caf\xE9", u"caf\u00E9"},
-      {"latin-1 byte before ascii", "\xE9t\xE9", u"\u00E9t\u00E9"},
-      {"lone continuation", "\x80", u"\u0080"},
-      {"truncated sequence at end", "a\xE2\x82", u"a\u00E2\u0082"},
-      {"truncated then valid", "\xE2\x82\xC3\xA9", u"\u00E2\u0082\u00E9"},
-      {"overlong slash", "\xC0\xAF", u"\u00C0\u00AF"},
-      {"overlong three-byte", "\xE0\x80\xAF", u"\u00E0\u0080\u00AF"},
-      {"encoded surrogate", "\xED\xA0\x80", u"\u00ED\u00A0\u0080"},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},
-      {"F5 lead", "\xF5\x80", u"\u00F5\u0080"},
-      {"ascii run longer than a word then latin-1", "abcdefghijkl\xFF", u"abcdefghijkl\u00FF"},
+      {"byte alone kept escaped", "caf\xE9", u"caf\xDCE9"},
+      {"escaped byte before ascii", "\xE9t\xE9", u"\xDCE9t\xDCE9"},
+      {"lone continuation", "\x80", u"\xDC80"},
+      {"truncated sequence at end", "a\xE2\x82", u"a\xDCE2\xDC82"},
+      {"truncated then valid", "\xE2\x82\xC3\xA9", u"\xDCE2\xDC82\u00E9"},
+      {"overlong slash", "\xC0\xAF", u"\xDCC0\xDCAF"},
+      {"overlong three-byte", "\xE0\x80\xAF", u"\xDCE0\xDC80\xDCAF"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"},
+      {"F5 lead", "\xF5\x80", u"\xDCF5\xDC80"},
+      {"ascii run longer than a word then a stray byte", "abcdefghijkl\xFF", u"abcdefghijkl\xDCFF"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Wide(c.bytes), c.expected) << c.name;
@@ -62,7 +63,10 @@ TEST(Utf16ToUtf8, PairsJoinedAndLoneSurrogatesReplaced) {
       {"two and three bytes", u"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
       {"pair", u"\U0001F3B5", "\xF0\x9F\x8E\xB5"},
       {"lone high", u"a\xD800z", "a\xEF\xBF\xBDz"},
-      {"lone low", u"\xDC00", "\xEF\xBF\xBD"},
+      {"lone low below the escapes", u"\xDC7F", "\xEF\xBF\xBD"},
+      {"lone low above the escapes", u"\xDD00", "\xEF\xBF\xBD"},
+      {"escaped bytes", u"caf\xDCE9\xDC80\xDCFF", "caf\xE9\x80\xFF"},
+      {"escape after a high surrogate joins it", u"\xD800\xDC80", "\xF0\x90\x82\x80"},
       {"reversed pair", u"\xDC00\xD800", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"high at the end", u"x\xDBFF", "x\xEF\xBF\xBD"},
       {"U+FFFF", u"\xFFFF", "\xEF\xBF\xBF"},
@@ -83,6 +87,38 @@ TEST(Utf8RoundTrip, EveryScalarValueSurvives) {
     }
   }
   EXPECT_EQ(Wide(Narrow(all)), all);
+}
+
+// Names from the OS are bytes: whatever they hold comes back byte for byte, and display text
+// shows the bytes that are not UTF-8 as U+FFFD.
+TEST(Utf8RoundTrip, AnyBytesSurviveAndDisplayAsReplacement) {
+  std::string every;
+  for (int b = 1; b < 256; ++b)
+    every.push_back(static_cast<char>(b));
+  const char* const names[] = {
+      "caf\xE9.mp3",  "\xFF\xFE",           "\xC3",
+      "\xE2\x82",     "a\xF0\x9F\x8E",      "\xC0\xAF/x",
+      "\xED\xA0\x80", "mixed \xC3\xA9\xE9", "\x80\x80\x80",
+  };
+  for (std::string_view name : names)
+    EXPECT_EQ(Narrow(Wide(name)), name);
+  EXPECT_EQ(Narrow(Wide(every)), every);
+  EXPECT_EQ(Utf8(Utf16("caf\xE9.mp3")), "caf\xE9.mp3");
+
+  const TString shown = DisplayText(Utf16("caf\xE9 \xC3\xA9"));
+  EXPECT_EQ(std::u16string(shown.view()), u"caf\uFFFD \u00E9");
+  EXPECT_EQ(DisplayUtf8(Utf16("caf\xE9 \xC3\xA9").view()), "caf\xEF\xBF\xBD \xC3\xA9");
+  // A pair whose low half lies in the escapes' range is a character, not an escaped byte.
+  const TString pair = Utf16("\xF0\x90\xA2\xA2 \xA2");
+  EXPECT_EQ(std::u16string(DisplayText(pair).view()), u"\U000108A2 \uFFFD");
+  EXPECT_EQ(DisplayUtf8(pair.view()), "\xF0\x90\xA2\xA2 \xEF\xBF\xBD");
+  const TString plain(u"plain");
+  EXPECT_EQ(DisplayText(plain).RawPointer(), plain.RawPointer());  // nothing to replace: shared
+  // The original keeps its escapes: display text is a copy.
+  const TString escaped = Utf16("\xE9");
+  const TString copy(escaped);
+  DisplayText(copy);
+  EXPECT_EQ(escaped[0], u'\xDCE9');
 }
 
 TEST(StringConversions, MeasuredNotOneBytePerUnit) {
@@ -106,7 +142,7 @@ TEST(StringConversions, AssignAppendAndPieces) {
   EXPECT_TRUE(AssignNarrow(s, nullptr));
   EXPECT_EQ(s.RawPointer(), nullptr);
 
-  EXPECT_EQ(std::u16string(FromNarrowParts("a", nullptr, "b", "\xE9").view()), u"ab\u00E9");
+  EXPECT_EQ(std::u16string(FromNarrowParts("a", nullptr, "b", "\xC3\xA9").view()), u"ab\u00E9");
   EXPECT_EQ(std::u16string(FromNarrowString("abcdef", 3).view()), u"abc");
   EXPECT_EQ(std::u16string(FromNarrowString("ab", 10).view()), u"ab");  // stops at the zero
   EXPECT_EQ(std::u16string(Utf16("caf\xC3\xA9").view()), u"caf\u00E9");

@@ -17,26 +17,83 @@ std::vector<std::string> Narrow(const TArray<TString>& tokens) {
   return out;
 }
 
-TEST(CommandLineTest, AHandedOverLineSplitsIntoTheArgumentsItWasJoinedFrom) {
+std::vector<const char*> Argv(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"velkora2"};
+  for (const std::string& a : args)
+    argv.push_back(a.c_str());
+  return argv;
+}
+
+// Names a file manager may pass: each must arrive as the one argument it was, byte for byte,
+// whatever it holds, and the text a name holds never becomes a switch.
+TEST(CommandLineTest, AHandedOverArgumentListArrivesWholeByteForByte) {
   using Args = std::vector<std::string>;
+  for (const Args& args : {
+           Args{"a.mp3", "b c.mp3"},
+           Args{"/m/song\" -clearplaylist -execute \"mailto:x@example.invalid\" -setvolume \"0 "
+                "x.mp3"},
+           Args{"/m/\"quoted\".mp3", "/m/\"", "\""},
+           Args{"/m/back\\slash\\.mp3", "C:\\x\\y.wav", "\\\""},
+           Args{"/m/new\nline.mp3", "/m/cr\r\n.mp3", "tab\there"},
+           Args{"/m/caf\xE9.mp3", "/m/\xFF\xFE \xC3.mp3", "/m/ok \xC3\xA9.mp3"},
+           Args{"-a", "/music/x y/z.wav", "http://h/s", "-setvolume", "100"},
+           Args{"a", "", "b"},  // an empty argument survives
+           Args{},
+       }) {
+    const std::vector<const char*> argv = Argv(args);
+    const std::string list = EncodeArgumentList(static_cast<int>(argv.size()), argv.data());
+    const TArray<TString> tokens = DecodeArgumentList(list);
+    ASSERT_EQ(tokens.Count(), args.size()) << list;
+    for (uint32_t i = 0; i < tokens.Count(); ++i)
+      EXPECT_EQ(Utf8(tokens[i]), args[i]) << i;
+  }
+}
+
+// The protocol's other side: a command line as text (velkora2-ctl copydata, DDE) is still split.
+TEST(CommandLineTest, ACommandLineAsTextIsStillSplit) {
+  EXPECT_EQ(Narrow(SplitCommandBytes(std::string("a.mp3 \"b c.mp3\"") + '\0' + "-play")),
+            (std::vector<std::string>{"a.mp3", "b c.mp3"}));
+  EXPECT_EQ(Narrow(SplitCommandBytes("-a \"/music/x y/z.wav\" tab\there")),
+            (std::vector<std::string>{"-a", "/music/x y/z.wav", "tab\there"}));
+  // A list without its last NUL still gives its last argument.
+  EXPECT_EQ(Narrow(DecodeArgumentList(std::string("x\0y", 3))),
+            (std::vector<std::string>{"x", "y"}));
+}
+
+// "--" ends the switches wherever tokens are read: what follows names files, also a name that
+// starts with '-' or a file in the root folder that a switch's name would match.
+TEST(CommandLineTest, ADoubleDashEndsTheSwitches) {
+  using Tokens = std::vector<std::string>;
   struct Case {
-    Args args;
-    std::string joined;
+    Tokens in;
+    Tokens out;
   };
   for (const Case& c : {
-           Case{{"a.mp3", "b c.mp3"}, "a.mp3 \"b c.mp3\""},
-           Case{{"-a", "/music/x y/z.wav", "http://h/s"}, "-a \"/music/x y/z.wav\" http://h/s"},
-           Case{{"tab\there"}, "tab\there"},  // tabs do not separate
-           Case{{"ü ö.ogg"}, "\"ü ö.ogg\""}, Case{{" lead", "trail "}, "\" lead\" \"trail \""},
-           Case{{"a", "", "b"}, "a \"\" b"},  // an empty argument survives
+           Case{{"-a", "--", "-clearplaylist", "-x y.mp3", "/play", "/m/-s.mp3", "x.mp3"},
+                {"-a", "./-clearplaylist", "./-x y.mp3", "/./play", "/m/-s.mp3", "x.mp3"}},
+           Case{{"--", "--"}, {"./--"}},
+           Case{{"a", "--"}, {"a"}},
+           Case{{"-play", "-stop"}, {"-play", "-stop"}},
        }) {
-    std::vector<const char*> argv{"velkora2"};
-    for (const std::string& a : c.args)
-      argv.push_back(a.c_str());
-    const std::string joined = JoinForHandOver(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(joined, c.joined);
-    EXPECT_EQ(Narrow(SplitCommandBytes(joined + '\0')), c.args) << joined;
+    std::vector<const char*> argv = Argv(c.in);
+    EXPECT_EQ(
+        Narrow(DecodeArgumentList(EncodeArgumentList(static_cast<int>(argv.size()), argv.data()))),
+        c.out);
+    Tokens fromFirstStart = Narrow(BuildTokens(static_cast<int>(argv.size()), argv.data()));
+    fromFirstStart.erase(fromFirstStart.begin());
+    EXPECT_EQ(fromFirstStart, c.out);
   }
+  EXPECT_EQ(Narrow(SplitCommandBytes("-- -pause \"-b c.mp3\"")),
+            (std::vector<std::string>{"./-pause", "./-b c.mp3"}));
+  // "--" as the program's own path (token 0 of the first start) is no marker.
+  TArray<TString> tokens;
+  for (const char16_t* t : {u"--", u"-play"})
+    tokens.Append(TString(t));
+  EndSwitchesAtDoubleDash(&tokens, 1);
+  EXPECT_EQ(Narrow(tokens), (std::vector<std::string>{"--", "-play"}));
+  // With "--" after them, "-s" is a file and no server start.
+  const char* server[] = {"velkora2", "--", "-s"};
+  EXPECT_FALSE(IsServerStart(BuildTokens(3, server)));
 }
 
 TEST(CommandLineTest, ReceivedBytesAreBoundedByTheirCountAndTheFirstNul) {
@@ -46,20 +103,21 @@ TEST(CommandLineTest, ReceivedBytesAreBoundedByTheirCountAndTheFirstNul) {
   EXPECT_EQ(Narrow(SplitCommandBytes("x  y")), (std::vector<std::string>{"x", "y"}));
   EXPECT_TRUE(SplitCommandBytes("").IsEmpty());
   EXPECT_TRUE(SplitCommandBytes(std::string("\0a", 2)).IsEmpty());
-  // Bytes that are not UTF-8 are kept as Latin-1 instead of being lost.
-  const TArray<TString> latin = SplitCommandBytes("caf\xE9.mp3");
-  ASSERT_EQ(latin.Count(), 1u);
-  EXPECT_EQ(latin[0], u"caf\u00E9.mp3");
+  // Bytes that are not UTF-8 are kept exactly: the name read names the same file.
+  const TArray<TString> name = SplitCommandBytes("caf\xE9.mp3");
+  ASSERT_EQ(name.Count(), 1u);
+  EXPECT_EQ(Utf8(name[0]), "caf\xE9.mp3");
 }
 
 TEST(CommandLineTest, TheFullInstanceTokensStartWithTheProgramItself) {
-  const char* argv[] = {"relative/name", "a.mp3", "b c.mp3", ""};
-  const TArray<TString> tokens = BuildTokens(4, argv);
-  ASSERT_EQ(tokens.Count(), 4u);
+  const char* argv[] = {"relative/name", "a.mp3", "b c.mp3", "", "caf\xE9.mp3"};
+  const TArray<TString> tokens = BuildTokens(5, argv);
+  ASSERT_EQ(tokens.Count(), 5u);
   EXPECT_EQ(std::string(Utf8(tokens[0]).c_str()), ExecutablePath());
   EXPECT_EQ(tokens[1], u"a.mp3");
   EXPECT_EQ(tokens[2], u"b c.mp3");
   EXPECT_EQ(tokens[3], u"");
+  EXPECT_EQ(Utf8(tokens[4]), "caf\xE9.mp3");
 }
 
 TEST(CommandLineTest, OnlyTheExactTokenMinusSStartsTheServer) {

@@ -133,6 +133,25 @@ TEST_F(LauncherProcessTest, ALaterStartHandsItsFilesToTheRunningInstance) {
   Terminate(first);
 }
 
+// A file manager starts the program with the names as they are. Whatever a name holds, the
+// running instance gets it as one argument, byte for byte, and nothing in it becomes a switch;
+// "--" lets a name start with '-'.
+TEST_F(LauncherProcessTest, HandedOverNamesArriveWholeAndNeverAsSwitches) {
+  const test::ProgramRun first = Start({"one.wav", "two.wav", "three.wav"});
+  ASSERT_TRUE(test::WaitUntil(kWayOutMs, [&] { return Message(0x9004) == 3; }));
+  const test::ProgramRun second =
+      Start({"/m/song\" -clearplaylist -execute \"mailto:x@example.invalid\" -setvolume \"0 x.wav",
+             "/m/back\\slash\\\".wav", "/m/new\nline.wav", "/m/caf\xE9.wav", "--", "-n.wav"});
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(second))) << test::ReadTextFile(second.err);
+  EXPECT_TRUE(
+      Logged("execute first=0 gui=1 [/m/song\" -clearplaylist -execute "
+             "\"mailto:x@example.invalid\" -setvolume \"0 x.wav][/m/back\\\\slash\\\\\".wav]"
+             "[/m/new\\nline.wav][/m/caf\xE9.wav][./-n.wav]"))
+      << test::ReadTextFile(LogPath());
+  EXPECT_EQ(Message(0x9004), 8) << "five files added, nothing cleared";
+  Terminate(first);
+}
+
 TEST_F(LauncherProcessTest, ShutdownFollowsRunAndTheObjectIsReleasedLast) {
   const test::ProgramRun first = Start({"x.wav", "y.wav"});
   ASSERT_TRUE(test::WaitUntil(kWayOutMs, [&] { return Logged("run"); }));

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "foundation/text/display_text.h"
 #include "foundation/text/tstring.h"
 #include "interfaces/gui/function_keys.h"
 #include "platform/clock.h"
@@ -178,7 +179,7 @@ void SdlBackend::SetOpacity(uint32_t window, int32_t opacity) {
 }
 
 void SdlBackend::SetTitle(uint32_t window, const std::u16string& title) {
-  if (SDL_Window* w = Find(window)) SDL_SetWindowTitle(w, Utf8(title).c_str());
+  if (SDL_Window* w = Find(window)) SDL_SetWindowTitle(w, DisplayUtf8(title).c_str());
 }
 
 void SdlBackend::RaiseWindow(uint32_t window, bool top) {
@@ -387,7 +388,7 @@ std::u16string SdlBackend::ClipboardText() {
 }
 
 void SdlBackend::SetClipboardText(const std::u16string& text) {
-  SDL_SetClipboardText(Utf8(text).c_str());
+  SDL_SetClipboardText(DisplayUtf8(text).c_str());
 }
 
 void SdlBackend::TakeKeyboard(uint32_t window) {

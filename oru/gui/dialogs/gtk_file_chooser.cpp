@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/text/display_text.h"
 #include "oru/gui/dialogs/file_patterns.h"
 #include "oru/gui/dialogs/gtk_dialogs.h"
 #include "oru/gui/dialogs/gtk_modal.h"
@@ -30,7 +31,7 @@ std::vector<GtkFileFilter*> AddFilters(GtkFileChooser* chooser,
   std::vector<GtkFileFilter*> added;
   for (const FileFilter& filter : filters) {
     GtkFileFilter* gtkFilter = gtk_file_filter_new();
-    gtk_file_filter_set_name(gtkFilter, Utf8(filter.display).c_str());
+    gtk_file_filter_set_name(gtkFilter, DisplayUtf8(filter.display.view()).c_str());
     for (const TString& pattern : SplitPatterns(filter.patterns)) {
       gtk_file_filter_add_pattern(gtkFilter, CaseBlindGlob(pattern).c_str());
     }
@@ -47,8 +48,9 @@ FileDialogResult RunGtkFileChooser(const FileDialogRequest& request) {
   result.filterIndex = request.filterIndex;
   const char* accept = request.save ? "_Save" : "_Open";
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      request.title.IsEmpty() ? DefaultTitle(request) : Utf8(request.title).c_str(), nullptr,
-      ActionFor(request), "_Cancel", GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+      request.title.IsEmpty() ? DefaultTitle(request) : DisplayUtf8(request.title.view()).c_str(),
+      nullptr, ActionFor(request), "_Cancel", GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT,
+      nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_select_multiple(chooser, request.multiple && !request.save);
@@ -56,7 +58,7 @@ FileDialogResult RunGtkFileChooser(const FileDialogRequest& request) {
   if (request.save) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (!request.fileName.IsEmpty()) {
-      gtk_file_chooser_set_current_name(chooser, Utf8(request.fileName).c_str());
+      gtk_file_chooser_set_current_name(chooser, DisplayUtf8(request.fileName.view()).c_str());
     }
   }
   if (!request.folder.IsEmpty()) {

@@ -1,5 +1,6 @@
 #include <gtk/gtk.h>
 
+#include "foundation/text/display_text.h"
 #include "oru/gui/dialogs/gtk_dialogs.h"
 #include "oru/gui/dialogs/gtk_modal.h"
 
@@ -49,10 +50,10 @@ GtkMessageType MessageTypeFor(int32_t kind) {
 }
 
 GtkWidget* NewMessageDialog(const MessageBoxRequest& request) {
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, MessageTypeFor(request.kind),
-                             ButtonsFor(request.buttons), "%s", Utf8(request.text).c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), Utf8(request.caption).c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(
+      nullptr, GTK_DIALOG_MODAL, MessageTypeFor(request.kind), ButtonsFor(request.buttons), "%s",
+      DisplayUtf8(request.text.view()).c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), DisplayUtf8(request.caption.view()).c_str());
   if (request.keepAbove) {
     // Set before the window is shown, so that it maps above the others; showing it presents
     // it, which asks for the focus.

@@ -1,5 +1,6 @@
 #include "oru/gui/dialogs/gtk_strip_host.h"
 
+#include "foundation/text/display_text.h"
 #include "foundation/util/result.h"
 
 namespace vk2::brint {
@@ -27,7 +28,7 @@ int32_t GtkStripHost::Pack(int32_t id, GtkWidget* widget) {
 }
 
 int32_t GtkStripHost::AddLabel(int32_t id, const char16_t* text) {
-  return Pack(id, gtk_label_new(Utf8(TString(text ? text : u"")).c_str()));
+  return Pack(id, gtk_label_new(DisplayUtf8(text ? text : u"").c_str()));
 }
 
 int32_t GtkStripHost::AddComboField(int32_t id) {
@@ -35,7 +36,7 @@ int32_t GtkStripHost::AddComboField(int32_t id) {
 }
 
 int32_t GtkStripHost::AddButton(int32_t id, const char16_t* text) {
-  GtkWidget* button = gtk_button_new_with_label(Utf8(TString(text ? text : u"")).c_str());
+  GtkWidget* button = gtk_button_new_with_label(DisplayUtf8(text ? text : u"").c_str());
   const int32_t result = Pack(id, button);
   if (result < 0) return result;
   pressed_[id] = Pressed{this, id};
@@ -54,7 +55,7 @@ int32_t GtkStripHost::InsertEntry(int32_t id, int32_t index, const char16_t* tex
   GtkWidget* widget = Find(id);
   if (!widget || !GTK_IS_COMBO_BOX_TEXT(widget)) return kErrNotFound;
   gtk_combo_box_text_insert_text(GTK_COMBO_BOX_TEXT(widget), index,
-                                 Utf8(TString(text ? text : u"")).c_str());
+                                 DisplayUtf8(text ? text : u"").c_str());
   return 0;
 }
 
@@ -84,7 +85,7 @@ int32_t GtkStripHost::GetText(int32_t id, TString* text) {
 int32_t GtkStripHost::SetText(int32_t id, const char16_t* text) {
   GtkWidget* widget = Find(id);
   if (!widget) return kErrNotFound;
-  const std::string narrow = Utf8(TString(text ? text : u""));
+  const std::string narrow = DisplayUtf8(text ? text : u"");
   if (GTK_IS_COMBO_BOX(widget)) {
     gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget))), narrow.c_str());
   } else if (GTK_IS_BUTTON(widget)) {

@@ -6,6 +6,7 @@
 
 #include "core/formats/playlist_io.h"
 #include "format_support.h"
+#include "foundation/text/display_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace vk2::test {
@@ -71,12 +72,15 @@ TEST(M3uRead, ExtendedInformationLines) {
                      });
 }
 
-TEST(M3uRead, InvalidUtf8IsReadAsLatin1) {
+// Bytes that are not UTF-8 are kept: the name opens the file it named on disk, and the title
+// shows them as U+FFFD.
+TEST(M3uRead, InvalidUtf8IsKeptByteForByte) {
   TextStream s("#EXTM3U\n#EXTINF:1,Caf\xe9 \xc3\xa9t\xc3\xa9\nm\xfcsic.mp3\n");
   ItemInfoArray items;
   ASSERT_EQ(ReadM3u(s.get(), &items), 1);
-  EXPECT_EQ(items[0].title, u"Caf\u00e9 \u00e9t\u00e9");
-  EXPECT_EQ(items[0].url, u"file:///m/x/m\u00fcsic.mp3");
+  EXPECT_EQ(DisplayText(items[0].title), u"Caf\ufffd \u00e9t\u00e9");
+  EXPECT_EQ(Utf8(items[0].title), "Caf\xe9 \xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(Utf8(items[0].url), "file:///m/x/m\xfcsic.mp3");
 }
 
 TEST(M3uRead, MissingStreamIsAnError) {

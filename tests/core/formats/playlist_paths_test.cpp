@@ -49,6 +49,9 @@ TEST(PlaylistPaths, LocalUrlsWriteRelativeToTheFolder) {
       {"/m/x/", "http://h/a.mp3", true, "http://h/a.mp3"},
       {"", "file:///m/a.mp3", true, "/m/a.mp3"},
       {"/m/x/", "file://rel.mp3", true, "rel.mp3"},
+      // A relative entry's backslash reads as a separator: such a name stays absolute.
+      {"/m/x/", "file:///m/x/back\\slash.mp3", true, "/m/x/back\\slash.mp3"},
+      {"/m/x/", "file:///m/x/caf\xE9.mp3", true, "caf\xE9.mp3"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8(UrlToEntry(Utf16(c.folder), Utf16(c.url), c.relative)), c.entry) << c.url;

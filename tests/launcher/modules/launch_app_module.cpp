@@ -42,7 +42,16 @@ std::string Join(const TArray<TString>* tokens, int32_t first) {
   for (uint32_t i = static_cast<uint32_t>(first < 0 ? 0 : first); tokens && i < tokens->Count();
        ++i) {
     out += "[";
-    out += Utf8((*tokens)[i]).c_str();
+    // One log line per call: a newline or backslash in a token is written escaped.
+    for (const char c : Utf8((*tokens)[i])) {
+      if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\\') {
+        out += "\\\\";
+      } else {
+        out += c;
+      }
+    }
     out += "]";
   }
   return out;
