@@ -1,18 +1,19 @@
 #include "oru/graphics/fonts/font_object.h"
 
+#include <algorithm>
 #include <climits>
+
+#include "oru/graphics/fonts/advance_meter.h"
 
 namespace vk2::oru {
 
 int32_t FontObject::TextWidth(const char16_t* text, int32_t length) {
   if (!text) return 0;
+  const std::u32string decoded = DecodeUtf16(text, length);
   std::lock_guard lock(mutex_);
-  std::vector<ShapedGlyph> glyphs;
-  engine_->Shape(DecodeUtf16(text, length), &glyphs);
-  int64_t width = 0;
-  for (const ShapedGlyph& g : glyphs)
-    width += g.advance;
-  return Pixels26(width);
+  // Shaped in pieces: a long text never needs a shaping buffer of its whole length.
+  const int64_t width = AdvanceMeter(*engine_, decoded).Total();
+  return static_cast<int32_t>(std::min<int64_t>((width + 32) >> 6, INT32_MAX));
 }
 
 int32_t FontObject::WrappedHeight(const char16_t* text, int32_t length, int32_t width,
