@@ -40,9 +40,11 @@ RefPtr<MFont> Sans() {
   return font;
 }
 
-// Each iteration a new text (one character changed), so the font's kept lines never answer.
+// Each iteration a new text (its first letter the next one), so the font's kept lines never
+// answer.
 double RowHeight(MFont* font, std::u16string* text, int32_t width, uint32_t flags) {
-  (*text)[0] = (*text)[0] == u'A' ? u'B' : u'A';
+  // More variants than the font keeps lines for, taken in turn.
+  (*text)[0] = static_cast<char16_t>(u'A' + ((*text)[0] - u'A' + 1) % 26);
   return font->WrappedHeight(text->c_str(), static_cast<int32_t>(text->size()), width, flags);
 }
 

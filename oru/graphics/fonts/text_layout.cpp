@@ -145,18 +145,21 @@ std::u32string DecodeUtf16(const char16_t* text, int32_t length) {
   } else {
     n = static_cast<size_t>(length);
   }
-  out.reserve(n);
+  // Written in place and cut to length: a long title decodes at memory speed.
+  out.resize(n);
+  size_t o = 0;
   for (size_t i = 0; i < n; ++i) {
     const char32_t c = text[i];
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      out.push_back(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      out[o++] = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c < 0xE000) {
-      out.push_back(0xFFFD);
+      out[o++] = 0xFFFD;
     } else {
-      out.push_back(c);
+      out[o++] = c;
     }
   }
+  out.resize(o);
   return out;
 }
 
