@@ -1,13 +1,16 @@
-// Laying out long texts with a real face (FreeType and HarfBuzz): a title drawn in a list row
-// (one line cut with an ellipsis) and a wrapped text, each at a full size side by side with the
-// same work at a tenth of it. "tenth_ms" is the reference's time per iteration and "ratio" ours
-// over it: about 1 for the row (only what shows is shaped), about 10 for wrapping (linear).
+// Drawing long texts with a real face (FreeType and HarfBuzz): a title in a list row (one line
+// cut with an ellipsis) and a wrapped text, each at a full size side by side with the same work
+// at a tenth of it. "tenth_ms" is the reference's time per iteration and "ratio" ours over it:
+// far below 10 for the row (only what shows is decoded and shaped; what is left is finding the
+// text's length), about 10 for wrapping (linear).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 
 #include "interfaces/graphics/font.h"
+#include "oru/graphics/canvas/canvas_object.h"
+#include "oru/graphics/canvas/surface_object.h"
 #include "oru/graphics/fonts/font_library.h"
 #include "oru/graphics/fonts/text_layout.h"
 
@@ -40,12 +43,23 @@ RefPtr<MFont> Sans() {
   return font;
 }
 
+RefPtr<MCanvas> RowCanvas() {
+  static RefPtr<MSurface> surface;
+  RefPtr<MCanvas> canvas;
+  if (!surface) gfx::CreateSurface(300, 200, PixelFormat::kArgb32, &surface);
+  if (surface) gfx::CreateCanvas(surface.Get(), &canvas);
+  return canvas;
+}
+
 // Each iteration a new text (its first letter the next one), so the font's kept lines never
 // answer.
 double RowHeight(MFont* font, std::u16string* text, int32_t width, uint32_t flags) {
   // More variants than the font keeps lines for, taken in turn.
   (*text)[0] = static_cast<char16_t>(u'A' + ((*text)[0] - u'A' + 1) % 26);
-  return font->WrappedHeight(text->c_str(), static_cast<int32_t>(text->size()), width, flags);
+  static RefPtr<MCanvas> canvas = RowCanvas();
+  const int32_t height = (flags & kTextSingleLine) ? 20 : 200;
+  return font->DrawText(canvas.Get(), text->c_str(), static_cast<int32_t>(text->size()),
+                        RectI{0, 0, width, height}, flags, 0x1000001000Full, 0xFF000000u, 255);
 }
 
 void Run(benchmark::State& state, size_t size, int32_t width, uint32_t flags) {
