@@ -24,6 +24,17 @@ bool SameName(const TString& a, std::u16string_view b) {
   return a.Equals(TString(b), false);
 }
 
+// `name` in ASCII lower case; false when it holds anything beyond ASCII.
+bool AsciiKey(std::u16string_view name, std::u16string* key) {
+  key->resize(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (c >= 0x80) return false;
+    (*key)[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  }
+  return true;
+}
+
 template <class List>
 auto FindFromHead(const List& list, std::u16string_view name) -> decltype(&list.front()) {
   for (const auto& entry : list) {
@@ -92,6 +103,9 @@ bool InterfaceDefinition::ReadDefinitions(bool definitionsOnly) {
   if (wantDefinitions) {
     ReadDefinitionPasses();
     definitionsRead_ = true;
+    // The index holds the document's nodes: it goes with the reading it served.
+    colorElements_.clear();
+    colorElementsMade_ = false;
   }
   if (wantWindows) {
     ReadWindowTree(element_, 0, &windows_);
@@ -128,8 +142,14 @@ void InterfaceDefinition::ReadDefinitionPasses() {
   for (const Element& child : element_.Children(u"color")) {
     TString name = ReadIdentifierAttribute(child, u"name");
     uint32_t color = 0;
-    if (!name.IsEmpty() && ParseColor(child.Text().view(), &color, &child, this) > 0)
+    if (!name.IsEmpty() && ParseColor(child.Text().view(), &color, &child, this) > 0) {
+      std::u16string key;
+      if (AsciiKey(name.view(), &key))
+        colorIndex_.try_emplace(std::move(key), colors_.size());
+      else
+        colorIndexUsable_ = false;
       colors_.push_back({name, color});
+    }
   }
   for (const Element& child : element_.Children(u"palette")) {
     TString name = ReadIdentifierAttribute(child, u"name");
@@ -369,11 +389,69 @@ bool InterfaceDefinition::FindNamedRect(std::u16string_view name, RectD* out) {
 bool InterfaceDefinition::FindNamedColor(std::u16string_view name, uint32_t* out) {
   std::lock_guard lock(mutex_);
   ReadDefinitions(true);
-  if (const auto* entry = FindFromHead(colors_, name)) {
+  std::u16string key;
+  if (colorIndexUsable_ && AsciiKey(name, &key)) {
+    if (auto found = colorIndex_.find(key); found != colorIndex_.end()) {
+      *out = colors_[found->second].value;
+      return true;
+    }
+  } else if (const auto* entry = FindFromHead(colors_, name)) {
     *out = entry->value;
     return true;
   }
   return parent_ && parent_->GetColor(TString(name).c_str(), out) == kOk;
+}
+
+void InterfaceDefinition::MakeColorElementIndex() {
+  colorElementsMade_ = true;
+  // Depth first in document order, as a search from the interface element goes.
+  std::vector<std::pair<Element, int32_t>> stack;
+  stack.emplace_back(element_, 0);
+  std::u16string key;
+  while (!stack.empty()) {
+    auto& [parent, next] = stack.back();
+    Element child = parent.Child(nullptr, next++);
+    if (!child) {
+      stack.pop_back();
+      continue;
+    }
+    if (child.Tag() == u"color" && child.HasAttribute(u"name")) {
+      if (AsciiKey(child.Attribute(u"name").view(), &key)) {
+        colorElements_.try_emplace(key, child);
+      } else {
+        colorElementsUsable_ = false;
+        colorElements_.clear();
+        return;
+      }
+    }
+    stack.emplace_back(std::move(child), 0);
+  }
+}
+
+bool InterfaceDefinition::FindColorElement(const Element& from, std::u16string_view name,
+                                           Element* out) {
+  std::lock_guard lock(mutex_);
+  // Only a colour of the interface itself, while the definitions are read: the first scope with
+  // anything in it is then the interface element, which the index covers.
+  if (!reading_ || from.ChildCount(nullptr) != 0 || !from.Parent().SameAs(element_)) return false;
+  if (!colorElementsMade_) MakeColorElementIndex();
+  std::u16string key;
+  if (!colorElementsUsable_ || !AsciiKey(name, &key)) return false;
+  if (auto found = colorElements_.find(key); found != colorElements_.end()) {
+    *out = found->second;
+    return true;
+  }
+  // Not below the interface: the scopes above it, each passing over the one searched before.
+  *out = Element();
+  Element searched = element_;
+  for (Element scope = element_.Parent(); scope; scope = scope.Parent()) {
+    if (Element found = scope.FindDescendant(u"color", u"name", name, &searched)) {
+      *out = found;
+      break;
+    }
+    searched = scope;
+  }
+  return true;
 }
 
 RefPtr<Palette> InterfaceDefinition::FindNamedPalette(std::u16string_view name) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "component/object/com_object.h"
@@ -83,6 +85,7 @@ class InterfaceDefinition final
   bool FindNamedColor(std::u16string_view name, uint32_t* out) override;
   RefPtr<Palette> FindNamedPalette(std::u16string_view name) override;
   MResourceFile* Package() override { return package_.Get(); }
+  bool FindColorElement(const Element& from, std::u16string_view name, Element* out) override;
 
  private:
   template <class T>
@@ -125,6 +128,16 @@ class InterfaceDefinition final
   std::vector<Named<PointD>> points_;
   std::vector<Named<RefPtr<Palette>>> palettes_;
   std::vector<Named<uint32_t>> colors_;
+  // The first colour of each name, by its ASCII lower case: a package of many colours is looked
+  // up in constant time. Unused once a name outside ASCII is listed (case rules beyond ASCII).
+  std::unordered_map<std::u16string, size_t> colorIndex_;
+  bool colorIndexUsable_ = true;
+  // The first `color` element of each name below the interface, in document order, by its
+  // ASCII lower case: made on the first reference while the definitions are read.
+  std::unordered_map<std::u16string, Element> colorElements_;
+  bool colorElementsMade_ = false;
+  bool colorElementsUsable_ = true;
+  void MakeColorElementIndex();
   std::vector<Named<TString>> scripts_;
 };
 

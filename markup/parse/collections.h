@@ -11,6 +11,7 @@
 
 namespace vk2::markup {
 
+class Element;
 class Palette;
 
 // An interface definition's named values, as the parsers see them. Lookups by name compare
@@ -22,6 +23,12 @@ class NamedCollections {
   virtual bool FindNamedColor(std::u16string_view name, uint32_t* out) = 0;
   virtual RefPtr<Palette> FindNamedPalette(std::u16string_view name) = 0;
   virtual MResourceFile* Package() = 0;
+  // The `color` element named `name` that a search outward from `from` finds first, answered
+  // from an index where the collections keep one (true); false: search the document.
+  virtual bool FindColorElement(const Element& /*from*/, std::u16string_view /*name*/,
+                                Element* /*out*/) {
+    return false;
+  }
 
  protected:
   ~NamedCollections() = default;

@@ -110,7 +110,10 @@ int32_t ParseColor(std::u16string_view text, uint32_t* out, const Element* eleme
       return 0;
     }
     std::u16string_view name = rest.substr(0, length);
-    if (Element named = FindNamedElement(*element, u"color", u"name", name)) {
+    Element named;
+    if (!collections || !collections->FindColorElement(*element, name, &named))
+      named = FindNamedElement(*element, u"color", u"name", name);
+    if (named) {
       if (ParseColor(named.Text().view(), &value, &named, collections, depth + 1) == 0) return 0;
     } else if (!collections || !collections->FindNamedColor(name, &value)) {
       // Unlike the other rules a missing name is not silent: the colour would vanish unseen.

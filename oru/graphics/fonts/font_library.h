@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/graphics/font.h"
@@ -40,13 +41,24 @@ class FontMatcher {
   // of fontconfig once: windows ask for their fonts on every text change and paint, and a match
   // costs far more than the text it is for.
   bool Match(const std::string& family, uint32_t style, FontFile* out);
+  // The first file, in fontconfig's order of preference for the family and style, that has a
+  // glyph for `codePoint`; false when none has. The ordered list is asked once per family and
+  // style.
+  bool MatchCovering(const std::string& family, uint32_t style, char32_t codePoint, FontFile* out);
 
  private:
+  struct Candidate {
+    FontFile file;
+    FcCharSet* charset = nullptr;  // a reference of ours
+  };
+  FcPattern* Pattern(const std::string& family, uint32_t style);
   bool Ask(const std::string& family, uint32_t style, FontFile* out);
+  const std::vector<Candidate>& Candidates(const std::string& family, uint32_t style);
 
   std::mutex mutex_;
   FcConfig* config_ = nullptr;
   std::map<std::pair<std::string, uint32_t>, std::optional<FontFile>> answers_;
+  std::map<std::pair<std::string, uint32_t>, std::vector<Candidate>> candidates_;
 };
 
 class FontLibrary {
@@ -62,7 +74,7 @@ class FontLibrary {
   using Key = std::tuple<std::string, int32_t, int32_t, uint32_t, bool>;
   std::mutex mutex_;
   std::shared_ptr<FreeTypeLibrary> freetype_;  // made on first use
-  std::unique_ptr<FontMatcher> matcher_;       // made on first use
+  std::shared_ptr<FontMatcher> matcher_;       // made on first use; fonts keep it for fallback
   std::map<Key, RefPtr<FontObject>> faces_;
 };
 

@@ -1,14 +1,22 @@
 #include "oru/graphics/fonts/text_layout.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "oru/graphics/fonts/advance_meter.h"
 
 namespace vk2::oru {
 namespace {
 
-int32_t WidthOf(const std::vector<ShapedGlyph>& glyphs, size_t from, size_t to) {
+// Shapings of a cut line that may step back when its shaped width exceeds its measured one.
+constexpr int kCutRetries = 8;
+// Code points laid out past a left-aligned single line's right edge.
+constexpr size_t kVisibleSlack = 4;
+
+int32_t WidthOf(const std::vector<ShapedGlyph>& glyphs) {
   int32_t w = 0;
-  for (size_t i = from; i < to; ++i)
-    w += glyphs[i].advance;
+  for (const ShapedGlyph& g : glyphs)
+    w += g.advance;
   return w;
 }
 
@@ -16,27 +24,22 @@ LaidLine MakeLine(TextShaper& shaper, std::u32string_view text) {
   LaidLine line;
   line.text.assign(text);
   shaper.Shape(line.text, &line.glyphs);
-  line.width = WidthOf(line.glyphs, 0, line.glyphs.size());
+  line.width = WidthOf(line.glyphs);
   return line;
 }
 
 // Splits one paragraph greedily at spaces; a word wider than the line breaks between
-// characters, keeping at least one per line.
-void WrapParagraph(TextShaper& shaper, std::u32string_view para, int32_t width26,
+// characters, keeping at least one per line. Stops after `maxLines` lines in all.
+void WrapParagraph(TextShaper& shaper, std::u32string_view para, int32_t width26, size_t maxLines,
                    std::vector<LaidLine>* out) {
-  std::vector<ShapedGlyph> glyphs;
-  shaper.Shape(para, &glyphs);
-  // Advance of each code point (a cluster's advance goes to its first code point).
-  std::vector<int32_t> advance(para.size() + 1, 0);
-  for (const ShapedGlyph& g : glyphs)
-    advance[std::min<size_t>(g.cluster, para.size())] += g.advance;
+  AdvanceMeter advance(shaper, para);
   size_t start = 0;
-  while (start < para.size()) {
-    int32_t used = 0;
+  while (start < para.size() && out->size() < maxLines) {
+    int64_t used = 0;
     size_t end = start;
     size_t lastBreak = std::u32string_view::npos;
-    while (end < para.size() && (used + advance[end] <= width26 || end == start)) {
-      used += advance[end];
+    while (end < para.size() && (used + advance.At(end) <= width26 || end == start)) {
+      used += advance.At(end);
       if (para[end] == U' ') lastBreak = end;
       ++end;
     }
@@ -55,27 +58,82 @@ void WrapParagraph(TextShaper& shaper, std::u32string_view para, int32_t width26
     out->push_back(std::move(line));
     start = next;
   }
-  if (para.empty()) out->push_back(MakeLine(shaper, para));
+  if (para.empty() && out->size() < maxLines) out->push_back(MakeLine(shaper, para));
 }
 
-// Cuts code points off the end until the line (with the ellipsis when asked) fits.
-void TrimLine(TextShaper& shaper, LaidLine* line, int32_t width26, bool ellipsis) {
-  std::u32string_view dots = ellipsis ? shaper.Ellipsis() : std::u32string_view();
-  std::u32string text = line->text;
-  while (true) {
-    LaidLine candidate = MakeLine(shaper, text + std::u32string(dots));
-    if (candidate.width <= width26 || text.empty()) {
-      candidate.lastOfParagraph = line->lastOfParagraph;
-      *line = std::move(candidate);
-      return;
-    }
-    text.pop_back();
-    while (!text.empty() && text.back() == U' ')
-      text.pop_back();
+// The longest start of `text` (ending in no space) that fits `width26` with the ellipsis after it
+// when asked, found by the code points' advances and shaped once more as cut. Only as much of
+// the text is shaped as reaches the cut.
+LaidLine CutLine(TextShaper& shaper, std::u32string_view text, int32_t width26, bool ellipsis,
+                 bool lastOfParagraph) {
+  const std::u32string dots(ellipsis ? shaper.Ellipsis() : std::u32string_view());
+  std::vector<ShapedGlyph> dotGlyphs;
+  shaper.Shape(dots, &dotGlyphs);
+  const int64_t room = int64_t{width26} - WidthOf(dotGlyphs);
+  AdvanceMeter advance(shaper, text);
+  size_t end = 0;
+  int64_t used = 0;
+  while (end < text.size() && used + advance.At(end) <= room)
+    used += advance.At(end++);
+  // The cut always drops at least one code point: the whole line was found too wide.
+  if (end == text.size() && end > 0) --end;
+  while (end > 0 && text[end - 1] == U' ')
+    --end;
+  // Shaping the cut text may differ a little from the sum of its advances (kerning, context):
+  // a few steps back settle it.
+  LaidLine line;
+  for (int tries = 0;; ++tries) {
+    std::u32string cut(text.substr(0, end));
+    line = MakeLine(shaper, cut + dots);
+    if (line.width <= width26 || end == 0 || tries == kCutRetries) break;
+    --end;
+    while (end > 0 && text[end - 1] == U' ')
+      --end;
   }
+  line.lastOfParagraph = lastOfParagraph;
+  return line;
+}
+
+// A single line that overhangs its left-aligned room is laid out only as far as it shows.
+LaidLine VisibleStart(TextShaper& shaper, std::u32string_view text, int32_t width26) {
+  AdvanceMeter advance(shaper, text);
+  size_t end = 0;
+  int64_t used = 0;
+  while (end < text.size() && used <= width26)
+    used += advance.At(end++);
+  // A few more for glyphs that reach back over the edge (italics, marks).
+  end = std::min(text.size(), end + kVisibleSlack);
+  return MakeLine(shaper, text.substr(0, end));
 }
 
 }  // namespace
+
+int64_t AdvanceMeter::Total() {
+  int64_t total = 0;
+  for (size_t i = 0; i < text_.size(); ++i)
+    total += At(i);
+  return total;
+}
+
+void AdvanceMeter::ShapeNextPiece() {
+  size_t end = std::min(text_.size(), shaped_ + piece_);
+  if (end < text_.size()) {
+    // Back to just after the last space of the piece's second half, when there is one.
+    for (size_t at = end; at > shaped_ + piece_ / 2; --at) {
+      if (text_[at - 1] == U' ') {
+        end = at;
+        break;
+      }
+    }
+  }
+  piece_ = std::min(piece_ * 2, kLargestPiece);
+  const std::u32string_view piece = text_.substr(shaped_, end - shaped_);
+  shaper_.Shape(piece, &glyphs_);
+  advance_.resize(end, 0);
+  for (const ShapedGlyph& g : glyphs_)
+    advance_[shaped_ + std::min<size_t>(g.cluster, piece.size() - 1)] += g.advance;
+  shaped_ = end;
+}
 
 std::u32string DecodeUtf16(const char16_t* text, int32_t length) {
   std::u32string out;
@@ -87,18 +145,21 @@ std::u32string DecodeUtf16(const char16_t* text, int32_t length) {
   } else {
     n = static_cast<size_t>(length);
   }
-  out.reserve(n);
+  // Written in place and cut to length: a long title decodes at memory speed.
+  out.resize(n);
+  size_t o = 0;
   for (size_t i = 0; i < n; ++i) {
     const char32_t c = text[i];
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      out.push_back(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      out[o++] = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (c >= 0xD800 && c < 0xE000) {
-      out.push_back(0xFFFD);
+      out[o++] = 0xFFFD;
     } else {
-      out.push_back(c);
+      out[o++] = c;
     }
   }
+  out.resize(o);
   return out;
 }
 
@@ -108,30 +169,50 @@ std::vector<LaidLine> LayoutLines(TextShaper& shaper, std::u32string_view text, 
   const bool single = flags & kTextSingleLine;
   // A line fits when its width rounded to pixels does, as TextWidth reports it.
   const int32_t width26 = width > 0 ? width * 64 + 31 : INT32_MAX;
+  const uint32_t trim = flags & (kTextTrimChars | kTextTrimEllipsis);
+  const bool ellipsis = flags & kTextTrimEllipsis;
+  const int32_t lineHeight = std::max(1, shaper.Metrics().lineHeight);
+  // With trimming, lines below the rectangle go: one past those that fit is enough to know.
+  const size_t fit =
+      height > 0 ? std::max<size_t>(1, static_cast<size_t>(height / lineHeight)) : SIZE_MAX;
   if (single) {
     // Line breaks count as spaces: the text stays on one line.
     std::u32string flat(text);
     for (char32_t& c : flat) {
       if (c == U'\n' || c == U'\r' || c == U'\t') c = U' ';
     }
-    lines.push_back(MakeLine(shaper, flat));
+    if (width > 0 && (trim || (flags & kTextHMask) == 0)) {
+      AdvanceMeter advance(shaper, flat);
+      int64_t used = 0;
+      size_t end = 0;
+      while (end < flat.size() && used <= width26)
+        used += advance.At(end++);
+      if (used <= width26) {
+        lines.push_back(MakeLine(shaper, flat));
+      } else if (trim) {
+        lines.push_back(CutLine(shaper, flat, width26, ellipsis, true));
+        return lines;
+      } else {
+        lines.push_back(VisibleStart(shaper, flat, width26));
+        return lines;
+      }
+    } else {
+      lines.push_back(MakeLine(shaper, flat));
+    }
   } else {
+    const size_t maxLines = trim && fit != SIZE_MAX ? fit + 1 : SIZE_MAX;
     size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size() && lines.size() < maxLines) {
       size_t end = std::min(text.find(U'\n', start), text.size());
       size_t stop = end;
       if (stop > start && text[stop - 1] == U'\r') --stop;
-      WrapParagraph(shaper, text.substr(start, stop - start), width26, &lines);
+      WrapParagraph(shaper, text.substr(start, stop - start), width26, maxLines, &lines);
       start = end + 1;
     }
   }
-  const uint32_t trim = flags & (kTextTrimChars | kTextTrimEllipsis);
   if (trim == 0) return lines;
-  const bool ellipsis = flags & kTextTrimEllipsis;
-  // Lines below the rectangle go; the last one kept shows that text was cut.
-  const int32_t lineHeight = std::max(1, shaper.Metrics().lineHeight);
+  // The last line kept shows that text was cut.
   if (height > 0) {
-    const size_t fit = std::max<size_t>(1, static_cast<size_t>(height / lineHeight));
     if (lines.size() > fit) {
       lines.resize(fit);
       if (ellipsis) {
@@ -147,7 +228,8 @@ std::vector<LaidLine> LayoutLines(TextShaper& shaper, std::u32string_view text, 
     }
   }
   for (LaidLine& line : lines) {
-    if (line.width > width26) TrimLine(shaper, &line, width26, ellipsis);
+    if (line.width > width26)
+      line = CutLine(shaper, line.text, width26, ellipsis, line.lastOfParagraph);
   }
   return lines;
 }
@@ -203,7 +285,7 @@ std::vector<PlacedGlyph> PlaceLines(TextShaper& shaper, const std::vector<LaidLi
         break;
     }
     for (const ShapedGlyph& g : line.glyphs) {
-      placed.push_back(PlacedGlyph{g.glyph, x + g.offsetX, baseline - Pixels26(g.offsetY)});
+      placed.push_back(PlacedGlyph{g.glyph, x + g.offsetX, baseline - Pixels26(g.offsetY), g.face});
       x += g.advance;
       if (g.cluster < line.text.size() && line.text[g.cluster] == U' ' &&
           spaceExtra + spaceRemainder) {

@@ -17,6 +17,7 @@ struct ShapedGlyph {
   int32_t advance = 0;   // 26.6 pixels
   int32_t offsetX = 0;   // 26.6
   int32_t offsetY = 0;   // 26.6, up
+  uint16_t face = 0;     // 0: the font's own face; else the fallback face that drew it
 };
 
 class TextShaper {
@@ -41,6 +42,7 @@ struct PlacedGlyph {
   uint32_t glyph = 0;
   int32_t x = 0;         // 26.6, pen position on the baseline
   int32_t baseline = 0;  // pixels
+  uint16_t face = 0;     // as ShapedGlyph::face
 };
 
 // UTF-16 to code points; an unpaired surrogate becomes U+FFFD.

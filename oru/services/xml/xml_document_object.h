@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "component/object/com_object.h"
@@ -30,8 +31,9 @@ struct XmlState {
   // element is found by reading past its start tag in this copy.
   std::string original;
   // The node handles of live node objects: a removed subtree empties the handles into it, so
-  // an object kept for a removed node turns into an empty node instead of dangling.
-  std::vector<pugi::xml_node*> handles;
+  // an object kept for a removed node turns into an empty node instead of dangling. A set: a
+  // reader holding a long list of children drops each in constant time.
+  std::unordered_set<pugi::xml_node*> handles;
   // (parent, type, named, name) -> the matching children.
   std::map<std::tuple<const void*, int32_t, bool, std::string>, std::vector<pugi::xml_node>>
       childIndexes;

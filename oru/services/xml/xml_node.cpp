@@ -43,7 +43,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
   XmlNodeObject(std::shared_ptr<XmlState> state, pugi::xml_node node)
       : state_(std::move(state)), node_(node) {
     std::lock_guard lock(state_->mutex);
-    state_->handles.push_back(&node_);
+    state_->handles.insert(&node_);
   }
 
   int32_t GetType() override {
@@ -302,7 +302,7 @@ class XmlNodeObject final : public ComObject<XmlNodeObject, Face<MXmlNode, kIID_
  private:
   ~XmlNodeObject() {
     std::lock_guard lock(state_->mutex);
-    std::erase(state_->handles, &node_);
+    state_->handles.erase(&node_);
   }
 
   int32_t AttributeText(const char16_t* name, std::string* text) {
