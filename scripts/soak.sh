@@ -55,8 +55,8 @@ cleanup() {
     for _ in $(seq 1 300); do kill -0 "$player" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$player" 2>/dev/null || true
   fi
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  [ -n "$sinkModule" ] && pactl unload-module "$sinkModule" 2>/dev/null || true
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+  if [ -n "$sinkModule" ]; then pactl unload-module "$sinkModule" >/dev/null 2>&1 || true; fi
 }
 trap cleanup EXIT
 
@@ -142,8 +142,11 @@ while :; do
     echo "$now,$switches,$(rss)" >>"$out/rss.csv"
     nextSample=$((now + sampleEvery))
   fi
+  asked=$(date +%s)
   ctl "-seeknext" && switches=$((switches + 1))
-  sleep "$switchEvery"
+  # The interval runs from one request to the next, however long the player takes to answer.
+  left=$((asked + switchEvery - $(date +%s)))
+  if [ "$left" -gt 0 ]; then sleep "$left"; fi
 done
 echo "$(($(date +%s) - start)),$switches,$(rss)" >>"$out/rss.csv"
 
