@@ -29,14 +29,19 @@ void ScheduleCheck(RunBudget& budget) {
   budget.stepsToCheck = next;
 }
 
+bool PastTime(RunBudget& budget) {
+  const uint32_t maxMs = MaxRunMs();
+  budget.clockDue = false;
+  return maxMs != 0 && NowMs() - budget.startMs - budget.pausedMs >= maxMs;
+}
+
 void CheckWork(RunBudget& budget) {
   uint64_t maxSteps = MaxStepsPerRun();
-  uint32_t maxMs = MaxRunMs();
   const char16_t* exceeded = nullptr;
   if (maxSteps != 0 && budget.steps > maxSteps) {
     exceeded = u"Script took too many steps";
-  } else if (maxMs != 0 && NowMs() - budget.startMs - budget.pausedMs >= maxMs) {
-    exceeded = u"Script ran too long";
+  } else if (PastTime(budget)) {
+    exceeded = kRunTimeError;
   } else if (ValueMemoryOverBound()) {
     exceeded = kValueMemoryError;
   }
@@ -79,9 +84,20 @@ void CheckScriptSteps() {
 
 void CheckRunSoon() {
   RunBudget& budget = tRunBudget;
-  if (!budget.active || budget.stepsToCheck <= 1) return;
+  if (!budget.active) return;
+  budget.clockDue = true;
+  if (budget.stepsToCheck <= 1) return;
   budget.batch -= budget.stepsToCheck - 1;  // the steps of this batch taken so far, and the next
   budget.stepsToCheck = 1;
+}
+
+const char16_t* GrowthBoundPassed() {
+  if (ValueMemoryOverBound()) return kValueMemoryError;
+  RunBudget& budget = tRunBudget;
+  if (!budget.active || !budget.clockDue || !PastTime(budget)) return nullptr;
+  // Every later step of the run fails too.
+  CheckRunSoon();
+  return kRunTimeError;
 }
 
 void PauseRunClock() {

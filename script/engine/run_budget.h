@@ -18,6 +18,7 @@ struct RunBudget {
   uint64_t pausedMs = 0;      // time with the lock given up
   uint64_t pauseStartMs = 0;  // set while the lock is given up
   bool paused = false;
+  bool clockDue = false;  // values grew since the clock was last looked at
 };
 
 // Held by every Run, inside its interpreter lock. Starts a fresh budget for a run that took the
@@ -44,8 +45,15 @@ inline void CountScriptStep() {
   // Outside a run the count starts at 0 and wraps, so it never reaches a check.
   if (--tRunBudget.stepsToCheck == 0) CheckScriptSteps();
 }
-// Makes the next step look at the bounds (the values on this thread have just grown past theirs).
+// Makes the next step look at the bounds, and the next GrowthBoundPassed at the run's clock: the
+// values on this thread have just grown by a step (kValueMemorySlack bytes) or past their bound.
 void CheckRunSoon();
+// The error an operation that grows values (a copy, a concatenation, an array made larger) stops
+// with at once, or null: the values are past their memory bound, or the run under way is past
+// its time. The clock is read only after the values grew by a step, so time spent allocating
+// counts against the run as it passes, and asking once per member costs nothing.
+const char16_t* GrowthBoundPassed();
+inline constexpr char16_t kRunTimeError[] = u"Script ran too long";
 
 // The lock is given up and taken back (InterpreterUnlockScope): the run's clock stops meanwhile.
 void PauseRunClock();

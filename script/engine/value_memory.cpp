@@ -9,6 +9,7 @@ namespace vk2 {
 namespace {
 
 std::atomic<int64_t> gValueBytes{0};
+std::atomic<int64_t> gPeakBytes{0};
 
 // Trivial thread-locals, so that reaching them costs nothing; the owner below hands what is
 // left to the shared total when the thread ends, and changes after that go there directly.
@@ -17,11 +18,16 @@ enum class OwnerState : uint8_t { kNone, kLive, kGone };
 thread_local OwnerState tOwnerState = OwnerState::kNone;
 
 void Flush() {
-  int64_t total = gValueBytes.fetch_add(tPending, std::memory_order_relaxed) + tPending;
-  bool grew = tPending > 0;
+  const int64_t total = gValueBytes.fetch_add(tPending, std::memory_order_relaxed) + tPending;
+  const bool grew = tPending > 0;
   tPending = 0;
-  uint64_t bound = MaxValueBytes();
-  if (grew && bound != 0 && total > 0 && static_cast<uint64_t>(total) > bound) CheckRunSoon();
+  int64_t peak = gPeakBytes.load(std::memory_order_relaxed);
+  while (total > peak &&
+         !gPeakBytes.compare_exchange_weak(peak, total, std::memory_order_relaxed)) {
+  }
+  // Growth by a step makes the run look at its bounds soon, its clock among them: time spent
+  // allocating counts against the run even where no step is taken.
+  if (grew) CheckRunSoon();
 }
 
 struct PendingOwner {
@@ -49,6 +55,12 @@ void ChargeValueMemory(int64_t bytes) {
 
 int64_t ValueMemoryInUse() {
   return gValueBytes.load(std::memory_order_relaxed) + tPending;
+}
+
+int64_t ExchangeValueMemoryPeak() {
+  Flush();
+  return gPeakBytes.exchange(gValueBytes.load(std::memory_order_relaxed),
+                             std::memory_order_relaxed);
 }
 
 bool ValueMemoryOverBound() {

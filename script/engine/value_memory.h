@@ -14,8 +14,11 @@ void ChargeValueMemory(int64_t bytes);
 // kValueMemorySlack each).
 int64_t ValueMemoryInUse();
 inline constexpr int64_t kValueMemorySlack = 64 * 1024;
-// True when the values hold more than the bound (MaxValueBytes). Growth on a thread that passes
-// the bound also makes that thread's run look at its bounds at its next step.
+// The most the values held together since the last call (as the shared total saw it, each
+// thread's changes counted once they reach it), and starts the next such span from now.
+int64_t ExchangeValueMemoryPeak();
+// True when the values hold more than the bound (MaxValueBytes). Each step of growth on a
+// thread (kValueMemorySlack bytes) makes that thread's run look at its bounds at its next step.
 bool ValueMemoryOverBound();
 // The error of a run whose values passed the bound, raised at its next step, or at once by an
 // operation that grows a value (copies, concatenations, new members) past it.

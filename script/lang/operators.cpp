@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/engine/run_budget.h"
 #include "script/engine/run_limits.h"
 #include "script/engine/value_memory.h"
 #include "script/lang/script_error.h"
@@ -177,7 +178,7 @@ std::vector<RefPtr<ScriptDataObject>> MembersToAdd(ScriptDataObject* left,
   added.reserve(right->Count());
   for (uint32_t i = 0; i < right->Count(); ++i) {
     // The copies count against the values' bound as they are made.
-    if (ValueMemoryOverBound()) RaiseScriptError(kValueMemoryError);
+    if (const char16_t* passed = GrowthBoundPassed()) RaiseScriptError(passed);
     MScriptObject* element = right->MemberAt(i);
     TString name;
     element->GetName(&name);

@@ -9,6 +9,7 @@
 #include "component/script/script_text.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
+#include "script/engine/run_budget.h"
 #include "script/engine/run_limits.h"
 #include "script/engine/value_memory.h"
 #include "script/module_globals.h"
@@ -30,9 +31,9 @@ TString UidTextOf(MScriptObject* object) {
   return uid;
 }
 
-// Set when the last copy on this thread stopped at the values' memory bound: by the time its
+// The bound the last copy on this thread stopped at (memory or time), or null: by the time its
 // caller reports, what it had copied is freed and the values are back under the bound.
-thread_local bool tCopyStoppedAtBound = false;
+thread_local const char16_t* tCopyStoppedAtBound = nullptr;
 
 // A key of up to nine digits, the usual index, read straight; ParseUnsigned reads the same
 // value from it, and reads every other key.
@@ -337,9 +338,9 @@ MScriptObject* ScriptDataObject::GetAtOrCreate(uint32_t index, bool create) {
   }
   if (members_.empty()) ClearText();
   while (members_.size() <= index) {
-    if (ValueMemoryOverBound()) {
+    if (const char16_t* passed = GrowthBoundPassed()) {
       Recharge();
-      ReportUnder(this, kValueMemoryError);
+      ReportUnder(this, passed);
       return nullptr;
     }
     members_.push_back(Make().Detach());
@@ -395,9 +396,9 @@ bool ScriptDataObject::SetArraySize(uint32_t count) {
     ReleaseMemberList(cut);
   }
   while (members_.size() < count) {
-    if (ValueMemoryOverBound()) {
+    if (const char16_t* passed = GrowthBoundPassed()) {
       Recharge();
-      ReportUnder(this, kValueMemoryError);
+      ReportUnder(this, passed);
       return false;
     }
     members_.push_back(Make().Detach());
@@ -504,8 +505,8 @@ bool ScriptDataObject::CopyMembers(ScriptDataObject* source, uint32_t depth,
   for (MScriptObject* element : source->members_) {
     // A copy grows the values as it goes: past the bound it stops here, not at the run's next
     // step after it has been made whole.
-    if (ValueMemoryOverBound()) {
-      tCopyStoppedAtBound = true;
+    if (const char16_t* passed = GrowthBoundPassed()) {
+      tCopyStoppedAtBound = passed;
       ReleaseMemberList(*out);
       return false;
     }
@@ -521,7 +522,7 @@ bool ScriptDataObject::CopyMembers(ScriptDataObject* source, uint32_t depth,
 }
 
 const char16_t* ScriptDataObject::CopyFailure() {
-  return tCopyStoppedAtBound ? kValueMemoryError : u"Value nested too deep";
+  return tCopyStoppedAtBound ? tCopyStoppedAtBound : u"Value nested too deep";
 }
 
 RefPtr<ScriptDataObject> ScriptDataObject::CopyOf(MScriptObject* element, uint32_t depth,
@@ -602,7 +603,7 @@ bool ScriptDataObject::Assign(MScriptObject* source, bool byReference) {
     return true;
   }
   std::vector<MScriptObject*> members;
-  tCopyStoppedAtBound = false;
+  tCopyStoppedAtBound = nullptr;
   if (!byReference) {
     // Build the copy apart from the target first, so a source that holds the target (as in
     // a = {a}) is read completely before anything of the target changes.

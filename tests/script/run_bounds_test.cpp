@@ -1,11 +1,14 @@
 // The bounds on a whole run: its steps, its time under the interpreter lock, and the memory
 // all values hold together. A run past any of them ends with its error and frees the lock.
+#include <malloc.h>
+
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
 
 #include "interfaces/script/handler_call.h"
+#include "platform/clock.h"
 #include "script/engine/interpreter_lock.h"
 #include "script/engine/run_limits.h"
 #include "script/engine/value_memory.h"
@@ -13,8 +16,25 @@
 #include "script/object/script_data_object.h"
 #include "tests/script/script_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VK2_ASAN 1
+// The sanitizer's count of the bytes handed out (its headers do not ship with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#define VK2_ASAN 0
+#endif
+
 namespace vk2::test {
 namespace {
+
+// What the allocator has handed out and not taken back, in bytes.
+int64_t HeapInUse() {
+#if VK2_ASAN
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+  return static_cast<int64_t>(mallinfo2().uordblks);
+#endif
+}
 
 ScriptLimits Limits(uint64_t steps, uint32_t ms, uint64_t valueBytes) {
   ScriptLimits limits;
@@ -207,6 +227,79 @@ TEST_F(ScriptTest, AValueGrowingPastTheBoundInOneOperationStopsThere) {
     const int64_t before = ValueMemoryInUse();
     EXPECT_EQ(FirstError(build + c.last), "Script values took too much memory");
     EXPECT_LT(ValueMemoryInUse() - before, 64 * 1024);
+  }
+}
+
+// One array grown without end, step by step or in doublings, stops close above the bound: the
+// values never hold more than the bound and what one thread gathers before it counts.
+TEST_F(ScriptTest, AGrowingArrayStopsWithinAMarginOfTheMemoryBound) {
+  constexpr uint64_t kBound = 16 << 20;
+  constexpr int64_t kMargin = 2 * kValueMemorySlack + (kBound >> 6);
+  SetScriptLimits(Limits(0, 0, kBound));
+  const char* scripts[] = {
+      "$a = \"\"; while (1) { $a |= {1}; }",
+      "$a = \"\"; $i = 0; while (1) { $a |= {$i, \"x\"}; $i = $i + 1; }",
+      "$row = {1, 2, 3, 4, 5, 6, 7, 8}; $a = \"\"; while (1) { $a |= $row; }",
+      "$a = {1}; while (1) { $a = $a | $a; }",
+      "$a = {\"0123456789\"}; while (1) { $a = $a | {$a}; }",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    const int64_t before = ValueMemoryInUse();
+    ExchangeValueMemoryPeak();
+    EXPECT_EQ(FirstError(script), "Script values took too much memory");
+    const int64_t peak = ExchangeValueMemoryPeak();
+    EXPECT_GT(peak, static_cast<int64_t>(kBound) - 2 * kValueMemorySlack);
+    EXPECT_LT(peak, static_cast<int64_t>(kBound) + kMargin);
+    EXPECT_LT(ValueMemoryInUse() - before, 64 * 1024);
+  }
+}
+
+// The heap the values take, as the allocator counts what it hands out, stays within a small
+// factor of what they charge: the bound holds for the memory a process really uses.
+TEST_F(ScriptTest, ValueMemoryChargesWhatTheHeapHolds) {
+  ReleaseThreadValueBlocks();
+  constexpr int kItems = 200'000;
+  const int64_t heapBefore = HeapInUse();
+  const int64_t chargedBefore = ValueMemoryInUse();
+  {
+    RefPtr<ScriptDataObject> array = ScriptDataObject::Make();
+    for (int i = 0; i < kItems; ++i) {
+      RefPtr<ScriptDataObject> item = ScriptDataObject::MakeText(i % 2 ? u"x" : u"0123456789");
+      ASSERT_TRUE(array->Append(item.Get()));
+    }
+    const int64_t heap = HeapInUse() - heapBefore;
+    const int64_t charged = ValueMemoryInUse() - chargedBefore;
+    RecordProperty("heap_bytes", std::to_string(heap));
+    RecordProperty("charged_bytes", std::to_string(charged));
+    EXPECT_GT(charged, int64_t{kItems} * static_cast<int64_t>(sizeof(ScriptDataObject)));
+    EXPECT_LT(heap, charged + charged / 4) << heap << " on the heap, " << charged << " charged";
+  }
+  ReleaseThreadValueBlocks();
+}
+
+// Time spent making values counts against the run as it passes, not only at the steps that
+// look at the clock: each pass below copies a large array, and a thousand passes between two
+// looks would take the run far past its bound. Timed on the run bound's own clock, the real
+// one here; the bound on the overrun is generous, a loaded machine's pause included.
+TEST_F(ScriptTest, TimeBoundHoldsWhileEveryStepGrowsTheValues) {
+  ScopedClock real(SystemClock());
+  constexpr uint32_t kRunMs = 200;
+  constexpr uint64_t kOverrunMs = 5000;
+  SetScriptLimits(Limits(0, kRunMs, 0));
+  const std::string big = "$big = {1}; for ($i in 1 to 16) { $big = $big | $big; } ";
+  const std::string scripts[] = {
+      big + "while (1) { $b = $big | $big; }",
+      big + "while (1) { $b = {$big}; }",
+      big + "$b = \"\"; while (1) { $b |= $big; $b = \"\"; }",
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    const uint64_t start = SystemClock().NowMs();
+    EXPECT_EQ(FirstError(script), "Script ran too long");
+    const uint64_t took = SystemClock().NowMs() - start;
+    EXPECT_GE(took, kRunMs);
+    EXPECT_LT(took, kRunMs + kOverrunMs);
   }
 }
 

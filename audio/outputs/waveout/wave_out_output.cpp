@@ -230,6 +230,14 @@ bool WaveOutOutput::PlaceHeldLocked() {
   return true;
 }
 
+uint64_t WaveOutOutput::PausedRoomLocked() const {
+  uint64_t room = uint64_t{kMaxHeldBuffers} * blocks_.size() * kBlockBytes;
+  for (const Block& b : blocks_) {
+    if (b.header.flags == 0) room += kBlockBytes - b.fill;
+  }
+  return room;
+}
+
 bool WaveOutOutput::Write(const void* data, uint32_t count) {
   if (!data && count > 0) return false;
   const auto* in = static_cast<const uint8_t*>(data);
@@ -241,6 +249,9 @@ bool WaveOutOutput::Write(const void* data, uint32_t count) {
       ScopedLock lock(deviceLock_);
       if (!device_ || blocks_.empty()) return false;
       if (!ReclaimDoneLocked()) return false;
+      // A paused device keeps back at most kMaxHeldBuffers device buffers beyond the room of
+      // its ring: a write past that is refused whole, before any of it is taken.
+      if (paused_ && left > 0 && held_.size() + left > PausedRoomLocked()) return false;
       // What an earlier Write held back goes first.
       const size_t heldBefore = held_.size();
       if (!PlaceHeldLocked()) return false;

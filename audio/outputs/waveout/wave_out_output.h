@@ -27,6 +27,9 @@ int32_t WaveOutOutputError(WaveOutError entry);
 class WaveOutOutput final : public OutputDeviceBase {
  public:
   static constexpr uint32_t kBlockBytes = 4096;
+  // While paused, Write keeps back what the ring cannot take, up to this many device buffers;
+  // a Write that would keep back more answers false and takes none of its bytes.
+  static constexpr uint32_t kMaxHeldBuffers = 1;
 
   explicit WaveOutOutput(PcmSinkFactory sinks = DefaultPcmSinkFactory(),
                          WaveOutOptions options = {});
@@ -81,6 +84,9 @@ class WaveOutOutput final : public OutputDeviceBase {
   // until a block is still queued; false when queueing fails.
   bool PlaceLocked(const uint8_t*& in, size_t& count);
   bool PlaceHeldLocked();
+  // Under the device lock, while paused: the bytes the ring's free blocks and the held-back
+  // store can take together.
+  uint64_t PausedRoomLocked() const;
 
   PcmSinkFactory sinks_;
   WaveOutOptions options_;
@@ -94,7 +100,8 @@ class WaveOutOutput final : public OutputDeviceBase {
   uint64_t queued_ = 0;  // bytes queued since the open or the last reset
   uint32_t bufferMillis_ = 0;
   bool paused_ = true;
-  // Bytes Write took while the device was paused and every block was still queued.
+  // Bytes Write took while the device was paused and every block was still queued; at most
+  // kMaxHeldBuffers device buffers.
   std::vector<uint8_t> held_;
   // Set by Flush, Drain and ChangeFormat while they work: Play does nothing and Pause only
   // clears it.

@@ -149,6 +149,40 @@ TEST_F(WaveOutOutputTest, AFailedDrainOrFormatChangeLeavesTheNextOpenPlaying) {
   }
 }
 
+// A caller that writes to a paused device without asking for room is refused once one more
+// device buffer is held back; what was taken before plays out whole when the device plays.
+TEST_F(WaveOutOutputTest, APausedDeviceHoldsBackAtMostOneBufferAndRefusesTheRest) {
+  Make(20.0);
+  ASSERT_TRUE(device_->Open(MakePcmFormat(8000, 1, 8, false, false).Get(), 1.0));
+  const uint32_t size = device_->BufferSize();
+  ASSERT_EQ(size, 8192u);
+  std::vector<uint8_t> taken(2 * size);
+  for (size_t i = 0; i < taken.size(); ++i)
+    taken[i] = static_cast<uint8_t>(1 + i % 200);
+  // The ring, then one buffer held back, in uneven pieces.
+  uint32_t written = 0;
+  for (uint32_t piece : {5000u, 7000u, 4384u}) {
+    ASSERT_TRUE(device_->Write(taken.data() + written, piece)) << written;
+    written += piece;
+  }
+  ASSERT_EQ(written, 2 * size);
+  EXPECT_EQ(device_->FreeSpace(), 0u);
+  // Past the cap: refused whole, many times over, and nothing of it kept.
+  std::vector<uint8_t> refused(size, 0xEE);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_FALSE(device_->Write(refused.data(), 1));
+    ASSERT_FALSE(device_->Write(refused.data(), size));
+  }
+  ASSERT_TRUE(device_->Play());
+  ASSERT_TRUE(device_->Write(nullptr, 0));  // the held-back bytes go out first
+  ASSERT_TRUE(device_->Drain(nullptr));
+  const auto heard = Sink().Captured();
+  ASSERT_EQ(heard.size(), taken.size());
+  EXPECT_TRUE(std::equal(taken.begin(), taken.end(), heard.begin()));
+  // Playing again, the device takes writes as before.
+  ASSERT_TRUE(device_->Write(refused.data(), size));
+}
+
 TEST_F(WaveOutOutputTest, CloseWithBlocksQueuedIsSafe) {
   Make(0.1);
   ASSERT_TRUE(device_->Open(MakePcmFormat(44100, 2, 16).Get(), 0.2));
