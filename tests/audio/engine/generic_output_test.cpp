@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -65,7 +66,10 @@ class Endpoint : public EngineEnv {
   // Plays `stepUs` at a time, a step every `pauseUs` of real time, until `done` holds.
   bool PlayUntil(const std::function<bool()>& done, uint64_t stepUs = 20000,
                  uint64_t pauseUs = 200) {
-    for (int i = 0; i < 20000; ++i) {
+    // Bounded in real time, not by a count of steps, which a loaded machine may use up before
+    // the playback thread has written anything for the clock to play.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (done()) return true;
       device->Advance(stepUs);
       std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
