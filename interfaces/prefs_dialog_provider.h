@@ -1,6 +1,8 @@
 // How a module hands the user interface its preference pane: an archive holding the pane's
 // markup document, the document's name in it, the interface's unique name, and the module
 // whose settings the pane edits.
+//
+// Threads: asked on the GUI loop thread, when the preferences dialog builds its panes.
 #pragma once
 
 #include <cstdint>

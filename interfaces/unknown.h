@@ -1,5 +1,8 @@
 // The base of every interface: slots 0 to 2 are QueryInterface, AddRef and Release.
 // Interfaces have no virtual destructor (it would take slots); objects delete themselves.
+//
+// Threads: AddRef and Release may come from any thread (counts are atomic); QueryInterface is
+// as thread-safe as the object's other operations, which its own contract states.
 #pragma once
 
 #include <cstdint>

@@ -202,6 +202,9 @@ bool GuiApplication::GuiStartup(const TArray<TString>& tokens) {
     Log(kLogError, u"Font initialization failed!\n");
     return false;
   }
+  TString language = kDefaultLanguage;
+  guiPrefs_->GetString(kCurrentLanguage, &language);
+  PublishLanguage(language);
   if (!guiMain_->Publish()) {
     Log(kLogError, u"Brint initialization failed!\n");
     return false;
@@ -220,11 +223,8 @@ bool GuiApplication::GuiStartup(const TArray<TString>& tokens) {
 PackageServices GuiApplication::MakePackageServices() {
   PackageServices services = RuntimePackageServices();
   services.loadOptions = [this] { return DocumentContext(); };
-  services.languageText = [this](const char16_t* key) {
-    TString text;
-    if (textDomain_) textDomain_->GetText(key, &text);
-    return text;
-  };
+  // Installs run on the worker too: they read the language the GUI thread published last.
+  services.languageText = [this](const char16_t* key) { return language_.Text(key); };
   services.interfacesChanged = [this] {
     // Installs also run on the worker, while the teardown may be letting the object go.
     if (GuiMainObject* main = listening_.load()) main->NotifyListeners(kInterfacesChanged);
@@ -238,13 +238,27 @@ PackageServices GuiApplication::MakePackageServices() {
 LoadContext GuiApplication::DocumentContext() {
   LoadContext context;
   context.language = kDefaultLanguage;
-  if (guiPrefs_) guiPrefs_->GetString(kCurrentLanguage, &context.language);
-  if (fonts_ && !fonts_->DisplayChoice().face.IsEmpty()) {
+  const std::shared_ptr<const LanguageView> view = language_.Current();
+  if (!view) {
+    // Still starting, on the GUI thread: no language is loaded yet.
+    if (guiPrefs_) guiPrefs_->GetString(kCurrentLanguage, &context.language);
+    return context;
+  }
+  context.language = view->language;
+  if (!view->displayFont.face.IsEmpty()) {
     context.defaultFont.kind = FontRecordKind::kFace;
-    context.defaultFont.face = fonts_->DisplayChoice().face;
-    context.defaultFont.size = fonts_->DisplayChoice().size;
+    context.defaultFont.face = view->displayFont.face;
+    context.defaultFont.size = view->displayFont.size;
   }
   return context;
+}
+
+void GuiApplication::PublishLanguage(const TString& language) {
+  auto view = std::make_shared<LanguageView>();
+  view->domain = textDomain_;
+  view->language = language;
+  if (fonts_) view->displayFont = fonts_->DisplayChoice();
+  language_.Publish(std::move(view));
 }
 
 bool GuiApplication::LoadSettings() {
@@ -302,6 +316,7 @@ bool GuiApplication::SetLanguages(const TArray<TString>& languages) {
   if (guiPrefs_) guiPrefs_->SetString(kCurrentLanguage, joined.c_str());
   textDomain_ = RefPtr<MTextDomain>::Adopt(domain);
   if (fonts_) fonts_->InitFonts(textDomain_.Get());
+  PublishLanguage(joined);
   return true;
 }
 
@@ -385,6 +400,7 @@ void GuiApplication::Teardown() {
     guiMain_ = nullptr;  // the worker runs the jobs still queued, then ends
   }
   textDomain_ = nullptr;
+  language_.Publish(nullptr);
   windows_.reset();
   cache_.reset();
   enumerator_.reset();

@@ -8,6 +8,7 @@
 
 #include "component/object/com_object.h"
 #include "gui/app/app_visuals.h"
+#include "gui/app/language_snapshot.h"
 #include "gui/app/status_console_echo.h"
 #include "gui/bridge/status_listener.h"
 #include "gui/fonts/interface_fonts.h"
@@ -82,8 +83,10 @@ class GuiApplication final
   void Log(int32_t level, const TString& text);
   // What the package code takes from the application: its log, language, fonts and folder.
   PackageServices MakePackageServices();
-  // The display font and the current language, for reading interface documents.
+  // The display font and the current language, for reading interface documents; any thread.
   LoadContext DocumentContext();
+  // GUI thread: hands the language and display font now in effect to the other threads.
+  void PublishLanguage(const TString& language);
 
   // GuiMainHost
   TString ExecutableFolder() override { return folder_; }
@@ -104,7 +107,9 @@ class GuiApplication final
   RefPtr<MPreferenceStore> guiPrefs_;
   RefPtr<MPreferenceStore> brintPrefs_;
   RefPtr<MLanguageService> languages_;
-  RefPtr<MTextDomain> textDomain_;
+  RefPtr<MTextDomain> textDomain_;  // the GUI thread's
+  // The language as the add-files worker reads it (interface installs).
+  LanguageSnapshot language_;
   RefPtr<MScriptEngine> engine_;
   std::unique_ptr<InterfaceFonts> fonts_;
   std::unique_ptr<WindowManager> windows_;

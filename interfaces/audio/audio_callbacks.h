@@ -1,4 +1,11 @@
 // How modules and chains report events, time notifications and volume control.
+//
+// Threads: OnEvent is called on the reporter's event thread: a chain's own event thread for
+// chain callbacks, the endpoint's playback thread for its events and time notifications;
+// never with the reporter's lock held. Register, Unregister, Add and RemoveNotification come
+// from any thread; an unregistration or removal waits for a call under way on another thread,
+// so none comes after it returns. MVolumeControl: any thread; an endpoint posts volume and
+// ramps to its playback session.
 #pragma once
 
 #include <cstdint>

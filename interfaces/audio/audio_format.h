@@ -1,5 +1,8 @@
 // The audio format record: the kind, rate and layout of what an output delivers, shared by
 // counted reference between modules and packets.
+//
+// Threads: a record never changes once handed out, so any thread reads it; its count is atomic.
+// An AudioFormatList belongs to the thread that fills it (the chain's, while it connects).
 #pragma once
 
 #include <cstdint>

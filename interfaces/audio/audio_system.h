@@ -7,6 +7,10 @@
 // kIID_MAudioSystem, kIID_MPacketPool, kOutputNodeClass (a new MOutputNode) and
 // kEndpointNodeClass (a new device-less endpoint, an MAudioModule, for chains that are only
 // built and inspected).
+//
+// Threads: MAudioSystem is called from any thread (the media core's player threads and the
+// user interface); it locks its own lists. MOutputNode is driven by its owning player's
+// thread; its endpoint pulls through it on the endpoint's playback thread.
 #pragma once
 
 #include <cstdint>

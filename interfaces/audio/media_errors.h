@@ -2,6 +2,8 @@
 // that speaks it registers its own copy with the runtime's error registry (media_error_table.h in
 // component/module), so every module can return these codes; the registry maps each copy's
 // entries to the same codes.
+//
+// Threads: constants only; any thread reads them.
 #pragma once
 
 #include <cstdint>

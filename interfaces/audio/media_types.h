@@ -1,4 +1,7 @@
 // The file and MIME types a decoder handles, as (pattern, description) pairs.
+//
+// Threads: asked on the thread that builds a chain or lists the types (any thread); the lists
+// are plain values owned by the caller.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,10 @@
 // Named properties every audio module answers: identity texts, read-only values about the
 // stream or device, and settings loaded from and saved to a preference section.
+//
+// Threads: any thread may ask and set; a module locks its own properties and posts what its
+// running thread must apply (an endpoint, to its playback session). Load and SaveSettings
+// run on the thread that builds or ends the chain. A chain answers for its modules on the
+// caller's thread.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,11 @@
 // kFormatByteStream packets; besides the module operations it tells whether and how cheaply it
 // reads a URL, opens it, and gives random and sequential access to its bytes. Offsets and sizes
 // are 64-bit.
+//
+// Threads: CanRead, GetAccessCost and Open come from the thread that builds the chain; reads
+// (GetPacket, ReadAt, GetPosition, SetPosition) from the thread that pulls, one at a time;
+// GetSize and IsSeekable from any thread. Close comes from the chain's owner once nothing
+// pulls.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,10 @@
 // A control object: the settings side of an effect filter, made by the media core for every
 // class of the control-object category, one per player.
+//
+// Threads: Init and Attach come from the thread that loads the player's settings, Detach from
+// the one that shuts the player down; the player keeps its list under its own lock and calls
+// with that lock released. Other threads reach an object only through the player
+// (QueryControlObjects), with a reference of their own.
 #pragma once
 
 #include <cstdint>

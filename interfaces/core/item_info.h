@@ -1,6 +1,9 @@
 // `ItemInfo`: the record by which a playlist entry travels through the media core. Every
 // optional member carries a presence flag; a member whose flag is clear means nothing, whatever
 // it holds, so readers and writers test the flag, never the member.
+//
+// Threads: a plain value, owned by whoever holds the copy; the playlists and players copy it
+// between their threads under their own locks and never share one record.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // Objects kept by name: the operations the playlist and player managers share, and the listener
 // that hears of every addition, removal and rename.
+//
+// Threads: any thread; the registry locks itself. Listeners hear on the thread that made the
+// change, in order, with no lock of the registry held.
 #pragma once
 
 #include <cstdint>

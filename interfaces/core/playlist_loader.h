@@ -1,5 +1,9 @@
 // Playlist file formats as loader objects, and the generic loader that sorts a dropped or
 // opened name into stream URLs, media files, playlist files and folders.
+//
+// Threads: a loader object belongs to the thread that uses it (the add-files worker, a
+// playlist's worker or a script under the interpreter lock); it keeps no state between calls
+// that another thread could see.
 #pragma once
 
 #include <cstdint>

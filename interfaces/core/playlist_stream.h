@@ -1,6 +1,8 @@
 // `PlaylistStream`: what the playlist formats read from and write to. A file opened by name or a
 // block of memory stands behind it; the formats see only positions, bytes, the whole contents
 // and the name (the playlist path rules take the playlist's folder from it).
+//
+// Threads: one stream, one thread: the one that reads or writes the playlist file.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // playlist and player (parts of the core object, reached by asking it for these ids), the two
 // containers `players` and `playlists`, the `player` helper and the `files` object. The module's
 // class hands each out by the class ids of interfaces/ids.h.
+//
+// Threads: called under the interpreter lock, like every script object; what reaches a player
+// or playlist is posted to its own thread by the object it speaks for.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 // the canvas's own bits, clip modes and the generated-fill records are fixed in
 // oru/graphics/README.md. Opacity arguments run from 0 (nothing) to 256 (full) and count only
 // when the code has kBlendOpacity set. Colours are straight 0xAARRGGBB.
+//
+// Threads: a canvas and its surface belong to the thread that draws on them (the GUI loop
+// thread for windows, a visual's drawing thread for its image); it takes no lock.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // Fonts of the graphics kit: faces found by description through the system's font
 // configuration, and raster fonts cut from an image. Sizes are points at 96 dots per inch.
+//
+// Threads: any thread may make and measure fonts; a font locks its own glyph cache. Drawing
+// with it happens on the thread that owns the canvas.
 #pragma once
 
 #include <cstdint>

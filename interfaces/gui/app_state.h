@@ -2,6 +2,8 @@
 // other, filed under a GUID in one of four maps (text, two untyped 32-bit words, objects). It is
 // handed around as a plain pointer (a window's "_app_state_" property) and answers its own id,
 // kIID_MAppStateStore, and no other, so that whoever finds it there can ask before using it.
+//
+// Threads: the GUI loop thread only; other threads post to it (MOmbrixApp::PostToGuiThread).
 #pragma once
 
 #include <cstdint>

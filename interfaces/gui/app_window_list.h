@@ -1,4 +1,6 @@
 // The application object's list of open interface windows.
+//
+// Threads: the GUI loop thread only; other threads post to it (MOmbrixApp::PostToGuiThread).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // calls the callback slots (marked "callback") through its outer object, so the wrapper draws
 // what it owns, and answers them itself when it stands alone. Codes and logic in
 // oru/gui/CONTROLS.md.
+//
+// Threads: the GUI loop thread only; other threads post to it (MOmbrixApp::PostToGuiThread).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Function keys as the GUI layer reports them in KeyEvent::key (beside the Key codes of
 // window_element.h): F1 to F12 follow one another.
+//
+// Threads: constants only; the GUI loop thread reports the keys.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,12 @@
 // The user interface module's two faces that the launcher drives: the application object
 // (Launch, Run, Shutdown) and the GUI main object, where every command line, hand-over, request
 // and forwarded window message ends.
+//
+// Threads: MGuiApplication is driven by the launcher's main thread (Launch, Run, Shutdown).
+// MGuiMain: QueueFiles, AddRemoveListener and GetAddFilesOptions from any thread (the queue
+// and the lists lock themselves); the listeners hear on the add-files worker or the GUI loop;
+// ExecuteCommand, OpenInterfaceWindow and HandleWindowMessage on the launcher's or the GUI
+// loop thread, window work posted to the loop; children under the interpreter lock.
 #pragma once
 
 #include <cstdint>

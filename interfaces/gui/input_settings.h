@@ -1,5 +1,7 @@
 // User input settings the controls read (knob behaviour) and the canvas's dithering switch.
 // Values live in the GUI layer's preference section when one is given, else in memory.
+//
+// Threads: the GUI loop thread only; other threads post to it (MOmbrixApp::PostToGuiThread).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // scrolling, drag-moving and state kept in a preference section. Slots 65 to 74 and 78 are
 // callbacks a wrapper overrides; the part answers them itself when it stands alone. Codes and
 // behaviour in oru/gui/CONTROLS.md.
+//
+// Threads: the GUI loop thread only; other threads post to it (MOmbrixApp::PostToGuiThread).
 #pragma once
 
 #include <cstdint>

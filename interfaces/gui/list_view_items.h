@@ -1,5 +1,8 @@
 // Rows and columns that a caller hands to the list view. The list view keeps one reference to
 // each; it asks them to draw and measure themselves and reads a row's identifier.
+//
+// Threads: rows and columns are asked to draw and measure on the GUI loop thread only; a
+// caller that changes them from another thread posts the change to it.
 #pragma once
 
 #include <cstdint>

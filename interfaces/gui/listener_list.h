@@ -1,5 +1,9 @@
 // Status listeners: the GUI main object and some windows keep a list of them and broadcast
 // status records (a status text of a level, or a sender's own kind of record) to each.
+//
+// Threads: any thread may add, remove, broadcast and post; broadcasts run one at a time, so a
+// listener is called on the broadcasting thread, never two at once. A listener that touches
+// windows posts to the GUI loop thread.
 #pragma once
 
 #include <cstdint>

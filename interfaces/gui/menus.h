@@ -2,6 +2,8 @@
 // kIID_MMenuItem and set up once as a command or a submenu; a menu window (kBrintControlsClass
 // with kIID_MBrintWindow) holds items in order. Placed in a window tree, a menu window draws as
 // a bar; opened (Popup or from a bar), as a drop-down on a host of its own.
+//
+// Threads: the GUI loop thread only; other threads post to it (MOmbrixApp::PostToGuiThread).
 #pragma once
 
 #include <cstdint>

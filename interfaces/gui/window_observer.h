@@ -1,5 +1,7 @@
 // What a window tells the parts of its base object about its own life: a part answering this
 // interface hears once that the window is being destroyed, before its host lets it go.
+//
+// Threads: told on the GUI loop thread, which owns every window.
 #pragma once
 
 #include "interfaces/gui/window_element.h"

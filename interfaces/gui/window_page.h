@@ -1,6 +1,8 @@
 // The face a window shows to a display that holds it as a page: the named windows of the user
 // interface module and the border elements of an interface answer it. A page is a bar docked
 // along one edge (kinds 0 top, 1 left, 2 right, 3 bottom) or the page that fills the rest (4).
+//
+// Threads: the GUI loop thread only; other threads post to it (MOmbrixApp::PostToGuiThread).
 #pragma once
 
 #include <cstdint>

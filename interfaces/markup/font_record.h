@@ -1,5 +1,8 @@
 // A font as an interface hands it out: a face font (face, size in points at 96 DPI, style bits)
 // or a raster font (a strip image with its glyph list).
+//
+// Threads: plain values, copied by whoever reads a document (the GUI loop thread, or the
+// add-files worker while it installs an interface package).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 // An interface definition (one `interface` element of a DUV document): the interface's
 // dictionary of named values and definitions, read on first use and answered by name. Lookups
 // that fail here are passed to the parent definition; -5 when neither has the name.
+//
+// Threads: a document, its definitions and the objects read from it belong to the thread that
+// loads it: the GUI loop thread, or the add-files worker while it checks an interface package.
+// Nothing here locks.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,9 @@
 // The interface loader: reads a DUV document into one interface definition per `interface`
 // element and keeps them.
+//
+// Threads: a document, its definitions and the objects read from it belong to the thread that
+// loads it: the GUI loop thread, or the add-files worker while it checks an interface package.
+// Nothing here locks.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 // text blends between by the normal-state weight, a disabled colour, a justification), drawn
 // vertically centred, optionally with a drop shadow. Lists and pickers keep one per item; other
 // modules make it through the markup module's class for MFontObject.
+//
+// Threads: the GUI loop thread, which lays out and draws every caption.
 #pragma once
 
 #include <cstdint>

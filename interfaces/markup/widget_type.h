@@ -1,5 +1,9 @@
 // A markup window type, asked of tessel's widget class factories (one class id per type): it
 // makes windows of its type and loads their markup properties.
+//
+// Threads: a document, its definitions and the objects read from it belong to the thread that
+// loads it: the GUI loop thread, or the add-files worker while it checks an interface package.
+// Nothing here locks.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,10 @@
 // drawing (background and state image styles), outline, hit codes, size and drag limits,
 // event scripts and dock points. Also the seams through which image styles and shapes draw:
 // the image-style and shape readers make objects of these interfaces.
+//
+// Threads: a document, its definitions and the objects read from it belong to the thread that
+// loads it: the GUI loop thread, or the add-files worker while it checks an interface package.
+// Nothing here locks.
 #pragma once
 
 #include <cstdint>

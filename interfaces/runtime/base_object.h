@@ -1,5 +1,8 @@
 // A blank object that gathers parts: its QueryInterface asks the parts, the last attached first.
 // Objects that want to be extended by parts aggregate one and pass unknown ids down to it.
+//
+// Threads: parts are attached while the object is being built, on the thread that builds it;
+// QueryInterface afterwards may come from any thread the object is handed to.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,7 @@
 // The class registry's read side: classes, their module files, categories and creation.
+//
+// Threads: any thread; the class registry locks itself. Registry listeners are called on the
+// thread that changed the registry, with no registry lock held.
 #pragma once
 
 #include <cstdint>

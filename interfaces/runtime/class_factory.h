@@ -1,4 +1,7 @@
 // A module's class object: makes objects of one class. Handed out by a module's `MIFactory`.
+//
+// Threads: any thread may create; a class object keeps no state of a caller's, so it needs no
+// lock of its own beyond what the objects it makes take.
 #pragma once
 
 #include <cstdint>

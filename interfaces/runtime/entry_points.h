@@ -1,4 +1,8 @@
 // The exported entry points of the runtime and of every module, with their C types.
+//
+// Threads: the runtime calls DLLAttach, RegisterORU and a module's MIFactory under its module
+// lock, one at a time, on whichever thread loads, creates or unloads; ORUCreateInstance may be
+// called from any thread.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // Named tables of error messages. A module registers a table of records; the registry writes
 // each record's code and index, and from then on the module returns those codes.
+//
+// Threads: any thread; each object locks its own state for the length of one operation and
+// calls nothing of the caller's under that lock.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // The runtime's own error tables and the entries other components test for.
+//
+// Threads: constants only; any thread reads them.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // A sectioned key=value file. Sections and keys compare without regard to ASCII case; saving
 // keeps the order, comments and blank lines of what was loaded.
+//
+// Threads: any thread; each object locks its own state for the length of one operation and
+// calls nothing of the caller's under that lock.
 #pragma once
 
 #include <cstdint>

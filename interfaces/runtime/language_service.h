@@ -8,6 +8,10 @@
 //       </domain>
 //     </language>
 //   </languages>
+//
+// Threads: any thread; the service and its domains read the language data under the service's
+// lock. A domain stays usable after SetLanguages; the user interface hands the worker the
+// domain it published last rather than one its loop thread replaces.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 // Typed preferences in '/'-separated sections. Every store object is a cursor on one section
 // of the process's single preference tree; section and value names compare without regard to
 // ASCII case.
+//
+// Threads: any thread; every store object is a cursor on the one preference tree, whose lock
+// each operation takes for its own length. A cursor's open section is its holder's: share a
+// tree, not a cursor, between threads.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // An archive made from one document that a module carries in memory (its preference pane).
 // The object also answers MResourceFile for the archive.
+//
+// Threads: made and read on the GUI loop thread, which builds the preference panes; the
+// archive it answers locks itself like every resource file.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,7 @@
 // The class registry's write side: module files, classes and category members.
+//
+// Threads: any thread; the class registry locks itself. Registration of a module file runs on
+// the thread that asks (the registering program's, or the one that installs a plug-in file).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,9 @@
 // An archive of named files: a zip archive or a plain folder, answering alike. Names use '/'
 // (a '\\' is read as '/'), match without regard to ASCII case when no exact match exists, and
 // never reach outside the archive: absolute names and ".." components are refused.
+//
+// Threads: any thread; each object locks its own state for the length of one operation and
+// calls nothing of the caller's under that lock.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 // XML documents. Nodes and attributes read from text know their line; nodes can be changed
 // and the document written back.
+//
+// Threads: any thread; each object locks its own state for the length of one operation and
+// calls nothing of the caller's under that lock.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,8 @@
 // The value side of a data item: one text, or an array of data items with optional names.
+//
+// Threads: under the interpreter lock (one recursive lock per engine); a run takes it on the
+// caller's thread. Callbacks raised on other threads are posted to the GUI loop when a GUI
+// runs, else run on the raising thread under the lock.
 #pragma once
 
 #include <cstdint>

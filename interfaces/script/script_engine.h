@@ -1,4 +1,8 @@
 // The one object of the script module that runs script text.
+//
+// Threads: any thread may Run; a run takes the interpreter lock (recursive) on the caller's
+// thread for its length. Callbacks raised on other threads are posted to the GUI loop when a
+// GUI runs, else run on the raising thread under the lock.
 #pragma once
 
 #include <cstdint>

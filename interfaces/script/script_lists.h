@@ -1,5 +1,7 @@
 // Lists that the script object enumerations fill. One place, so the container type can change
 // without touching the interfaces that name it.
+//
+// Threads: filled and read under the interpreter lock, like every script object.
 #pragma once
 
 #include "foundation/containers/tarray.h"

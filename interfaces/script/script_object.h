@@ -1,4 +1,8 @@
 // The node of the script-visible object tree, its member registry and its aggregation side.
+//
+// Threads: under the interpreter lock (one recursive lock per engine); a run takes it on the
+// caller's thread. Callbacks raised on other threads are posted to the GUI loop when a GUI
+// runs, else run on the raising thread under the lock.
 #pragma once
 
 #include <cstdint>

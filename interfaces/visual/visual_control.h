@@ -1,6 +1,9 @@
 // Visual groups: named sets of visual windows that show one visual and one list of post
 // effects. MVisualControl owns the groups; a visual window joins and leaves them and offers the
 // group the local operations of MVisualGroupWindow (which never call back into the group).
+//
+// Threads: the GUI loop thread, which owns the visual windows and their groups; group
+// listeners hear on it too.
 #pragma once
 
 #include <cstdint>

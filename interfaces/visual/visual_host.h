@@ -2,6 +2,12 @@
 // handles on one visual (MVisual, MVisualRenderer), the shared audio history the visuals read
 // (MVisualAudioHistory) and post effects (MVisualPostEffect). Served by the class
 // kVisualHandlerClass of the vk2_visual module.
+//
+// Threads: the history is written by the taps on the pulling (playback) threads and read by the
+// drawing threads under the same locks. MVisual and MVisualRenderer: any drawing thread (the
+// GUI loop, the full-screen thread); each visual serialises its own calls into plug-in code.
+// MVisualHost: any thread; it locks its list. Host listeners hear on the thread that changed
+// the list, with no host lock held.
 #pragma once
 
 #include <cstdint>

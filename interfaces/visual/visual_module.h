@@ -1,6 +1,9 @@
 // Runtime visual modules: classes a plug-in file registers in kCategoryVisualModules and the
 // host creates through the file's own MIFactory, asking for MVisualModule. They draw into the
 // host's image and read the player's audio and stream values through the host object.
+//
+// Threads: every call into a module comes from the host on one drawing thread at a time (the
+// visual's locks serialise them); the host object answers it from that thread.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,12 @@
 /* The binary interface of first-generation visual plug-ins on Linux: a shared object (built with
  * an rpath of $ORIGIN so that it finds its own companions) exporting `QueryModule`, which
  * returns the plug-in's record. Plain C so that plug-ins need no C++ runtime of ours; the
- * fields keep their historical order with natural 64-bit alignment. */
+ * fields keep their historical order with natural 64-bit alignment.
+ *
+ * Threads: Initialize, LoadSettings, SetHostInfo, SaveSettings and Deinitialize come under a
+ * process-wide lock (a plug-in's globals are shared by every instance of its file); Render
+ * comes on the thread that draws the visual (the GUI loop or the full-screen thread), one call
+ * at a time per instance. The host's services answer from inside those calls. */
 #ifndef VK2_INTERFACES_VISUAL_VISUAL_PLUGIN_H
 #define VK2_INTERFACES_VISUAL_VISUAL_PLUGIN_H
 

@@ -1,5 +1,8 @@
 // The full-screen service of the visualisation host: Register adds LaunchFullScreenVis,
 // GetDeviceList and SetDisplayDevice to a script object (the user interface's `visuals`).
+//
+// Threads: Register under the interpreter lock; the full-screen calls it adds run SDL's video
+// work on the GUI loop thread when the GUI layer runs SDL.
 #pragma once
 
 #include <cstdint>

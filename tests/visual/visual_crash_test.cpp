@@ -2,7 +2,10 @@
 // entry leaves the list, while the rest of the host (and the audio) goes on.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -17,12 +20,13 @@
 #include "tests/visual/visual_test_support.h"
 #include "visual/plugin/crash_guard.h"
 #include "visual/plugin/crash_report.h"
+#include "visual/plugin/plugin_call_lock.h"
 
 namespace vk2::test {
 namespace {
 
 constexpr char kCrasher[] = "crash/g1_crash.vvp";
-enum { kInInitialize = 1, kSegvInRender = 2, kFpeInRender = 3 };
+enum { kInInitialize = 1, kSegvInRender = 2, kFpeInRender = 3, kSegvUnderLockInRender = 4 };
 
 class Reports {
  public:
@@ -152,6 +156,106 @@ TEST(VisualCrash, AnExceptionFromARuntimeModuleIsCaught) {
   throwOnDraw(0);
   ASSERT_EQ(reports.texts.size(), 1u);
   EXPECT_EQ(reports.texts[0], "Visual '" + PluginPath("rt_module.vvp") + "' crashed! (in render)");
+}
+
+// Whether another thread gets through `take` (which waits for a lock of the host) while the
+// report is made: the thread that met the fault must hold no such lock by then. Bounded; the
+// helper thread is joined once the report is over.
+class LockProbe {
+ public:
+  explicit LockProbe(std::function<void()> take) : take_(std::move(take)) {}
+  ~LockProbe() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // Called from the report.
+  void Probe() {
+    thread_ = std::thread([this] {
+      take_();
+      through_ = true;
+    });
+    for (int i = 0; i < 2000 && !through_.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    freeDuringReport = through_.load();
+  }
+  std::atomic<bool> freeDuringReport{false};
+
+ private:
+  std::function<void()> take_;
+  std::thread thread_;
+  std::atomic<bool> through_{false};
+};
+
+// A fault in initialize comes under the plug-in call lock, one in render under the instance's
+// drawing lock: neither is held when the report reaches the console and the status listeners
+// (which may call back into the visuals from another thread).
+TEST(VisualCrash, TheReportIsMadeOnceTheHostHoldsNoLock) {
+  {
+    HostFixture f;
+    LockProbe probe([] { PluginCallLock serialised; });
+    const CrashObserver previous = SetCrashObserver([&](const TString&) { probe.Probe(); });
+    RefPtr<MVisual> visual = AttachedCrasher(f, kInInitialize);
+    SetCrashObserver(previous);
+    EXPECT_TRUE(probe.freeDuringReport) << "reported under the plug-in call lock";
+  }
+  {
+    HostFixture f;
+    RefPtr<MVisual> visual = AttachedCrasher(f, kSegvInRender);
+    ASSERT_TRUE(visual);
+    for (int i = 0; i < 4; ++i)
+      f.Feed(600);
+    f.Hear(600);
+    Target target(4, 4);
+    RefPtr<MVisualRenderer> renderer = RefPtr<MVisualRenderer>::Adopt(visual->GetRenderer());
+    ASSERT_TRUE(renderer);
+    Target other(4, 4);
+    // Another window drawing the same visual waits for the drawing lock.
+    LockProbe probe([&] { renderer->Render(&other.view, 0, 0, 4, 4, nullptr, 0); });
+    const CrashObserver previous = SetCrashObserver([&](const TString&) { probe.Probe(); });
+    renderer->Render(&target.view, 0, 0, 4, 4, nullptr, 0);
+    SetCrashObserver(previous);
+    EXPECT_TRUE(probe.freeDuringReport) << "reported under the drawing lock";
+  }
+}
+
+// A plug-in that faults while it holds a lock of its own: the lock stays held for good, but the
+// drawing thread goes on. It reports the fault, draws the other visuals and leaves the faulted
+// one alone.
+TEST(VisualCrash, AFaultUnderThePluginsOwnLockLeavesTheDrawingThreadGoingOn) {
+  HostFixture f;
+  Reports reports;
+  RefPtr<MVisual> visual = AttachedCrasher(f, kSegvUnderLockInRender);
+  ASSERT_TRUE(visual);
+  ASSERT_EQ(f.host->AddFile(Utf16(PluginPath("g1_recorder.vvp"))), kOk);
+  RefPtr<MVisual> other = f.ByName(Utf16(PluginPath("g1_recorder.vvp")).c_str());
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->Attach(f.player.Get(), kVisualDrawMode));
+  for (int i = 0; i < 4; ++i)
+    f.Feed(600);
+  f.Hear(600);
+  Target target(4, 4);
+  RefPtr<MVisualRenderer> crasher = RefPtr<MVisualRenderer>::Adopt(visual->GetRenderer());
+  RefPtr<MVisualRenderer> renderer = RefPtr<MVisualRenderer>::Adopt(other->GetRenderer());
+  ASSERT_TRUE(crasher && renderer);
+  crasher->Render(&target.view, 0, 0, 4, 4, nullptr, 0);
+  ASSERT_EQ(reports.texts.size(), 1u);
+  EXPECT_EQ(reports.texts[0], "Visual '" + PluginPath(kCrasher) + "' crashed! (in render)");
+  auto ownLockHeld = LoadedSymbol<int (*)()>(kCrasher, "OwnLockHeld");
+  ASSERT_TRUE(ownLockHeld);
+  EXPECT_EQ(ownLockHeld(), 1);
+  // The same thread draws on: the other visual, frame after frame, and the faulted one never.
+  for (int frame = 0; frame < 3; ++frame) {
+    f.Feed(600);
+    f.Hear(600 * (frame + 2));
+    EXPECT_GE(renderer->Render(&target.view, 0, 0, 4, 4, nullptr, 0), 1) << frame;
+    crasher->Render(&target.view, 0, 0, 4, 4, nullptr, 0);
+  }
+  auto renders = LoadedSymbol<int (*)()>(kCrasher, "RenderCount");
+  ASSERT_TRUE(renders);
+  EXPECT_EQ(renders(), 1);
+  EXPECT_EQ(reports.texts.size(), 1u);
+  // Done with: the faulted code is not called to let go of its objects.
+  crasher = nullptr;
+  visual = nullptr;
 }
 
 // Where a user sees a crash: the runtime console and the GUI main object's status listeners.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace vk2 {
 namespace {
 
@@ -61,8 +63,18 @@ size_t SignalIndex(int sig) {
   return 0;
 }
 
+// Written from the handler itself, which may do only what is async-signal-safe: the fault may
+// have come inside the allocator or under a lock. The full report comes later, from the caller.
+constexpr char kFaultLine[] =
+    "A guarded plug-in call faulted; it is reported when the call is over.\n";
+
 void OnFatalSignal(int sig, siginfo_t* info, void* context) {
-  if (GuardFrame* frame = tCurrentFrame) siglongjmp(frame->env, sig);
+  if (GuardFrame* frame = tCurrentFrame) {
+    if (::write(STDERR_FILENO, kFaultLine, sizeof kFaultLine - 1) < 0) {
+      // Nothing else may be tried here.
+    }
+    siglongjmp(frame->env, sig);
+  }
   // Not ours: hand it to the handler that was there before, or let the default action run
   // when the faulting instruction executes again.
   const struct sigaction& previous = gPrevious[SignalIndex(sig)];
@@ -105,6 +117,8 @@ GuardResult RunGuarded(void (*call)(void*), void* context) {
       result.outcome = GuardOutcome::kThrew;
     }
   } else {
+    // Back from the handler: the plug-in may have been inside the allocator or held a lock of
+    // its own. Nothing here allocates or locks; the caller reports from a safe point.
     result.outcome = GuardOutcome::kCrashed;
     result.signal = sig;
   }

@@ -4,7 +4,8 @@
 // guarded call go on to whatever handler was there before.
 //
 // Unwinding by jump skips the plug-in's own cleanup, so a crashed plug-in is never trusted
-// again: its caller reports it and takes it out of use.
+// again: its caller takes it out of use and reports it once it holds no lock of its own. The
+// handler does only async-signal-safe work (a fixed line on standard error, the jump).
 #pragma once
 
 #include <utility>

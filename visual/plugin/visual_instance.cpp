@@ -49,11 +49,18 @@ bool VisualInstance::CallPlugin(const char16_t* stage, F&& call) {
   crashed_ = true;
   faulted_ = result.outcome == GuardOutcome::kCrashed;
   entry_->removalPending = true;
-  ReportVisualCrash(entry_->File(), stage);
+  pendingCrashStage_.store(stage, std::memory_order_release);
   return false;
 }
 
+void VisualInstance::ReportPendingCrash() {
+  if (const char16_t* stage = pendingCrashStage_.exchange(nullptr, std::memory_order_acq_rel)) {
+    ReportVisualCrash(entry_->File(), stage);
+  }
+}
+
 bool VisualInstance::Query() {
+  const ReportPoint report(this);
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (ready_) return true;
   auto query = reinterpret_cast<QueryModuleFn>(FindModuleExport(entry_->Library(), "QueryModule"));
@@ -68,6 +75,7 @@ bool VisualInstance::Query() {
 }
 
 bool VisualInstance::CreateModule() {
+  const ReportPoint report(this);
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (ready_) return true;
   ModuleLibrary& library = entry_->Library();
@@ -105,6 +113,7 @@ MPlayer* VisualInstance::Player() {
 }
 
 void VisualInstance::Connect(MPlayer* player) {
+  const ReportPoint report(this);
   std::lock_guard<std::recursive_mutex> renderLock(renderLock_);
   std::lock_guard<std::recursive_mutex> lock(lock_);
   Deinitialize();
@@ -154,6 +163,7 @@ void VisualInstance::Deinitialize() {
 }
 
 bool VisualInstance::AcceptsMode(int32_t mode) {
+  const ReportPoint report(this);
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (firstGeneration_) return mode == kVisualDrawMode;
   bool accepts = false;
@@ -162,6 +172,7 @@ bool VisualInstance::AcceptsMode(int32_t mode) {
 }
 
 void VisualInstance::StartOutput() {
+  const ReportPoint report(this);
   std::lock_guard<std::recursive_mutex> renderLock(renderLock_);
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (!module_ || renderer_) return;
@@ -175,6 +186,7 @@ void VisualInstance::StartOutput() {
 }
 
 void VisualInstance::StopOutput() {
+  const ReportPoint report(this);
   std::lock_guard<std::recursive_mutex> renderLock(renderLock_);
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (!module_) return;
@@ -224,6 +236,7 @@ int32_t VisualInstance::HeardPosition(int64_t* heard, uint32_t* chain) {
 int32_t VisualInstance::Render(const SurfaceView* target, int32_t x0, int32_t y0, int32_t x1,
                                int32_t y1, const VisualPostEffectItem* effects,
                                uint32_t effectCount, uint32_t renderKey) {
+  const ReportPoint report(this);
   std::lock_guard<std::recursive_mutex> renderLock(renderLock_);
   const int32_t width = x1 - x0;
   const int32_t height = y1 - y0;
@@ -300,6 +313,7 @@ void VisualInstance::Draw(const VisualAudioRecord* record, const VisualPostEffec
 }
 
 bool VisualInstance::NeedsRedraw() {
+  const ReportPoint report(this);
   std::lock_guard<std::recursive_mutex> lock(lock_);
   if (crashed_) return false;
   if (!firstGeneration_) {
@@ -316,6 +330,7 @@ bool VisualInstance::NeedsRedraw() {
 }
 
 void VisualInstance::Shutdown() {
+  const ReportPoint report(this);
   std::lock_guard<std::recursive_mutex> renderLock(renderLock_);
   std::lock_guard<std::recursive_mutex> lock(lock_);
   // The plug-in saves its settings and lets go of its resources before its file is unloaded.

@@ -5,6 +5,7 @@
 // called again, and its entry is taken out of use.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -63,9 +64,25 @@ class VisualInstance {
     int32_t height;
   };
 
-  // Runs `call` under the guard; a fault is reported with `stage` and ends all further calls.
+  // Runs `call` under the guard; a fault ends all further calls and leaves its report (with
+  // `stage`) to the end of the public call that met it.
   template <class F>
   bool CallPlugin(const char16_t* stage, F&& call);
+  // The report of a fault is made once the call that met it holds none of this instance's locks
+  // nor the plug-in call lock: the jump out of the plug-in may have left a lock of its own held,
+  // and the report reaches the console and every status listener. Declared first in every
+  // public call, so that it runs last.
+  class ReportPoint {
+   public:
+    explicit ReportPoint(VisualInstance* instance) : instance_(instance) {}
+    ~ReportPoint() { instance_->ReportPendingCrash(); }
+    ReportPoint(const ReportPoint&) = delete;
+    ReportPoint& operator=(const ReportPoint&) = delete;
+
+   private:
+    VisualInstance* instance_;
+  };
+  void ReportPendingCrash();
   void Initialize();
   void Deinitialize();
   void SetRenderArea(uint32_t key, int32_t width, int32_t height);
@@ -82,6 +99,9 @@ class VisualInstance {
   bool firstGeneration_ = false;
   bool crashed_ = false;
   bool faulted_ = false;  // by a signal, not an exception
+  // The stage of a fault not reported yet (a literal); set right after the fault, where only
+  // what is safe after a jump out of a signal handler may run.
+  std::atomic<const char16_t*> pendingCrashStage_{nullptr};
 
   std::recursive_mutex lock_;        // fetch state, player and connection
   std::recursive_mutex renderLock_;  // the image and the plug-in's calls

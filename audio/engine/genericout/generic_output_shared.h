@@ -93,7 +93,8 @@ class GenericOutputShared {
   // ---- Guarded by the lock ----
   int32_t state = kInitialState;
   RefPtr<MOutputDevice> device;
-  MMediaChain* chain = nullptr;  // not counted: a chain stops its endpoint before it goes
+  // Not counted here (the chain holds the endpoint); the session counts it while it calls it.
+  MMediaChain* chain = nullptr;
   AudioModuleOutput* upstream = nullptr;
   RefPtr<AudioFormat> format;
   double volume = 1.0;

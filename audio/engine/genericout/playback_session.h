@@ -105,6 +105,9 @@ class PlaybackSession {
     return wait();
   }
 
+  // The chain the endpoint serves, with a reference for the caller; null when none.
+  RefPtr<MMediaChain> CountedChain();
+
   // ---- The loop (playback_session.cpp) ----
   bool Open();
   void ServeCommands();

@@ -17,17 +17,21 @@ void PlaybackSession::Collect(Events& events, int32_t code, int32_t argument) {
   events.push_back(PendingEvent{code, argument});
 }
 
+RefPtr<MMediaChain> PlaybackSession::CountedChain() {
+  // Counted under the lock the chain lets go of the endpoint under: a stop that gave up on this
+  // thread leaves it running after the chain may have gone, and a receiver may let go of the
+  // chain while later events of the same batch are still to be fired.
+  ScopedLock lock(shared_.Lock());
+  return RefPtr<MMediaChain>(shared_.chain);
+}
+
 void PlaybackSession::Fire(Events& events) {
   if (events.empty()) return;
-  MMediaChain* chain = nullptr;
-  {
-    ScopedLock lock(shared_.Lock());
-    chain = shared_.chain;
-  }
+  const RefPtr<MMediaChain> chain = CountedChain();
   // The callback list makes an unregistration wait for a fire under way on this thread.
   Lent([&] {
     for (const PendingEvent& e : events)
-      callbacks_.Fire(chain, e.code, e.argument);
+      callbacks_.Fire(chain.Get(), e.code, e.argument);
   });
   events.clear();
 }
@@ -56,23 +60,23 @@ void PlaybackSession::RampStep() {
 double PlaybackSession::NotificationStep() {
   constexpr double kNever = std::numeric_limits<double>::infinity();
   if (!playing_) return kNever;
-  MMediaChain* chain = nullptr;
+  RefPtr<MMediaChain> chain;
   bool any = false;
   bool needTotal = false;
   {
     ScopedLock lock(shared_.Lock());
-    chain = shared_.chain;
+    chain = RefPtr<MMediaChain>(shared_.chain);
     any = !shared_.Notifications().IsEmpty();
     for (const TimeNotification& n : shared_.Notifications().Entries())
       needTotal |= n.seconds < 0;
   }
   if (!any) return kNever;
   // The stream's length, for notifications counted from the end: read once per pass, through
-  // the chain (the decoder answers), without taking a reference.
+  // the chain (the decoder answers).
   double total = -1.0;
   if (needTotal && chain) {
     Lent([&] {
-      if (auto* info = QueryBorrowed<MModuleInfo>(chain, kIID_MModuleInfo)) {
+      if (auto* info = QueryBorrowed<MModuleInfo>(chain.Get(), kIID_MModuleInfo)) {
         if (info->GetNumber(u"totaltime", &total) < 0) total = -1.0;
       }
     });
@@ -106,14 +110,10 @@ void PlaybackSession::FireRemainingNotifications() {
 
 void PlaybackSession::FireNotifications(const std::vector<TimeNotification>& due) {
   if (due.empty()) return;
-  MMediaChain* chain = nullptr;
-  {
-    ScopedLock lock(shared_.Lock());
-    chain = shared_.chain;
-  }
+  const RefPtr<MMediaChain> chain = CountedChain();
   Lent([&] {
     for (const TimeNotification& n : due)
-      n.callback->OnEvent(chain, kEventTimeNotification, n.key, 0);
+      n.callback->OnEvent(chain.Get(), kEventTimeNotification, n.key, 0);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -31,9 +32,11 @@ class ChainPlayback : public EngineEnv {
   void SetBufferLength(double seconds) {
     ASSERT_EQ(Properties(chain.Get())->SetNumber(u"bufferlength", seconds), 0);
   }
-  // Moves the device's manual clock on until `done` holds (bounded in real time).
+  // Moves the device's manual clock on until `done` holds (bounded in real time, not by a count
+  // of steps, which a loaded machine may use up before the playback thread has written).
   bool PlayUntil(const std::function<bool()>& done, uint64_t stepUs = 20000) {
-    for (int i = 0; i < 20000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (done()) return true;
       device->Advance(stepUs);
       std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "component/object/com_object.h"
+#include "foundation/util/result.h"
 #include "platform/debug_output.h"
 #include "platform/fake_clock.h"
 #include "tests/audio/engine/engine_env.h"
@@ -63,7 +66,10 @@ class Endpoint : public EngineEnv {
   // Plays `stepUs` at a time, a step every `pauseUs` of real time, until `done` holds.
   bool PlayUntil(const std::function<bool()>& done, uint64_t stepUs = 20000,
                  uint64_t pauseUs = 200) {
-    for (int i = 0; i < 20000; ++i) {
+    // Bounded in real time, not by a count of steps, which a loaded machine may use up before
+    // the playback thread has written anything for the clock to play.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
       if (done()) return true;
       device->Advance(stepUs);
       std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
@@ -762,6 +768,79 @@ TEST_F(Endpoint, VolumeAndPauseReachTheDeviceDuringTheDrain) {
   ASSERT_TRUE(events.WaitFor(kEventStreamEnded));
   EXPECT_EQ(device->Heard(), SignalBytes(source->spec));
   EXPECT_EQ(endpoint->CurrentState(), kChainStopped);
+}
+
+// A chain whose last reference a receiver lets go of: it is deleted then, and marks that.
+class FragileChain final
+    : public ComObject<FragileChain, Face<MMediaChain>, Face<MModuleInfo, kIID_MModuleInfo>> {
+ public:
+  explicit FragileChain(std::atomic<bool>* gone) : gone_(gone) {}
+  ~FragileChain() override { gone_->store(true); }
+
+  int32_t GetInteger(const char16_t*, int32_t*) override { return kErrNotFound; }
+  int32_t GetString(const char16_t*, TString*) override { return kErrNotFound; }
+  int32_t GetNumber(const char16_t*, double*) override { return kErrNotFound; }
+  int32_t Describe(PropertyDescriptionList*) override { return kOk; }
+  int32_t RegisterCallback(MAudioCallback*, uint32_t) override { return kOk; }
+  int32_t UnregisterCallback(MAudioCallback*, uint32_t) override { return kOk; }
+  int32_t AddStreamReader(MStreamReader*) override { return kOk; }
+  int32_t AddDecoder(MAudioModule*) override { return kOk; }
+  int32_t AddDspFilter(MAudioModule*) override { return kOk; }
+  int32_t ClearCandidates() override { return kOk; }
+  int32_t SetEndpoint(MAudioModule*) override { return kOk; }
+  int32_t WaitForBuffer(double) override { return kOk; }
+  int32_t Play(double) override { return kOk; }
+  int32_t Open(const char16_t*, int32_t) override { return kOk; }
+  int32_t Close() override { return kOk; }
+  int32_t Insert(MAudioModule*) override { return kOk; }
+  int32_t StateChange(int32_t) override { return kOk; }
+  int32_t Prepare(int32_t) override { return kOk; }
+  int32_t Seek(double, uint32_t, uint32_t) override { return kOk; }
+  int32_t NextModule(MAudioModule**) override { return kErrNotFound; }
+  int32_t QueryVolumeControl(MVolumeControl**) override { return kErrNotFound; }
+  int32_t SetStreamId(int32_t) override { return kOk; }
+  Event* AbortEvent() override { return nullptr; }
+
+ private:
+  std::atomic<bool>* gone_;
+};
+
+// The first of two notifications due together lets the chain go (the endpoint let go of, the
+// last reference released): the second still reaches a live chain, which goes only once the
+// playback thread is done with it.
+TEST_F(Endpoint, TheChainLivesWhileThePlaybackThreadCallsIt) {
+  Connect();
+  std::atomic<bool> gone{false};
+  RefPtr<MMediaChain> chain(new FragileChain(&gone));  // the only reference
+  ASSERT_EQ(endpoint->SetChain(chain.Get()), 0);
+  RefPtr<MTimeNotifications> tn = Query<MTimeNotifications>(kIID_MTimeNotifications);
+  std::atomic<int> reached{0};
+  std::atomic<bool> goneWhileCalled{false};
+  RecordingCallback first;
+  RecordingCallback second;
+  for (RecordingCallback* receiver : {&first, &second}) {
+    receiver->onEvent = [&](int32_t code, uint32_t) {
+      if (code != kEventTimeNotification) return;
+      if (gone.load()) goneWhileCalled = true;
+      if (reached.fetch_add(1) == 0) {
+        endpoint->SetChain(nullptr);
+        chain = nullptr;
+      }
+    };
+  }
+  for (RecordingCallback* receiver : {&first, &second}) {
+    ASSERT_EQ(tn->AddNotification(receiver, 0.05, 7), 0);
+  }
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(PlayUntil([&] { return reached.load() == 2; }));
+  for (RecordingCallback* receiver : {&first, &second}) {
+    const auto events = receiver->Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].source, nullptr);
+  }
+  EXPECT_FALSE(goneWhileCalled);
+  endpoint->StateChange(kChainStopped);
+  EXPECT_TRUE(gone.load());
 }
 
 // A source that blocks and never heeds an abort: the stop waits for the thread only as long as

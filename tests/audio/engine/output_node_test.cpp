@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "audio/engine/audiosys/audio_system_object.h"
@@ -246,7 +247,11 @@ TEST_F(Seamless, HeadPropertiesNotificationsAndVolumeAreTheEndpoints) {
   ASSERT_EQ(Properties(first.chain.Get())->GetNumber(u"bufferlevel", &level), 0);
   EXPECT_GT(level, 0.5);
   EXPECT_EQ(Properties(second.chain.Get())->GetNumber(u"bufferlevel", &level), -5);
-  for (int i = 0; i < 5000 && at.Count(kEventTimeNotification) < 2; ++i) {
+  // Bounded in real time, not by a count of steps: the device hears only what was written, so
+  // steps used up while a loaded machine kept the playback thread from writing would leave
+  // nothing to move the clock on, and the notifications would never come.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (at.Count(kEventTimeNotification) < 2 && std::chrono::steady_clock::now() < deadline) {
     device->Advance(5000);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }

@@ -1,13 +1,23 @@
 /* A first-generation test plug-in that faults where the test asks it to (CrashAt): in
- * Initialize, or in Render with a null write or an integer division by zero. Built without
- * sanitizers, so that the fault is a real signal. */
+ * Initialize, or in Render with a null write or an integer division by zero, or with a null
+ * write while it holds a lock of its own (never released). Built without sanitizers, so that
+ * the fault is a real signal. */
+#include <pthread.h>
 #include <stddef.h>
 
 #include "interfaces/visual/visual_plugin.h"
 
 #define EXPORT __attribute__((visibility("default")))
 
-enum { kNowhere = 0, kInInitialize = 1, kSegvInRender = 2, kFpeInRender = 3 };
+enum {
+  kNowhere = 0,
+  kInInitialize = 1,
+  kSegvInRender = 2,
+  kFpeInRender = 3,
+  kSegvUnderLockInRender = 4
+};
+
+static pthread_mutex_t gOwnLock = PTHREAD_MUTEX_INITIALIZER;
 
 static int gCrashAt = kNowhere;
 static int gRenders;
@@ -34,6 +44,10 @@ static void Render(uint32_t* pixels, int32_t width, int32_t height, int32_t pitc
       pixels[y * pitch + x] = 0x00FF0000u;
   }
   if (gCrashAt == kSegvInRender || gCrashAt == kFpeInRender) Fault();
+  if (gCrashAt == kSegvUnderLockInRender) {
+    pthread_mutex_lock(&gOwnLock);
+    Fault();
+  }
 }
 
 static VisualPluginRecord gRecord = {
@@ -45,6 +59,13 @@ EXPORT VisualPluginRecord* QueryModule(void) {
 
 EXPORT void CrashAt(int where) {
   gCrashAt = where;
+}
+
+/* 1 while the lock the faulting render took is still held. */
+EXPORT int OwnLockHeld(void) {
+  if (pthread_mutex_trylock(&gOwnLock) != 0) return 1;
+  pthread_mutex_unlock(&gOwnLock);
+  return 0;
 }
 
 EXPORT int RenderCount(void) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -29,8 +30,11 @@ RefPtr<T> Create(const Guid& classId, const Guid& iid) {
   return CreateRuntimeObject<T>(classId, iid);
 }
 
+// Bounded in real time, not by a count of steps, which a loaded machine may use up before the
+// playback thread has written anything for the clock to play.
 bool PlayUntil(CaptureState* device, const std::function<bool()>& done) {
-  for (int i = 0; i < 20000; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (done()) return true;
     device->Advance(20000);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
