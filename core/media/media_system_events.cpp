@@ -98,11 +98,38 @@ void MediaSystem::HandleEvent(int32_t code, uint32_t chainId, uint32_t kind, int
   }
 }
 
+bool MediaSystem::OwnerTakesFollower(uint32_t itemId) {
+  // The list may have changed while the follower was prepared: it plays only while it is
+  // still the item after the ending one and the owner can make it current.
+  ItemInfo next;
+  if (OwnerNextItem(&next) < 0 || next.id != itemId) return false;
+  return OwnerSelectItem(itemId) >= 0;
+}
+
 void MediaSystem::OnChainEnded(uint32_t chainId) {
   std::vector<ChainEntry> retired;
   uint64_t generation = 0;
   uint32_t successorItem = 0;
-  bool followerSelect = false;
+  uint32_t followerItem = 0;
+  {
+    ScopedLock table(tableLock_);
+    ChainEntry* ended = table_.Find(chainId);
+    if (!ended) return;
+    if (transition_.method == kPlaybackNormal && ended->role == ChainRole::kCurrent) {
+      if (ChainEntry* follower = table_.FollowerOf(chainId)) followerItem = follower->itemId;
+    }
+  }
+  // Normal switching left the owner on the ending item: it moves to the follower before the
+  // follower is heard, or the follower goes and the list is followed as usual.
+  if (followerItem != 0 && !OwnerTakesFollower(followerItem)) {
+    {
+      ScopedLock table(tableLock_);
+      if (ChainEntry* follower = table_.FollowerOf(chainId)) {
+        table_.Take(follower->chainId, &retired);
+      }
+    }
+    Retire(retired);
+  }
   {
     ScopedLock state(stateLock_);
     RefPtr<MMediaChain> successor;
@@ -122,8 +149,6 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
         next->predecessor = 0;
         if (state_ == kMediaPlaying) successor = next->chain;
         successorItem = next->itemId;
-        // Prepared for normal switching, which left the owner on the ending item.
-        followerSelect = transition_.method == kPlaybackNormal;
         table_.Take(chainId, &retired);
         ApplyPendingLocked();
       } else {
@@ -136,10 +161,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
   if (!retired.empty()) {
     // The successor is told first, as it is heard from now on; taking the ended chain down
     // can take a while.
-    if (successorItem != 0) {
-      if (followerSelect) OwnerSelectItem(successorItem);
-      NotifyStreamId(successorItem);
-    }
+    if (successorItem != 0) NotifyStreamId(successorItem);
     Retire(retired);
     return;
   }
@@ -186,7 +208,9 @@ void MediaSystem::OnStreamChanged(uint32_t chainId, bool takeOver) {
   {
     ScopedLock table(tableLock_);
     ChainEntry* e = table_.Find(chainId);
-    if (!e) return;
+    // Only the chain being heard speaks for the item heard: a prepared follower reports its
+    // format as soon as it is cued, long before it plays.
+    if (!e || e->role != ChainRole::kCurrent) return;
     chain = e->chain;
   }
   const int32_t streamId = ChainInteger(chain.Get(), u"currentstreamid");

@@ -155,6 +155,8 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   // ---- Events (media_system_events.cpp) ----
   void HandleEvent(int32_t code, uint32_t chainId, uint32_t kind, int32_t argument);
   void OnChainEnded(uint32_t chainId);
+  // Normal switching: true when the owner made the prepared follower's item current.
+  bool OwnerTakesFollower(uint32_t itemId);
   void OnStreamChanged(uint32_t chainId, bool takeOver);
   // Seamless: a queued successor that reports is the one heard now. True when it took over.
   bool TakeOverIfHeard(uint32_t chainId);

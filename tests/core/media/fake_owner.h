@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -68,8 +69,31 @@ class FakeOwner final : public MediaSystemOwner {
     return kErrNotFound;
   }
   int32_t OnStreamIdChanged(uint32_t itemId) override {
+    {
+      std::lock_guard lock(mutex_);
+      // An item told as heard while another one is current: what the owner shows disagrees
+      // with what plays.
+      if (itemId != 0 && (current_ >= items_.size() || items_[current_].id != itemId)) {
+        toldNotCurrent_.push_back(itemId);
+      }
+    }
     streams_.Add(itemId);
     return kOk;
+  }
+  // Takes an item out of the list (as a user removing it): it is neither next nor selectable.
+  void Remove(uint32_t itemId) {
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (items_[i].id != itemId) continue;
+      items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (i < current_) --current_;
+      return;
+    }
+  }
+  // The stream ids told while the owner's current item was another one.
+  std::vector<uint32_t> ToldNotCurrent() {
+    std::lock_guard lock(mutex_);
+    return toldNotCurrent_;
   }
   int32_t OnError(const char16_t* text) override {
     errors_.Add(Utf8(TString(text)));
@@ -127,6 +151,7 @@ class FakeOwner final : public MediaSystemOwner {
   size_t current_ = 0;
   int advances_ = 0;
   int flushes_ = 0;
+  std::vector<uint32_t> toldNotCurrent_;
   EventRecord<uint32_t> streams_;
   EventRecord<uint32_t> currents_;
   EventRecord<std::string> errors_;

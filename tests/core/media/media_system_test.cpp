@@ -131,6 +131,9 @@ TEST_F(MediaSystemTest, ItemsPlayInOrderAndTheEndIsReported) {
   // moves to it only once it is heard, never forth and back: a Next meanwhile steps from the
   // song that plays.
   EXPECT_EQ(owner.Currents(), (std::vector<uint32_t>{2, 3}));
+  // Each item is told as heard once the owner's current item is that one, not when its chain
+  // is cued behind the one still heard.
+  EXPECT_EQ(owner.ToldNotCurrent(), std::vector<uint32_t>{});
   EXPECT_EQ(media->GetState(), kMediaStopped);
   std::vector<uint8_t> expected;
   for (const SignalSpec& spec : specs) {
@@ -293,6 +296,40 @@ TEST_F(MediaSystemTest, AnOwnerLeavingWaitsForTheNextItemBeingPrepared) {
   EXPECT_EQ(media->SetOwner(nullptr), 0);
   EXPECT_TRUE(released);
   releaser.join();
+}
+
+TEST_F(MediaSystemTest, AFollowerRemovedFromTheListWhilePreparedIsNeverHeard) {
+  devicePerEndpoint = true;
+  auto slow = AddReader("slow");
+  slow->prefix = u"slow://";
+  slow->stallAfter = 0;
+  slow->release = std::make_shared<Event>(EventReset::kManual);
+  // Longer than the endpoint's buffer: its end is reached only after its chain plays, which is
+  // when the follower is prepared (a shorter one ends while still being cued, and its successor
+  // is built at its end instead).
+  const SignalSpec first = Spec(1.5, 1);
+  const SignalSpec third = Spec(0.2, 3);
+  SetItems({first, Spec(0.2, 2), third});
+  owner.SetItems({u"signal://item1.sig", u"slow://item2.sig", u"signal://item3.sig"});
+  ASSERT_EQ(media->Play(), 0);
+  // Item 1 plays out its last buffer while item 2's chain is prepared; item 2 leaves the list
+  // meanwhile.
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (!slow->stalled && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(slow->stalled);
+  owner.Remove(2);
+  slow->release->Set();
+
+  ASSERT_TRUE(owner.WaitForStream(0))
+      << "streams told: " << ::testing::PrintToString(owner.Streams());
+  EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 3, 0}));
+  EXPECT_EQ(owner.Currents(), std::vector<uint32_t>{3});
+  EXPECT_EQ(owner.ToldNotCurrent(), std::vector<uint32_t>{});
+  std::vector<uint8_t> expected = SignalBytes(first);
+  const std::vector<uint8_t> last = SignalBytes(third);
+  expected.insert(expected.end(), last.begin(), last.end());
+  EXPECT_EQ(HeardByOwnDevices(), expected);
 }
 
 TEST_F(MediaSystemTest, VolumeAndBalanceReachTheChainsAndStayInRange) {
