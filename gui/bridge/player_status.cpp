@@ -67,8 +67,12 @@ TString FailedItemName(MPlayer* player) {
 std::vector<StatusRecord> StatusForEvent(int32_t code, const TString& text, MPlayer* player,
                                          const PlayerEventTexts& texts) {
   switch (code) {
-    case kPlayerPlaying:
-      return {TextRecord(u"Playing", kStatusProgress)};
+    case kPlayerPlaying: {
+      // Playing names its song, and the resting line says so again after a pause.
+      const TString display = texts.displayString ? texts.displayString() : TString();
+      if (display.IsEmpty()) return {TextRecord(u"Playing", kStatusProgress)};
+      return {TextRecord(display, kStatusProgress), TextRecord(display, kStatusCurrent)};
+    }
     case kPlayerPlayFailed: {
       const TString name = FailedItemName(player);
       const TString message = name.IsEmpty()
@@ -80,8 +84,13 @@ std::vector<StatusRecord> StatusForEvent(int32_t code, const TString& text, MPla
       if (texts.failureStanding) return {TextRecord(u"Playback stopped", kStatusProgress)};
       return {TextRecord(u"Playback stopped", kStatusProgress),
               TextRecord(texts.versionText(), kStatusCurrent)};
-    case kPlayerPausing:
-      return {TextRecord(u"Playback paused", kStatusProgress)};
+    case kPlayerPausing: {
+      // Once the message has gone, the resting line says the song is paused, not playing.
+      const TString title = texts.songTitle ? texts.songTitle() : TString();
+      if (title.IsEmpty()) return {TextRecord(u"Playback paused", kStatusProgress)};
+      return {TextRecord(u"Playback paused", kStatusProgress),
+              TextRecord(TString::Format(u"Paused: %s", title), kStatusCurrent)};
+    }
     case kPlayerSongStarted: {
       TString display = texts.displayString ? texts.displayString() : TString();
       return {TextRecord(display.IsEmpty() ? TString(u"Now playing...") : display, kStatusCurrent)};

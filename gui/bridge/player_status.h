@@ -27,6 +27,8 @@ struct PlayerEventTexts {
   std::function<TString()> versionText;
   // The current song's display text; empty when none.
   std::function<TString()> displayString;
+  // The current song's title (its name when it has none); empty when none.
+  std::function<TString()> songTitle;
   // A failure is the resting line: a stop that follows it leaves it standing.
   bool failureStanding = false;
 };

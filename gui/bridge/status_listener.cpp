@@ -284,6 +284,7 @@ void StatusListener::OnCoreEvent(int32_t code, const TString& text, MPlayer* pla
   texts.failureStanding = failureStanding;
   texts.versionText = [this] { return GetVersionText(); };
   texts.displayString = [this] { return DisplayString(); };
+  texts.songTitle = [this] { return SongTitle(); };
   for (const StatusRecord& record : StatusForEvent(code, text, player, texts)) {
     status->Broadcast(record);
   }

@@ -53,7 +53,9 @@ bool DrawStatus(MCanvas* canvas, const RectI& rect, const StatusMessage& message
   if (!canvas) return false;
   const RectI area = Moved(rect, style.statusOffset);
   if (message.kind == kStatusText) {
-    return DrawText(font, canvas, message.text, area, style.justification, style.colour);
+    // One line, cut with an ellipsis where it would run past the bar.
+    return DrawText(font, canvas, message.text, area,
+                    style.justification | kTextSingleLine | kTextTrimEllipsis, style.colour);
   }
   if (message.kind != kStatusValue) return false;
   const uint32_t leftJustification = style.justification & ~0xFu;

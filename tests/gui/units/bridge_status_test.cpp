@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/bridge/player_status.h"
@@ -131,6 +132,30 @@ TEST(PlayerStatusTest, EachEventShowsItsTexts) {
   for (int32_t quiet : {int32_t{kPlayerSeekFailed}, int32_t{kPlayerCurrentIdChanged}, 13, -1}) {
     EXPECT_TRUE(Show(quiet, player.Get()).empty()) << quiet;
   }
+}
+
+// With a song to name, playing names it and stands as the resting line, and a pause leaves a
+// resting line that says the song is paused.
+TEST(PlayerStatusTest, PlayingAndPausingNameTheSongAndSayWhatIsTrueNow) {
+  RefPtr<test::StatePlayer> player(new test::StatePlayer);
+  PlayerEventTexts texts;
+  texts.versionText = [] { return TString(u"Velkora 2 1.0 (today)"); };
+  texts.displayString = [] { return TString(u"Playing: Title"); };
+  texts.songTitle = [] { return TString(u"Title"); };
+  const auto shown = [&](int32_t code) {
+    std::vector<std::pair<uint32_t, std::u16string>> out;
+    for (const StatusRecord& r : StatusForEvent(code, {}, player.Get(), texts))
+      out.emplace_back(r.subKind, std::u16string(r.text.view()));
+    return out;
+  };
+  using V = std::vector<std::pair<uint32_t, std::u16string>>;
+  EXPECT_EQ(shown(kPlayerPlaying), (V{{1, u"Playing: Title"}, {0, u"Playing: Title"}}));
+  EXPECT_EQ(shown(kPlayerPausing), (V{{1, u"Playback paused"}, {0, u"Paused: Title"}}));
+  // Without a song, the plain texts.
+  texts.displayString = [] { return TString(); };
+  texts.songTitle = [] { return TString(); };
+  EXPECT_EQ(shown(kPlayerPlaying), (V{{1, u"Playing"}}));
+  EXPECT_EQ(shown(kPlayerPausing), (V{{1, u"Playback paused"}}));
 }
 
 // A failure names what failed (a file by its path, a stream by its URL), and the stop that

@@ -151,7 +151,9 @@ TEST_F(StatusDrawingTest, ATextLineIsDrawnInTheStatusArea) {
   EXPECT_EQ(font_->drawn[0].text, "Playing");
   EXPECT_EQ(font_->drawn[0].rect.left, 2);
   EXPECT_EQ(font_->drawn[0].rect.bottom, 19);
-  EXPECT_EQ(font_->drawn[0].flags, kTextHCenter | kTextVCenter);
+  // One line, cut with an ellipsis where it is longer than the bar.
+  EXPECT_EQ(font_->drawn[0].flags,
+            kTextHCenter | kTextVCenter | kTextSingleLine | kTextTrimEllipsis);
   EXPECT_EQ(font_->drawn[0].colour, 0xFF123456u);
 }
 
