@@ -4,15 +4,17 @@
 
 namespace vk2::gui {
 
-KeptPlaylist::KeptPlaylist(std::function<void()> save, uint32_t delayMs)
-    : saver_("vk2-list-save", delayMs, std::move(save)) {}
+KeptPlaylist::KeptPlaylist(std::function<bool()> save, uint32_t delayMs)
+    : save_(std::move(save)), saver_("vk2-list-save", delayMs, [this] { SaveNow(); }) {}
 
-void KeptPlaylist::Watch(MPlaylist* playlist) {
+void KeptPlaylist::Watch(MPlaylist* playlist, bool asSaved) {
   if (!playlist) return;
   {
     std::lock_guard lock(mutex_);
     if (watched_) return;
     watched_ = RefPtr<MPlaylist>(playlist);
+    saved_ = asSaved;
+    savedRevision_ = playlist->GetCurrentVersion();
   }
   playlist->AddRemoveListener(this, 1, 0);
 }
@@ -22,10 +24,41 @@ void KeptPlaylist::Stop() {
   {
     std::lock_guard lock(mutex_);
     watched = std::move(watched_);
+    if (watched) finished_ = watched;
   }
   // Waits for a delivery in flight, so no change asks for a save after the thread ends.
   if (watched) watched->AddRemoveListener(this, 0, 0);
   saver_.Stop();
+}
+
+void KeptPlaylist::Finish() {
+  Stop();
+  RefPtr<MPlaylist> playlist;
+  {
+    std::lock_guard lock(mutex_);
+    playlist = finished_;
+    if (playlist && saved_ && savedRevision_ == playlist->GetCurrentVersion()) return;
+  }
+  const uint32_t revision = playlist ? playlist->GetCurrentVersion() : 0;
+  const bool wrote = save_ && save_();
+  std::lock_guard lock(mutex_);
+  saved_ = wrote && playlist;
+  savedRevision_ = revision;
+}
+
+void KeptPlaylist::SaveNow() {
+  RefPtr<MPlaylist> playlist;
+  {
+    std::lock_guard lock(mutex_);
+    playlist = watched_;
+  }
+  // Read before the save: a change made during it leaves the revision behind the list, and the
+  // exit save then writes it again.
+  const uint32_t revision = playlist ? playlist->GetCurrentVersion() : 0;
+  const bool wrote = save_ && save_();
+  std::lock_guard lock(mutex_);
+  saved_ = wrote && playlist;
+  savedRevision_ = revision;
 }
 
 int32_t KeptPlaylist::OnChange(const PlaylistChangeList*) {

@@ -1,7 +1,9 @@
 // The kept playlist written as it changes, not only at a clean exit: a listener on the playlist
 // that asks for a save on a thread of its own, changes close together in one save, so that a
 // player that is killed or loses its display keeps the list as it last was. Neither the GUI
-// thread nor the playlist's worker waits for the disk.
+// thread nor the playlist's worker waits for the disk. The save at exit is skipped when the last
+// save already wrote the list as it stands, so that quitting with a large unchanged list does
+// not write it again.
 #pragma once
 
 #include <cstdint>
@@ -19,24 +21,35 @@ class KeptPlaylist final : public MPlaylistListener {
   // How long a change waits for others to be saved with it.
   static constexpr uint32_t kSaveDelayMs = 1000;
 
-  // `save` writes the file (and decides whether it is wanted); it runs on the saving thread.
-  explicit KeptPlaylist(std::function<void()> save, uint32_t delayMs = kSaveDelayMs);
+  // `save` writes the file (and decides whether it is wanted); true when it wrote it. It runs on
+  // the saving thread, and on the caller's at Finish.
+  explicit KeptPlaylist(std::function<bool()> save, uint32_t delayMs = kSaveDelayMs);
   ~KeptPlaylist() { Stop(); }
   KeptPlaylist(const KeptPlaylist&) = delete;
   KeptPlaylist& operator=(const KeptPlaylist&) = delete;
 
-  // Saves after each change of `playlist` from now on.
-  void Watch(MPlaylist* playlist);
+  // Saves after each change of `playlist` from now on. `asSaved`: the file holds the list as it
+  // stands (it was just read from it).
+  void Watch(MPlaylist* playlist, bool asSaved = false);
   // Stops listening and ends the saving thread after the save under way; a save asked for and
   // not begun is dropped: the owner makes the last one itself.
   void Stop();
+  // Stops, then makes the last save, unless the last save wrote the watched playlist at the
+  // revision it stands at now.
+  void Finish();
 
   // MPlaylistListener: on the playlist's worker.
   int32_t OnChange(const PlaylistChangeList* changes) override;
 
  private:
+  void SaveNow();
+
+  std::function<bool()> save_;
   std::mutex mutex_;
-  RefPtr<MPlaylist> watched_;  // under mutex_
+  RefPtr<MPlaylist> watched_;   // under mutex_
+  RefPtr<MPlaylist> finished_;  // the list watched until Stop, under mutex_
+  bool saved_ = false;          // under mutex_: savedRevision_ was written
+  uint32_t savedRevision_ = 0;  // under mutex_
   CoalescedAction saver_;
 };
 

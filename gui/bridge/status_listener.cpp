@@ -91,8 +91,10 @@ bool StatusListener::StartCore(const TArray<TString>& tokens) {
     status->Post(GetVersionText(), kStatusCurrent);
   }
   PublishScriptObjects(core.Get(), program);
-  RestoreDefaultPlaylist();
-  if (RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName)) kept_.Watch(playlist.Get());
+  const bool restored = RestoreDefaultPlaylist();
+  if (RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName)) {
+    kept_.Watch(playlist.Get(), restored);
+  }
   return true;
 }
 
@@ -146,29 +148,28 @@ bool StatusListener::SavePlaylistWanted() {
          prefs->GetBool(u"saveplaylist", &wanted) >= 0 && wanted;
 }
 
-void StatusListener::RestoreDefaultPlaylist() {
+bool StatusListener::RestoreDefaultPlaylist() {
   // What writers killed half-way left beside the file goes, whether or not it is kept now.
   RemoveLeftoverPlaylistTemporaries(Utf8(folder_));
-  if (!SavePlaylistWanted()) return;
+  if (!SavePlaylistWanted()) return false;
   RefPtr<MPlaylistLoader> loader =
       CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
   RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName);
-  if (playlist) ReadPlaylistFile(loader.Get(), playlist.Get(), DefaultPlaylistPath());
+  return playlist && ReadPlaylistFile(loader.Get(), playlist.Get(), DefaultPlaylistPath());
 }
 
-void StatusListener::SaveDefaultPlaylist() {
-  if (!SavePlaylistWanted()) return;
+bool StatusListener::SaveDefaultPlaylist() {
+  if (!SavePlaylistWanted()) return false;
   RefPtr<MPlaylistLoader> loader =
       CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
   RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName);
-  if (playlist) WritePlaylistFile(loader.Get(), playlist.Get(), DefaultPlaylistPath(), 1, 0);
+  return playlist && WritePlaylistFile(loader.Get(), playlist.Get(), DefaultPlaylistPath(), 1, 0);
 }
 
 void StatusListener::StopCore() {
   RefPtr<MCore> core = HeldCore();
   if (!core) return;
-  kept_.Stop();
-  SaveDefaultPlaylist();
+  kept_.Finish();
   core->AddRemoveListener(this, 0);
   // The script engine lets go of what was published here while the media core's module, whose
   // code these objects run, is still loaded.

@@ -75,8 +75,10 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   bool CreateDefaults(MCore* core);
   void PublishScriptObjects(MCore* core, const TString& program);
   bool SavePlaylistWanted();
-  void RestoreDefaultPlaylist();
-  void SaveDefaultPlaylist();
+  // True when the file was read into the default playlist.
+  bool RestoreDefaultPlaylist();
+  // True when it wrote the file.
+  bool SaveDefaultPlaylist();
   TString DisplayString();
   TString SongTitle();
   // The text a script's result gives; empty when it fails or gives no text.
@@ -95,7 +97,7 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   // A playback failure is the status bar's resting line.
   std::atomic<bool> failureStanding_{false};
   // Saves the default playlist as it changes, while the core runs.
-  KeptPlaylist kept_{[this] { SaveDefaultPlaylist(); }};
+  KeptPlaylist kept_{[this] { return SaveDefaultPlaylist(); }};
 };
 
 }  // namespace vk2::gui

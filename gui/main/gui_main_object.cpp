@@ -3,6 +3,7 @@
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "gui/commands/command_dispatcher.h"
+#include "gui/main/batched_copy.h"
 #include "gui/script_base/status_listener_list.h"
 #include "interfaces/ids.h"
 #include "interfaces/markup/window_definition.h"
@@ -218,7 +219,7 @@ int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& targ
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return kErrNotFound;
-  return destination->CopyFrom(source.Get(), append ? 1 : 0);
+  return CopyInBatches(source.Get(), destination.Get(), append);
 }
 int32_t GuiMainObject::Play(const TString& playerName) {
   RefPtr<MPlayer> player = core_->FindPlayer(ObjectNameOrDefault(playerName));

@@ -105,9 +105,13 @@ void PlaylistListControl::BuildRows() {
   if (playlist_->GetCurrentList(&ids, nullptr) < 0 || ids.IsEmpty()) return;
   std::vector<RefPtr<MListViewRow>> rows;
   std::vector<MListViewRow*> raw;
+  rows.reserve(ids.Count());
+  raw.reserve(ids.Count());
+  builtIds_.reserve(ids.Count());
   for (uint32_t id : ids) {
     rows.push_back(MakeRow(id));
     raw.push_back(rows.back().Get());
+    builtIds_.insert(id);
   }
   view_->SetRows(raw.data(), static_cast<int32_t>(raw.size()));
 }
@@ -131,6 +135,7 @@ int32_t PlaylistListControl::OnChange(const PlaylistChangeList* changes) {
   ForgetSortWhenReordered();
   std::lock_guard lock(rowsMutex_);
   if (!changes) {
+    builtIds_.clear();
     view_->RemoveAllRows();
     BuildRows();
     view_->InvalidateRows(0, -1);
@@ -149,9 +154,11 @@ void PlaylistListControl::ApplyChange(const PlaylistChange& change) {
       if (at < 0 || count == 0) return;
       std::vector<RefPtr<MListViewRow>> rows;
       std::vector<MListViewRow*> raw;
+      rows.reserve(change.ids.Count());
+      raw.reserve(change.ids.Count());
       for (uint32_t id : change.ids) {
         // A row made from the list the control started with already stands for it.
-        if (view_->IndexOfId(id) >= 0) continue;
+        if (!builtIds_.empty() && builtIds_.contains(id)) continue;
         rows.push_back(MakeRow(id));
         raw.push_back(rows.back().Get());
       }
@@ -164,6 +171,7 @@ void PlaylistListControl::ApplyChange(const PlaylistChange& change) {
       // The ids need not be neighbours in the list: each goes on its own.
       int32_t first = -1;
       for (uint32_t id : change.ids) {
+        builtIds_.erase(id);
         const int32_t at = view_->IndexOfId(id);
         if (at < 0) continue;
         view_->RemoveRows(at, 1);
@@ -210,6 +218,7 @@ void PlaylistListControl::ApplyChange(const PlaylistChange& change) {
       return;
     }
     case PlaylistChangeType::kAllItemsRemoved:
+      builtIds_.clear();
       view_->RemoveAllRows();
       view_->InvalidateRows(0, -1);
       return;

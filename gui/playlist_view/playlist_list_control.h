@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "component/object/com_object.h"
@@ -119,6 +120,10 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   RefPtr<PlayerEar> ear_;
 
   std::recursive_mutex rowsMutex_;
+  // Ids of rows made from the list the control started with and not removed since: an
+  // addition of one of them that arrives later is already shown. A set, so that a large
+  // addition checks each id in constant time rather than searching the rows. Under rowsMutex_.
+  std::unordered_set<uint32_t> builtIds_;
   std::recursive_mutex playerMutex_;
   UndoStacks stacks_;
 

@@ -3,10 +3,15 @@
 // typing and follows the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include "component/object/com_object.h"
 #include "core/playlist/playlist_control.h"
+#include "gui/playlist_view/list_view_forwarder.h"
 #include "gui/playlist_view/playlist_list_control.h"
 #include "gui/playlist_view/playlist_row.h"
 #include "oru/gui/listview/list_view_part.h"
@@ -26,6 +31,27 @@ bool Eventually(F condition) {
   }
   return true;
 }
+
+// The list view part behind a wrapper that counts the control's searches for a row by id.
+class LookupCountingView final
+    : public ComObject<LookupCountingView, Face<ListViewForwarder, kIID_MPlaylistView>> {
+ public:
+  explicit LookupCountingView(MPlaylistView* part) : held_(part) { part_ = part; }
+  int32_t InnerQueryInterface(const Guid& iid, void** out, uint32_t addRef,
+                              uint32_t reserved) override {
+    return QueryInterface(iid, out, addRef, reserved);
+  }
+  uint32_t InnerAddRef() override { return AddRef(); }
+  uint32_t InnerRelease() override { return Release(); }
+  int32_t IndexOfId(uint32_t id) override {
+    ++lookups;
+    return ListViewForwarder::IndexOfId(id);
+  }
+  std::atomic<uint64_t> lookups{0};
+
+ private:
+  RefPtr<MPlaylistView> held_;
+};
 
 class PlaylistListControlTest : public ::testing::Test {
  protected:
@@ -360,6 +386,28 @@ TEST_F(PlaylistListControlTest, EnterPlaysTheCurrentItemAndPlayerEventsAreFollow
   ASSERT_EQ(view_->SetCurrentId(ids[1]), 1);
   EXPECT_TRUE(control_->KeyDown(kKeyEnter, 0));
   EXPECT_EQ(player_->wentTo, ids[1]);
+}
+
+TEST_F(PlaylistListControlTest, ALargeListArrivesInBatchesWithoutASearchPerRow) {
+  // A list the control starts with, then a large load at its end in batches, as a load of a
+  // playlist file arrives: each batch is one insertion, with no search of the rows per item.
+  Add({"first", "second"});
+  RefPtr<LookupCountingView> counting(new LookupCountingView(view_.Get()));
+  auto control =
+      std::make_unique<PlaylistListControl>(counting.Get(), playlist_.Get(), player_.Get(), &skin_);
+  constexpr uint32_t kItems = 200'000;
+  constexpr uint32_t kBatch = 8192;
+  std::vector<ItemInfo> items(kBatch);
+  for (uint32_t done = 0; done < kItems; done += kBatch) {
+    const uint32_t n = std::min(kBatch, kItems - done);
+    for (uint32_t i = 0; i < n; ++i)
+      items[i].SetUrl(Utf16("file:///music/" + std::to_string(done + i) + ".ogg"));
+    ASSERT_EQ(playlist_->AddItems(items.data(), n, kPlaylistBottom, nullptr), 0);
+  }
+  EXPECT_TRUE(InStep());
+  EXPECT_EQ(view_->RowCount(), static_cast<int32_t>(kItems + 2));
+  EXPECT_LE(counting->lookups.load(), uint64_t{kItems / kBatch + 1});
+  control.reset();
 }
 
 }  // namespace

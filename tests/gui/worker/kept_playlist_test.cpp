@@ -1,0 +1,89 @@
+// The kept playlist saved as it changes and at exit: the exit save is made only when the list
+// changed since the last save that wrote it.
+#include "gui/bridge/kept_playlist.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/playlist/playlist_control.h"
+
+namespace vk2::gui {
+namespace {
+
+template <class F>
+bool Eventually(F condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void AddOne(MPlaylist* playlist) {
+  ItemInfo item;
+  item.SetUrl(u"file:///music/a.ogg");
+  ASSERT_EQ(playlist->AddItems(&item, 1, kPlaylistBottom, nullptr), 0);
+}
+
+class KeptPlaylistTest : public ::testing::Test {
+ protected:
+  ~KeptPlaylistTest() override { playlist_->Shutdown(); }
+
+  RefPtr<PlaylistControl> playlist_ = PlaylistControl::Create();
+  std::atomic<int> saves_{0};
+  std::atomic<bool> writes_{true};
+  std::function<bool()> save_ = [this] {
+    ++saves_;
+    return writes_.load();
+  };
+};
+
+TEST_F(KeptPlaylistTest, AListSavedAsItStandsIsNotWrittenAgainAtExit) {
+  KeptPlaylist kept(save_, 5);
+  kept.Watch(playlist_.Get());
+  AddOne(playlist_.Get());
+  ASSERT_TRUE(Eventually([&] { return saves_.load() == 1; }));
+  kept.Finish();
+  EXPECT_EQ(saves_.load(), 1);
+}
+
+TEST_F(KeptPlaylistTest, TheExitSaveWritesWhatNoSaveHasWritten) {
+  struct Case {
+    const char* name;
+    bool asSaved;  // the list was just read from the file
+    bool change;   // a change before exit, too recent for the delayed save
+    int expectedSaves;
+  } cases[] = {
+      {"changed since the start", false, true, 1},
+      {"read from the file, unchanged", true, false, 0},
+      {"read from the file, changed", true, true, 1},
+      {"never read, unchanged", false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    saves_ = 0;
+    KeptPlaylist kept(save_, 60'000);
+    kept.Watch(playlist_.Get(), c.asSaved);
+    if (c.change) AddOne(playlist_.Get());
+    kept.Finish();
+    EXPECT_EQ(saves_.load(), c.expectedSaves);
+  }
+}
+
+TEST_F(KeptPlaylistTest, ASaveThatWroteNothingLeavesTheExitSaveToDo) {
+  writes_ = false;
+  KeptPlaylist kept(save_, 5);
+  kept.Watch(playlist_.Get());
+  AddOne(playlist_.Get());
+  ASSERT_TRUE(Eventually([&] { return saves_.load() == 1; }));
+  writes_ = true;
+  kept.Finish();
+  EXPECT_EQ(saves_.load(), 2);
+}
+
+}  // namespace
+}  // namespace vk2::gui
