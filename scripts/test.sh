@@ -103,6 +103,9 @@ finish_tests() {
 trap 'finish_tests || true' EXIT
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Leaks of the system libraries that are theirs to keep, for every test (tests that set their own
+# LeakSanitizer options name the same file).
+export LSAN_OPTIONS=suppressions=$root/tests/support/lsan_suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # 1. Sanitizers over everything but the long tests; the tests run while steps 2 to 4 build.
