@@ -19,6 +19,13 @@
 namespace vk2 {
 namespace {
 
+// A refused assignment that ran into the run's bounds (the copy stopped growing) says which
+// bound; any other refusal is the plain one.
+const char16_t* AssignmentRefusal() {
+  const char16_t* passed = GrowthBoundPassed();
+  return passed ? passed : u"Error in assignment.";
+}
+
 bool IsCompoundAssign(int32_t kind) {
   return kind >= kTokPlusAssign && kind <= kTokConcatAssign;
 }
@@ -389,7 +396,7 @@ void Interpreter::AddToLvalue(Operand& op, int32_t amount) {
   }
   RefPtr<ScriptDataObject> step = ScriptDataObject::MakeNumber(amount);
   Value sum = Binary(kTokPlus, op.value.Get(), step.Get());
-  if (!op.value->Assign(sum.Get(), true)) RaiseScriptError(u"Error in assignment.");
+  if (!op.value->Assign(sum.Get(), true)) RaiseScriptError(AssignmentRefusal());
 }
 
 Value Interpreter::Postfix() {
@@ -485,7 +492,7 @@ Value Interpreter::Postfix() {
       Advance();
       Value source = Evaluate();
       if (!skip_ && (!op.value || !op.value->Assign(source.Get(), false))) {
-        RaiseScriptError(u"Error in assignment.");
+        RaiseScriptError(AssignmentRefusal());
       }
       Recycle(source);
       return std::move(op.value);
@@ -503,7 +510,7 @@ Value Interpreter::Postfix() {
           // appended in place
         } else {
           Value result = Binary(kind, op.value.Get(), source.Get());
-          if (!op.value->Assign(result.Get(), true)) RaiseScriptError(u"Error in assignment.");
+          if (!op.value->Assign(result.Get(), true)) RaiseScriptError(AssignmentRefusal());
         }
       }
       return std::move(op.value);
@@ -524,7 +531,7 @@ Value Interpreter::Postfix() {
     if (!op.lvalue) RaiseScriptError(u"Unable to postincrement non lValue");
     if (!skip_) {
       RefPtr<ScriptDataObject> old = ScriptDataObject::Make();
-      if (!old->Assign(op.value.Get(), false)) RaiseScriptError(u"Error in assignment.");
+      if (!old->Assign(op.value.Get(), false)) RaiseScriptError(AssignmentRefusal());
       AddToLvalue(op, postfix);
       return Value(std::move(old));
     }
@@ -540,7 +547,7 @@ Value Interpreter::AssignStatement() {
   Advance();  // "="
   Value source = Evaluate();
   if (!skip_ && (!variable || !variable->Assign(source.Get(), false))) {
-    RaiseScriptError(u"Error in assignment.");
+    RaiseScriptError(AssignmentRefusal());
   }
   Recycle(source);
   return variable;
