@@ -145,5 +145,8 @@ test_jobs=$((jobs > 4 ? jobs : 4)) stage sound-tests run_tests "$build" -L sound
 
 # The long tests and the stress tests are short; they run one after the other.
 stage release-tests run_tests "$release" -L long
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 stage tsan-tests run_tests "$tsan" -L stress
+# A thread let go while it runs is joined when its module detaches for the last time; a test
+# program that links the code without loading it as a module ends with such threads still
+# unjoined, which is no leak of the program's own.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=0 stage tsan-tests run_tests "$tsan" -L stress
 stage fuzz-smoke "$root/scripts/fuzz.sh" smoke
