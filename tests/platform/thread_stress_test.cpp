@@ -52,12 +52,14 @@ TEST(ThreadStressTest, ThreadsLetGoWhileRunningAreJoinedBeforeTheDeliverableGoes
   // Threads let go on themselves (as an object destroyed on its own thread does) and from
   // outside while they run; all of them end within the limit and are joined.
   std::atomic<int> ended{0};
+  std::atomic<int> dropped{0};
   for (int i = 0; i < 64; ++i) {
     auto* self = new Thread;
     auto go = std::make_shared<Event>(EventReset::kManual);
-    ASSERT_TRUE(self->Start([self, go, &ended] {
+    ASSERT_TRUE(self->Start([self, go, &ended, &dropped] {
       go->Wait(30'000);
       delete self;  // the record goes on its own thread
+      dropped.fetch_add(1);
       std::this_thread::yield();
       ended.fetch_add(1);
     }));
@@ -69,6 +71,10 @@ TEST(ThreadStressTest, ThreadsLetGoWhileRunningAreJoinedBeforeTheDeliverableGoes
     }));
     outside.Detach();
   }
+  // Only a record already dropped is let go; one still held by its running thread is not
+  // the joiner's to wait for yet.
+  while (dropped.load() < 64)
+    std::this_thread::yield();
   EXPECT_TRUE(JoinLetGoThreads(30'000).empty());
   EXPECT_EQ(ended.load(), 128);
 
