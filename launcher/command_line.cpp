@@ -1,8 +1,11 @@
 #include "launcher/command_line.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "foundation/parse/tokenizer.h"
+#include "interfaces/gui/command_switches.h"
 #include "platform/executable_path.h"
 
 namespace vk2::launcher {
@@ -18,7 +21,47 @@ TokenizerSpec LauncherSpec() {
   return spec;
 }
 
+std::string AbsoluteIfHere(const char* name, const std::string& folder) {
+  if (folder.empty() || name[0] == '\0' || name[0] == '/') return name;
+  std::string joined = folder;
+  if (joined.back() != '/') joined += '/';
+  joined += name;
+  struct stat info {};
+  return ::stat(joined.c_str(), &info) == 0 ? joined : std::string(name);
+}
+
 }  // namespace
+
+std::vector<std::string> FileArgumentsMadeAbsolute(int argc, const char* const* argv,
+                                                   const std::string& folder) {
+  std::vector<std::string> out;
+  bool switchesEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (switchesEnded) {
+      out.push_back(AbsoluteIfHere(arg, folder));
+      continue;
+    }
+    if (std::string_view(arg) == "--") {
+      switchesEnded = true;
+      out.push_back(arg);
+      continue;
+    }
+    const TString token = WideFromNarrow(arg);
+    if (!IsCommandSwitchToken(token)) {
+      out.push_back(AbsoluteIfHere(arg, folder));
+      continue;
+    }
+    out.push_back(arg);
+    // The switch's argument is taken whatever it looks like, as the player reads it.
+    const CommandSwitchEntry* entry = FindCommandSwitch(token.c_str() + 1);
+    if (!entry || !entry->takesArgument || i + 1 >= argc) continue;
+    ++i;
+    out.push_back(entry->what == CommandSwitch::kInstallSkin ? AbsoluteIfHere(argv[i], folder)
+                                                             : std::string(argv[i]));
+  }
+  return out;
+}
 
 TArray<TString> BuildTokens(int argc, const char* const* argv) {
   TArray<TString> tokens;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/containers/tarray.h"
 #include "foundation/text/tstring.h"
@@ -24,6 +25,13 @@ TArray<TString> BuildTokens(int argc, const char* const* argv);
 // copy-data (velkora2-ctl copydata, other programs) is a command line for SplitCommandBytes.
 inline constexpr int64_t kArgumentListCopyId = 0x41324B56;  // "VK2A"
 std::string EncodeArgumentList(int argc, const char* const* argv);
+// A player running in another folder would read a relative name against its own folder, so a
+// later start makes each file name it hands over absolute against `folder` (its own): a plain
+// token, the file of -installskin, and everything after "--". Only a name that exists under
+// `folder` changes; switches, their other arguments, URLs and names found nowhere pass as given.
+// Returns argv[1..].
+std::vector<std::string> FileArgumentsMadeAbsolute(int argc, const char* const* argv,
+                                                   const std::string& folder);
 // The tokens of an argument list, from index 0; "--" ends the switches. Bytes after the last
 // NUL are one more argument.
 TArray<TString> DecodeArgumentList(std::string_view bytes);

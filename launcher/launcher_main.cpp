@@ -1,7 +1,12 @@
 #include "launcher/launcher_main.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "component/module/runtime_loader.h"
 #include "interfaces/gui/app.h"
@@ -118,6 +123,20 @@ int RunFullInstance(int argc, const char* const* argv) {
   return failed ? 1 : 0;
 }
 
+// The list a later start hands over, its file names made absolute against this start's folder.
+std::string HandOverList(int argc, const char* const* argv) {
+  std::string folder;
+  if (char* here = ::getcwd(nullptr, 0)) {
+    folder = here;
+    std::free(here);
+  }
+  const std::vector<std::string> arguments = FileArgumentsMadeAbsolute(argc, argv, folder);
+  std::vector<const char*> list{argv[0]};
+  for (const std::string& argument : arguments)
+    list.push_back(argument.c_str());
+  return EncodeArgumentList(static_cast<int>(list.size()), list.data());
+}
+
 }  // namespace
 
 int LauncherMain(int argc, const char* const* argv) {
@@ -128,7 +147,7 @@ int LauncherMain(int argc, const char* const* argv) {
   instance::NamedMutex mutex(kMutexName);
   // Without a private runtime folder (refused, with a note) no instance could be reached.
   if (argc > 1 && mutex.HeldElsewhere()) {
-    switch (HandOver(EncodeArgumentList(argc, argv))) {
+    switch (HandOver(HandOverList(argc, argv))) {
       case HandOverResult::kDelivered:
         return 0;
       case HandOverResult::kTooLong:

@@ -4,91 +4,14 @@
 
 #include "foundation/text/number_parse.h"
 #include "foundation/util/result.h"
+#include "interfaces/gui/command_switches.h"
 
 namespace vk2::gui {
 namespace {
 
 constexpr double kVolumeUnits = 65535.0;
 
-enum class Switch {
-  kAppend,
-  kReplace,
-  kImmediate,
-  kNotImmediate,
-  kStop,
-  kPause,
-  kPlay,
-  kResume,
-  kOpenFileDialog,
-  kInstallSkin,
-  kNextVis,
-  kPrevVis,
-  kSeekNext,
-  kSeekPrev,
-  kClearPlaylist,
-  kRemoveCurrentSong,
-  kShuffle,
-  kRepeat,
-  kSeekTo,
-  kSetVolume,
-  kDeltaVolume,
-  kScan,
-  kExecute,
-};
-
-struct SwitchEntry {
-  const char16_t* name;
-  Switch what;
-  bool takesArgument;
-};
-
-// Compared in this order, case-sensitively; the first match wins.
-constexpr SwitchEntry kSwitches[] = {
-    {u"a", Switch::kAppend, false},
-    {u"r", Switch::kReplace, false},
-    {u"i", Switch::kImmediate, false},
-    {u"n", Switch::kNotImmediate, false},
-    {u"stop", Switch::kStop, false},
-    {u"pause", Switch::kPause, false},
-    {u"play", Switch::kPlay, false},
-    {u"resume", Switch::kResume, false},
-    {u"openfiledialog", Switch::kOpenFileDialog, false},
-    {u"installskin", Switch::kInstallSkin, true},
-    {u"nextvis", Switch::kNextVis, false},
-    {u"prevvis", Switch::kPrevVis, false},
-    {u"seeknext", Switch::kSeekNext, false},
-    {u"seekprev", Switch::kSeekPrev, false},
-    {u"clearplaylist", Switch::kClearPlaylist, false},
-    {u"removecursong", Switch::kRemoveCurrentSong, false},
-    {u"appendonly", Switch::kAppend, false},
-    {u"startsong", Switch::kImmediate, false},
-    {u"shuffle", Switch::kShuffle, true},
-    {u"repeat", Switch::kRepeat, true},
-    {u"loop", Switch::kRepeat, true},
-    {u"seekto", Switch::kSeekTo, true},
-    {u"playto", Switch::kSeekTo, true},
-    {u"setvolume", Switch::kSetVolume, true},
-    {u"deltavolume", Switch::kDeltaVolume, true},
-    {u"scan", Switch::kScan, true},
-    {u"execute", Switch::kExecute, true},
-    {u"opensite", Switch::kExecute, true},
-    {u"openurl", Switch::kExecute, true},
-};
-
-const SwitchEntry* FindSwitch(const char16_t* name) {
-  for (const SwitchEntry& entry : kSwitches) {
-    if (WideCompare(name, entry.name, true) == 0) return &entry;
-  }
-  return nullptr;
-}
-
-// A switch starts with '-', or with '/' when a known switch name follows: an absolute path
-// starts with '/' too, and is a file to add.
-bool IsSwitchToken(const TString& token) {
-  if (token.IsEmpty()) return false;
-  if (token[0] == u'-') return true;
-  return token[0] == u'/' && FindSwitch(token.c_str() + 1) != nullptr;
-}
+using Switch = CommandSwitch;
 
 bool IsPaused(MPlayer* player) {
   PlayerInfo info;
@@ -209,7 +132,7 @@ struct Dispatch {
 }  // namespace
 
 bool IsCommandSwitch(const char16_t* name) {
-  return FindSwitch(name) != nullptr;
+  return FindCommandSwitch(name) != nullptr;
 }
 
 bool ExecuteCommand(CommandTargets& targets, const TArray<TString>& tokens, uint32_t first) {
@@ -222,11 +145,11 @@ bool ExecuteCommand(CommandTargets& targets, const TArray<TString>& tokens, uint
   bool tookEffect = false;
   for (uint32_t i = first; i < tokens.Count(); ++i) {
     const TString& token = tokens[i];
-    if (!IsSwitchToken(token)) {
+    if (!IsCommandSwitchToken(token)) {
       files.Append(token);
       continue;
     }
-    const SwitchEntry* entry = FindSwitch(token.c_str() + 1);
+    const CommandSwitchEntry* entry = FindCommandSwitch(token.c_str() + 1);
     if (!entry) continue;
     const TString* argument = nullptr;
     if (entry->takesArgument && i + 1 < tokens.Count()) argument = &tokens[++i];

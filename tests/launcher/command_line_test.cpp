@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,44 @@ TEST(CommandLineTest, AHandedOverArgumentListArrivesWholeByteForByte) {
     for (uint32_t i = 0; i < tokens.Count(); ++i)
       EXPECT_EQ(Utf8(tokens[i]), args[i]) << i;
   }
+}
+
+// A later start in another folder than the player's: each file name it hands over that names
+// something in its own folder arrives absolute; switches and their other arguments as given.
+TEST(CommandLineTest, RelativeFileNamesAreHandedOverAbsolute) {
+  const std::string folder = ::testing::TempDir() + "vk2_hand_over_folder";
+  std::filesystem::create_directories(folder + "/sub");
+  for (const char* name : {"a.mp3", "sub/b c.ogg", "-dash.wav", "skin.zip", "100", "x.mp3"})
+    std::ofstream(folder + "/" + name) << "x";
+  const std::string here = folder + "/";
+  using Args = std::vector<std::string>;
+  struct Case {
+    Args given;
+    Args handedOver;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"a.mp3", "sub/b c.ogg", "missing.mp3"},
+            {here + "a.mp3", here + "sub/b c.ogg", "missing.mp3"}},
+           {{"/abs/a.mp3", "http://h/s.mp3", "sub"},
+            {"/abs/a.mp3", "http://h/s.mp3", here + "sub"}},
+           // A switch's argument is its own, even when a file of that name is here; only the
+           // package of -installskin is a file.
+           {{"-setvolume", "100", "-seekto", "x.mp3", "-installskin", "skin.zip", "/play", "100"},
+            {"-setvolume", "100", "-seekto", "x.mp3", "-installskin", here + "skin.zip", "/play",
+             here + "100"}},
+           // After "--" every token is a file, a dashed one too; a trailing switch keeps alone.
+           {{"-a", "--", "-dash.wav", "a.mp3"}, {"-a", "--", here + "-dash.wav", here + "a.mp3"}},
+           {{"-setvolume"}, {"-setvolume"}},
+       }) {
+    const std::vector<const char*> argv = Argv(c.given);
+    EXPECT_EQ(FileArgumentsMadeAbsolute(static_cast<int>(argv.size()), argv.data(), folder),
+              c.handedOver);
+  }
+  // Without a folder nothing changes.
+  const Args one{"a.mp3"};
+  const std::vector<const char*> argv = Argv(one);
+  EXPECT_EQ(FileArgumentsMadeAbsolute(2, argv.data(), ""), one);
+  std::filesystem::remove_all(folder);
 }
 
 // The protocol's other side: a command line as text (velkora2-ctl copydata, DDE) is still split.

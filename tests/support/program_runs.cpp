@@ -29,7 +29,8 @@ ProgramRuns::~ProgramRuns() {
   }
 }
 
-ProgramRun ProgramRuns::Start(const std::string& program, const std::vector<std::string>& args) {
+ProgramRun ProgramRuns::Start(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& folder) {
   ProgramRun run;
   const std::string n = std::to_string(started_.size());
   run.out = outputFolder_ + "/out" + n;
@@ -40,7 +41,7 @@ ProgramRun ProgramRuns::Start(const std::string& program, const std::vector<std:
                                    0600);
   posix_spawn_file_actions_addopen(&actions, 2, run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  posix_spawn_file_actions_addchdir_np(&actions, workFolder_.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, (folder.empty() ? workFolder_ : folder).c_str());
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;

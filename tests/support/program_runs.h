@@ -41,8 +41,10 @@ class ProgramRuns {
   ProgramRuns(const ProgramRuns&) = delete;
   ProgramRuns& operator=(const ProgramRuns&) = delete;
 
-  // Starts `program` with `args` in the current environment; pid stays -1 when it cannot start.
-  ProgramRun Start(const std::string& program, const std::vector<std::string>& args);
+  // Starts `program` with `args` in the current environment, in the work folder unless another
+  // is given; pid stays -1 when it cannot start.
+  ProgramRun Start(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& folder = {});
   // The wait status, or nothing when the program has not ended within `limitMs`.
   std::optional<int> WaitExit(const ProgramRun& run, int limitMs);
   // How many programs were started so far.

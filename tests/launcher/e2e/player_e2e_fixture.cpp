@@ -51,8 +51,9 @@ void PlayerE2eTest::MakeSong(double hz, int seconds, const std::string& name, ui
                "sine", std::to_string(static_cast<int>(hz)), "vol", "0.5"}));
 }
 
-ProgramRun PlayerE2eTest::Start(const std::vector<std::string>& args, const std::string& program) {
-  ProgramRun run = runs_.Start(program, args);
+ProgramRun PlayerE2eTest::Start(const std::vector<std::string>& args, const std::string& program,
+                                const std::string& folder) {
+  ProgramRun run = runs_.Start(program, args, folder);
   EXPECT_GT(run.pid, 0) << program;
   return run;
 }

@@ -45,9 +45,9 @@ class PlayerE2eTest : public ::testing::Test {
   // A sine of `seconds` in the work folder, 16-bit at the sink's rate and channels unless told.
   void MakeSong(double hz, int seconds, const std::string& name, uint32_t rate = kSinkRate,
                 uint32_t channels = kSinkChannels, uint32_t bits = 16);
-  // Starts a program in the work folder, as a user's shell would.
+  // Starts a program in the work folder (or `folder`), as a user's shell would.
   ProgramRun Start(const std::vector<std::string>& args,
-                   const std::string& program = VK2_TEST_VELKORA2);
+                   const std::string& program = VK2_TEST_VELKORA2, const std::string& folder = {});
   // The player's first instance, up with its main window shown.
   ProgramRun StartPlayer(const std::vector<std::string>& args);
   // The player started on `song` of the work folder, playing, and its main window once

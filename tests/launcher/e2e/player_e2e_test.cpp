@@ -103,5 +103,23 @@ TEST_F(PlayerE2eTest, ASecondStartHandsItsFileToTheRunningPlayerAndEnds) {
   Quit(first);
 }
 
+// The running player was started in another folder than the later start: a name relative to
+// the later start's folder still names its file there.
+TEST_F(PlayerE2eTest, ASecondStartFromAnotherFolderHandsOverTheFileItNames) {
+  MakeSong(kOtherHz, 4, "other.wav");
+  const std::filesystem::path away = tmp_ / "work/away";
+  std::filesystem::create_directories(away);
+  const ProgramRun first = Start({}, VK2_TEST_VELKORA2, away.string());
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    return Message(kPlaylistCountMessage).has_value();
+  })) << ReadTextFile(first.err);
+  const ProgramRun second = Start({"-i", "other.wav"});
+  EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(second, kPlayerPatienceMs)))
+      << ReadTextFile(second.err);
+  EXPECT_TRUE(WaitForCount(1));
+  EXPECT_TRUE(WaitForState(kPlaying)) << ReadTextFile(first.err);
+  Quit(first);
+}
+
 }  // namespace
 }  // namespace vk2::test
