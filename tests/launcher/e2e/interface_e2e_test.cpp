@@ -103,8 +103,8 @@ class InterfaceSwitchE2eTest : public PlayerE2eTest {
 };
 
 TEST_F(InterfaceSwitchE2eTest, TheMinimalInterfaceLeadsBackToTheDefaultOneWhichTheNextStartKeeps) {
-  constexpr PointI kDefaultButton{295, 19};  // at the minimal window's top right
-  const WindowBox kMinimalButtons{0, 0, 360, 132};
+  constexpr PointI kDefaultButton{295, 19};         // at the minimal window's top right
+  const WindowBox kMinimalButtons{0, 86, 360, 38};  // the row of buttons, which stands still
   // Long enough to outlast the starts of a loaded machine: the switch must not stop it.
   MakeSong(kTransportSongHz, 240, "song.wav");
   SeedBrintPreference("DefaultInterface", "velkora2/minimal_skin/1.0");
@@ -120,7 +120,8 @@ TEST_F(InterfaceSwitchE2eTest, TheMinimalInterfaceLeadsBackToTheDefaultOneWhichT
   const std::string full = WindowOfSize(player.pid, 640, 460);
   ASSERT_FALSE(full.empty()) << "the default interface did not open at its own size; stderr:\n"
                              << ReadTextFile(player.err);
-  const std::string shot = SettledScreenshot(full, WindowBox{0, 326, 640, 112}, "switch_default");
+  // The menu and the navigation bar: the play bar moves on with the song.
+  const std::string shot = SettledScreenshot(full, WindowBox{0, 0, 640, 60}, "switch_default");
   ASSERT_FALSE(shot.empty()) << "the default window never stands still";
   EXPECT_GT(ShareOfColour(shot, kAccentColour, 24), 0.002) << shot << ": no accent colour";
   EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPlaying))
