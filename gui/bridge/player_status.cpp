@@ -64,13 +64,34 @@ TString FailedItemName(MPlayer* player) {
   return url;
 }
 
+TString PlayerItemName(MPlayer* player) {
+  PlayerInfo info;
+  if (!player || player->GetInfo(&info) < 0 || info.currentId == 0) return {};
+  if (info.item.Has(kTitlePresent) && !info.item.title.IsEmpty()) return info.item.title;
+  if (!info.item.Has(kUrlPresent)) return {};
+  const TString& url = info.item.url;
+  const char16_t* text = url.c_str();
+  int32_t after = 0;
+  for (int32_t i = 0; text[i]; ++i) {
+    if (text[i] == u'/' || text[i] == u'\\') after = i + 1;
+  }
+  const TString name = url.Mid(after);
+  return name.IsEmpty() ? url : name;
+}
+
 std::vector<StatusRecord> StatusForEvent(int32_t code, const TString& text, MPlayer* player,
                                          const PlayerEventTexts& texts) {
   switch (code) {
     case kPlayerPlaying: {
-      // Playing names its song, and the resting line says so again after a pause.
-      const TString display = texts.displayString ? texts.displayString() : TString();
-      if (display.IsEmpty()) return {TextRecord(u"Playing", kStatusProgress)};
+      // Playing names its song, and the resting line says so again after a pause. The display
+      // text comes through the script engine, which may not answer yet while the program starts
+      // with songs to play: the player's own item names the song then.
+      TString display = texts.displayString ? texts.displayString() : TString();
+      if (display.IsEmpty()) {
+        const TString name = PlayerItemName(player);
+        if (name.IsEmpty()) return {TextRecord(u"Playing", kStatusProgress)};
+        display = TString::Format(u"Playing: %s", name);
+      }
       return {TextRecord(display, kStatusProgress), TextRecord(display, kStatusCurrent)};
     }
     case kPlayerPlayFailed: {
@@ -86,7 +107,8 @@ std::vector<StatusRecord> StatusForEvent(int32_t code, const TString& text, MPla
               TextRecord(texts.versionText(), kStatusCurrent)};
     case kPlayerPausing: {
       // Once the message has gone, the resting line says the song is paused, not playing.
-      const TString title = texts.songTitle ? texts.songTitle() : TString();
+      TString title = texts.songTitle ? texts.songTitle() : TString();
+      if (title.IsEmpty()) title = PlayerItemName(player);
       if (title.IsEmpty()) return {TextRecord(u"Playback paused", kStatusProgress)};
       return {TextRecord(u"Playback paused", kStatusProgress),
               TextRecord(TString::Format(u"Paused: %s", title), kStatusCurrent)};

@@ -33,6 +33,10 @@ struct PlayerEventTexts {
   bool failureStanding = false;
 };
 
+// The player's current item as a person knows it: its title, else the last part of its URL
+// (a file's name); empty when the player has no item.
+TString PlayerItemName(MPlayer* player);
+
 // What names the item a failure was about in its message: a local file's path, any other URL
 // whole; empty when the player has no item.
 TString FailedItemName(MPlayer* player);

@@ -176,6 +176,9 @@ class WindowManager {
   std::recursive_mutex interfaceMutex_;
   bool hasCurrent_ = false;
   InterfaceRecord current_;
+  // The interface whose named windows are open: reopened in another, they keep their place
+  // but take the new one's own size.
+  TString shownInterface_;
   RefPtr<MResourceFile> resources_;
   RefPtr<MInterfaceLoader> loader_;
   RefPtr<MInterfaceDefinition> mood_;

@@ -61,13 +61,15 @@ SavedPlace ReadPlace(MAppStateStore* state) {
   return place;
 }
 
-void StorePlace(MWindowElement* window, MAppStateStore* state) {
+// Without `withSize` the size is kept as none: the window opens at its definition's size.
+void StorePlace(MWindowElement* window, MAppStateStore* state, bool withSize) {
   PointI at;
   SizeI size;
   if (window->GetValue(kValueLocation, &at, sizeof at) != kOk ||
       window->GetValue(kValueSize, &size, sizeof size) != kOk) {
     return;
   }
+  if (!withSize) size = SizeI{};
   state->SetText(kWindowPositionKey,
                  TString::Format(u"%d,%d,%d,%d", at.x, at.y, size.width, size.height));
 }
@@ -141,6 +143,7 @@ bool WindowManager::OpenWindow(const TString& name, MWindowElement* parent,
   if (!hasCurrent_) return false;
   RefPtr<MWindowElement> window;
   if (!OpenWindowOf(current_, name, parent, &window)) return false;
+  shownInterface_ = current_.uniqueName;
   NameWindow(window.Get(), name);
   if (out) *out = std::move(window);
   return true;
@@ -342,6 +345,10 @@ void WindowManager::ReopenWindows() {
   std::lock_guard lock(interfaceMutex_);
   if (!hasCurrent_) return;
   std::vector<RefPtr<MWindowElement>> open = GetOpenWindows();
+  // A window of another interface is laid out for another size (a small fixed window would
+  // squeeze a large one's controls together).
+  const bool sameInterface = shownInterface_.Equals(current_.uniqueName, false);
+  shownInterface_ = current_.uniqueName;
   {
     std::lock_guard hold(windowsMutex_);
     ++quitHeld_;  // the windows close only to open again
@@ -359,7 +366,7 @@ void WindowManager::ReopenWindows() {
       state = Query<MAppStateStore>(static_cast<MUnknown*>(held.object), kIID_MAppStateStore);
     }
     if (!state) state = AppStateStore::Create();
-    StorePlace(window.Get(), state.Get());
+    StorePlace(window.Get(), state.Get(), sameInterface);
     // The new window goes where the old one was: under the same parent.
     MWindowElement* under = nullptr;
     window->GetValue(kValueParent, &under, sizeof under);

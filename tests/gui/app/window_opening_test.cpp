@@ -496,6 +496,53 @@ TEST_F(WindowOpeningTest, AReopenedWindowKeepsItsParent) {
   EXPECT_EQ(parent, host.Get());
 }
 
+// A window reopened after a change of interface stays where it was. Within one interface it
+// keeps the size it was given; in another it opens at that interface's own size, for which its
+// controls are laid out.
+TEST_F(WindowOpeningTest, AWindowReopenedInAnotherInterfaceTakesThatInterfacesSize) {
+  test::WriteFiles(folder_.Path(), {{"interfaces/other/index.mml", R"(<?mml version="0.5"?>
+<mml><interface unique_name="test/other_skin/1.0">
+  <property name="Velkora2"><frame name="main" window="wide"/></property>
+  <window name="wide" offset="0,0,300,200"/>
+</interface></mml>
+)"}});
+  ASSERT_TRUE(enumerator_->Scan()) << log_;
+  InterfaceRecord other;
+  ASSERT_TRUE(enumerator_->FindByName(u"test/other_skin/1.0", &other));
+  OnGui([&] {
+    manager_->SetDefaultInterface(record_);
+    ASSERT_TRUE(manager_->OpenWindow(u"main", nullptr, nullptr));
+  });
+  ASSERT_EQ(manager_->GetOpenWindows().size(), 1u) << log_;
+  const PointI moved{40, 50};
+  const SizeI given{170, 95};
+  OnGui([&] {
+    WindowManager::MoveWindowTo(manager_->GetOpenWindows()[0].Get(), moved);
+    manager_->GetOpenWindows()[0]->SetValue(kValueSize, &given, sizeof given);
+  });
+  struct Step {
+    const InterfaceRecord* to;
+    SizeI size;
+  };
+  for (const Step& step :
+       {Step{&record_, given}, Step{&other, SizeI{300, 200}}, Step{&record_, SizeI{160, 90}}}) {
+    OnGui([&] {
+      manager_->SetDefaultInterface(*step.to);
+      manager_->ReopenWindows();
+    });
+    const std::vector<RefPtr<MWindowElement>> open = manager_->GetOpenWindows();
+    ASSERT_EQ(open.size(), 1u) << log_;
+    PointI at;
+    SizeI size;
+    OnGui([&] {
+      open[0]->GetValue(kValueLocation, &at, sizeof at);
+      open[0]->GetValue(kValueSize, &size, sizeof size);
+    });
+    EXPECT_EQ(at, moved) << Utf8(step.to->uniqueName).c_str();
+    EXPECT_EQ(size, step.size) << Utf8(step.to->uniqueName).c_str();
+  }
+}
+
 // Scripts' LaunchRemote opens the remote windows an interface lists, not its frames.
 TEST_F(WindowOpeningTest, RemoteWindowsOpenFromTheRemoteList) {
   RefPtr<MWindowElement> remote;

@@ -156,6 +156,15 @@ TEST(PlayerStatusTest, PlayingAndPausingNameTheSongAndSayWhatIsTrueNow) {
   texts.songTitle = [] { return TString(); };
   EXPECT_EQ(shown(kPlayerPlaying), (V{{1, u"Playing"}}));
   EXPECT_EQ(shown(kPlayerPausing), (V{{1, u"Playback paused"}}));
+  // With a song but no display text yet (the script engine not answering while the program
+  // starts), the player's item names it: its title, else its file's name.
+  player->currentId = 5;
+  player->item.SetUrl(u"file:///music/first song.wav");
+  EXPECT_EQ(shown(kPlayerPlaying),
+            (V{{1, u"Playing: first song.wav"}, {0, u"Playing: first song.wav"}}));
+  player->item.SetTitle(u"The Title");
+  EXPECT_EQ(shown(kPlayerPlaying), (V{{1, u"Playing: The Title"}, {0, u"Playing: The Title"}}));
+  EXPECT_EQ(shown(kPlayerPausing), (V{{1, u"Playback paused"}, {0, u"Paused: The Title"}}));
 }
 
 // A failure names what failed (a file by its path, a stream by its URL), and the stop that

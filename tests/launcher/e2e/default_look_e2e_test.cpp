@@ -20,8 +20,10 @@
 // look at each changed PNG before committing it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
@@ -195,6 +197,50 @@ TEST_F(DefaultLookE2eTest, TheFileTypesPaneChosenFromTheMenuLooksAsItsGolden) {
   ASSERT_TRUE(PointerAway());
   ExpectLooksAsGolden(ShotOfChange("settings_file_types_pane"), "settings_file_types_pane");
   Quit(player_);
+}
+
+// The status bar says what is true now, in its own words and the song's name: started with a
+// song to play, it names the song; paused, it says so and then rests on "Paused: <title>", which
+// stays while the song is paused (no "Playing" comes back over it). The goldens are pictures of
+// the status bar alone.
+TEST_F(DefaultLookE2eTest, TheStatusBarNamesTheSongPlayingAndSaysWhenItIsPaused) {
+  constexpr WindowBox kStatusBar{0, 438, 640, 22};
+  constexpr int32_t kPauseX = 118, kTransportY = 413;
+  const GoldenTolerance exact{.channel = 16, .pixels = 16};
+  MakeSong(440, 240, "song.wav");
+  ProgramRun player = Start({"song.wav"});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  window_ = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window_.empty()) << ReadTextFile(player.err);
+  const std::optional<WindowBox> box = Geometry(window_);
+  ASSERT_TRUE(box);
+  box_ = *box;
+  ASSERT_TRUE(PointerAway());
+  // The picture of the status bar once it shows what its golden shows (texts come and go a
+  // while after the event); the last one taken when it never does.
+  const auto statusAs = [&](const std::string& name) {
+    RgbaImage status;
+    const bool shown =
+        !ShotWhen(window_, "status_" + name, [&](const std::string& shot) {
+           status = Cropped(ReadPngImage(shot),
+                            {kStatusBar.x, kStatusBar.y, kStatusBar.width, kStatusBar.height});
+           return static_cast<bool>(MatchesGolden(status, GoldenPath(name), exact));
+         }).empty();
+    EXPECT_TRUE(shown) << name;
+    if (!shown) {
+      EXPECT_TRUE(MatchesGolden(status, GoldenPath(name), exact)) << name;
+    }
+  };
+  statusAs("status_playing");
+  ASSERT_TRUE(ClickAt(window_, kPauseX, kTransportY));
+  ASSERT_TRUE(WaitForState(kPaused));
+  ASSERT_TRUE(PointerAway());
+  statusAs("status_paused");
+  // Long after the pause's own message has gone, the resting text still says paused.
+  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+  statusAs("status_paused");
+  EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPaused));
+  Quit(player);
 }
 
 }  // namespace default_look

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/platform/net/http_test_server.h"
 #include "tests/support/files.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
@@ -91,6 +93,28 @@ class FailuresE2eTest : public PlayerE2eTest {
   ScopedEnvironment alsaEnvironment_{"ALSA_CONFIG_PATH"};
 };
 
+// The rows and columns of the status bar where its text is drawn (pixels brighter than the bar),
+// in the bar's own coordinates; -1 where there is none.
+struct TextExtent {
+  int32_t top = -1, bottom = -1, right = -1;
+};
+constexpr int32_t kOneLineRows = 14;  // the status font's ascent and descent
+
+TextExtent StatusTextExtent(const std::string& shot) {
+  const RgbaImage image = ReadPngImage(shot);
+  TextExtent extent;
+  for (int32_t y = 0; y < kStatusBar.height && kStatusBar.y + y < image.height; ++y) {
+    for (int32_t x = 0; x < kStatusBar.width && x < image.width; ++x) {
+      const uint8_t* p = &image.rgba[(static_cast<size_t>(kStatusBar.y + y) * image.width + x) * 4];
+      if (std::max({p[0], p[1], p[2]}) <= 110) continue;
+      if (extent.top < 0) extent.top = y;
+      extent.bottom = y;
+      extent.right = std::max(extent.right, x);
+    }
+  }
+  return extent;
+}
+
 double SecondsHeard(const std::vector<int16_t>& samples) {
   return SecondsOf(FindToneRuns(samples, kSinkRate, kSinkChannels, {kSongHz}));
 }
@@ -122,7 +146,16 @@ TEST_F(FailuresE2eTest, ALostSoundServerStopsPlaybackWithItsReasonAndPlayPlaysAg
   ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
     return LogHas("lost its sound output") && LogHas("sound server went away");
   })) << ReadTextFile(ConsoleLogPath());
-  Screenshot(window, "failures_server_lost");
+  // The long message stays on the status bar's one line, cut at its end.
+  TextExtent text;
+  const std::string lost = ShotWhen(window, "failures_server_lost", [&](const std::string& shot) {
+    text = StatusTextExtent(shot);
+    return text.right > kStatusBar.width / 2;
+  });
+  EXPECT_FALSE(lost.empty()) << "the status bar shows no long message";
+  EXPECT_LE(text.bottom - text.top + 1, kOneLineRows)
+      << lost << ": the message runs onto a second line";
+  EXPECT_LT(text.right, kStatusBar.width - 2) << lost << ": the message runs past the bar";
   EXPECT_EQ(Message(kPlayerStateMessage), kStopped);
 
   // The server back at the same place: Play opens the device again and the song is heard.

@@ -82,6 +82,60 @@ TEST_P(InterfaceE2eTest, OpensAsItselfAndItsButtonsDriveThePlayer) {
       << "the interface kept as the default is not the one asked for";
 }
 
+// The minimal interface, kept as the choice of an earlier run, shows a way back: its "default"
+// button opens the default interface in its place at the default one's own size, and the next
+// start opens the default one again.
+class InterfaceSwitchE2eTest : public PlayerE2eTest {
+ protected:
+  // The player's one visible window once it has the size given; empty when none comes.
+  std::string WindowOfSize(pid_t pid, int32_t width, int32_t height) {
+    std::string found;
+    WaitUntil(kPlayerPatienceMs, [&] {
+      const std::vector<std::string> windows = VisibleWindows(pid);
+      if (windows.size() != 1) return false;
+      const std::optional<WindowBox> box = Geometry(windows.front());
+      if (!box || box->width != width || box->height != height) return false;
+      found = windows.front();
+      return true;
+    });
+    return found;
+  }
+};
+
+TEST_F(InterfaceSwitchE2eTest, TheMinimalInterfaceLeadsBackToTheDefaultOneWhichTheNextStartKeeps) {
+  constexpr PointI kDefaultButton{295, 19};         // at the minimal window's top right
+  const WindowBox kMinimalButtons{0, 86, 360, 38};  // the row of buttons, which stands still
+  // Long enough to outlast the starts of a loaded machine: the switch must not stop it.
+  MakeSong(kTransportSongHz, 240, "song.wav");
+  SeedBrintPreference("DefaultInterface", "velkora2/minimal_skin/1.0");
+  ProgramRun player = Start({"song.wav"});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  const std::string minimal = WindowOfSize(player.pid, 360, 132);
+  ASSERT_FALSE(minimal.empty()) << "the minimal interface did not open; stderr:\n"
+                                << ReadTextFile(player.err);
+  const std::string before = SettledScreenshot(minimal, kMinimalButtons, "switch_minimal");
+  ASSERT_FALSE(before.empty()) << "the minimal window never stands still";
+
+  ASSERT_TRUE(ClickAt(minimal, kDefaultButton.x, kDefaultButton.y));
+  const std::string full = WindowOfSize(player.pid, 640, 460);
+  ASSERT_FALSE(full.empty()) << "the default interface did not open at its own size; stderr:\n"
+                             << ReadTextFile(player.err);
+  // The menu and the navigation bar: the play bar moves on with the song.
+  const std::string shot = SettledScreenshot(full, WindowBox{0, 0, 640, 60}, "switch_default");
+  ASSERT_FALSE(shot.empty()) << "the default window never stands still";
+  EXPECT_GT(ShareOfColour(shot, kAccentColour, 24), 0.002) << shot << ": no accent colour";
+  EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPlaying))
+      << "switching stopped the song";
+  Quit(player);
+  EXPECT_NE(ReadTextFile(PreferencesPath()).find("velkora2/default_skin/1.0"), std::string::npos)
+      << "the way back is not kept as the default";
+
+  player = StartPlayer({});
+  EXPECT_FALSE(WindowOfSize(player.pid, 640, 460).empty())
+      << "the next start did not open the default interface";
+  Quit(player);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Shipped, InterfaceE2eTest,
     ::testing::Values(

@@ -1,20 +1,27 @@
-// The default interface's play bar as a person uses it: the volume bar shows a volume set from
+// The default interface's play bar as a person uses it: the seek handle held and dragged stays
+// under the pointer and playing jumps where it is let go; the volume bar shows a volume set from
 // outside (the control tool), as the shuffle and repeat buttons show theirs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
 
 namespace vk2::test {
 namespace play_bar_controls {
 
-// The volume bar of the 640 x 460 main window, inside its rounded ends; its filled part is drawn
-// blue over 4 of the 6 rows looked at.
+// The seek bar's track in the 640 x 460 main window (its ends and a row its fill covers), and
+// the volume bar inside its rounded ends; a filled part is drawn blue over 4 of the 6 rows looked
+// at.
+constexpr int32_t kSeekLeft = 14, kSeekRight = 626, kSeekRow = 381;
 constexpr WindowBox kVolumeBar{482, 401, 138, 6};
 constexpr uint32_t kFilledColour = 0x3596E2;
 constexpr double kFillRows = 4.0 / 6.0;
@@ -25,7 +32,86 @@ class PlayBarControlsE2eTest : public PlayerE2eTest {
   static double Filled(const std::string& shot, const WindowBox& bar) {
     return ShareOfColourIn(shot, bar, kFilledColour, 24) / kFillRows;
   }
+  // Where the seek bar's fill ends in a picture: the last blue pixel of its row (the handle
+  // stands on that end); -1 when none.
+  static int32_t SeekFillEnd(const std::string& shot) {
+    const RgbaImage image = ReadPngImage(shot);
+    if (image.Empty() || image.height <= kSeekRow) return -1;
+    for (int32_t x = std::min(kSeekRight, image.width - 1); x >= kSeekLeft; --x) {
+      const uint8_t* p = &image.rgba[(static_cast<size_t>(kSeekRow) * image.width + x) * 4];
+      const int32_t want[3] = {kFilledColour >> 16 & 0xFF, kFilledColour >> 8 & 0xFF,
+                               kFilledColour & 0xFF};
+      bool close = true;
+      for (int c = 0; c < 3; ++c)
+        close = close && std::abs(p[c] - want[c]) <= 24;
+      if (close) return x;
+    }
+    return -1;
+  }
+  static int32_t Along(double fraction) {
+    return kSeekLeft + static_cast<int32_t>((kSeekRight - kSeekLeft) * fraction);
+  }
+  bool Pointer(const WindowBox& box, int32_t x, int32_t y) {
+    return RunTool(
+        {"xdotool", "mousemove", "--sync", std::to_string(box.x + x), std::to_string(box.y + y)});
+  }
+  bool Button(const char* action) { return RunTool({"xdotool", action, "1"}); }
 };
+
+TEST_F(PlayBarControlsE2eTest, TheHeldSeekHandleStaysUnderThePointerAndPlayingJumpsWhereItIsLetGo) {
+  // Four minutes: the song's own time moves the fill less than a pixel a second.
+  MakeSong(440, 240, "long.wav");
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying("long.wav", &player, &window));
+  const std::optional<WindowBox> box = Geometry(window);
+  ASSERT_TRUE(box);
+  // The handle near the start, where the song's time has it.
+  int32_t start = -1;
+  ASSERT_FALSE(ShotWhen(window, "seek_start",
+                        [&](const std::string& s) {
+                          start = SeekFillEnd(s);
+                          return start >= kSeekLeft && start < Along(0.1);
+                        })
+                   .empty())
+      << "the seek bar's fill ends at " << start;
+
+  // Pictures of the held handle until one shows it within a few pixels of the pointer.
+  const auto expectHandleAt = [&](const char* name, int32_t x) {
+    int32_t end = -1;
+    const std::string shot = ShotWhen(window, name, [&](const std::string& s) {
+      end = SeekFillEnd(s);
+      return std::abs(end - x) <= 10;
+    });
+    EXPECT_FALSE(shot.empty()) << "held at x " << x << ", the handle stands at " << end;
+  };
+  ASSERT_TRUE(Pointer(*box, start, kSeekRow));
+  ASSERT_TRUE(Button("mousedown"));
+  for (double at : {0.2, 0.3, 0.4, 0.5, 0.6, 0.7})
+    ASSERT_TRUE(Pointer(*box, Along(at), kSeekRow));
+  expectHandleAt("seek_held", Along(0.7));
+  // Held over several of the play bar's ticks (two a second), it does not go back to the
+  // song's time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  expectHandleAt("seek_still_held", Along(0.7));
+  ASSERT_TRUE(Pointer(*box, Along(0.6), kSeekRow));
+  expectHandleAt("seek_moved_back", Along(0.6));
+  ASSERT_TRUE(Button("mouseup"));
+  ASSERT_TRUE(Pointer(*box, 5, 300));
+
+  // Let go at 60%, playing goes on from there: 2:24 of 4:00. The fill follows the song's time
+  // again and stays there over the ticks that follow, and the song is still playing.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  int32_t end = -1;
+  const std::string after = ShotWhen(window, "seek_let_go", [&](const std::string& s) {
+    end = SeekFillEnd(s);
+    return std::abs(end - Along(0.6)) <= 10;
+  });
+  EXPECT_FALSE(after.empty()) << "after letting go at x " << Along(0.6) << ", the fill ends at "
+                              << end;
+  EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPlaying));
+  Quit(player);
+}
 
 TEST_F(PlayBarControlsE2eTest, TheVolumeBarShowsAVolumeSetByTheControlTool) {
   ProgramRun player = StartPlayer({});
