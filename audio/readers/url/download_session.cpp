@@ -82,7 +82,9 @@ void DownloadSession::ReleaseRing() {
   ring_->Close(true);
 }
 
-RefPtr<MNetwork> DownloadSession::TakeConnection() {
+RefPtr<MNetwork> DownloadSession::TakeConnection(std::vector<uint8_t>* unqueued) {
+  if (unqueued) unqueued->swap(unqueued_);
+  unqueued_.clear();
   return std::move(connection_);
 }
 
@@ -142,9 +144,13 @@ void DownloadSession::RingLoop() {
                     : int64_t{kNetworkNotOpen};
     if (n == kNetworkCancelled) continue;  // a command: looked at above
     if (n > 0) {
-      // Waits for room; a command ends the wait and drops the chunk (a reposition flushes the
-      // ring, a stop ends the session).
-      ring_->Write(chunk_.data(), static_cast<size_t>(n), true, true, &wake_);
+      // Waits for room. A command ends the wait: a reposition drops the chunk (it belongs to the
+      // old connection), a stop keeps it for the reader, which goes on from this connection.
+      if (ring_->Write(chunk_.data(), static_cast<size_t>(n), true, true, &wake_) < 0 &&
+          stop_.Wait(0)) {
+        unqueued_.assign(chunk_.begin(), chunk_.begin() + n);
+        return;
+      }
       continue;
     }
     FinishRing(n);

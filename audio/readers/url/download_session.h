@@ -84,8 +84,9 @@ class DownloadSession {
   void ReleaseRing();
 
   // ---- Once Join succeeded ----
-  // The connection the session read from, for the pulling thread to go on with.
-  RefPtr<MNetwork> TakeConnection();
+  // The connection the session read from, for the pulling thread to go on with, and the bytes
+  // read from it that the stop kept out of the ring (they come before the connection's next).
+  RefPtr<MNetwork> TakeConnection(std::vector<uint8_t>* unqueued);
 
  private:
   DownloadSession(RefPtr<MNetwork> connection, std::shared_ptr<BlockingRingBuffer> ring,
@@ -108,6 +109,7 @@ class DownloadSession {
   const std::shared_ptr<StreamCacheFile> cache_;
   const CacheBounds bounds_;
   std::vector<uint8_t> chunk_;
+  std::vector<uint8_t> unqueued_;  // read, but stopped before the ring took it
 
   Thread thread_;
   // Set by every command; the thread's waits end on it (it resets it before looking at them).

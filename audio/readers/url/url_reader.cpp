@@ -298,7 +298,7 @@ int32_t UrlReader::Close() {
     ScopedLock status(statusLock_);
     if (pull_.connection) pull_.connection->Close();
     if (pull_.session && pull_.session->Join(0)) {
-      RefPtr<MNetwork> connection = pull_.session->TakeConnection();
+      RefPtr<MNetwork> connection = pull_.session->TakeConnection(nullptr);
       if (connection) connection->Close();
     }
     pull_ = Pull{};
@@ -358,13 +358,21 @@ void UrlReader::StartRingSession(Event* abort) {
     if (state == kChainStopped || state == kChainFormatDetection || !open_ || session_) return;
     if (!pull_.open || !pull_.connection) return;
     ring = pull_.ring;
-    // Bytes left from an earlier run stay queued: they are the next ones in order.
-    if (!ring->Resize(static_cast<size_t>(bufferSize_))) return;
+    // Bytes left from an earlier run stay queued: they are the next ones in order, then those
+    // its session read and did not queue.
+    const size_t carried = pull_.carried.size() - pull_.carriedAt;
+    const size_t capacity = std::max(static_cast<size_t>(bufferSize_), ring->Available() + carried);
+    if (!ring->Resize(capacity)) return;
     ring->SetAbort(false);
     ring->Close(false);
+    if (carried > 0) {
+      ring->Write(pull_.carried.data() + pull_.carriedAt, carried, false, true);
+      pull_.carried.clear();
+      pull_.carriedAt = 0;
+    }
     session = DownloadSession::ForRing(std::move(pull_.connection), ring);
     if (!DownloadSession::Start(session)) {
-      pull_.connection = session->TakeConnection();  // reads go to the connection
+      pull_.connection = session->TakeConnection(nullptr);  // reads go to the connection
       return;
     }
     session_ = session;

@@ -202,6 +202,10 @@ class UrlReader final : public StreamReaderBase {
     bool open = false;
     std::string url;              // UTF-8, sent as given
     RefPtr<MNetwork> connection;  // null while a ring session reads it
+    // Bytes of `connection` a stopped session read but did not queue: after the ring's, before
+    // the connection's next.
+    std::vector<uint8_t> carried;
+    size_t carriedAt = 0;
     std::shared_ptr<BlockingRingBuffer> ring;
     std::shared_ptr<StreamCacheFile> cache;  // with `session`, when the stream is cached
     // The ring session that has the connection, or the cache session.

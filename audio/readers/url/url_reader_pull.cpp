@@ -18,7 +18,9 @@ void UrlReader::Settle() {
   ScopedLock status(statusLock_);
   // A ring session that a Stop ended gives the connection back.
   if (pull_.session && pull_.session->FillsRing() && pull_.session->Join(0)) {
-    pull_.connection = pull_.session->TakeConnection();
+    std::vector<uint8_t> unqueued;
+    pull_.connection = pull_.session->TakeConnection(&unqueued);
+    pull_.carried.insert(pull_.carried.end(), unqueued.begin(), unqueued.end());
     pull_.session.reset();
     pull_.repositionPending = false;
   }
@@ -141,6 +143,8 @@ int32_t UrlReader::MoveTo(int64_t offset) {
     }
   } else {
     pull_.ring->Flush();
+    pull_.carried.clear();
+    pull_.carriedAt = 0;
     if (pull_.connection) pull_.connection->Close();
     pull_.connection = std::move(connection);
   }
@@ -240,6 +244,16 @@ int64_t UrlReader::ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool
   // Bytes a stopped session left queued come first.
   const int64_t queued = pull_.ring->Read(buffer, length, false);
   if (queued > 0) got = static_cast<size_t>(queued);
+  if (got < length && pull_.carriedAt < pull_.carried.size()) {
+    const size_t n = std::min(length - got, pull_.carried.size() - pull_.carriedAt);
+    std::copy_n(pull_.carried.begin() + static_cast<ptrdiff_t>(pull_.carriedAt), n, buffer + got);
+    got += n;
+    pull_.carriedAt += n;
+    if (pull_.carriedAt == pull_.carried.size()) {
+      pull_.carried.clear();
+      pull_.carriedAt = 0;
+    }
+  }
   MNetwork* connection = pull_.connection.Get();
   while (got < length) {
     // Only the first read waits: what a trickling server has sent is delivered at once.
