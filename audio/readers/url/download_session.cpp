@@ -128,24 +128,30 @@ void DownloadSession::FinishRing(int64_t result) {
 void DownloadSession::RingLoop() {
   bool ended = false;  // the current connection has nothing more
   for (;;) {
-    // Reset before the commands are looked at: a command sent after this wakes the next wait.
-    wake_.Reset();
     if (stop_.Wait(0)) return;
-    if (reposition_.Wait(0)) {
-      ServeReposition();
-      ended = false;
-    }
     if (ended) {
       if (RestUntilCommand()) return;
+      // Reset before the commands are looked at: a command sent after this wakes the next wait.
+      wake_.Reset();
+      if (stop_.Wait(0)) return;
+      ServeReposition();
+      ended = false;
       continue;
     }
     const int64_t n =
         connection_ ? connection_->Read(chunk_.data(), chunk_.size(), kNetworkReadWait, &wake_)
                     : int64_t{kNetworkNotOpen};
-    if (n == kNetworkCancelled) continue;  // a command: looked at above
+    if (n == kNetworkCancelled) {
+      // A command: as above.
+      wake_.Reset();
+      if (stop_.Wait(0)) return;
+      ServeReposition();
+      continue;
+    }
     if (n > 0) {
       // Waits for room. A command ends the wait: a reposition drops the chunk (it belongs to the
-      // old connection), a stop keeps it for the reader, which goes on from this connection.
+      // old connection; the next read, cancelled at once, takes the command), a stop keeps it for
+      // the reader, which goes on from this connection.
       if (ring_->Write(chunk_.data(), static_cast<size_t>(n), true, true, &wake_) < 0 &&
           stop_.Wait(0)) {
         unqueued_.assign(chunk_.begin(), chunk_.begin() + n);

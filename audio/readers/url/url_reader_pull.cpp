@@ -40,7 +40,12 @@ void UrlReader::Settle() {
 
 UrlReader::PacketBytes UrlReader::ReadForPacket(uint8_t* data, uint32_t capacity, Event* abort) {
   PacketBytes out;
-  Settle();
+  // While a running ring session has the connection, nothing is posted to the puller but with
+  // the session's stop (a state change that posts ends the session first): one look at that
+  // per packet.
+  if (!pull_.session || !pull_.session->FillsRing() || pull_.session->StopRequested().Wait(0)) {
+    Settle();
+  }
   if (!pull_.open) {
     out.result = kReaderNotOpen;
     return out;
