@@ -3,9 +3,12 @@
 // the runtime's network service; the reader delivers it as packets, each of its ways: through the
 // ring a download session fills, straight from the connection, and through the disk cache. Each
 // reports MB/s, and "reader_share" is the reader's time as a multiple of the bare connection's.
+// The reader's Open makes two requests (a one-byte probe, then the stream) against the bare
+// read's one, and the server's cost per request is a copy of the body: a share near 2 is that.
 // The far-move latency: the reader's SetPosition to a place far from the one it reads plus the
 // first packet from there, against a bare connection's open at that offset plus its first read.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -37,7 +40,14 @@ double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
+// The loopback server copies the body for every request it answers. With glibc's sliding mmap
+// threshold, whether those copies come from fresh pages or reused ones depends on what else the
+// process allocated, which moved the results by a third between builds; a fixed threshold makes
+// every copy cost the same.
+const bool kFixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+
 struct World {
+  World() { (void)kFixedMmapThreshold; }
   test::TestRegistry registry;
   test::TempFolder folder;
   std::string body = test::PatternText(kBodyBytes);
