@@ -1,5 +1,5 @@
-// The URL reader's control: opening (the probe, the time limit and the cancel), closing,
-// state changes and moving the read position, with reconnects where the stream allows them.
+// The URL reader's owner side: opening (the probe, the time limit and the cancel), closing,
+// state changes, and starting and ending the download sessions.
 #include "audio/readers/url/url_reader.h"
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 #include "interfaces/audio/media_chain.h"
 #include "interfaces/ids.h"
 #include "platform/clock.h"
+#include "platform/sleep.h"
+#include "platform/user_folders.h"
 
 namespace vk2 {
 namespace {
@@ -43,57 +45,87 @@ UrlReader::UrlReader(ConnectionFactory factory)
 
 UrlReader::~UrlReader() {
   StateChange(kChainStopped);
-  if (open_) Close();
+  Close();
 }
 
 void UrlReader::SetProxySource(std::shared_ptr<ProxySource> source) {
-  ScopedLock lock(configLock_);
+  ScopedLock lock(lock_);
   proxy_ = std::move(source);
 }
 
 void UrlReader::SetTimeouts(const NetworkTimeouts& timeouts) {
-  ScopedLock lock(configLock_);
+  ScopedLock lock(lock_);
   timeouts_ = timeouts;
 }
 
 void UrlReader::SetCacheFolder(const std::string& folder) {
-  ScopedLock lock(configLock_);
+  ScopedLock lock(lock_);
   cacheFolder_ = folder;
 }
 
 void UrlReader::SetCacheFreeReserve(int64_t bytes) {
-  ScopedLock lock(configLock_);
+  ScopedLock lock(lock_);
   cacheReserveSetting_ = bytes;
 }
 
-RefPtr<MNetwork> UrlReader::NewConnection(bool withSink) {
+bool UrlReader::IsCaching() {
+  ScopedLock lock(lock_);
+  return cache_ != nullptr;
+}
+
+bool UrlReader::IsRingInUse() {
+  ScopedLock lock(lock_);
+  return session_ && session_->FillsRing();
+}
+
+std::string UrlReader::CachePath() {
+  ScopedLock lock(lock_);
+  return cache_ ? cache_->Path() : std::string();
+}
+
+uint16_t UrlReader::AudiocastLocalPort() {
+  ScopedLock lock(lock_);
+  return audiocast_ ? audiocast_->LocalPort() : 0;
+}
+
+int32_t UrlReader::ConnectionsOpened() {
+  ScopedLock lock(lock_);
+  return opened_;
+}
+
+RefPtr<MNetwork> UrlReader::NewConnection(MNetworkNotifySink* sink) {
   RefPtr<MNetwork> connection = factory_ ? factory_() : nullptr;
   if (!connection) return nullptr;
-  ScopedLock lock(configLock_);
-  connection->SetTimeouts(timeouts_);
-  if (proxy_) proxy_->ApplyTo(*connection);
-  if (withSink && audiocast_) connection->SetNotifySink(audiocast_.get());
+  std::shared_ptr<ProxySource> proxy;
+  {
+    ScopedLock lock(lock_);
+    connection->SetTimeouts(timeouts_);
+    proxy = proxy_;
+  }
+  // The proxy source may ask the media core: not under the owner's lock.
+  if (proxy) proxy->ApplyTo(*connection);
+  if (sink) connection->SetNotifySink(sink);
   return connection;
 }
 
 uint64_t UrlReader::OpenDeadline() {
-  ScopedLock lock(configLock_);
+  ScopedLock lock(lock_);
   return DeadlineAfter(CurrentClock(), timeouts_.openMs);
 }
 
-int32_t UrlReader::OpenConnection(MNetwork& connection, int64_t start, int64_t end, Event* cancel,
-                                  uint64_t deadline) {
+int32_t UrlReader::OpenConnection(MNetwork& connection, const std::string& url, int64_t start,
+                                  int64_t end, Event* cancel, uint64_t deadline) {
   NetworkTimeouts timeouts;
   {
-    ScopedLock lock(configLock_);
+    ScopedLock lock(lock_);
     timeouts = timeouts_;
+    ++opened_;
   }
   // What is left of the caller's time, so that the probe and the request share one limit.
   timeouts.openMs = MsUntil(CurrentClock(), deadline);
   if (timeouts.openMs == 0) return kErrTimedOut;
   connection.SetTimeouts(timeouts);
-  opened_.fetch_add(1, std::memory_order_relaxed);
-  const int32_t r = connection.Open(url_.c_str(), kNetworkOpenRead, start, end, cancel);
+  const int32_t r = connection.Open(url.c_str(), kNetworkOpenRead, start, end, cancel);
   if (r == kNetworkOk) return kOk;
   if (r == kNetworkCancelled) return MediaError(kMsWrongState);
   // A server that took the connection and never answered is told as such, not as a source
@@ -115,155 +147,272 @@ int32_t UrlReader::GetAccessCost(const char16_t* url) {
   return 0;
 }
 
-bool UrlReader::CancelOpen() {
-  if (!opening_.load()) return false;
+bool UrlReader::CancelOpenLocked() {
+  if (!opening_) return false;
   openCancel_.Set();
   return true;
 }
 
-int32_t UrlReader::Open(const char16_t* url) {
-  ScopedLock lock(lock_);
-  if (open_) return kReaderAlreadyOpen;
-  if (!IsStreamUrl(url)) return kReaderWrongScheme;
-  // Reset before the flag: a cancel that sees the flag is never lost.
-  openCancel_.Reset();
-  opening_.store(true);
-  struct OpeningFlag {
-    std::atomic<bool>& flag;
-    ~OpeningFlag() { flag.store(false); }
-  } opening{opening_};
-  const uint64_t deadline = OpenDeadline();
-  // The URL goes on the wire as given: no unescaping.
-  url_ = Utf8(TString(url)).c_str();
+std::string UrlReader::CacheFolder() {
+  std::string folder;
   {
-    ScopedLock props(propertyLock_);
-    audiocast_ = std::make_unique<AudiocastUdpChannel>();
+    ScopedLock lock(lock_);
+    folder = cacheFolder_;
+  }
+  if (folder.empty()) folder = UserFolderPath(UserFolder::kCache);
+  return folder;
+}
+
+bool UrlReader::CacheFits(int64_t size, const std::string& folder, CacheBounds* bounds) {
+  {
+    ScopedLock lock(lock_);
+    bounds->limit = int64_t{diskLimitMb_} << 20;
+    bounds->reserve = std::max<int64_t>(cacheReserveSetting_, 0);
+  }
+  if (size > bounds->limit) return false;
+  const int64_t free = StreamCacheFile::FreeBytesIn(folder);
+  return free >= 0 && size <= free - bounds->reserve;
+}
+
+// The Open runs without the owner's lock: a Close, a Stop and every property answer meanwhile.
+// It installs what it found only when nothing cancelled it.
+int32_t UrlReader::Open(const char16_t* url) {
+  bool diskBuffer;
+  {
+    ScopedLock lock(lock_);
+    if (open_ || opening_) return kReaderAlreadyOpen;
+    if (!IsStreamUrl(url)) return kReaderWrongScheme;
+    // Reset with the flag, under the lock: a cancel that sees the flag is never lost.
+    openCancel_.Reset();
+    opening_ = true;
+    diskBuffer = diskBuffer_;
   }
   auto fail = [this](int32_t code) {
-    ScopedLock props(propertyLock_);
-    audiocast_.reset();
+    ScopedLock lock(lock_);
+    opening_ = false;
     return code;
   };
-  RefPtr<MNetwork> connection = NewConnection(true);
+  const uint64_t deadline = OpenDeadline();
+  // The URL goes on the wire as given: no unescaping.
+  const std::string narrow = Utf8(TString(url)).c_str();
+  auto audiocast = std::make_unique<AudiocastUdpChannel>();
+  RefPtr<MNetwork> connection = NewConnection(audiocast.get());
   if (!connection) return fail(kErrNoService);
   // One byte first: a server that answers with exactly that byte can start anywhere.
-  int32_t r = OpenConnection(*connection, 0, 0, &openCancel_, deadline);
+  int32_t r = OpenConnection(*connection, narrow, 0, 0, &openCancel_, deadline);
   if (r < 0) return fail(r);
   const bool seekable = connection->ContentLength() == 1;
   if (seekable) {
     connection->Close();
-    r = OpenConnection(*connection, 0, -1, &openCancel_, deadline);
+    r = OpenConnection(*connection, narrow, 0, -1, &openCancel_, deadline);
     if (r < 0) return fail(r);
   }
   const int64_t size = connection->ContentLength();
-  {
-    ScopedLock status(statusLock_);
-    ScopedLock c(connectionLock_);
-    connection_ = std::move(connection);
-    capabilities_.store(connection_->Capabilities());
-    seekable_.store(seekable);
-    size_ = size;
-    baseOffset_ = 0;
-    connectionLength_ = size;
-    position_.store(0);
-    history_.Clear();
-    replay_ = 0;
-    ScopedLock ringLock(ringLock_);
-    generation_.fetch_add(1);
-    ring_.Flush();
-    ring_.Close(false);
-    downloadError_.store(0);
-    downloadFinished_.store(false);
-  }
-  TakeResponse(*connection_);
-  bool diskBuffer;
-  {
-    ScopedLock props(propertyLock_);
-    diskBuffer = diskBuffer_;
-    urlText_ = TString(url);
-  }
-  caching_ = false;
-  const std::string folder = diskBuffer && size >= 0 ? CacheFolder() : std::string();
+  HeaderList headers = ResponseHeaders(*connection);
   // A stream too large for the cache plays from the ring, as a live one does.
-  if (diskBuffer && size >= 0 && CacheFits(size, folder) && !StartCaching(folder)) {
-    ScopedLock c(connectionLock_);
-    connection_.Reset();
-    return fail(kReaderFileFailed);
+  std::shared_ptr<StreamCacheFile> cache;
+  CacheBounds bounds;
+  if (diskBuffer && size >= 0) {
+    const std::string folder = CacheFolder();
+    if (CacheFits(size, folder, &bounds)) {
+      cache = std::make_shared<StreamCacheFile>();
+      if (!cache->Create(folder)) {
+        connection->Close();
+        return fail(kReaderFileFailed);
+      }
+    }
+  }
+
+  ScopedLock status(statusLock_);
+  ScopedLock lock(lock_);
+  opening_ = false;
+  if (openCancel_.Wait(0)) {
+    connection->Close();
+    if (cache) cache->Remove();
+    return MediaError(kMsWrongState);
   }
   open_ = true;
+  capabilities_ = connection->Capabilities();
+  seekable_ = seekable;
+  size_ = size;
+  urlText_ = TString(url);
+  responseHeaders_ = std::move(headers);
+  audiocast_ = std::move(audiocast);
+  ring_ = std::make_shared<BlockingRingBuffer>();
+  cache_ = cache;
+  inPrebuffer_ = false;
+  posts_.clear();
+  pull_ = Pull{};
+  pull_.open = true;
+  pull_.url = narrow;
+  pull_.ring = ring_;
+  pull_.size = size;
+  pull_.seekable = seekable;
+  pull_.capabilities = capabilities_;
+  pull_.connectionLength = size;
+  if (cache) {
+    pull_.cache = cache;
+    session_ = DownloadSession::ForCache(std::move(connection), cache, bounds);
+    DownloadSession::Start(session_);
+    pull_.session = session_;
+  } else {
+    pull_.connection = std::move(connection);
+  }
   ResetStatus();
   return kOk;
 }
 
+bool UrlReader::EndSession(const std::shared_ptr<DownloadSession>& session) {
+  if (!session) return true;
+  session->RequestStop();
+  const bool ended = session->Join(kSessionWaitLimitMs);
+  session->ReleaseRing();
+  return ended;
+}
+
 int32_t UrlReader::Close() {
-  // Before the lock, which the Open holds.
-  const bool cancelled = CancelOpen();
-  prebufferCancel_.Set();
-  ScopedLock lock(lock_);
-  prebufferCancel_.Reset();
-  if (!open_) return cancelled ? kOk : kReaderNotOpen;
-  StopDownload();
-  ringInUse_.store(false);
-  cache_.Remove();
-  caching_ = false;
+  std::shared_ptr<DownloadSession> session;
+  std::shared_ptr<StreamCacheFile> cache;
+  std::unique_ptr<AudiocastUdpChannel> audiocast;
   {
-    ScopedLock c(connectionLock_);
-    if (connection_) connection_->Close();
-    connection_.Reset();
-  }
-  {
-    ScopedLock props(propertyLock_);
-    audiocast_.reset();
-    responseHeaders_.Clear();
+    ScopedLock lock(lock_);
+    // An Open under way ends cancelled and leaves the reader closed.
+    if (CancelOpenLocked()) return kOk;
+    if (!open_) return kReaderNotOpen;
+    open_ = false;
+    session = std::move(session_);
+    cache = std::move(cache_);
+    audiocast = std::move(audiocast_);
+    ring_.reset();
+    capabilities_ = 0;
+    seekable_ = false;
+    size_ = -1;
     urlText_ = TString();
-    readAtOffset_ = -1;
-    readAtBlock_.clear();
+    responseHeaders_.Clear();
+    inPrebuffer_ = false;
+    posts_.clear();
   }
-  open_ = false;
-  position_.store(0);
-  capabilities_.store(0);
-  seekable_.store(false);
+  const bool ended = EndSession(session);
+  {
+    // Nothing pulls any more: the puller's state goes.
+    ScopedLock status(statusLock_);
+    if (pull_.connection) pull_.connection->Close();
+    if (pull_.session && pull_.session->Join(0)) {
+      RefPtr<MNetwork> connection = pull_.session->TakeConnection(nullptr);
+      if (connection) connection->Close();
+    }
+    pull_ = Pull{};
+  }
+  // A session that did not end in time still writes: the file goes with its last reference.
+  if (cache && ended) cache->Remove();
   return kOk;
 }
 
 int32_t UrlReader::StateChange(int32_t state) {
   if (!IsKnownChainState(state)) return MediaError(kMsUnknownState);
-  // Stopping ends an Open or a prebuffer wait under way (they hold the lock).
-  if (state == kChainStopped) {
-    CancelOpen();
-    prebufferCancel_.Set();
-  }
-  ScopedLock lock(lock_);
-  if (state == kChainStopped) prebufferCancel_.Reset();
-  const int32_t old = State();
-  if (old == kChainStopped && state != kChainStopped && state != kChainFormatDetection) {
-    int32_t bufferSize;
-    {
-      ScopedLock props(propertyLock_);
-      bufferSize = bufferSize_;
+  std::shared_ptr<DownloadSession> ending;
+  bool start = false;
+  Event* abort = nullptr;
+  {
+    ScopedLock lock(lock_);
+    // Stopping ends an Open under way.
+    if (state == kChainStopped) CancelOpenLocked();
+    const int32_t old = State();
+    if (old == kChainStopped && state != kChainStopped && state != kChainFormatDetection) {
+      // With no buffer the packets come straight from the connection; a cached stream has its
+      // session already.
+      start = open_ && !cache_ && bufferSize_ > 0 && !session_;
+    } else if (state == kChainFormatDetection || (old != kChainStopped && state == kChainStopped)) {
+      if (session_ && session_->FillsRing()) ending = std::move(session_);
     }
-    // With no buffer the packets come straight from the connection.
-    if (open_ && !caching_ && bufferSize > 0) {
-      MMediaChain* chain = Chain();
-      StartDownload(chain ? chain->AbortEvent() : nullptr);
+    if (state == kChainFormatDetection && old != kChainFormatDetection) {
+      posts_.push_back(Post::kMarkDetectionStart);
+    } else if (old == kChainFormatDetection && state != kChainFormatDetection && open_ &&
+               !seekable_) {
+      // What the chain's probes read of a stream that cannot seek is delivered again (from the
+      // history), so the decoders' real start sees the headers they probed; a seekable stream
+      // is moved by the decoders themselves.
+      posts_.push_back(Post::kRewindToDetectionStart);
     }
-  } else if (state == kChainFormatDetection || (old != kChainStopped && state == kChainStopped)) {
-    if (!caching_) {
-      StopDownload();
-      ringInUse_.store(false);
-    }
+    SetStateValue(state);
+    MMediaChain* chain = Chain();
+    abort = chain ? chain->AbortEvent() : nullptr;
   }
-  if (state == kChainFormatDetection && old != kChainFormatDetection) {
-    detectionStart_ = position_.load();
-  } else if (old == kChainFormatDetection && state != kChainFormatDetection && open_ &&
-             !IsSeekable() && detectionStart_ >= 0) {
-    // What the chain's probes read of a stream that cannot seek is delivered again (from the
-    // history), so the decoders' real start sees the headers they probed; a seekable stream
-    // is moved by the decoders themselves.
-    SetPosition(detectionStart_);
-  }
-  SetStateValue(state);
+  // A session stops whatever its server does: every wait of its thread ends at once.
+  EndSession(ending);
+  if (start) StartRingSession(abort);
   return kOk;
+}
+
+void UrlReader::StartRingSession(Event* abort) {
+  std::shared_ptr<DownloadSession> session;
+  std::shared_ptr<BlockingRingBuffer> ring;
+  double prebuffer;
+  {
+    // Nothing pulls while the chain starts: the puller's connection goes to the session.
+    ScopedLock status(statusLock_);
+    Settle();
+    ScopedLock lock(lock_);
+    // A Stop, or a Close, came first.
+    const int32_t state = State();
+    if (state == kChainStopped || state == kChainFormatDetection || !open_ || session_) return;
+    if (!pull_.open || !pull_.connection) return;
+    ring = pull_.ring;
+    // Bytes left from an earlier run stay queued: they are the next ones in order, then those
+    // its session read and did not queue.
+    const size_t carried = pull_.carried.size() - pull_.carriedAt;
+    const size_t capacity = std::max(static_cast<size_t>(bufferSize_), ring->Available() + carried);
+    if (!ring->Resize(capacity)) return;
+    ring->SetAbort(false);
+    ring->Close(false);
+    if (carried > 0) {
+      ring->Write(pull_.carried.data() + pull_.carriedAt, carried, false, true);
+      pull_.carried.clear();
+      pull_.carriedAt = 0;
+    }
+    session = DownloadSession::ForRing(std::move(pull_.connection), ring);
+    if (!DownloadSession::Start(session)) {
+      pull_.connection = session->TakeConnection(nullptr);  // reads go to the connection
+      return;
+    }
+    session_ = session;
+    pull_.session = session;
+    prebuffer = prebuffer_;
+    inPrebuffer_ = prebuffer > 0.0;
+  }
+  if (prebuffer <= 0.0) return;
+  WaitForPrebuffer(*session, *ring, prebuffer, abort);
+  ScopedLock lock(lock_);
+  inPrebuffer_ = false;
+}
+
+void UrlReader::WaitForPrebuffer(DownloadSession& session, BlockingRingBuffer& ring,
+                                 double prebuffer, Event* abort) {
+  Clock& clock = CurrentClock();
+  const uint64_t deadline = clock.NowMs() + kPrebufferLimitMs;
+  size_t lastAvailable = ring.Available();
+  uint64_t lastArrival = clock.NowMs();
+  for (;;) {
+    const size_t capacity = ring.Capacity();
+    const size_t available = ring.Available();
+    const double level = capacity ? static_cast<double>(available) / capacity : 1.0;
+    // A stream that ends (or fails) before the level is reached plays what it has.
+    if (level >= prebuffer || session.Finished().Wait(0) || ring.IsClosed()) return;
+    const uint64_t now = clock.NowMs();
+    if (now >= deadline) return;
+    // A server that stopped sending: what came plays now.
+    if (available != lastAvailable) {
+      lastAvailable = available;
+      lastArrival = now;
+    } else if (now - lastArrival >= kPrebufferStallMs) {
+      return;
+    }
+    // A Stop or Close ends the session, and with it the wait.
+    if (abort ? WaitAny({&session.StopRequested(), abort}, 1) != kWaitTimeout
+              : session.StopRequested().Wait(1)) {
+      return;
+    }
+  }
 }
 
 int32_t UrlReader::Seek(double, uint32_t, uint32_t) {
@@ -272,186 +421,23 @@ int32_t UrlReader::Seek(double, uint32_t, uint32_t) {
 }
 
 int32_t UrlReader::GetSize(int64_t* total, int64_t* available) {
-  ScopedLock status(statusLock_);
+  ScopedLock lock(lock_);
   if (!open_) return kReaderNotOpen;
   if (size_ < 0) return SoundIoError(kSoundIoUnknownSize);
-  if (caching_) {
+  if (cache_) {
     if (total) *total = size_;
-    if (available) *available = cache_.Length();
+    if (available) *available = cache_->Length();
     return kOk;
   }
-  if (!CanOpenAtOffset()) return kErrFailed;
+  if (!(capabilities_ & kNetworkCanOpenAtOffset)) return kErrFailed;
   if (total) *total = size_;
   if (available) *available = size_;
   return kOk;
 }
 
-int32_t UrlReader::ReadAt(int64_t offset, void* buffer, uint32_t length, uint32_t* count) {
-  if (count) *count = 0;
-  if (!open_) return kReaderNotOpen;
-  if (!CanOpenAtOffset()) return kErrFailed;
-  if (offset < 0) return kReaderOutOfRange;
-  if (length == 0) return kOk;
-  if (!buffer) return kErrMissingArg;
-  auto* out = static_cast<uint8_t*>(buffer);
-  // Bytes the cache already holds, or the last block fetched, cost no request.
-  if (caching_ && offset + length <= cache_.Length()) {
-    uint32_t done = 0;
-    while (done < length) {
-      const int64_t n = cache_.ReadAt(offset + done, out + done, length - done);
-      if (n <= 0) break;
-      done += static_cast<uint32_t>(n);
-    }
-    if (done == length) {
-      if (count) *count = done;
-      return kOk;
-    }
-  }
-  {
-    ScopedLock props(propertyLock_);
-    const int64_t blockEnd = readAtOffset_ + static_cast<int64_t>(readAtBlock_.size());
-    if (readAtOffset_ >= 0 && offset >= readAtOffset_ && offset + length <= blockEnd) {
-      std::copy_n(readAtBlock_.begin() + (offset - readAtOffset_), length, out);
-      if (count) *count = length;
-      return kOk;
-    }
-  }
-  // A connection of its own: the sequential stream and its side channel stay as they are. It
-  // asks for a block at least kReadAtBlockBytes long, so that the next small reads nearby
-  // (a decoder looking at a tag, then reading it whole) are answered from it.
-  RefPtr<MNetwork> connection = NewConnection(false);
-  if (!connection) return kErrNoService;
-  MMediaChain* chain = Chain();
-  Event* cancel = chain ? chain->AbortEvent() : nullptr;
-  int64_t last = offset + std::max<int64_t>(length, kReadAtBlockBytes) - 1;
-  {
-    ScopedLock status(statusLock_);
-    if (size_ > 0) last = std::max<int64_t>(std::min(last, size_ - 1), offset + length - 1);
-  }
-  if (connection->Open(url_.c_str(), kNetworkOpenRead, offset, last, cancel) != kNetworkOk) {
-    return kReaderFileFailed;
-  }
-  std::vector<uint8_t> block(static_cast<size_t>(last - offset + 1));
-  size_t done = 0;
-  while (done < block.size()) {
-    const int64_t n =
-        connection->Read(block.data() + done, block.size() - done, kNetworkReadWait, cancel);
-    if (n == 0) break;
-    if (n < 0) {
-      if (done > 0) break;
-      return ReadFailure(n);
-    }
-    done += static_cast<size_t>(n);
-  }
-  block.resize(done);
-  const uint32_t given = static_cast<uint32_t>(std::min<size_t>(done, length));
-  std::copy_n(block.begin(), given, out);
-  {
-    ScopedLock props(propertyLock_);
-    readAtOffset_ = offset;
-    readAtBlock_ = std::move(block);
-  }
-  if (count) *count = given;
-  return kOk;
-}
-
-int32_t UrlReader::GetPosition(int64_t* position) {
-  if (!position) return kErrMissingArg;
-  *position = position_.load();
-  return kOk;
-}
-
-int32_t UrlReader::SetPosition(int64_t offset) {
-  ScopedLock status(statusLock_);
-  if (!open_) return kReaderNotOpen;
-  if (offset < 0) return kReaderOutOfRange;
-  const int64_t position = position_.load();
-  if (offset == position) {
-    MarkRepositioned();
-    return kOk;
-  }
-  if (connectionLength_ >= 0 && offset > baseOffset_ + connectionLength_) return kReaderOutOfRange;
-  if (!IsSeekable() && offset != 0) return MediaError(kMsCannotSeek);
-  if (caching_) {
-    // Beyond what has arrived (within the announced size): the move is taken at once, and
-    // the next read waits for the download to get there, as any read does; the chain's abort,
-    // the download's end or its failure end that wait. No lock is held meanwhile.
-    if (offset > cache_.Length() && offset > size_) return kReaderOutOfRange;
-    position_.store(offset);
-    MarkRepositioned();
-    return kOk;
-  }
-  MMediaChain* chain = Chain();
-  Event* abort = chain ? chain->AbortEvent() : nullptr;
-  if (position >= 0 && offset < position) {
-    // Back within the history: delivered again from there.
-    const int64_t distance = position - offset;
-    if (distance <= static_cast<int64_t>(history_.Size()) + replay_) {
-      replay_ -= distance;
-      position_.store(offset);
-      MarkRepositioned();
-      return kOk;
-    }
-  } else if (position >= 0) {
-    // Forward to bytes that are queued or about to come: read on and drop.
-    const int64_t reached = position - replay_ + static_cast<int64_t>(ring_.Available());
-    if (offset <= reached + kForwardSkipBytes) {
-      const int32_t r = Skip(offset - position, abort);
-      if (r < 0) {
-        position_.store(-1);
-        return r;
-      }
-      MarkRepositioned();
-      return kOk;
-    }
-  }
-  // A new connection from the offset.
-  if (size_ < 0) return MediaError(kMsCannotSeek);
-  RefPtr<MNetwork> connection = NewConnection(true);
-  if (!connection || OpenConnection(*connection, offset, -1, abort, OpenDeadline()) < 0) {
-    position_.store(-1);
-    return MediaError(kMsCannotSeek);
-  }
-  // A download thread waiting on a silent server lets go of the connection at once.
-  interrupt_.Set();
-  {
-    ScopedLock c(connectionLock_);
-    interrupt_.Reset();
-    // The first flush frees a download thread blocked on a full ring; under the ring lock
-    // the generation makes it drop a chunk it read from the old connection.
-    ring_.Flush();
-    ScopedLock ringLock(ringLock_);
-    generation_.fetch_add(1);
-    ring_.Flush();
-    if (ringInUse_.load()) ring_.Close(false);
-    downloadError_.store(0);
-    downloadFinished_.store(false);
-    connection_.Swap(connection);
-    baseOffset_ = offset;
-    connectionLength_ = connection_->ContentLength();
-  }
-  wake_.Set();
-  connection->Close();
-  TakeResponse(*connection_);
-  history_.Clear();
-  replay_ = 0;
-  position_.store(offset);
-  MarkRepositioned();
-  return kOk;
-}
-
-int32_t UrlReader::Skip(int64_t count, Event* abort) {
-  std::vector<uint8_t> scratch(kDownloadChunk);
-  while (count > 0) {
-    bool more = false;
-    const size_t want = static_cast<size_t>(std::min<int64_t>(count, kDownloadChunk));
-    const int64_t n = Read(scratch.data(), want, abort, &more);
-    if (n < 0) return static_cast<int32_t>(n);
-    if (n == 0) return kReaderOutOfRange;  // the stream ended first
-    position_.fetch_add(n);
-    count -= n;
-  }
-  return kOk;
+bool UrlReader::IsSeekable() {
+  ScopedLock lock(lock_);
+  return seekable_;
 }
 
 }  // namespace vk2

@@ -1,11 +1,29 @@
 // `URLReader`: the stream reader for "http://", "ftp://" and "raw://" URLs. Bytes reach the
-// decoder straight from the connection, through a ring that a download thread fills (waiting
+// decoder straight from the connection, through a ring that a download session fills (waiting
 // for a prebuffer level before playback), or through a cache file on disk that makes a
 // download of known length seekable. It answers stream metadata from the response headers and
 // the audiocast side channel, and keeps a history of delivered bytes for short steps back.
+//
+// Threads. Three kinds of thread meet here, and each piece of mutable state belongs to one:
+// - The pulling thread (GetPacket, ReadAt, GetPosition, SetPosition) owns the sequential read:
+//   the position, the history, the connection while no session reads it, the block of the last
+//   ReadAt. It works under the status lock (the base class holds it around every packet). Other
+//   threads post to it (the start of format detection, the rewind after it) and it takes the
+//   posts, and the connection back from a ring session that was stopped, at its next call.
+// - A download session (download_session.h) owns the connection while its thread runs and fills
+//   the ring or the cache file. The puller hands it the new connection of a far move; the owner
+//   asks it to stop. It takes no lock.
+// - The owner side (Open, Close, StateChange, the properties, GetSize, IsSeekable; any thread)
+//   keeps the open stream's record, the settings and the running session under the owner's
+//   lock, held only for short reads and writes: never across a network wait, a prebuffer wait
+//   or a join. A Stop never waits for the puller: it ends the session (whose every wait ends at
+//   once) and returns. Open installs the puller's state, a start of playback hands the puller's
+//   connection to a new session and Close clears it, under the status lock: the chain calls
+//   them while nothing pulls.
+// So the reader holds two locks: the status lock (the puller's) and the owner's lock, taken in
+// that order. Every wait has a time limit or a cancel event.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +33,7 @@
 #include "audio/readers/common/blocking_ring_buffer.h"
 #include "audio/readers/common/stream_reader_base.h"
 #include "audio/readers/url/audiocast_channel.h"
+#include "audio/readers/url/download_session.h"
 #include "audio/readers/url/proxy_source.h"
 #include "audio/readers/url/stream_cache_file.h"
 #include "audio/readers/url/stream_history.h"
@@ -24,7 +43,6 @@
 #include "platform/critical_section.h"
 #include "platform/event.h"
 #include "platform/net/header_list.h"
-#include "platform/thread.h"
 
 namespace vk2 {
 
@@ -38,8 +56,6 @@ inline constexpr size_t kStreamHistoryBytes = 65536;
 inline constexpr int64_t kForwardSkipBytes = 16384;
 // The least a ReadAt asks the server for; the rest answers the next reads nearby.
 inline constexpr int64_t kReadAtBlockBytes = 4096;
-// Bytes a download step, a cache step or a skip reads at a time.
-inline constexpr size_t kDownloadChunk = 4096;
 // Longest wait for the prebuffer level; the chain then plays what it has.
 inline constexpr uint32_t kPrebufferLimitMs = 30000;
 // A prebuffer wait during which nothing arrived for this long ends: what came plays.
@@ -50,8 +66,9 @@ inline constexpr uint32_t kPrebufferStallMs = 3000;
 inline constexpr int32_t kDefaultDiskLimitMb = 512;
 inline constexpr int32_t kMaxDiskLimitMb = 1 << 20;
 inline constexpr int64_t kCacheFreeReserveBytes = int64_t{256} << 20;
-// How often (in bytes appended) the cache thread looks at the free space again.
-inline constexpr int64_t kCacheFreeCheckBytes = int64_t{1} << 20;
+// Waits for the download thread (its end, a reposition) give up after this long; a thread that
+// does not end by then is left to end by itself (it holds what it uses).
+inline constexpr uint32_t kSessionWaitLimitMs = 10000;
 
 class UrlReader final : public StreamReaderBase {
  public:
@@ -80,123 +97,135 @@ class UrlReader final : public StreamReaderBase {
   int32_t Close() override;
   int32_t GetSize(int64_t* total, int64_t* available) override;
   int32_t ReadAt(int64_t offset, void* buffer, uint32_t length, uint32_t* count) override;
-  bool IsSeekable() override { return seekable_.load(std::memory_order_acquire); }
+  bool IsSeekable() override;
   int32_t GetPosition(int64_t* position) override;
   int32_t SetPosition(int64_t offset) override;
 
   // For tests.
-  bool IsCaching() const { return caching_; }
-  bool IsRingInUse() const { return ringInUse_.load(std::memory_order_acquire); }
-  std::string CachePath() const { return cache_.Path(); }
-  uint16_t AudiocastLocalPort() const { return audiocast_ ? audiocast_->LocalPort() : 0; }
+  bool IsCaching();
+  // Whether a download session fills the ring.
+  bool IsRingInUse();
+  std::string CachePath();
+  uint16_t AudiocastLocalPort();
   // Connections opened so far (the probe, reopens, reconnects; not ReadAt's).
-  int32_t ConnectionsOpened() const { return opened_.load(std::memory_order_relaxed); }
+  int32_t ConnectionsOpened();
 
  private:
   ~UrlReader() override;
 
-  PacketBytes ReadForPacket(uint8_t* data, uint32_t capacity, Event* abort) override;
-  void AddProperties();
-  // A header of the stream: the response's `icy` name first, then the audiocast name.
-  int32_t HeaderProperty(const char* icy, const char* audiocast, TString* value);
-  bool CanOpenAtOffset() const { return (capabilities_.load() & kNetworkCanOpenAtOffset) != 0; }
-
-  RefPtr<MNetwork> NewConnection(bool withSink);
+  // ---- Owner side (url_reader.cpp) ----
+  // What Open found, installed at its end.
+  struct Opened;
+  // A connection set up with the current settings (and `sink`, the side channel, when given).
+  RefPtr<MNetwork> NewConnection(MNetworkNotifySink* sink);
   // When an open starting now must be done, on the current clock.
   uint64_t OpenDeadline();
   // Opens `connection` at `start` to the end (or to `end`) by `deadline`, counting it.
-  int32_t OpenConnection(MNetwork& connection, int64_t start, int64_t end, Event* cancel,
-                         uint64_t deadline);
-  // Ends an Open under way on another thread; true when there was one.
-  bool CancelOpen();
-  void TakeResponse(MNetwork& connection);
+  int32_t OpenConnection(MNetwork& connection, const std::string& url, int64_t start, int64_t end,
+                         Event* cancel, uint64_t deadline);
+  // Under the owner's lock: ends an Open under way on another thread; true when there was one.
+  bool CancelOpenLocked();
+  // Whether a stream of `size` bytes is cached on disk (within the limit, leaving the reserve
+  // free in `folder`), and the cache's bounds.
+  bool CacheFits(int64_t size, const std::string& folder, CacheBounds* bounds);
+  std::string CacheFolder();
+  // Starts a ring session for the puller's connection, then waits for the prebuffer level.
+  void StartRingSession(Event* abort);
+  void WaitForPrebuffer(DownloadSession& session, BlockingRingBuffer& ring, double prebuffer,
+                        Event* abort);
+  // Ends `session` (null: none); true when its thread ended in time.
+  static bool EndSession(const std::shared_ptr<DownloadSession>& session);
 
-  // What a failed read of the stream tells the user.
-  static int32_t ReadFailure(int64_t netResult);
+  // ---- The pulling thread (url_reader_pull.cpp) ----
+  PacketBytes ReadForPacket(uint8_t* data, uint32_t capacity, Event* abort) override;
+  // Takes what other threads posted, and the connection back from a ring session that ended.
+  void Settle();
+  int32_t MoveTo(int64_t offset);
   // The sequential read: a count, or a reader result. `more` is set when the count is short
   // because the source failed (the failure comes next).
   int64_t Read(uint8_t* buffer, size_t length, Event* abort, bool* more);
+  int64_t ReadFromRing(uint8_t* buffer, size_t length, Event* abort, bool* more);
   int64_t ReadFromCache(uint8_t* buffer, size_t length, Event* abort, bool* more);
-  // From the connection itself (bytes left in the ring first), under the connection lock.
+  // From the connection itself (bytes left in the ring first).
   int64_t ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool* more);
   // Reads `count` bytes in order and drops them (keeping them in the history).
   int32_t Skip(int64_t count, Event* abort);
+  // Gives the connection of a far move to the running ring session; false when it did not take
+  // it in time.
+  bool HandOver(RefPtr<MNetwork> connection, Event* abort);
 
-  // Whether a stream of `size` bytes is cached on disk: within the limit and leaving the
-  // reserve free in `folder`.
-  bool CacheFits(int64_t size, const std::string& folder);
-  // Creates the cache file (in the cache folder) and starts the thread that fills it; false
-  // when the file cannot be created.
-  bool StartCaching(const std::string& folder);
-  std::string CacheFolder();
-  void StartDownload(Event* abort);
-  void StopDownload();
-  void DownloadLoop();
-  void CacheLoop();
-  // Lets a thread rest `ms`; true when it must end.
-  bool Rest(uint32_t ms);
+  // ---- Properties (url_reader_properties.cpp) ----
+  void AddProperties();
+  // A header of the stream: the response's `icy` name first, then the audiocast name.
+  int32_t HeaderProperty(const char* icy, const char* audiocast, TString* value);
+  static HeaderList ResponseHeaders(MNetwork& connection);
+  // Under the owner's lock: open, and its connections can start at an offset.
+  bool OffsetsWorkLocked() const;
 
-  ConnectionFactory factory_;
-  CriticalSection configLock_;  // the three below; taken last
+  const ConnectionFactory factory_;
+
+  // ---- The owner's record, under lock_ ----
+  CriticalSection lock_;
+  // Settings.
   std::shared_ptr<ProxySource> proxy_;
   NetworkTimeouts timeouts_;
   std::string cacheFolder_;
   int64_t cacheReserveSetting_ = kCacheFreeReserveBytes;
-
-  // Lock order: lock_, status lock, connection lock, ring lock, property lock.
-  CriticalSection lock_;            // open state, state changes
-  CriticalSection connectionLock_;  // the connection and its replacement
-  CriticalSection ringLock_;        // the download thread's writes against flushes
-  RefPtr<MNetwork> connection_;
-  std::unique_ptr<AudiocastUdpChannel> audiocast_;
-  std::string url_;  // UTF-8
-  std::atomic<bool> open_{false};
-  // Open's own cancel: a Close or Stop can end it before any chain knows the reader.
-  Event openCancel_{EventReset::kManual};
-  std::atomic<bool> opening_{false};
-  std::atomic<uint32_t> capabilities_{0};
-  std::atomic<bool> seekable_{false};
-
-  // Under the status lock: the next byte a packet gets (-1 after a failed move), where the
-  // current connection started, the history and the bytes of it still to replay.
-  std::atomic<int64_t> position_{0};
-  int64_t size_ = -1;
-  int64_t baseOffset_ = 0;
-  int64_t connectionLength_ = -1;  // what the current connection announced
-  StreamHistory history_{kStreamHistoryBytes};
-  int64_t replay_ = 0;           // 0, or minus the history bytes still to deliver again
-  int64_t detectionStart_ = -1;  // under lock_: the position when format detection began
-
-  BlockingRingBuffer ring_;
-  Thread thread_;
-  Event stop_{EventReset::kManual};
-  Event interrupt_{EventReset::kManual};  // ends the download thread's wait on the connection
-  Event wake_;                            // a reposition for a resting download thread
-  // Set by a Stop or Close before they take the lock: ends a prebuffer wait holding it.
-  Event prebufferCancel_{EventReset::kManual};
-  std::atomic<uint64_t> generation_{0};  // changes with every new connection
-  std::atomic<int32_t> downloadError_{0};
-  std::atomic<bool> inPrebuffer_{false};
-  std::atomic<bool> ringInUse_{false};
-  std::atomic<bool> downloadFinished_{false};
-  std::atomic<int32_t> opened_{0};
-
-  bool caching_ = false;
-  StreamCacheFile cache_;
-
-  CriticalSection propertyLock_;
-  TString urlText_;
-  HeaderList responseHeaders_;
   int32_t bufferSize_ = kDefaultStreamBufferSize;
   double prebuffer_ = kDefaultPrebuffer;
   bool diskBuffer_ = true;
-  // The last block ReadAt fetched, and where it starts (-1: none).
-  int64_t readAtOffset_ = -1;
-  std::vector<uint8_t> readAtBlock_;
   int32_t diskLimitMb_ = kDefaultDiskLimitMb;
-  // The cache's bounds for the current stream; set before the cache thread starts.
-  int64_t cacheLimit_ = 0;
-  int64_t cacheReserve_ = kCacheFreeReserveBytes;
+  // The Open under way: its cancel is set by a Close or Stop meanwhile.
+  bool opening_ = false;
+  Event openCancel_{EventReset::kManual};
+  // The open stream: fixed from the end of Open to Close.
+  bool open_ = false;
+  uint32_t capabilities_ = 0;
+  bool seekable_ = false;
+  int64_t size_ = -1;
+  TString urlText_;
+  HeaderList responseHeaders_;
+  std::unique_ptr<AudiocastUdpChannel> audiocast_;
+  std::shared_ptr<BlockingRingBuffer> ring_;
+  std::shared_ptr<StreamCacheFile> cache_;
+  // The running session (a cache session lives from Open to Close; a ring session from a start
+  // of playback to the next stop).
+  std::shared_ptr<DownloadSession> session_;
+  bool inPrebuffer_ = false;
+  int32_t opened_ = 0;
+  // Posts to the puller, taken in order at its next call.
+  enum class Post { kMarkDetectionStart, kRewindToDetectionStart };
+  std::vector<Post> posts_;
+
+  // ---- The puller's, under the status lock ----
+  struct Pull {
+    bool open = false;
+    std::string url;              // UTF-8, sent as given
+    RefPtr<MNetwork> connection;  // null while a ring session reads it
+    // Bytes of `connection` a stopped session read but did not queue: after the ring's, before
+    // the connection's next.
+    std::vector<uint8_t> carried;
+    size_t carriedAt = 0;
+    std::shared_ptr<BlockingRingBuffer> ring;
+    std::shared_ptr<StreamCacheFile> cache;  // with `session`, when the stream is cached
+    // The ring session that has the connection, or the cache session.
+    std::shared_ptr<DownloadSession> session;
+    bool repositionPending = false;  // a reposition the session has not yet acknowledged
+    // The next byte a packet gets (-1 after a failed move), where the current connection
+    // started and what it announced.
+    int64_t position = 0;
+    int64_t size = -1;
+    bool seekable = false;
+    uint32_t capabilities = 0;
+    int64_t baseOffset = 0;
+    int64_t connectionLength = -1;
+    StreamHistory history{kStreamHistoryBytes};
+    int64_t replay = 0;           // 0, or minus the history bytes still to deliver again
+    int64_t detectionStart = -1;  // the position when format detection began
+    // The last block ReadAt fetched, and where it starts (-1: none).
+    int64_t readAtOffset = -1;
+    std::vector<uint8_t> readAtBlock;
+  } pull_;
 };
 
 // The scheme test: "http://", "ftp://" or "raw://" in any case.

@@ -18,13 +18,14 @@ void UrlReader::AddProperties() {
   table_.AddInteger(u"inprebuffer", kPropInteger,
                     u"whether the stream reader is buffering in anticipation of playback or not",
                     [this](int32_t* v) {
-                      *v = inPrebuffer_.load() ? 1 : 0;
+                      ScopedLock lock(lock_);
+                      *v = inPrebuffer_ ? 1 : 0;
                       return kOk;
                     });
   table_.AddString(u"url", kPropDeviceName, u"the source of the data which is to be decoded",
                    [this](TString* v) {
-                     ScopedLock lock(propertyLock_);
-                     if (!open_ || !CanOpenAtOffset()) return kReaderNotOpen;
+                     ScopedLock lock(lock_);
+                     if (!OffsetsWorkLocked()) return kReaderNotOpen;
                      *v = urlText_;
                      return kOk;
                    });
@@ -45,13 +46,13 @@ void UrlReader::AddProperties() {
     t->AddInteger(
         u"buffersize", kPropStoredInteger, u"the size of the read buffer",
         [this](int32_t* v) {
-          ScopedLock lock(propertyLock_);
+          ScopedLock lock(lock_);
           *v = bufferSize_;
           return kOk;
         },
         [this](int32_t v) {
           if (v != 0 && v < kMinStreamBufferSize) return kReaderOutOfRange;
-          ScopedLock lock(propertyLock_);
+          ScopedLock lock(lock_);
           bufferSize_ = v;
           return kOk;
         });
@@ -60,13 +61,13 @@ void UrlReader::AddProperties() {
         u"the proportion of the read buffer that must be filled before any data will be passed "
         u"along",
         [this](double* v) {
-          ScopedLock lock(propertyLock_);
+          ScopedLock lock(lock_);
           *v = prebuffer_;
           return kOk;
         },
         [this](double v) {
           if (!(v >= 0.0 && v <= 1.0)) return kReaderOutOfRange;
-          ScopedLock lock(propertyLock_);
+          ScopedLock lock(lock_);
           prebuffer_ = v;
           return kOk;
         });
@@ -74,9 +75,14 @@ void UrlReader::AddProperties() {
       t->AddNumber(u"bufferlevel", kPropNumber,
                    u"the proportion of the read buffer that is currently filled",
                    [this](double* v) {
-                     if (!open_ || !CanOpenAtOffset()) return kReaderNotOpen;
-                     const size_t capacity = ring_.Capacity();
-                     *v = capacity ? static_cast<double>(ring_.Available()) / capacity : 0.0;
+                     std::shared_ptr<BlockingRingBuffer> ring;
+                     {
+                       ScopedLock lock(lock_);
+                       if (!OffsetsWorkLocked()) return kReaderNotOpen;
+                       ring = ring_;
+                     }
+                     const size_t capacity = ring->Capacity();
+                     *v = capacity ? static_cast<double>(ring->Available()) / capacity : 0.0;
                      return kOk;
                    });
     }
@@ -84,12 +90,12 @@ void UrlReader::AddProperties() {
         u"diskbuffer", kPropStoredInteger,
         u"whether to stream incoming data to disk as a cache for seeking",
         [this](int32_t* v) {
-          ScopedLock lock(propertyLock_);
+          ScopedLock lock(lock_);
           *v = diskBuffer_ ? 1 : 0;
           return kOk;
         },
         [this](int32_t v) {
-          ScopedLock lock(propertyLock_);
+          ScopedLock lock(lock_);
           diskBuffer_ = v != 0;
           return kOk;
         },
@@ -98,13 +104,13 @@ void UrlReader::AddProperties() {
         u"disklimit", kPropStoredInteger,
         u"the largest stream, in megabytes, that is cached on disk",
         [this](int32_t* v) {
-          ScopedLock lock(propertyLock_);
+          ScopedLock lock(lock_);
           *v = diskLimitMb_;
           return kOk;
         },
         [this](int32_t v) {
           if (v < 1 || v > kMaxDiskLimitMb) return kReaderOutOfRange;
-          ScopedLock lock(propertyLock_);
+          ScopedLock lock(lock_);
           diskLimitMb_ = v;
           return kOk;
         });
@@ -119,13 +125,18 @@ void UrlReader::AddProperties() {
                                    u"moduleversion", u"warmuptime", u"inprebuffer"}) {
       if (name.Equals(always)) return true;
     }
-    return open_.load() && CanOpenAtOffset();
+    ScopedLock lock(lock_);
+    return OffsetsWorkLocked();
   });
 }
 
+bool UrlReader::OffsetsWorkLocked() const {
+  return open_ && (capabilities_ & kNetworkCanOpenAtOffset) != 0;
+}
+
 int32_t UrlReader::HeaderProperty(const char* icy, const char* audiocast, TString* value) {
-  ScopedLock lock(propertyLock_);
-  if (!open_ || !CanOpenAtOffset()) return kReaderNotOpen;
+  ScopedLock lock(lock_);
+  if (!OffsetsWorkLocked()) return kReaderNotOpen;
   const std::string* found = responseHeaders_.Find(icy);
   HeaderList datagrams;
   if (!found && audiocast_) {
@@ -140,14 +151,13 @@ int32_t UrlReader::HeaderProperty(const char* icy, const char* audiocast, TStrin
   return kOk;
 }
 
-void UrlReader::TakeResponse(MNetwork& connection) {
+HeaderList UrlReader::ResponseHeaders(MNetwork& connection) {
   HeaderList headers;
   NarrowString name, value;
   for (uint32_t i = 0; connection.GetResponseHeaderAt(i, &name, &value) == kOk; ++i) {
     headers.Add(name.c_str(), value.c_str());
   }
-  ScopedLock lock(propertyLock_);
-  responseHeaders_ = std::move(headers);
+  return headers;
 }
 
 }  // namespace vk2

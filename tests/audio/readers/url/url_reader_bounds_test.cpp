@@ -267,3 +267,80 @@ TEST_F(UrlReaderBoundsTest, MoveBeyondTheCacheWaitsInTheReadNotInTheMove) {
 
 }  // namespace
 }  // namespace vk2::test
+
+namespace vk2::test {
+namespace {
+
+// A Stop never waits for the pulling thread, whatever keeps that thread: a reconnect that the
+// server accepts and never answers (while a session fills the ring), or a stream read straight
+// from a connection that trickles one byte every half second. The chain's abort then frees the
+// puller, and the Close after it is prompt.
+TEST_F(UrlReaderBoundsTest, StopNeverWaitsForAPullerHeldByTheServer) {
+  const std::string body = PatternText(100000);
+  HttpTestServer silentReconnect([&](const std::string&, const std::string& request) {
+    HttpAnswer a;
+    a.body = body;
+    a.stall = request.find("Range: bytes=60000-") != std::string::npos;
+    return a;
+  });
+  TrickleServer trickle("HTTP/1.0 200 OK\r\n\r\nfirst", "x", 500, 60000);
+  struct Case {
+    const char* name;
+    std::string url;
+    int32_t bufferSize;
+    bool reconnect;  // else a plain read
+  };
+  const Case cases[] = {
+      {"reconnect never answered, ring session", silentReconnect.Url("/a"), 8192, true},
+      {"trickle read straight from the connection", trickle.Url("http"), 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    chain_->AbortEvent()->Reset();
+    Configure(0, c.bufferSize, 0.0);
+    ASSERT_EQ(Open(c.url), 0);
+    Play();
+    ASSERT_EQ(Next().result, 0);
+    std::atomic<bool> held{false};
+    int32_t pulled = 0;
+    std::thread puller([&] {
+      if (c.reconnect) {
+        held = true;
+        pulled = reader_->SetPosition(60000);
+        return;
+      }
+      for (int i = 0; i < 1000; ++i) {
+        held = true;
+        const Packet p = Next();
+        pulled = p.result;
+        if (p.result < 0) return;
+      }
+    });
+    // Until the puller waits on the server.
+    const auto end = SteadyClock::now() + Ms(10000);
+    while (SteadyClock::now() < end) {
+      const auto requests = silentReconnect.Requests();
+      if (!c.reconnect && held) break;
+      if (c.reconnect && !requests.empty() &&
+          requests.back().find("bytes=60000-") != std::string::npos) {
+        break;
+      }
+      std::this_thread::sleep_for(Ms(2));
+    }
+    std::this_thread::sleep_for(Ms(50));
+    auto start = SteadyClock::now();
+    EXPECT_EQ(reader_->StateChange(kChainStopped), 0);
+    EXPECT_LT(SteadyClock::now() - start, kPrompt);
+    EXPECT_FALSE(reader_->IsRingInUse());
+    chain_->AbortEvent()->Set();
+    puller.join();
+    EXPECT_LT(pulled, 0);
+    start = SteadyClock::now();
+    EXPECT_EQ(reader_->Close(), 0);
+    EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  }
+  chain_->AbortEvent()->Reset();
+}
+
+}  // namespace
+}  // namespace vk2::test
