@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the default interface's button icons as PNG files into its package folder.
 
-The icons are plain shapes (triangles, bars, squares, a plus, chevrons), anti-aliased by
+The icons are plain shapes (triangles, bars, squares, a plus, chevrons, a cross), anti-aliased by
 sampling each pixel on an 8 x 8 grid, and written with zlib alone so that the same script gives
 the same bytes everywhere. Run it again after changing a shape:
 
@@ -86,6 +86,10 @@ ICONS = {
                           LIGHT),
     "icon_chevron_right": (12, [thick_line(4, 1.5, 9, 6.8, 2), thick_line(9, 5.2, 4, 10.5, 2)],
                            LIGHT),
+    # The title area's window buttons.
+    "icon_minimize": (12, [rect(2, 8, 10, 10)], LIGHT),
+    "icon_close": (12, [thick_line(2, 2, 10, 10, 1.5), thick_line(10, 2, 2, 10, 1.5)],
+                   LIGHT),
 }
 
 

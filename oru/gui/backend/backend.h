@@ -28,7 +28,9 @@ struct BackendEvent {
     kCloseRequest,
     kExposed,
     kFocusLost,
-    kMoved,  // the window system moved the window (x, y on the screen)
+    kMoved,      // the window system moved the window (x, y on the screen)
+    kMinimized,  // the window system iconified the window
+    kRestored,   // the window system shows it again (restored, maximized or shown)
   };
   Type type = Type::kNone;
   uint32_t window = 0;

@@ -35,9 +35,18 @@ void HeadlessBackend::ShowWindow(uint32_t window, bool show) {
 }
 
 void HeadlessBackend::MinimizeWindow(uint32_t window, bool minimize) {
-  std::lock_guard lock(mutex_);
-  auto it = windows_.find(window);
-  if (it != windows_.end()) it->second.minimized = minimize;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    if (it == windows_.end()) return;
+    it->second.minimized = minimize;
+    // The window system honours the request at once and says so, as a window manager does.
+    BackendEvent done;
+    done.type = minimize ? BackendEvent::Type::kMinimized : BackendEvent::Type::kRestored;
+    done.window = window;
+    events_.push_back(std::move(done));
+  }
+  Wake();
 }
 
 void HeadlessBackend::SetAlwaysOnTop(uint32_t window, bool onTop) {

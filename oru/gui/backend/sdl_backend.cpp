@@ -338,6 +338,14 @@ bool SdlBackend::Translate(const SDL_Event& in, BackendEvent* out) {
           out->x = in.window.data1;
           out->y = in.window.data2;
           return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          out->type = T::kMinimized;
+          return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+          out->type = T::kRestored;
+          return true;
         default:
           return false;
       }

@@ -182,9 +182,10 @@ int32_t HostWindowObject::Show(int32_t show) {
   return 0;
 }
 
+// Only asks: whether the window is iconified is the window system's to say (kMinimized,
+// kRestored), since a window manager may refuse, and a person restores it from the desktop.
 int32_t HostWindowObject::Minimize(int32_t minimize) {
-  minimized_ = minimize != 0;
-  loop_->Backend().MinimizeWindow(window_, minimized_);
+  loop_->Backend().MinimizeWindow(window_, minimize != 0);
   return 0;
 }
 

@@ -76,6 +76,8 @@ class HostWindowObject final
   bool WantsText() const { return wantsText_; }
   WindowPart* CapturePart() const { return capture_; }
   bool InMoveLoop() const { return move_.active; }
+  // How often `button` (1 left, 2 right, 3 middle) was let go over the window so far.
+  uint64_t ButtonReleases(int32_t button) const;
 
   // ---- From the loop ----
   void HandleEvent(const BackendEvent& event);
@@ -142,6 +144,7 @@ class HostWindowObject final
   bool wantsText_ = false;
   WindowPart* pressed_ = nullptr;
   int32_t pressedButton_ = 0;
+  uint64_t releases_[4] = {};  // by button number
   WindowPart* lastClickPart_ = nullptr;
   uint64_t lastClickMs_ = 0;
   PointI lastClickPoint_;

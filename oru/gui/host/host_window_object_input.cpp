@@ -130,6 +130,14 @@ void HostWindowObject::HandleEvent(const BackendEvent& event) {
     case BackendEvent::Type::kMoved:
       if (rootCore_ && !move_.active) MoveTo(PointI{event.x, event.y});
       break;
+    case BackendEvent::Type::kMinimized:
+      minimized_ = true;
+      break;
+    case BackendEvent::Type::kRestored:
+      // Painting was held while iconified: the whole window is drawn afresh.
+      if (minimized_) AddDamage(RectI{0, 0, screenRect_.Width(), screenRect_.Height()});
+      minimized_ = false;
+      break;
     case BackendEvent::Type::kNone:
       break;
   }
@@ -223,8 +231,13 @@ void HostWindowObject::OnButtonDown(const BackendEvent& event) {
   }
 }
 
+uint64_t HostWindowObject::ButtonReleases(int32_t button) const {
+  return button >= 1 && button <= 3 ? releases_[button] : 0;
+}
+
 void HostWindowObject::OnButtonUp(const BackendEvent& event) {
   pointer_ = PointI{event.x, event.y};
+  if (event.button >= 1 && event.button <= 3) ++releases_[event.button];
   if (move_.active) {
     if (event.button == move_.button) {
       UpdateMoveLoop(ToScreen(event.x, event.y));

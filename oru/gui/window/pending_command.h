@@ -34,6 +34,10 @@ struct PendingCommand {
   int32_t propertyCurve = kTweenLinear;
 
   DragStartRecord drag;
+  // 0x2C0, 0x340: the host's count of releases of the drag's button when it was asked for;
+  // kReleasesUnknown when the part had no host then.
+  static constexpr uint64_t kReleasesUnknown = UINT64_MAX;
+  uint64_t dragReleases = kReleasesUnknown;
 
   // 0x40
   RefPtr<MUnknown> placementParent;

@@ -32,6 +32,22 @@ bool CommandNeedsRecord(uint32_t code) {
 
 namespace {
 
+bool StartsMoveLoop(uint32_t code) {
+  return code == kCmdStartDrag || code == kCmdStartSize;
+}
+
+int32_t DragButton(const DragStartRecord& drag) {
+  return drag.button > 0 ? drag.button : 1;
+}
+
+// A drag or size loop runs while its button is held: one asked for from a press (a script's
+// StartDrag) whose button is let go before the loop takes it up does not start, or it would run
+// on without a button and take the next click for its end.
+bool DragButtonStillHeld(const HostWindowObject* host, const PendingCommand& c) {
+  return c.dragReleases == PendingCommand::kReleasesUnknown ||
+         host->ButtonReleases(DragButton(c.drag)) == c.dragReleases;
+}
+
 bool IsTween(uint32_t code) {
   switch (code) {
     case kCmdLocation:
@@ -118,6 +134,9 @@ int32_t WindowPart::PostCommand(uint32_t code, int32_t startMs, int32_t duration
     const bool posted =
         PostWhileAlive([start, command = std::move(command)](WindowPart* self) mutable {
           command.startMs = Loop()->NowMs() + static_cast<uint64_t>(start);
+          if (StartsMoveLoop(command.code) && self->host_) {
+            command.dragReleases = self->host_->ButtonReleases(DragButton(command.drag));
+          }
           command.sequence = ++self->commandSequence_;
           self->commands_.push_back(std::move(command));
           self->UpdateFrameRegistration();
@@ -126,6 +145,8 @@ int32_t WindowPart::PostCommand(uint32_t code, int32_t startMs, int32_t duration
   }
   if (IsDestroying()) return kErrWrongState;
   command.startMs = loop->NowMs() + static_cast<uint64_t>(start);
+  if (StartsMoveLoop(code) && host_)
+    command.dragReleases = host_->ButtonReleases(DragButton(command.drag));
   command.sequence = ++commandSequence_;
   if (options & kCmdOptSupersede) {
     std::erase_if(commands_,
@@ -385,7 +406,9 @@ void WindowPart::StartCommand(PendingCommand& c) {
       break;
     case kCmdStartDrag:
     case kCmdStartSize:
-      if (host_) host_->StartMoveLoop(this, c.drag, c.code == kCmdStartSize);
+      if (host_ && DragButtonStillHeld(host_, c)) {
+        host_->StartMoveLoop(this, c.drag, c.code == kCmdStartSize);
+      }
       break;
     case kCmdZOrder:
       if (parent_) {

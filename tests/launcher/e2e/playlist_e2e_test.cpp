@@ -1,11 +1,12 @@
 // The playlist of the default interface edited as a user edits it: the page's buttons sort by
 // title (each click turns the order round), reverse and clear the list while the song plays
 // on; "Add files" appends what the file dialog chose without interrupting the song, and the
-// play bar's "+" adding to an empty player starts it; a file named on the command line that does
-// not exist is passed over and the others still play. The order is read through the player's answer
-// to the current song's place in the list, and the console's log must hold no script error.
-// Files handed over by a later start with play-immediately resume a paused player and restart a
-// stopped one at its song.
+// play bar's "+" adding to an empty player starts it; "Save list" and "Open list" write the
+// list into a playlist file and bring it back from there through the file dialogs; a file
+// named on the command line that does not exist is passed over and the others still play. The
+// order is read through the player's answer to the current song's place in the list, and the
+// console's log must hold no script error. Files handed over by a later start with
+// play-immediately resume a paused player and restart a stopped one at its song.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -27,6 +28,8 @@ constexpr int32_t kAddX = 46;
 constexpr int32_t kSortX = 122;
 constexpr int32_t kReverseX = 193;
 constexpr int32_t kClearX = 264;
+constexpr int32_t kOpenListX = 338;
+constexpr int32_t kSaveListX = 420;
 // The play bar's "+" button.
 constexpr int32_t kPlusX = 241;
 constexpr int32_t kPlusY = 412;
@@ -191,6 +194,46 @@ TEST_F(PlaylistE2eTest, ThePlayBarsPlusAddsToAnEmptyPlayerAndStartsIt) {
   EXPECT_TRUE(WaitForState(kPlaying)) << "the player did not start";
   EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
   Screenshot(window, "playlist_plus_added");
+  EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << ReadTextFile(ConsoleLogPath());
+  Quit(player);
+}
+
+// "Save list" writes the list into the file named in the save dialog; cleared, the list comes
+// back from that file through "Open list" and the open dialog.
+TEST_F(PlaylistE2eTest, SaveListWritesTheChosenFileAndOpenListBringsItsSongsBack) {
+  MakeSong(440, 400, "first.wav", 8000);
+  MakeSong(550, 60, "second.wav", 8000);
+  UnsetEnv("VK2_NONINTERACTIVE");  // the file dialogs must open
+  SeedPreference({"velkora", "playlists"}, "lastdirectory", tmp_ / "work");
+  const ProgramRun player = Start({"first.wav", "second.wav"});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitForCount(2));
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+  Screenshot(window, "playlist_list_buttons");
+
+  const std::string saved = tmp_ / "work/saved.m3u";
+  ASSERT_TRUE(ClickAt(window, kSaveListX, kToolsY));
+  ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog(player, window, "saved.m3u"));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs,
+                        [&] {
+                          const std::string text = ReadTextFile(saved);
+                          return text.find("second.wav") != std::string::npos;
+                        }))
+      << "the list was not saved; stderr:\n"
+      << ReadTextFile(player.err);
+  const std::string list = ReadTextFile(saved);
+  EXPECT_LT(list.find("first.wav"), list.find("second.wav")) << list;
+
+  ASSERT_TRUE(ClickAt(window, kClearX, kToolsY));
+  ASSERT_TRUE(WaitForCount(0)) << "Clear left the list as it was";
+  Screenshot(window, "playlist_list_cleared");
+  ASSERT_TRUE(ClickAt(window, kOpenListX, kToolsY));
+  ASSERT_NO_FATAL_FAILURE(ChooseInFileDialog(player, window, "saved.m3u"));
+  EXPECT_TRUE(WaitForCount(2)) << "the saved list did not come back; stderr:\n"
+                               << ReadTextFile(player.err);
+  EXPECT_FALSE(SettledScreenshot(window, kPlaylistFill, "playlist_list_opened").empty());
   EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << ReadTextFile(ConsoleLogPath());
   Quit(player);
 }

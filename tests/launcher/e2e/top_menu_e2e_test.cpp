@@ -1,6 +1,8 @@
 // The default interface's top menu used with the mouse: its interface list names both shipped
 // interfaces and loads the one chosen; its view menu shows the viewer and the online window as
-// pages of the main window, each with its content inside it and no window of its own.
+// pages of the main window, each with its content inside it and no window of its own. The title
+// area beside the menus names the song begun, moves the window when dragged, and its buttons
+// minimize the window and close the player.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.h"
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
 #include "tests/support/zip_file.h"
 
@@ -42,6 +46,59 @@ constexpr char kOnlineDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </window>
 </interface></mml>
 )";
+
+// The title area on the bar, right of the menus: its title, and its minimize and close buttons.
+constexpr WindowBox kTitleText{168, 1, 400, 21};
+constexpr int32_t kMinimizeX = 592, kCloseX = 622;
+// The window below the bar, but for the status line's text.
+constexpr WindowBox kBelowTheBar{0, 24, 640, 412};
+
+// Stands in for the window manager's ear: prints "ready" once it listens on the root window,
+// then the window and the state of the first iconify request (WM_CHANGE_STATE) sent there, and
+// ends; ends with 1 when none comes within the seconds given. The display has no window manager
+// that would act on it.
+constexpr char kIconifyWatcher[] = R"py(
+import ctypes, sys, time
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XPending.argtypes = [ctypes.c_void_p]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("l", ctypes.c_long * 5)]
+
+class Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+display = x.XOpenDisplay(sys.argv[1].encode())
+if not display:
+    sys.exit(2)
+x.XSelectInput(display, x.XDefaultRootWindow(display), 1 << 19)  # SubstructureNotifyMask
+change = x.XInternAtom(display, b"WM_CHANGE_STATE", 0)
+x.XSync(display, 0)
+print("ready", flush=True)
+end = time.time() + float(sys.argv[2])
+event = Event()
+while time.time() < end:
+    if x.XPending(display) == 0:
+        time.sleep(0.05)
+        continue
+    x.XNextEvent(display, ctypes.byref(event))
+    if event.type == 33 and event.xclient.message_type == change:  # ClientMessage
+        print(event.xclient.window, event.xclient.l[0], flush=True)
+        sys.exit(0)
+sys.exit(1)
+)py";
 
 class TopMenuE2eTest : public PlayerE2eTest {
  protected:
@@ -145,6 +202,82 @@ TEST_F(TopMenuE2eTest, TheInterfaceListNamesBothShippedInterfacesAndLoadsTheOneC
   Quit(player);
   EXPECT_NE(ReadTextFile(PreferencesPath()).find("velkora2/minimal_skin/1.0"), std::string::npos)
       << "the interface chosen is not kept as the default";
+}
+
+TEST_F(TopMenuE2eTest, TheTitleAreaNamesTheSongMovesMinimizesAndClosesTheWindow) {
+  ASSERT_TRUE(HaveTool("python3"));
+  MakeSong(440, 60, "song.wav");
+  const ProgramRun player = Start({"-n", "song.wav"});
+  ASSERT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+  const std::string main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
+  const std::string stopped = SettledScreenshot(main, kBelowTheBar, "title_stopped");
+  ASSERT_FALSE(stopped.empty());
+
+  // Dragged by its title, the window follows the pointer. The button is held until the window
+  // has come (a busy player takes up the drag a while after the press), the pointer nudged
+  // meanwhile, as a person's hand does, so that the window hears where it is.
+  const std::optional<WindowBox> start = Geometry(main);
+  ASSERT_TRUE(start);
+  const std::string toX = std::to_string(start->x + 380), toY = std::to_string(start->y + 71);
+  ASSERT_TRUE(RunTool({"xdotool", "mousemove", "--sync", std::to_string(start->x + 300),
+                       std::to_string(start->y + 11), "mousedown", "1"}));
+  std::optional<WindowBox> moved;
+  const bool followed = WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        RunTool({"xdotool", "mousemove", "--sync", std::to_string(start->x + 379), toY, "mousemove",
+                 "--sync", toX, toY});
+        moved = Geometry(main);
+        return moved && moved->x == start->x + 80 && moved->y == start->y + 60;
+      },
+      300);
+  ASSERT_TRUE(RunTool({"xdotool", "mouseup", "1"}));
+  EXPECT_TRUE(followed) << "the window stands at " << (moved ? moved->x : -1) << ","
+                        << (moved ? moved->y : -1) << ", was at " << start->x << "," << start->y;
+  Screenshot("root", "title_dragged");
+
+  // Minimize asks the window manager to iconify the window; the test then does the window
+  // manager's part, and a person's restore, and the window shows as before.
+  const std::string heard = tmp_ / "iconify_requests";
+  const pid_t watcher = Spawn({"python3", "-c", kIconifyWatcher, *GetEnv("DISPLAY"),
+                               std::to_string(kPlayerPatienceMs / 1000)},
+                              heard);
+  ASSERT_GT(watcher, 0);
+  const bool listening =
+      WaitUntil(kPlayerPatienceMs, [&] { return ReadTextFile(heard) == "ready\n"; });
+  if (listening) {
+    EXPECT_TRUE(ClickAt(main, kMinimizeX, kBarY));
+  }
+  // The window's id and IconicState (3).
+  const std::string request = "ready\n" + std::to_string(std::stoul(main)) + " 3\n";
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return ReadTextFile(heard) == request; }))
+      << "heard: " << ReadTextFile(heard);
+  StopSpawned(watcher);
+  ASSERT_TRUE(listening) << "the watcher never listened";
+  ASSERT_TRUE(RunTool({"xdotool", "windowunmap", "--sync", main}));
+  EXPECT_TRUE(VisibleWindows(player.pid).empty());
+  ASSERT_TRUE(RunTool({"xdotool", "windowmap", "--sync", main}));
+  EXPECT_FALSE(SettledScreenshot(
+                   main, kBelowTheBar, "title_restored",
+                   [&](const std::string& now) { return AreasAlike(stopped, now, kBelowTheBar); })
+                   .empty())
+      << "the restored window is not drawn as it was";
+
+  // A song begun is named in the title.
+  ASSERT_TRUE(ClickAt(main, 75, 413));
+  ASSERT_TRUE(WaitForState(kPlaying));
+  EXPECT_FALSE(SettledScreenshot(main, kTitleText, "title_playing",
+                                 [&](const std::string& now) {
+                                   return ChangedPixels(stopped, now, kTitleText) > 100;
+                                 })
+                   .empty())
+      << "the title does not name the song";
+
+  // Close ends the player as its last window closing does.
+  ASSERT_TRUE(ClickAt(main, kCloseX, kBarY));
+  EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(player, kPlayerPatienceMs)))
+      << ReadTextFile(player.err);
 }
 
 TEST_F(TopMenuE2eTest, TheViewerAndTheOnlineWindowShowTheirContentInsideThemselves) {

@@ -82,6 +82,34 @@ TEST_F(CompositionTest, OnlyDamagedFramesArePresented) {
   EXPECT_EQ(backend_->Window(host_->BackendWindow()).presentCount, before + 1);
 }
 
+// An iconified window presents nothing; once the window system shows it again (a person
+// restores it from the desktop, not the program), it is drawn whole with what changed meanwhile.
+TEST_F(CompositionTest, AWindowRestoredByTheWindowSystemIsDrawnAgainWhole) {
+  const uint32_t window = host_->BackendWindow();
+  host_->Minimize(1);
+  Turn();
+  EXPECT_TRUE(backend_->Window(window).minimized);
+  const uint64_t hidden = backend_->Window(window).presentCount;
+  root_->color = kRed;
+  root_->Repaint();
+  Turn();
+  EXPECT_EQ(backend_->Window(window).presentCount, hidden) << "drawn while iconified";
+
+  BackendEvent restored;
+  restored.type = BackendEvent::Type::kRestored;
+  restored.window = window;
+  backend_->Inject(restored);
+  Turn();
+  const HeadlessWindow shown = backend_->Window(window);
+  EXPECT_EQ(shown.presentCount, hidden + 1);
+  EXPECT_EQ(shown.presentedAreas, (std::vector<RectI>{RectI{0, 0, 64, 48}}));
+  EXPECT_EQ(PixelAt(host_.Get(), 5, 5), kRed);
+  // Shown again, it draws what changes as before.
+  root_->Repaint();
+  Turn();
+  EXPECT_EQ(backend_->Window(window).presentCount, hidden + 2);
+}
+
 constexpr uint32_t kGreen = 0xFF00FF00;
 
 // What a part at half opacity over an opaque colour gives, channel by channel.

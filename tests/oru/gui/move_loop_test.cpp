@@ -154,5 +154,46 @@ TEST_F(MoveLoopTest, StartDragCommandRunsTheLoopUntilRelease) {
   EXPECT_FALSE(host_->InMoveLoop());
 }
 
+// A script's drag asked for from a press (as a title bar's StartDrag does) whose button is let go
+// before the loop takes it up never starts: it would follow the pointer with no button held
+// and swallow the next click as its end.
+TEST_F(MoveLoopTest, ADragAskedForFromAPressLetGoAtOnceDoesNotStart) {
+  root_->hitCode = kHitActive;
+  backend_->Press(window_, 10, 10);
+  Turn();
+  DragStartRecord record{kHitDrag, 10, 10, 1};
+  ASSERT_EQ(root_->Self()->PostCommand(kCmdStartDrag, 0, 0, reinterpret_cast<uintptr_t>(&record),
+                                       nullptr, 0, 0),
+            0);
+  backend_->ReleaseButton(window_, 10, 10);
+  Turn();
+  Turn();
+  EXPECT_FALSE(host_->InMoveLoop());
+  backend_->MoveTo(window_, 40, 50);
+  Turn();
+  EXPECT_EQ(ScreenRect().left, 100) << "the window followed a pointer with no button held";
+  const int32_t clicks = root_->CountNotes(kNotifyClick);
+  backend_->Click(window_, 40, 50);
+  Turn();
+  EXPECT_EQ(root_->CountNotes(kNotifyClick), clicks + 1) << "the next click was swallowed";
+
+  // Held while the loop takes it up, the same drag runs until the release.
+  backend_->Press(window_, 10, 10);
+  Turn();
+  ASSERT_EQ(root_->Self()->PostCommand(kCmdStartDrag, 0, 0, reinterpret_cast<uintptr_t>(&record),
+                                       nullptr, 0, 0),
+            0);
+  Turn();
+  EXPECT_TRUE(host_->InMoveLoop());
+  backend_->MoveTo(window_, 25, 15);
+  Turn();
+  EXPECT_EQ(ScreenRect().left, 115);
+  EXPECT_EQ(ScreenRect().top, 105);
+  backend_->ReleaseButton(window_, 10, 10);
+  Turn();
+  EXPECT_FALSE(host_->InMoveLoop());
+  EXPECT_EQ(ScreenRect().left, 115);
+}
+
 }  // namespace
 }  // namespace vk2::brint::test

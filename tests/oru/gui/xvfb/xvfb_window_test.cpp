@@ -3,9 +3,11 @@
 // and our dump of a host agrees with ImageMagick's screenshot of the screen; a menu drops down
 // as a window of its own where asked and an xdotool click chooses from it; files dropped by
 // another program (XDND) reach the part under the point as one list; keys typed right after the
-// click that focuses an edit box reach it even when the window reads both at once.
+// click that focuses an edit box reach it even when the window reads both at once; a minimized
+// window asks the window manager and is drawn again once restored.
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -354,6 +356,53 @@ TEST_F(XvfbWindowTest, FilesDroppedByAnotherProgramReachThePartAsOneList) {
   int32_t drops = 0;
   RunOnLoop(app_, [&] { drops = target->CountNotes(kNotifyFileDrop); });
   EXPECT_EQ(drops, 1);
+}
+
+// Minimizing asks the window manager (the iconify request sent to the root window); the test
+// then does the window manager's part, unmapping the window and later mapping it again as a
+// person's restore does. The window is drawn again, with what changed while it was hidden.
+TEST_F(XvfbWindowTest, AMinimizedWindowIsDrawnAgainWhenTheWindowManagerRestoresIt) {
+  RefPtr<RecordingPart> root = RecordingPart::Make(0xFF2060A0);
+  parts_.push_back(root);
+  const Atom changeState = XInternAtom(x_, "WM_CHANGE_STATE", False);
+  XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
+  const uint64_t xid = Show(root.Get(), RectI{700, 300, 780, 360});
+  RunOnLoop(app_, [&] { hosts_.back()->Minimize(1); });
+  bool asked = false;
+  EXPECT_TRUE(WaitFor([&] {
+    while (!asked && XPending(x_)) {
+      XEvent e;
+      XNextEvent(x_, &e);
+      asked = e.type == ClientMessage && e.xclient.message_type == changeState &&
+              e.xclient.window == xid && e.xclient.data.l[0] == IconicState;
+    }
+    return asked;
+  })) << "no iconify request reached the window manager";
+  XSelectInput(x_, DefaultRootWindow(x_), NoEventMask);
+
+  const auto mapState = [&] {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(x_, xid, &attributes) ? attributes.map_state : -1;
+  };
+  XUnmapWindow(x_, xid);
+  XSync(x_, False);
+  ASSERT_TRUE(WaitFor([&] { return mapState() == IsUnmapped; }));
+  RunOnLoop(app_, [&] {
+    root->color = 0xFFA02060;
+    root->Repaint();
+  });
+  XMapWindow(x_, xid);
+  XSync(x_, False);
+  ASSERT_TRUE(WaitFor([&] { return mapState() == IsViewable; }));
+  uint32_t pixel = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    XImage* image = XGetImage(x_, xid, 40, 30, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return false;
+    pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel == 0xA02060;
+  })) << std::hex
+      << pixel << ": not drawn again once restored";
 }
 
 // On a display of its own, where no other test moves the keyboard's focus.
