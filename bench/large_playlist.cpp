@@ -1,17 +1,26 @@
 // A kept playlist of 1,000,000 entries against one of 100,000: saving (a snapshot of the
-// playlist written as XPL) and loading (the file read, then added to a watched playlist in
-// batches). "per_entry_ratio" is the cost per entry at 1,000,000 over the cost per entry at
+// playlist written as XPL), loading (the file read, then added to a watched playlist in
+// batches), and, in the playlist list shown on a GUI loop, removing every tenth entry as a
+// selection and clearing the list (each timed from the user's command until the list view shows
+// the result). "per_entry_ratio" is the cost per entry at 1,000,000 over the cost per entry at
 // 100,000, measured in the same run: near 1 when the work is linear in the entries.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "bench/playlist_items.h"
 #include "core/loaders/format_loader.h"
 #include "core/playlist/playlist_control.h"
+#include "gui/playlist_view/playlist_list_control.h"
+#include "oru/gui/backend/headless_backend.h"
+#include "oru/gui/listview/list_view_part.h"
+#include "oru/gui/loop/gui_loop.h"
 #include "platform/file_stream.h"
 #include "tests/core/formats/documents.h"
 
@@ -79,6 +88,60 @@ double LoadMs(uint32_t n) {
   return ms;
 }
 
+// A playlist of `n` entries shown by the playlist list in a list view part, on a headless loop.
+struct ShownPlaylist {
+  explicit ShownPlaylist(uint32_t n)
+      : loop(std::make_unique<brint::HeadlessBackend>()), playlist(FilledPlaylist(n)) {
+    void* made = nullptr;
+    brint::ListViewPart::Create(nullptr, kIID_MPlaylistView, &made);
+    view = RefPtr<MPlaylistView>::Adopt(static_cast<MPlaylistView*>(made));
+    control =
+        std::make_unique<gui::PlaylistListControl>(view.Get(), playlist.Get(), nullptr, &skin);
+    control->AddColumns();
+  }
+  ~ShownPlaylist() {
+    control.reset();
+    playlist->Shutdown();
+    loop.RunPending();
+  }
+  // Serves the loop until the view shows `rows` rows.
+  void TurnUntil(int32_t rows) {
+    const auto end = Clock::now() + std::chrono::minutes(10);
+    while (view->RowCount() != rows && Clock::now() < end) {
+      loop.RunPending();
+      std::this_thread::yield();
+    }
+  }
+
+  brint::GuiLoop loop;
+  RefPtr<PlaylistControl> playlist;
+  RefPtr<MPlaylistView> view;
+  gui::PlaylistSkin skin;
+  std::unique_ptr<gui::PlaylistListControl> control;
+};
+
+double RemoveTenthMs(uint32_t n) {
+  ShownPlaylist shown(n);
+  TArray<uint32_t> ids;
+  shown.playlist->GetCurrentList(&ids, nullptr);
+  std::vector<uint32_t> gone;
+  for (uint32_t i = 0; i < ids.Count(); i += 10)
+    gone.push_back(ids[i]);
+  const auto rows = static_cast<int32_t>(ids.Count() - gone.size());
+  const auto start = Clock::now();
+  shown.control->RemoveIds(std::move(gone));
+  shown.TurnUntil(rows);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double ClearMs(uint32_t n) {
+  ShownPlaylist shown(n);
+  const auto start = Clock::now();
+  shown.control->KeyDown('d', kModCtrl);
+  shown.TurnUntil(0);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 void Report(benchmark::State& state, double (*run)(uint32_t)) {
   double small = 0;
   double large = 0;
@@ -99,8 +162,17 @@ void LoadKeptPlaylist(benchmark::State& state) {
   Report(state, &LoadMs);
 }
 
+void RemoveTenthOfShownList(benchmark::State& state) {
+  Report(state, &RemoveTenthMs);
+}
+void ClearShownList(benchmark::State& state) {
+  Report(state, &ClearMs);
+}
+
 BENCHMARK(SaveKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RemoveTenthOfShownList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClearShownList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vk2::bench

@@ -66,7 +66,7 @@ PlayerManagerEnvironment MediaCore::WithCoreListener(PlayerManagerEnvironment pl
 }
 
 MediaCore::~MediaCore() {
-  std::lock_guard lock(sinksMutex_);
+  std::lock_guard lock(objectMutex_);
   for (CallbackSink* sink : sinks_) {
     sink->Detach();
     sink->Release();
@@ -118,14 +118,14 @@ void MediaCore::RunEvents() {
 }
 
 int32_t MediaCore::SetName(const TString& name) {
-  std::lock_guard lock(nameMutex_);
+  std::lock_guard lock(objectMutex_);
   name_ = name;
   return kOk;
 }
 
 int32_t MediaCore::GetName(TString* name) {
   if (!name) return kErrMissingArg;
-  std::lock_guard lock(nameMutex_);
+  std::lock_guard lock(objectMutex_);
   *name = name_;
   return kOk;
 }
@@ -187,7 +187,7 @@ int32_t MediaCore::RegisterCallbackSink(MMediaCoreNotify** out, uintptr_t callba
   if (!sink) return kErrOutOfMemory;
   sink->AddRef();  // the core's
   {
-    std::lock_guard lock(sinksMutex_);
+    std::lock_guard lock(objectMutex_);
     sinks_.push_back(sink);
   }
   sink->AddRef();
@@ -199,7 +199,7 @@ int32_t MediaCore::UnregisterCallbackSink(MMediaCoreNotify* sink) {
   if (!sink) return kErrMissingArg;
   CallbackSink* found = nullptr;
   {
-    std::lock_guard lock(sinksMutex_);
+    std::lock_guard lock(objectMutex_);
     auto it = std::find_if(sinks_.begin(), sinks_.end(), [&](CallbackSink* s) {
       return static_cast<MMediaCoreNotify*>(s) == sink;
     });

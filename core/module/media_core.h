@@ -2,6 +2,10 @@
 // modules reach the named players and playlists. It embeds both managers, passes every player
 // event to its listeners on its own event thread (in posting order, holding the player for the
 // call), keeps the callback sinks, reads the proxy settings and scrambles text.
+//
+// Locks: two. objectMutex_ guards what any caller reads or changes (the name, the callback
+// sinks); eventMutex_ is the event thread's, guarding only its wake-up and its ending. The
+// listener channel keeps its own; the managers keep theirs.
 #pragma once
 
 #include <condition_variable>
@@ -72,8 +76,9 @@ class MediaCore final : public ComObject<MediaCore, Face<MCore, kIID_MCore>> {
   PlayerManagerEnvironment WithCoreListener(PlayerManagerEnvironment players);
 
   const PreferenceMaker makePreferences_;
-  std::mutex nameMutex_;
-  TString name_;
+  std::mutex objectMutex_;
+  TString name_;                      // guarded by objectMutex_
+  std::vector<CallbackSink*> sinks_;  // guarded by objectMutex_; each holds one reference
 
   ListenerChannel<MCoreListener, CoreEvent> listeners_;
   std::mutex eventMutex_;
@@ -82,9 +87,6 @@ class MediaCore final : public ComObject<MediaCore, Face<MCore, kIID_MCore>> {
   bool stopping_ = false;       // guarded by eventMutex_
   bool deleteOnExit_ = false;   // guarded by eventMutex_
   std::thread eventThread_;
-
-  std::mutex sinksMutex_;
-  std::vector<CallbackSink*> sinks_;  // each holds one reference
 
   // Declared after the listeners and before the managers: players post into it until the
   // managers have let them go.

@@ -143,13 +143,13 @@ bool PlayerControl::OnCommandThread() const {
 
 int32_t PlayerControl::GetName(TString* name) {
   if (!name) return kErrOutOfMemory;
-  std::lock_guard lock(nameMutex_);
+  ScopedLock lock(lock_);
   *name = name_;
   return kOk;
 }
 
 int32_t PlayerControl::SetName(const char16_t* name) {
-  std::lock_guard lock(nameMutex_);
+  ScopedLock lock(lock_);
   name_ = name ? name : u"";
   return kOk;
 }

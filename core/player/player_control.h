@@ -3,9 +3,11 @@
 // player_control_options.cpp, what is playing in player_control_info.cpp, the media system's and
 // the playlist's callbacks in player_control_callbacks.cpp.
 //
-// Locks: lock_ guards the playlist, the current item, flags, volume and transition times. It is
-// never held while calling the playlist, the media system or a listener, nor while joining, so
-// none of them can close a cycle through it.
+// Locks: two. lock_ guards the name, the playlist, the current item, flags, volume and
+// transition times; settingsMutex_ the preference sections and the control objects. Neither is
+// held while calling the playlist, the media system, a preference store or a listener, nor while
+// joining, so none of them can close a cycle through them. The command queue, the event queue and
+// the listener list keep locks of their own.
 #pragma once
 
 #include <atomic>
@@ -213,10 +215,8 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   RefPtr<MMediaSystem> media_;
   RefPtr<MUnknown> baseObject_;  // inner unknown of the aggregated base object (parts)
 
-  std::mutex nameMutex_;
-  TString name_;
-
   CriticalSection lock_;
+  TString name_;
   RefPtr<MPlaylist> playlist_;
   uint32_t currentId_ = 0;
   uint32_t lastStreamId_ = 0;

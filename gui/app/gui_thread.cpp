@@ -1,5 +1,6 @@
 #include "gui/app/gui_thread.h"
 
+#include <memory>
 #include <utility>
 
 #include "component/loop/loop_call.h"
@@ -27,15 +28,27 @@ bool RunOnGuiThread(MOmbrixApp* app, const std::function<void()>& task) {
   return false;
 }
 
+namespace {
+
+void RunPosted(void* context) {
+  std::unique_ptr<std::function<void()>> posted(static_cast<std::function<void()>*>(context));
+  (*posted)();
+}
+
+}  // namespace
+
 void PostToGuiThread(MOmbrixApp* app, std::function<void()> task) {
   if (!app) return;
   auto* held = new std::function<void()>(std::move(task));
-  const auto run = [](void* context) {
-    auto* posted = static_cast<std::function<void()>*>(context);
-    (*posted)();
-    delete posted;
-  };
-  if (app->PostToGuiThread(run, held) < 0) delete held;
+  if (app->PostToGuiThread(&RunPosted, held) < 0) delete held;
+}
+
+bool PostToWindowLoop(MWindowElement* window, std::function<void()> task) {
+  if (!window) return false;
+  auto* held = new std::function<void()>(std::move(task));
+  if (window->PostTask(&RunPosted, held) == 0) return true;
+  delete held;
+  return false;
 }
 
 }  // namespace vk2::gui

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "interfaces/gui/app.h"
+#include "interfaces/gui/window_element.h"
 
 namespace vk2::gui {
 
@@ -13,5 +14,8 @@ namespace vk2::gui {
 bool RunOnGuiThread(MOmbrixApp* app, const std::function<void()>& task);
 // Runs `task` on the loop thread later, without waiting (dropped when no loop serves).
 void PostToGuiThread(MOmbrixApp* app, std::function<void()> task);
+// Runs `task` later on the loop thread that owns `window` (any thread; never waits). False, the
+// task dropped unrun, when no loop takes it.
+bool PostToWindowLoop(MWindowElement* window, std::function<void()> task);
 
 }  // namespace vk2::gui

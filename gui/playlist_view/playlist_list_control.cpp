@@ -5,6 +5,7 @@
 #include "component/object/query.h"
 #include "component/script/script_factory.h"
 #include "component/script/script_report.h"
+#include "gui/app/gui_thread.h"
 #include "gui/playlist_view/playlist_cells.h"
 #include "gui/playlist_view/playlist_column.h"
 #include "gui/playlist_view/playlist_row.h"
@@ -13,12 +14,14 @@
 
 namespace vk2::gui {
 
-// Hears the player's events on the player's event thread.
+// Hears the player's events on the player's event thread and hands them to the loop.
 class PlaylistListControl::PlayerEar final
     : public ComObject<PlayerEar, SilentFace<MPlayerListener>> {
  public:
   explicit PlayerEar(PlaylistListControl* owner) : owner_(owner) {}
-  void OnEvent(MPlayer*, int32_t code, const char16_t*) override { owner_->OnPlayerEvent(code); }
+  void OnEvent(MPlayer*, int32_t code, const char16_t*) override {
+    owner_->PostToLoop([code](PlaylistListControl& control) { control.OnPlayerEvent(code); });
+  }
 
  private:
   PlaylistListControl* const owner_;
@@ -26,7 +29,11 @@ class PlaylistListControl::PlayerEar final
 
 PlaylistListControl::PlaylistListControl(MPlaylistView* view, MPlaylist* playlist, MPlayer* player,
                                          const PlaylistSkin* skin)
-    : view_(view), playlist_(playlist), player_(player), skin_(skin) {
+    : view_(view),
+      playlist_(playlist),
+      player_(player),
+      skin_(skin),
+      self_(std::make_shared<PlaylistListControl*>(this)) {
   if (playlist_) {
     playlist_->AddRemoveListener(this, 1, 1);
     BuildRows();
@@ -36,7 +43,6 @@ PlaylistListControl::PlaylistListControl(MPlaylistView* view, MPlaylist* playlis
     player_->AddRemoveListener(ear_.Get(), 1);
   }
   ReadPlayerInfo();
-  searching_.store(false);
 }
 
 PlaylistListControl::~PlaylistListControl() {
@@ -50,6 +56,15 @@ void PlaylistListControl::StopListening() {
   // Removal waits for a delivery in flight, so nothing calls in after this.
   if (player_ && ear_) player_->AddRemoveListener(ear_.Get(), 0);
   if (playlist_) playlist_->AddRemoveListener(this, 0, 1);
+  // Nothing posts any more; what was posted finds no control to run with.
+  *self_ = nullptr;
+}
+
+template <class Task>
+void PlaylistListControl::PostToLoop(Task task) {
+  PostToWindowLoop(view_, [self = self_, task = std::move(task)] {
+    if (PlaylistListControl* control = *self) task(*control);
+  });
 }
 
 void PlaylistListControl::Orphan(const PlaylistSkin* standIn) {
@@ -100,7 +115,6 @@ RefPtr<MListViewRow> PlaylistListControl::MakeRow(uint32_t id) {
 }
 
 void PlaylistListControl::BuildRows() {
-  std::lock_guard lock(rowsMutex_);
   TArray<uint32_t> ids;
   if (playlist_->GetCurrentList(&ids, nullptr) < 0 || ids.IsEmpty()) return;
   std::vector<RefPtr<MListViewRow>> rows;
@@ -132,18 +146,105 @@ int32_t PlaylistListControl::InsertIndex(uint32_t afterId) {
 }
 
 int32_t PlaylistListControl::OnChange(const PlaylistChangeList* changes) {
+  // The list is the caller's only during this call.
+  std::shared_ptr<const PlaylistChangeList> copy;
+  if (changes) copy = std::make_shared<const PlaylistChangeList>(*changes);
+  PostToLoop([copy](PlaylistListControl& control) { control.ApplyChanges(copy.get()); });
+  return 0;
+}
+
+void PlaylistListControl::ApplyChanges(const PlaylistChangeList* changes) {
   ForgetSortWhenReordered();
-  std::lock_guard lock(rowsMutex_);
   if (!changes) {
     builtIds_.clear();
     view_->RemoveAllRows();
     BuildRows();
     view_->InvalidateRows(0, -1);
-    return 0;
+    return;
   }
-  for (const PlaylistChange& change : changes->records)
-    ApplyChange(change);
-  return 0;
+  // A removal of rows apart comes as one record per run: neighbouring removal records go
+  // together, in one pass over the rows.
+  const TArray<PlaylistChange>& records = changes->records;
+  for (uint32_t i = 0; i < records.Count();) {
+    if (records[i].type != PlaylistChangeType::kItemsRemoved) {
+      ApplyChange(records[i++]);
+      continue;
+    }
+    TArray<uint32_t> removed;
+    for (; i < records.Count() && records[i].type == PlaylistChangeType::kItemsRemoved; ++i) {
+      for (uint32_t id : records[i].ids)
+        removed.Append(id);
+    }
+    RemoveRowsOf(removed);
+  }
+}
+
+std::vector<std::pair<int32_t, uint32_t>> PlaylistListControl::IndexesOf(const uint32_t* ids,
+                                                                         size_t count) {
+  std::vector<std::pair<int32_t, uint32_t>> pairs;
+  if (count == 1) {
+    const int32_t at = view_->IndexOfId(ids[0]);
+    if (at >= 0) pairs.emplace_back(at, ids[0]);
+    return pairs;
+  }
+  const int32_t rowCount = view_->RowCount();
+  if (count == 0 || rowCount <= 0) return pairs;
+  // A search of the rows per id would cost the rows times the ids.
+  const std::unordered_set<uint32_t> wanted(ids, ids + count);
+  std::vector<MListViewRow*> rows(static_cast<size_t>(rowCount), nullptr);
+  if (!view_->GetRows(0, rowCount, rows.data())) return pairs;
+  for (int32_t i = 0; i < rowCount; ++i) {
+    const uint32_t id = rows[static_cast<size_t>(i)]->GetId();
+    if (wanted.contains(id)) pairs.emplace_back(i, id);
+    rows[static_cast<size_t>(i)]->Release();
+  }
+  return pairs;
+}
+
+void PlaylistListControl::RemoveRowsOf(const TArray<uint32_t>& ids) {
+  for (uint32_t id : ids)
+    builtIds_.erase(id);
+  if (ids.Count() == 1) {
+    const int32_t at = view_->IndexOfId(ids[0]);
+    if (at < 0) return;
+    view_->RemoveRows(at, 1);
+    view_->InvalidateRows(at, -1);
+    return;
+  }
+  const int32_t rowCount = view_->RowCount();
+  if (ids.IsEmpty() || rowCount <= 0) return;
+  // One pass: the rows that stay replace the list, since each removal on its own would move
+  // every row after it.
+  const std::unordered_set<uint32_t> gone(ids.begin(), ids.end());
+  std::vector<MListViewRow*> rows(static_cast<size_t>(rowCount), nullptr);
+  if (!view_->GetRows(0, rowCount, rows.data())) return;
+  const uint32_t current = view_->GetCurrentId();
+  std::vector<MListViewRow*> kept;
+  kept.reserve(rows.size());
+  int32_t first = -1;
+  bool currentGone = false;
+  uint32_t successor = 0;
+  for (int32_t i = 0; i < rowCount; ++i) {
+    MListViewRow* row = rows[static_cast<size_t>(i)];
+    const uint32_t id = row->GetId();
+    if (gone.contains(id)) {
+      if (first < 0) first = i;
+      if (id != 0 && id == current) currentGone = true;
+      continue;
+    }
+    if (currentGone && successor == 0) successor = id;
+    kept.push_back(row);
+  }
+  if (first >= 0) {
+    // A removed current row hands over to the first row after it that stays (the last row when
+    // none does), as when the rows go one at a time.
+    if (currentGone && successor == 0 && !kept.empty()) successor = kept.back()->GetId();
+    view_->SetRows(kept.data(), static_cast<int32_t>(kept.size()));
+    if (successor != 0) view_->SetCurrentId(successor);
+    view_->InvalidateRows(first, -1);
+  }
+  for (MListViewRow* row : rows)
+    row->Release();
 }
 
 void PlaylistListControl::ApplyChange(const PlaylistChange& change) {
@@ -167,30 +268,20 @@ void PlaylistListControl::ApplyChange(const PlaylistChange& change) {
       view_->InvalidateRows(at, -1);
       return;
     }
-    case PlaylistChangeType::kItemsRemoved: {
-      // The ids need not be neighbours in the list: each goes on its own.
-      int32_t first = -1;
-      for (uint32_t id : change.ids) {
-        builtIds_.erase(id);
-        const int32_t at = view_->IndexOfId(id);
-        if (at < 0) continue;
-        view_->RemoveRows(at, 1);
-        first = first < 0 ? at : std::min(first, at);
-      }
-      if (first >= 0) view_->InvalidateRows(first, -1);
+    case PlaylistChangeType::kItemsRemoved:
+      // The ids need not be neighbours in the list.
+      RemoveRowsOf(change.ids);
       return;
-    }
     case PlaylistChangeType::kItemsUpdated: {
-      for (uint32_t id : change.ids) {
-        const int32_t at = view_->IndexOfId(id);
-        if (at < 0) continue;
+      const auto pairs = IndexesOf(change.ids.begin(), change.ids.Count());
+      for (const auto& [at, id] : pairs) {
         MListViewRow* row = nullptr;
         if (view_->GetRows(at, 1, &row) && row) {
           if (auto* playlistRow = dynamic_cast<PlaylistRow*>(row)) playlistRow->MarkNotFetched();
           row->Release();
         }
-        view_->InvalidateRows(at, at + 1);
       }
+      if (!pairs.empty()) view_->InvalidateRows(pairs.front().first, pairs.back().first + 1);
       return;
     }
     case PlaylistChangeType::kItemsMoved: {
@@ -253,14 +344,13 @@ void PlaylistListControl::ApplyChange(const PlaylistChange& change) {
 }
 
 void PlaylistListControl::ReadPlayerInfo() {
-  std::lock_guard lock(playerMutex_);
   PlayerInfo info;
   if (player_ && player_->GetInfo(&info) >= 0) {
-    playersItem_.store(info.currentId);
-    playing_.store((info.state & kPlayerStateMask) != 0);
+    playersItem_ = info.currentId;
+    playing_ = (info.state & kPlayerStateMask) != 0;
   } else {
-    playersItem_.store(0);
-    playing_.store(false);
+    playersItem_ = 0;
+    playing_ = false;
   }
 }
 
@@ -271,23 +361,22 @@ void PlaylistListControl::InvalidateId(uint32_t id) {
 }
 
 void PlaylistListControl::OnPlayerEvent(int32_t code) {
-  std::lock_guard lock(playerMutex_);
   switch (code) {
     case kPlayerPlaying:
-      playing_.store(true);
-      InvalidateId(playersItem_.load());
+      playing_ = true;
+      InvalidateId(playersItem_);
       break;
     case kPlayerPlayFailed:
     case kPlayerStopping:
-      playing_.store(false);
-      InvalidateId(playersItem_.load());
+      playing_ = false;
+      InvalidateId(playersItem_);
       break;
     case kPlayerCurrentIdChanged: {
-      const uint32_t old = playersItem_.load();
+      const uint32_t old = playersItem_;
       PlayerInfo info;
-      if (player_ && player_->GetInfo(&info) >= 0) playersItem_.store(info.currentId);
+      if (player_ && player_->GetInfo(&info) >= 0) playersItem_ = info.currentId;
       InvalidateId(old);
-      InvalidateId(playersItem_.load());
+      InvalidateId(playersItem_);
       break;
     }
     default:
@@ -297,14 +386,10 @@ void PlaylistListControl::OnPlayerEvent(int32_t code) {
 
 bool PlaylistListControl::SortedIndexes(const std::vector<uint32_t>& ids,
                                         std::vector<std::pair<int32_t, uint32_t>>* pairs) {
-  pairs->clear();
-  for (uint32_t id : ids) {
-    const int32_t at = view_->IndexOfId(id);
-    if (at < 0) return false;
-    pairs->emplace_back(at, id);
-  }
-  std::sort(pairs->begin(), pairs->end());
-  return true;
+  *pairs = IndexesOf(ids.data(), ids.size());
+  const size_t distinct =
+      ids.size() == 1 ? 1 : std::unordered_set<uint32_t>(ids.begin(), ids.end()).size();
+  return pairs->size() == distinct;
 }
 
 bool PlaylistListControl::DropRows(MListViewRow* const* rows, int32_t count, int32_t target) {
@@ -318,7 +403,8 @@ bool PlaylistListControl::DropRows(MListViewRow* const* rows, int32_t count, int
   const int32_t rowCount = view_->RowCount();
   int32_t above = (target < 0 || target > rowCount) ? rowCount - 1 : target - 1;
   auto moving = [&](int32_t index) {
-    return std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == index; });
+    return std::binary_search(pairs.begin(), pairs.end(), std::pair<int32_t, uint32_t>(index, 0),
+                              [](const auto& a, const auto& b) { return a.first < b.first; });
   };
   while (above >= 0 && moving(above))
     --above;
@@ -408,63 +494,51 @@ bool PlaylistListControl::ColumnClicked(int32_t column) {
   PlaylistSortKey key = PlaylistSortKey::kTitle;
   TString token;
   if (!ColumnSortKey(columnNames_[static_cast<size_t>(column)], &key, &token)) return false;
-  {
-    std::lock_guard sortLock(sortMutex_);
-    const bool ascending = !(sortColumn_ == column && sortAscending_);
-    // Under the playlist's lock the revision read is the sort's own.
-    uint32_t lock = 0;
-    if (playlist_->Lock(&lock) < 0) return false;
-    const int32_t sorted = playlist_->Sort(key, ascending ? 1 : 0, token);
-    const uint32_t revision = playlist_->GetCurrentVersion();
-    playlist_->Unlock(lock);
-    if (sorted < 0) return false;
-    sortColumn_ = column;
-    sortAscending_ = ascending;
-    sortRevision_ = revision;
-  }
+  const bool ascending = !(sortColumn_ == column && sortAscending_);
+  // Under the playlist's lock the revision read is the sort's own. Its change list reaches the
+  // loop after this returns, so it always finds the sort recorded.
+  uint32_t lock = 0;
+  if (playlist_->Lock(&lock) < 0) return false;
+  const int32_t sorted = playlist_->Sort(key, ascending ? 1 : 0, token);
+  const uint32_t revision = playlist_->GetCurrentVersion();
+  playlist_->Unlock(lock);
+  if (sorted < 0) return false;
+  sortColumn_ = column;
+  sortAscending_ = ascending;
+  sortRevision_ = revision;
   // The rows repaint when the new order comes; the header's mark may change alone.
   view_->Invalidate(nullptr);
   return true;
 }
 
 int32_t PlaylistListControl::SortedColumn(bool* ascending) {
-  std::lock_guard lock(sortMutex_);
   if (ascending) *ascending = sortAscending_;
   return sortColumn_;
 }
 
 void PlaylistListControl::ForgetSortWhenReordered() {
-  uint32_t since = 0;
-  {
-    std::lock_guard lock(sortMutex_);
-    if (sortColumn_ < 0) return;
-    since = sortRevision_;
-  }
+  if (sortColumn_ < 0) return;
   TArray<uint32_t> changed;
   uint8_t reordered = 0;
-  if (playlist_->GetChangeList(&changed, &reordered, since, nullptr) < 0 || !reordered) return;
-  {
-    std::lock_guard lock(sortMutex_);
-    if (sortRevision_ != since) return;  // sorted again meanwhile
-    sortColumn_ = -1;
+  if (playlist_->GetChangeList(&changed, &reordered, sortRevision_, nullptr) < 0 || !reordered) {
+    return;
   }
+  sortColumn_ = -1;
   view_->Invalidate(nullptr);
 }
 
 TString PlaylistListControl::SearchText() {
-  std::lock_guard lock(searchMutex_);
   return search_;
 }
 
 void PlaylistListControl::ClearSearch() {
-  std::lock_guard lock(searchMutex_);
   search_ = TString();
   searchPosition_ = 0;
   searchForward_ = true;
 }
 
 void PlaylistListControl::SelectionOrCurrentChanged() {
-  if (!searching_.load()) ClearSearch();
+  if (!searching_) ClearSearch();
 }
 
 int32_t PlaylistListControl::CurrentRow() {
@@ -503,16 +577,13 @@ bool PlaylistListControl::Search(int32_t position, bool forward) {
     if (wrapped && i == position) return false;
     if (RowMatches(i, text)) {
       const uint32_t id = IdAt(i);
-      {
-        std::lock_guard lock(searchMutex_);
-        searchPosition_ = i;
-        searchForward_ = forward;
-      }
-      searching_.store(true);
+      searchPosition_ = i;
+      searchForward_ = forward;
+      searching_ = true;
       view_->SetCurrentId(id);
       view_->ScrollToShow(id);
       view_->SearchMatched(i);
-      searching_.store(false);
+      searching_ = false;
       return true;
     }
     i += forward ? 1 : -1;
@@ -520,11 +591,7 @@ bool PlaylistListControl::Search(int32_t position, bool forward) {
 }
 
 bool PlaylistListControl::Escape() {
-  bool hadText = false;
-  {
-    std::lock_guard lock(searchMutex_);
-    hadText = !search_.IsEmpty();
-  }
+  const bool hadText = !search_.IsEmpty();
   ClearSearch();
   if (hadText) {
     const int32_t row = CurrentRow();
@@ -535,16 +602,9 @@ bool PlaylistListControl::Escape() {
 }
 
 bool PlaylistListControl::Backspace() {
-  int32_t position = 0;
-  bool forward = true;
-  {
-    std::lock_guard lock(searchMutex_);
-    if (search_.IsEmpty()) return true;
-    search_ = search_.Mid(0, static_cast<int32_t>(search_.Length()) - 1);
-    position = searchPosition_;
-    forward = searchForward_;
-  }
-  if (!Search(position, forward)) {
+  if (search_.IsEmpty()) return true;
+  search_ = search_.Mid(0, static_cast<int32_t>(search_.Length()) - 1);
+  if (!Search(searchPosition_, searchForward_)) {
     const int32_t row = CurrentRow();
     if (row >= 0) view_->InvalidateRows(row, row + 1);
   }
@@ -552,18 +612,9 @@ bool PlaylistListControl::Backspace() {
 }
 
 bool PlaylistListControl::TypeCharacter(char16_t c) {
-  int32_t position = 0;
-  bool forward = true;
-  TString before;
-  {
-    std::lock_guard lock(searchMutex_);
-    before = search_;
-    search_ += c;
-    position = searchPosition_;
-    forward = searchForward_;
-  }
-  if (Search(position, forward)) return true;
-  std::lock_guard lock(searchMutex_);
+  const TString before = search_;
+  search_ += c;
+  if (Search(searchPosition_, searchForward_)) return true;
   search_ = before;  // nothing matches: the character is taken back
   return false;
 }
@@ -601,10 +652,7 @@ bool PlaylistListControl::KeyDown(int32_t key, uint32_t modifiers) {
       const int32_t row = CurrentRow();
       if (row < 0) return true;
       const bool backward = (modifiers & kModShift) != 0;
-      {
-        std::lock_guard lock(searchMutex_);
-        searchForward_ = !backward;
-      }
+      searchForward_ = !backward;
       Search(backward ? row - 1 : row + 1, !backward);
       return true;
     }

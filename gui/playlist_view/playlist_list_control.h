@@ -3,14 +3,17 @@
 // keyboard (delete, play, type-ahead search, undo, redo, clear), moving rows by dropping and
 // sorting by a clicked column header.
 //
-// Change lists and player events arrive on media-core threads; each is handled under its own
-// lock and only changes rows and asks for repaints, which the list view hands to the GUI loop.
+// Threads: everything runs on the GUI loop thread that owns the view, except the two entries
+// the media core calls (OnChange, and the player's events through PlayerEar): they copy what
+// they were told and post it to that loop, so the control's state and the view are touched by
+// the loop alone and the control holds no lock. Without a loop to post to, changes are not
+// followed.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "component/object/com_object.h"
@@ -39,8 +42,8 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   PlaylistListControl& operator=(const PlaylistListControl&) = delete;
 
   // The skin's owner goes before the control: the control stops following the playlist and the
-  // player (removal waits for a delivery in flight, so nothing calls in from their threads
-  // after this) and draws with `standIn` from now on.
+  // player (removal waits for a delivery in flight, so nothing is posted from their threads
+  // after this; what was posted before is dropped) and draws with `standIn` from now on.
   void Orphan(const PlaylistSkin* standIn);
 
   // Appends the five columns and clears the search (the window was created).
@@ -71,9 +74,11 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   // Searches from the row at `position` in the given direction; true on a match.
   bool Search(int32_t position, bool forward);
 
-  // MPlaylistListener: any thread.
+  // MPlaylistListener: the playlist's thread. Posts a copy of the list to the loop.
   int32_t OnChange(const PlaylistChangeList* changes) override;
-  // Player events: any thread.
+  // Applies a change list (null: the list is read again whole). GUI loop thread.
+  void ApplyChanges(const PlaylistChangeList* changes);
+  // A player event, posted to the loop by the player's listener. GUI loop thread.
   void OnPlayerEvent(int32_t code);
 
   // PlaylistRowContext.
@@ -82,8 +87,8 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   MPlayer* Player() override { return player_.Get(); }
   int32_t RowCount() override { return view_->RowCount(); }
   int32_t ColumnCount() override { return view_->ColumnCount(); }
-  bool PlayerPlaying() override { return playing_.load(); }
-  uint32_t PlayersItem() override { return playersItem_.load(); }
+  bool PlayerPlaying() override { return playing_; }
+  uint32_t PlayersItem() override { return playersItem_; }
   TString SearchText() override;
   int32_t SortedColumn(bool* ascending) override;
 
@@ -92,9 +97,17 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
  private:
   void StopListening();
   class PlayerEar;
+  // Runs `task` with the control on its loop, unless the control stopped following by then.
+  template <class Task>
+  void PostToLoop(Task task);
 
   void BuildRows();
   void ApplyChange(const PlaylistChange& change);
+  // Removes the rows of `ids` in one pass over the rows, whatever their number.
+  void RemoveRowsOf(const TArray<uint32_t>& ids);
+  // Index-ordered (index, id) pairs of those of `ids` that have rows, found in one pass over
+  // the rows when there are several.
+  std::vector<std::pair<int32_t, uint32_t>> IndexesOf(const uint32_t* ids, size_t count);
   void ReadPlayerInfo();
   void InvalidateId(uint32_t id);
   int32_t InsertIndex(uint32_t afterId);
@@ -103,7 +116,7 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   // Index-sorted (index, id) pairs of `ids`; false when an id has no row.
   bool SortedIndexes(const std::vector<uint32_t>& ids,
                      std::vector<std::pair<int32_t, uint32_t>>* pairs);
-  // Any reordering of the playlist since the last header sort ends its mark. Worker thread.
+  // Any reordering of the playlist since the last header sort ends its mark.
   void ForgetSortWhenReordered();
   void ClearSearch();
   bool Escape();
@@ -118,32 +131,30 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   const PlaylistSkin* skin_;
   bool listening_ = true;
   RefPtr<PlayerEar> ear_;
+  // What posted tasks reach the control through: cleared on the loop when it stops following,
+  // so a task that runs later finds nothing to do.
+  std::shared_ptr<PlaylistListControl*> self_;
 
-  std::recursive_mutex rowsMutex_;
   // Ids of rows made from the list the control started with and not removed since: an
   // addition of one of them that arrives later is already shown. A set, so that a large
-  // addition checks each id in constant time rather than searching the rows. Under rowsMutex_.
+  // addition checks each id in constant time rather than searching the rows.
   std::unordered_set<uint32_t> builtIds_;
-  std::recursive_mutex playerMutex_;
   UndoStacks stacks_;
 
-  std::mutex searchMutex_;
   TString search_;
   int32_t searchPosition_ = 0;
   bool searchForward_ = true;
-  std::atomic<bool> searching_{false};
+  bool searching_ = false;
 
   // The last header sort: its column (-1: none, or the list was reordered since), direction and
-  // the playlist's revision right after it. The lock is held across the sort itself, so a
-  // change list never sees a sort that is not recorded yet.
-  std::mutex sortMutex_;
+  // the playlist's revision right after it.
   std::vector<TString> columnNames_;
   int32_t sortColumn_ = -1;
   bool sortAscending_ = true;
   uint32_t sortRevision_ = 0;
 
-  std::atomic<bool> playing_{false};
-  std::atomic<uint32_t> playersItem_{0};
+  bool playing_ = false;
+  uint32_t playersItem_ = 0;
 };
 
 }  // namespace vk2::gui

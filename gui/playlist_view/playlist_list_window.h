@@ -31,8 +31,8 @@ class PlaylistListWindow final
 
   PlaylistListControl* Control() { return control_.get(); }
   // The window that made this list goes, while the list may live on a little in the window
-  // tree: its control stops following the playlist and player (waiting for a change being
-  // applied on another thread), and the owner's skin is read no more. GUI loop thread only.
+  // tree: its control stops following the playlist and player (what they posted to the loop
+  // is dropped), and the owner's skin is read no more. GUI loop thread only.
   void Orphan();
 
   int32_t InnerQueryInterface(const Guid& iid, void** out, uint32_t addRef,

@@ -1,5 +1,7 @@
 #include "gui/playlist_view/playlist_row.h"
 
+#include <utility>
+
 #include "gui/playlist_view/playlist_cells.h"
 #include "gui/playlist_view/playlist_drawing.h"
 #include "gui/playlist_view/playlist_row_context.h"
@@ -9,18 +11,12 @@
 namespace vk2::gui {
 
 std::optional<ItemInfo> PlaylistRow::Record() {
-  std::lock_guard lock(recordMutex_);
-  if (!fetched_.load()) {
-    // Cleared before reading, so a change reported meanwhile is fetched again next time.
-    fetched_.store(true);
+  if (!fetched_) {
     ItemInfo fresh;
     MPlaylist* playlist = context_->Playlist();
     haveRecord_ = playlist && playlist->GetUIDInfo(id_, &fresh) >= 0;
-    if (haveRecord_) {
-      record_ = fresh;
-    } else {
-      fetched_.store(false);
-    }
+    fetched_ = haveRecord_;
+    if (haveRecord_) record_ = std::move(fresh);
   }
   if (!haveRecord_) return std::nullopt;
   return record_;

@@ -1,9 +1,8 @@
 // One playlist item as a row of the list view: fetches the item's record when first drawn,
-// draws its background by position and state and its cells' texts.
+// draws its background by position and state and its cells' texts. GUI loop thread only, as the
+// list view that holds it.
 #pragma once
 
-#include <atomic>
-#include <mutex>
 #include <optional>
 
 #include "component/object/com_object.h"
@@ -26,8 +25,8 @@ class PlaylistRow final : public ComObject<PlaylistRow, SilentFace<MListViewRow>
   uint32_t GetId() override { return id_; }
   void Activate() override;
 
-  // The playlist changed the item: the next use fetches it again. Any thread.
-  void MarkNotFetched() { fetched_.store(false); }
+  // The playlist changed the item: the next use fetches it again.
+  void MarkNotFetched() { fetched_ = false; }
   // The text of a cell, fetching the record when needed.
   TString Text(const TString& columnName, int32_t rowIndex);
 
@@ -38,10 +37,9 @@ class PlaylistRow final : public ComObject<PlaylistRow, SilentFace<MListViewRow>
 
   PlaylistRowContext* const context_;
   const uint32_t id_;
-  std::mutex recordMutex_;
   ItemInfo record_;
   bool haveRecord_ = false;
-  std::atomic<bool> fetched_{false};
+  bool fetched_ = false;
 };
 
 }  // namespace vk2::gui

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "interfaces/core/item_info.h"
@@ -46,7 +45,8 @@ std::vector<UndoRun> SplitRuns(const std::vector<std::pair<int32_t, uint32_t>>& 
   return runs;
 }
 
-// The undo and redo stacks. The undo stack keeps the ten newest records.
+// The undo and redo stacks. The undo stack keeps the ten newest records. Used on the GUI loop
+// thread alone, as the list that owns them.
 class UndoStacks {
  public:
   static constexpr size_t kUndoDepth = 10;
@@ -62,7 +62,6 @@ class UndoStacks {
   size_t RedoCount();
 
  private:
-  std::mutex mutex_;
   std::vector<std::unique_ptr<PlaylistUndoRecord>> undo_;
   std::vector<std::unique_ptr<PlaylistUndoRecord>> redo_;
 };

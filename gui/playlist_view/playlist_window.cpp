@@ -19,8 +19,7 @@ PlaylistWindow::PlaylistWindow(MUnknown* base, PlaylistSources sources)
     : ModuleWindow(base), sources_(std::move(sources)) {}
 
 PlaylistWindow::~PlaylistWindow() {
-  // The list reads this window's skin and applies playlist changes on the playlist's own
-  // thread: both end before the skin goes.
+  // The list reads this window's skin and follows the playlist: both end before the skin goes.
   if (list_) list_->Orphan();
 }
 

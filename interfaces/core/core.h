@@ -1,6 +1,10 @@
 // The media core: the one object through which the user interface, the launcher and the other
 // modules reach the named players and playlists, with the two managers that keep them and the
 // module-wide notification thread.
+//
+// Threads: MCore's operations may be called from any thread and are answered on it; core
+// listeners are told on the core's event thread, notification clients on the notification
+// thread.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 // A named player of the media core: transport commands served by the player's own thread,
 // options (shuffle, repeat, volume, playback method), what is playing, module settings, and the
 // events it sends to its listeners.
+//
+// Threads: every MPlayer operation may be called from any thread. Transport commands and
+// SetPlaylist run on the player's own thread (posted, or waited for); the rest are answered on
+// the caller's thread. Listeners are told on the player's event thread.
 #pragma once
 
 #include <cstdint>

@@ -16,8 +16,9 @@ class MRegistrar : public MUnknown {
   // category member the file registered (mode 0). A relative path is taken from the current
   // folder. 0 on success, nonzero on failure.
   virtual int32_t RegisterModuleFile(int32_t mode, const char16_t* path, uint32_t reserved) = 0;
-  // Called from a module's RegisterORU with the context the runtime passed to it. `name` may be
-  // null. Negative on failure.
+  // Called from a module's RegisterORU, on the thread running it, with the context the runtime
+  // passed to it. `name` may be null. Negative on failure, and for a context whose registration
+  // is not running on the calling thread.
   virtual int32_t RegisterClass(int32_t mode, const Guid& classId, uintptr_t context,
                                 const char16_t* name) = 0;
   // Adds (mode 1) or removes (mode 0) a class or a category as a member of `category`; members

@@ -36,6 +36,21 @@ int32_t g_attachCount = 0;
 // Plain pointers: a thread_local with a destructor would keep the library from unloading.
 thread_local RegistrationBatch* t_batch = nullptr;
 thread_local RegistrationBatch* t_openBatch = nullptr;
+// The module registrations running on this thread, innermost first. A batch belongs to the
+// thread registering its module: a class registered into it comes from that thread, or is
+// refused, so no lock guards the batches.
+struct OpenRegistration {
+  const RegistrationBatch* batch;
+  OpenRegistration* outer;
+};
+thread_local OpenRegistration* t_registering = nullptr;
+
+bool RegisteringOnThisThread(const RegistrationBatch* batch) {
+  for (const OpenRegistration* open = t_registering; open; open = open->outer) {
+    if (open->batch == batch) return true;
+  }
+  return false;
+}
 
 // How long the shutdown waits for work that still runs modules' code, and the runtime's last
 // detach for the threads it let go, before going on regardless.
@@ -340,18 +355,13 @@ int32_t Runtime::RegisterModuleFile(int32_t mode, const std::string& path) {
   RegistrationBatch batch;
   batch.module = canonical;
   batch.stamp = StampOfFile(canonical);
-  {
-    std::lock_guard batchLock(batchMutex_);
-    activeBatches_.insert(&batch);
-  }
+  OpenRegistration open{&batch, t_registering};
+  t_registering = &open;
   RegistrationBatch* previous = std::exchange(t_batch, &batch);
   int32_t r =
       module->registerOru(kRegisterMode, &root_->Registrar(), reinterpret_cast<uintptr_t>(&batch));
   t_batch = previous;
-  {
-    std::lock_guard batchLock(batchMutex_);
-    activeBatches_.erase(&batch);
-  }
+  t_registering = open.outer;
   if (r != 0) {
     // What the module registered before failing stays, and nothing older is dropped.
     // The stamp stays unwritten, so the file is tried again next time.
@@ -366,10 +376,7 @@ int32_t Runtime::RegisterModuleFile(int32_t mode, const std::string& path) {
 int32_t Runtime::RegisterClass(int32_t mode, const Guid& classId, uintptr_t context,
                                const std::string& name) {
   auto* batch = reinterpret_cast<RegistrationBatch*>(context);
-  {
-    std::lock_guard lock(batchMutex_);
-    if (!activeBatches_.count(batch)) return kErrMissingArg;
-  }
+  if (!RegisteringOnThisThread(batch)) return kErrMissingArg;
   if (mode == kUnregisterMode) {
     std::erase_if(batch->classes, [&](const ClassRecord& c) { return GuidEquals(c.id, classId); });
     return 0;

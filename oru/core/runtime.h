@@ -1,6 +1,10 @@
 // The runtime's state for one attach period: class registry, loaded modules, class objects,
 // error tables and services. Made at the first DLLAttach(1) (or first use), torn down at the
 // last DLLAttach(-1); the first user's Detach shuts modules and services down before that.
+//
+// Locks: two. loaderMutex_ (re-entrant) serialises module loading and registration;
+// classObjectsMutex_ guards the class objects, looked up without loading. A module's
+// registration batch belongs to the thread registering it and needs no lock.
 #pragma once
 
 #include <atomic>
@@ -9,7 +13,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -91,9 +94,6 @@ class Runtime {
   std::recursive_mutex loaderMutex_;  // module loading and registration, re-entrant
   std::mutex classObjectsMutex_;
   std::map<Guid, RefPtr<MClassFactory>, GuidLess> classObjects_;
-
-  std::mutex batchMutex_;
-  std::set<RegistrationBatch*> activeBatches_;
 
   RegistrationList<MRegistryChangeListener*> listeners_;
   std::atomic<uint64_t> seenGeneration_{0};

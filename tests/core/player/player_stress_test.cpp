@@ -102,7 +102,7 @@ std::vector<uint32_t> ListIds(MPlaylist* playlist) {
 
 void RandomPlayerCommand(MPlayer* p, MPlaylist* playlist, std::mt19937& rng) {
   const uint8_t async = rng() % 2;
-  switch (rng() % 14) {
+  switch (rng() % 16) {
     case 0:
       p->Play(async);
       break;
@@ -147,6 +147,16 @@ void RandomPlayerCommand(MPlayer* p, MPlaylist* playlist, std::mt19937& rng) {
     case 12: {
       double fraction = 0.0;
       p->GetPlayProgress(&fraction);
+      break;
+    }
+    case 13: {
+      // The name shares the player's lock with what the commands change.
+      p->SetName(rng() % 2 ? u"default" : u"renamed");
+      break;
+    }
+    case 14: {
+      TString name;
+      p->GetName(&name);
       break;
     }
     default:

@@ -1,6 +1,6 @@
-// The playlist list over a playlist of the media core and the GUI layer's list view part: it
-// follows the playlist's change lists, moves by dropping, removes, undoes and redoes, finds by
-// typing and follows the player.
+// The playlist list over a playlist of the media core and the GUI layer's list view part, on a
+// headless GUI loop: it follows the playlist's change lists (posted to the loop), moves by
+// dropping, removes, undoes and redoes, finds by typing and follows the player.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,20 +17,10 @@
 #include "oru/gui/listview/list_view_part.h"
 #include "platform/fake_clock.h"
 #include "tests/gui/support/state_player.h"
+#include "tests/oru/gui/support/gui_test_fixture.h"
 
 namespace vk2::gui {
 namespace {
-
-// Waits (real time, bounded) for a condition another thread brings about.
-template <class F>
-bool Eventually(F condition) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 // The list view part behind a wrapper that counts the control's searches for a row by id.
 class LookupCountingView final
@@ -53,8 +43,21 @@ class LookupCountingView final
   RefPtr<MPlaylistView> held_;
 };
 
-class PlaylistListControlTest : public ::testing::Test {
+class PlaylistListControlTest : public brint::test::GuiTest {
  protected:
+  // Turns the loop (real time, bounded) until a condition another thread brings about holds:
+  // what the playlist and the player tell the list reaches it through the loop.
+  template <class F>
+  bool Eventually(F condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      Turn();
+      if (condition()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::yield();
+    }
+  }
+
   PlaylistListControlTest() {
     PlaylistSettings settings;
     settings.clock = &clock_;
@@ -211,6 +214,8 @@ TEST_F(PlaylistListControlTest, AReorderOfAnotherLengthIsIgnored) {
   PlaylistChangeList list;
   list.records.Append(std::move(change));
   control_->OnChange(&list);
+  EXPECT_GT(loop_->PendingPosts(), 0u);
+  Turn();
   EXPECT_EQ(ViewOrder(), ids);
 }
 
@@ -407,6 +412,64 @@ TEST_F(PlaylistListControlTest, ALargeListArrivesInBatchesWithoutASearchPerRow) 
   EXPECT_TRUE(InStep());
   EXPECT_EQ(view_->RowCount(), static_cast<int32_t>(kItems + 2));
   EXPECT_LE(counting->lookups.load(), uint64_t{kItems / kBatch + 1});
+  control.reset();
+}
+
+TEST_F(PlaylistListControlTest, RemovedRowsHandTheCurrentRowToTheFirstRowAfterItThatStays) {
+  struct Case {
+    int32_t current;
+    std::vector<int32_t> removed;
+    int32_t expected;  // -1: no current row
+  };
+  const Case cases[] = {
+      {3, {3, 4, 7}, 5},  // the next rows go too: the first one that stays
+      {8, {1, 8, 9}, 7},  // nothing after it stays: the last row
+      {2, {5, 6}, 2},     // not removed: it stays current
+      {4, {4}, 5},        // one row alone
+      {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, -1},
+  };
+  Start();
+  for (const Case& c : cases) {
+    playlist_->RemoveAll();
+    const std::vector<uint32_t> ids =
+        Add({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"});
+    ASSERT_TRUE(InStep());
+    ASSERT_EQ(view_->SetCurrentId(ids[static_cast<size_t>(c.current)]), 1);
+    std::vector<uint32_t> gone;
+    for (int32_t index : c.removed)
+      gone.push_back(ids[static_cast<size_t>(index)]);
+    ASSERT_EQ(playlist_->RemoveItems(gone.data(), static_cast<uint32_t>(gone.size())),
+              static_cast<int32_t>(gone.size()));
+    EXPECT_TRUE(InStep());
+    EXPECT_EQ(view_->GetCurrentId(), c.expected < 0 ? 0 : ids[static_cast<size_t>(c.expected)])
+        << "current " << c.current;
+  }
+}
+
+TEST_F(PlaylistListControlTest, RemovingManyScatteredRowsSearchesTheRowsOnce) {
+  // A tenth of a large list, every tenth row, removed by the user: neither the removal nor its
+  // change list looks the rows up one by one. Undo puts them back.
+  constexpr uint32_t kItems = 20'000;
+  std::vector<ItemInfo> items(kItems);
+  for (uint32_t i = 0; i < kItems; ++i)
+    items[i].SetUrl(Utf16("file:///music/" + std::to_string(i) + ".ogg"));
+  TArray<uint32_t> added;
+  ASSERT_EQ(playlist_->AddItems(items.data(), kItems, kPlaylistBottom, &added), 0);
+  RefPtr<LookupCountingView> counting(new LookupCountingView(view_.Get()));
+  auto control =
+      std::make_unique<PlaylistListControl>(counting.Get(), playlist_.Get(), player_.Get(), &skin_);
+  ASSERT_TRUE(InStep());
+  std::vector<uint32_t> gone;
+  for (uint32_t i = 0; i < kItems; i += 10)
+    gone.push_back(added[i]);
+  const uint64_t before = counting->lookups.load();
+  control->RemoveIds(gone);
+  EXPECT_EQ(playlist_->GetCount(), static_cast<int32_t>(kItems - gone.size()));
+  EXPECT_TRUE(InStep());
+  EXPECT_LE(counting->lookups.load() - before, 10u);
+  control->Undo();
+  EXPECT_EQ(PlaylistOrder(), std::vector<uint32_t>(added.begin(), added.end()));
+  EXPECT_TRUE(InStep());
   control.reset();
 }
 

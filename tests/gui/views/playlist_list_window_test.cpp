@@ -259,8 +259,10 @@ TEST_F(PlaylistListWindowTest, HeaderClicksSortByTheColumnAndTurnTheOrderRound) 
   ASSERT_EQ(playlist_->Reverse(), 0);
   EXPECT_TRUE(InStep());
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Sorted() != -1 && std::chrono::steady_clock::now() < end)
+  while (Sorted() != -1 && std::chrono::steady_clock::now() < end) {
+    Turn();
     std::this_thread::yield();
+  }
   EXPECT_EQ(Sorted(), -1);
   EXPECT_EQ(pixel(HeaderX(kTimeColumn)), kHeaderColour);
   // A click on the same header then starts ascending again.
