@@ -16,6 +16,9 @@
 namespace vk2 {
 namespace {
 
+// Chains whose follower fell due before they entered the table, remembered at most.
+constexpr size_t kFollowersDueKept = 4;
+
 double ChainNumber(MMediaChain* chain, const char16_t* name, double fallback) {
   auto info = Query<MModuleInfo>(chain, kIID_MModuleInfo);
   double value = fallback;
@@ -79,6 +82,7 @@ void MediaSystem::HandleEvent(int32_t code, uint32_t chainId, uint32_t kind, int
       if (method == kPlaybackCrossfade && kind == kKindPrepareCrossfade) PrepareCrossfade(chainId);
       if (method == kPlaybackCrossfade && kind == kKindStartCrossfade) StartCrossfade(chainId);
       if (method == kPlaybackSeamless && kind == kKindPrepareSeamless) PrepareSeamless(chainId);
+      if (method == kPlaybackNormal && kind == kKindPrepareFollower) PrepareFollower(chainId);
       break;
     }
     case kEventDraining: {
@@ -111,6 +115,8 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
   uint64_t generation = 0;
   uint32_t successorItem = 0;
   uint32_t followerItem = 0;
+  // The successor's own follower fell due before it was heard.
+  uint32_t successorFollowerDue = 0;
   {
     ScopedLock table(tableLock_);
     ChainEntry* ended = table_.Find(chainId);
@@ -149,6 +155,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
         next->predecessor = 0;
         if (state_ == kMediaPlaying) successor = next->chain;
         successorItem = next->itemId;
+        if (next->followerDue) successorFollowerDue = next->chainId;
         table_.Take(chainId, &retired);
         ApplyPendingLocked();
       } else {
@@ -163,6 +170,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
     // can take a while.
     if (successorItem != 0) NotifyStreamId(successorItem);
     Retire(retired);
+    if (successorFollowerDue != 0) PrepareFollower(successorFollowerDue);
     return;
   }
   // The current item ended by itself: on to the next one, unless the owner acted meanwhile.
@@ -352,7 +360,15 @@ void MediaSystem::PrepareFollower(uint32_t endingId) {
   {
     ScopedLock table(tableLock_);
     ChainEntry* ending = table_.Find(endingId);
-    // A seek back during the play-out drains again: the follower made the first time stands.
+    // A short item cued behind another, or still being switched to: its follower is made once
+    // it is heard. A few are remembered; ids of chains already gone drop out.
+    if (ending && ending->role == ChainRole::kNext) ending->followerDue = true;
+    if (!ending) {
+      if (followersDue_.size() >= kFollowersDueKept) followersDue_.erase(followersDue_.begin());
+      followersDue_.push_back(endingId);
+    }
+    // Made when it fell due and again when the end is pulled (or after a seek back): the
+    // follower made the first time stands.
     if (!ending || ending->role != ChainRole::kCurrent || state_ != kMediaPlaying ||
         table_.FollowerOf(endingId)) {
       return;
