@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/e2e/tone_runs.h"
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/monitor_recorder.h"
@@ -192,24 +193,40 @@ TEST_F(SongSwitchE2eTest, TheWindowNamesTheSecondSongOnceTheFirstHasPlayedToItsE
   Quit(player);
 }
 
-TEST_F(SongSwitchE2eTest, SongsFollowEachOtherWithoutALongSilence) {
-  // Seven switches in one run, each silence measured. Songs of 3 s are shorter than the time the
-  // next one is prepared ahead, so each follower is built as soon as the song before it is heard.
-  constexpr int kSongs = 8;
-  std::vector<std::string> args;
-  for (int i = 0; i < kSongs; ++i) {
-    const std::string name = "tone" + std::to_string(i) + ".wav";
-    MakeSong(330 + 110 * i, 3, name);
-    args.push_back(name);
+// Seven switches in one run. Songs of 3 s are shorter than the time the next one is prepared
+// ahead, so each follower is built as soon as the song before it is heard.
+constexpr int kGapSongs = 8;
+constexpr int kGapSongSeconds = 3;
+
+class SongGapE2eTest : public SongSwitchE2eTest {
+ protected:
+  // The recording of the songs played one after the other with the playback method `method`
+  // ("Normal" or "Seamless"), each a tone of its own (`tones`).
+  void RecordSongs(const std::string& method, std::vector<int16_t>* samples,
+                   std::vector<double>* tones) {
+    SeedPreference({"velkora", "gui", "player", "default"}, "PlaybackMethod", method);
+    std::vector<std::string> args;
+    for (int i = 0; i < kGapSongs; ++i) {
+      const std::string name = "tone" + std::to_string(i) + ".wav";
+      tones->push_back(330 + 110 * i);
+      MakeSong(tones->back(), kGapSongSeconds, name);
+      args.push_back(name);
+    }
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
+    ProgramRun player = Start(args);
+    ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+    ASSERT_TRUE(WaitForIndex(kGapSongs - 1)) << ReadTextFile(player.err);
+    ASSERT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
+    *samples = recorder.Stop();
+    Quit(player);
   }
-  MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
-  ProgramRun player = Start(args);
-  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
-  ASSERT_TRUE(WaitForIndex(kSongs - 1)) << ReadTextFile(player.err);
-  ASSERT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
-  const std::vector<int16_t> samples = recorder.Stop();
-  Quit(player);
+};
+
+TEST_F(SongGapE2eTest, SongsFollowEachOtherWithoutALongSilence) {
+  std::vector<int16_t> samples;
+  std::vector<double> tones;
+  ASSERT_NO_FATAL_FAILURE(RecordSongs("Normal", &samples, &tones));
   // Silences of a millisecond or more: between the songs, and any a starved stream left within
   // one, which is the machine's and not judged here.
   std::vector<double> switches;
@@ -219,14 +236,38 @@ TEST_F(SongSwitchE2eTest, SongsFollowEachOtherWithoutALongSilence) {
     (s.between ? switches : dropouts).push_back(s.seconds);
   std::fprintf(stderr, "silences between songs: %s; within songs: %s\n", Describe(switches).c_str(),
                Describe(dropouts).c_str());
-  ASSERT_EQ(switches.size(), static_cast<size_t>(kSongs - 1)) << Describe(switches);
+  ASSERT_EQ(switches.size(), static_cast<size_t>(kGapSongs - 1)) << Describe(switches);
   // A quiet machine hears about 20 ms between songs. A busy one (the sanitizers' build beside
-  // parallel builds) heard 2-78 ms, a median of 25-39 ms; a follower still being built when the
+  // parallel builds) heard 2-78 ms, a median of 21-39 ms; a follower still being built when the
   // end came, or a wait that ran out, was heard as 100 ms to seconds.
   std::vector<double> sorted = switches;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_LT(sorted[sorted.size() / 2], 0.050) << Describe(switches);
   EXPECT_LT(sorted.back(), 0.150) << Describe(switches);
+}
+
+TEST_F(SongGapE2eTest, SeamlessSongsFollowEachOtherWithoutAnySilence) {
+  std::vector<int16_t> samples;
+  std::vector<double> tones;
+  ASSERT_NO_FATAL_FAILURE(RecordSongs("Seamless", &samples, &tones));
+  std::vector<double> switches;
+  std::vector<double> dropouts;
+  for (const Silence& s :
+       SilencesBetweenSounds(samples, kSinkChannels, kSinkRate, kSinkRate / 1000))
+    (s.between ? switches : dropouts).push_back(s.seconds);
+  std::fprintf(stderr, "silences between songs: %s; within songs: %s\n", Describe(switches).c_str(),
+               Describe(dropouts).c_str());
+  EXPECT_EQ(switches, std::vector<double>{}) << Describe(switches);
+  // Every song was heard, in order: one run of each tone.
+  const std::vector<ToneRun> runs = FindToneRuns(samples, kSinkRate, kSinkChannels, tones);
+  std::vector<size_t> order;
+  for (const ToneRun& run : runs) {
+    if (order.empty() || order.back() != run.tone) order.push_back(run.tone);
+  }
+  std::vector<size_t> expected(kGapSongs);
+  for (int i = 0; i < kGapSongs; ++i)
+    expected[i] = static_cast<size_t>(i);
+  EXPECT_EQ(order, expected) << DescribeRuns(runs);
 }
 
 }  // namespace
