@@ -23,20 +23,9 @@ namespace {
 constexpr int16_t kSilenceLevel = 8;
 
 struct Silence {
+  double start;  // seconds into the recording
   double seconds;
-  // The tone after it differs from the one before: the switch from one song to the next, not
-  // a stream run dry within a song (a busy machine's, which the sink's recording also shows).
-  bool between;
 };
-
-// Zero crossings of the first channel over the frames [from, to): the pitch of a sine there.
-size_t Crossings(const std::vector<int16_t>& samples, uint32_t channels, size_t from, size_t to) {
-  size_t count = 0;
-  for (size_t f = from + 1; f < to; ++f) {
-    if ((samples[(f - 1) * channels] < 0) != (samples[f * channels] < 0)) ++count;
-  }
-  return count;
-}
 
 // The silences between the first and the last sound of a recording that last at least
 // `minimumFrames`, in order.
@@ -49,22 +38,68 @@ std::vector<Silence> SilencesBetweenSounds(const std::vector<int16_t>& samples, 
     }
     return false;
   };
-  // 40 ms tell the songs' tones apart: 110 Hz apart, they cross zero 8.8 times more or less.
-  const size_t window = rate / 25;
   std::vector<Silence> silences;
   size_t lastLoud = frames;  // none yet
   for (size_t f = 0; f < frames; ++f) {
     if (!loud(f)) continue;
     if (lastLoud != frames && f - lastLoud - 1 >= minimumFrames) {
-      const size_t before =
-          Crossings(samples, channels, lastLoud + 1 - std::min(lastLoud + 1, window), lastLoud + 1);
-      const size_t after = Crossings(samples, channels, f, std::min(frames, f + window));
-      const size_t difference = before > after ? before - after : after - before;
-      silences.push_back({static_cast<double>(f - lastLoud - 1) / rate, difference > 4});
+      silences.push_back(
+          {static_cast<double>(lastLoud + 1) / rate, static_cast<double>(f - lastLoud - 1) / rate});
     }
     lastLoud = f;
   }
   return silences;
+}
+
+// What a recording of songs, each a tone of its own, tells of the switches between them.
+struct Switches {
+  // The tones heard, in order (a tone heard again after a dropout counts once).
+  std::vector<size_t> order;
+  // The silence at each change of tone (0 when none of a millisecond or more).
+  std::vector<double> gaps;
+  // Silences elsewhere: a stream run dry within a song (a busy machine's, which the sink's
+  // recording shows as well).
+  std::vector<double> dropouts;
+};
+
+Switches SwitchesHeard(const std::vector<int16_t>& samples, const std::vector<double>& tones) {
+  Switches result;
+  // Each tone's stretch, from its first run's start to its last run's end.
+  struct Stretch {
+    size_t tone;
+    double start, end;
+  };
+  std::vector<Stretch> stretches;
+  for (const ToneRun& run : FindToneRuns(samples, kSinkRate, kSinkChannels, tones)) {
+    if (!stretches.empty() && stretches.back().tone == run.tone) {
+      stretches.back().end = run.start + run.seconds;
+    } else {
+      stretches.push_back({run.tone, run.start, run.start + run.seconds});
+    }
+  }
+  for (const Stretch& s : stretches)
+    result.order.push_back(s.tone);
+  const std::vector<Silence> silences =
+      SilencesBetweenSounds(samples, kSinkChannels, kSinkRate, kSinkRate / 1000);
+  std::vector<bool> atSwitch(silences.size(), false);
+  // The runs are found in 50 ms windows: a switch's silence lies within a window of either
+  // stretch's edge.
+  constexpr double kEdge = 0.1;
+  for (size_t i = 1; i < stretches.size(); ++i) {
+    double gap = 0.0;
+    for (size_t k = 0; k < silences.size(); ++k) {
+      if (silences[k].start >= stretches[i - 1].end - kEdge &&
+          silences[k].start <= stretches[i].start + kEdge) {
+        gap += silences[k].seconds;
+        atSwitch[k] = true;
+      }
+    }
+    result.gaps.push_back(gap);
+  }
+  for (size_t k = 0; k < silences.size(); ++k) {
+    if (!atSwitch[k]) result.dropouts.push_back(silences[k].seconds);
+  }
+  return result;
 }
 
 std::string Describe(const std::vector<double>& seconds) {
@@ -198,6 +233,14 @@ TEST_F(SongSwitchE2eTest, TheWindowNamesTheSecondSongOnceTheFirstHasPlayedToItsE
 constexpr int kGapSongs = 8;
 constexpr int kGapSongSeconds = 3;
 
+// 0, 1, ... `count` - 1: every song heard once, in the list's order.
+std::vector<size_t> InOrder(int count) {
+  std::vector<size_t> order;
+  for (int i = 0; i < count; ++i)
+    order.push_back(static_cast<size_t>(i));
+  return order;
+}
+
 class SongGapE2eTest : public SongSwitchE2eTest {
  protected:
   // The recording of the songs played one after the other with the playback method `method`
@@ -227,16 +270,11 @@ TEST_F(SongGapE2eTest, SongsFollowEachOtherWithoutALongSilence) {
   std::vector<int16_t> samples;
   std::vector<double> tones;
   ASSERT_NO_FATAL_FAILURE(RecordSongs("Normal", &samples, &tones));
-  // Silences of a millisecond or more: between the songs, and any a starved stream left within
-  // one, which is the machine's and not judged here.
-  std::vector<double> switches;
-  std::vector<double> dropouts;
-  for (const Silence& s :
-       SilencesBetweenSounds(samples, kSinkChannels, kSinkRate, kSinkRate / 1000))
-    (s.between ? switches : dropouts).push_back(s.seconds);
-  std::fprintf(stderr, "silences between songs: %s; within songs: %s\n", Describe(switches).c_str(),
-               Describe(dropouts).c_str());
-  ASSERT_EQ(switches.size(), static_cast<size_t>(kGapSongs - 1)) << Describe(switches);
+  const Switches heard = SwitchesHeard(samples, tones);
+  std::fprintf(stderr, "silences between songs: %s; within songs: %s\n",
+               Describe(heard.gaps).c_str(), Describe(heard.dropouts).c_str());
+  ASSERT_EQ(heard.order, InOrder(kGapSongs)) << "songs heard out of order or missing";
+  const std::vector<double>& switches = heard.gaps;
   // A quiet machine hears about 20 ms between songs. A busy one (the sanitizers' build beside
   // parallel builds) heard 2-78 ms, a median of 21-39 ms; a follower still being built when the
   // end came, or a wait that ran out, was heard as 100 ms to seconds.
@@ -250,24 +288,11 @@ TEST_F(SongGapE2eTest, SeamlessSongsFollowEachOtherWithoutAnySilence) {
   std::vector<int16_t> samples;
   std::vector<double> tones;
   ASSERT_NO_FATAL_FAILURE(RecordSongs("Seamless", &samples, &tones));
-  std::vector<double> switches;
-  std::vector<double> dropouts;
-  for (const Silence& s :
-       SilencesBetweenSounds(samples, kSinkChannels, kSinkRate, kSinkRate / 1000))
-    (s.between ? switches : dropouts).push_back(s.seconds);
-  std::fprintf(stderr, "silences between songs: %s; within songs: %s\n", Describe(switches).c_str(),
-               Describe(dropouts).c_str());
-  EXPECT_EQ(switches, std::vector<double>{}) << Describe(switches);
-  // Every song was heard, in order: one run of each tone.
-  const std::vector<ToneRun> runs = FindToneRuns(samples, kSinkRate, kSinkChannels, tones);
-  std::vector<size_t> order;
-  for (const ToneRun& run : runs) {
-    if (order.empty() || order.back() != run.tone) order.push_back(run.tone);
-  }
-  std::vector<size_t> expected(kGapSongs);
-  for (int i = 0; i < kGapSongs; ++i)
-    expected[i] = static_cast<size_t>(i);
-  EXPECT_EQ(order, expected) << DescribeRuns(runs);
+  const Switches heard = SwitchesHeard(samples, tones);
+  std::fprintf(stderr, "silences between songs: %s; within songs: %s\n",
+               Describe(heard.gaps).c_str(), Describe(heard.dropouts).c_str());
+  ASSERT_EQ(heard.order, InOrder(kGapSongs)) << "songs heard out of order or missing";
+  EXPECT_EQ(heard.gaps, std::vector<double>(kGapSongs - 1, 0.0)) << Describe(heard.gaps);
 }
 
 }  // namespace
