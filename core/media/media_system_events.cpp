@@ -55,8 +55,9 @@ int32_t MediaSystem::ChainCallback::OnEvent(MUnknown*, int32_t code, uint32_t ke
 
 void MediaSystem::HandleEvent(int32_t code, uint32_t chainId, uint32_t kind, int32_t argument) {
   // Behind the shared output only the input being heard reports anything: the first word from
-  // a queued successor means the output has moved on to it.
-  if (code != kEventStreamIdChanged) TakeOverIfHeard(chainId);
+  // a queued successor means the output has moved on to it. Its time notifications are its own:
+  // they fall due as soon as the output holds it, a buffer's length before it is heard.
+  if (code != kEventStreamIdChanged && code != kEventTimeNotification) TakeOverIfHeard(chainId);
   switch (code) {
     case kEventStreamEnded:
       OnChainEnded(chainId);
@@ -408,7 +409,12 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
   {
     ScopedLock table(tableLock_);
     ChainEntry* ending = table_.Find(endingId);
-    if (!ending || ending->role != ChainRole::kCurrent || state_ != kMediaPlaying) return;
+    // A successor queued behind the shared output and not yet heard prepares its own as well:
+    // the output pulls its last packet a buffer's length after it pulled its first.
+    if (!ending || ending->role == ChainRole::kScan || ending->role == ChainRole::kFinished ||
+        state_ != kMediaPlaying) {
+      return;
+    }
     endingItem = ending->itemId;
     endingChain = ending->chain;
     ticket = NewPrepareTicket();
