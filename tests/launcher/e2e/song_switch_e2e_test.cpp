@@ -62,6 +62,8 @@ struct Switches {
   std::vector<double> dropouts;
 };
 
+constexpr double kStrayRunSeconds = 0.5;
+
 Switches SwitchesHeard(const std::vector<int16_t>& samples, const std::vector<double>& tones) {
   Switches result;
   // Each tone's stretch, from its first run's start to its last run's end.
@@ -71,6 +73,9 @@ Switches SwitchesHeard(const std::vector<int16_t>& samples, const std::vector<do
   };
   std::vector<Stretch> stretches;
   for (const ToneRun& run : FindToneRuns(samples, kSinkRate, kSinkChannels, tones)) {
+    // A window half silent where a starved stream broke off reads as a lower tone: such a
+    // stray run is far shorter than a song.
+    if (run.seconds < kStrayRunSeconds) continue;
     if (!stretches.empty() && stretches.back().tone == run.tone) {
       stretches.back().end = run.start + run.seconds;
     } else {
