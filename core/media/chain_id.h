@@ -15,6 +15,7 @@ enum ChainNotificationKind : uint32_t {
   kKindPrepareCrossfade = 1,  // build and cue the next item's chain
   kKindStartCrossfade = 2,    // start it and ramp both volumes
   kKindPrepareSeamless = 3,   // build the next item's chain behind the shared output
+  kKindPrepareFollower = 4,   // normal switching: build and cue the next item's chain
 };
 
 uint32_t NextChainId();

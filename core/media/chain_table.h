@@ -31,6 +31,9 @@ struct ChainEntry {
   uint32_t itemId = 0;
   ChainRole role = ChainRole::kCurrent;
   uint32_t predecessor = 0;  // a next chain: the chain id it follows
+  // Normal switching: its follower fell due while it was not yet heard (a short item cued
+  // behind another); it is prepared as soon as this chain becomes the current one.
+  bool followerDue = false;
   std::vector<ChainNotification> notifications;
 };
 

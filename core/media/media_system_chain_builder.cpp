@@ -1,5 +1,7 @@
 // Building a chain for an item: the audio system makes it, the method in force chooses its
 // endpoint, the visual tap joins it when the visualisation host is there.
+#include <algorithm>
+
 #include "component/module/runtime_access.h"
 #include "component/object/query.h"
 #include "core/media/chain_id.h"
@@ -14,6 +16,10 @@ namespace vk2 {
 namespace {
 
 constexpr double kDefaultWarmUp = 5.0;
+// Normal switching builds and cues the next item at least this long before the current one's
+// end is heard: on a busy machine opening a file, its decoder and a sound stream takes
+// seconds, and a follower still being built when the end comes is heard late by the rest.
+constexpr double kFollowerWarmUp = 5.0;
 
 RefPtr<MAudioSystem> TheAudioSystem() {
   return CreateRuntimeObject<MAudioSystem>(kAudioSystemClass, kIID_MAudioSystem);
@@ -104,20 +110,25 @@ int32_t MediaSystem::BuildEntry(const ItemInfo& item, uint32_t chainId, bool sca
   RegistrationUndo undo(chain.Get(), &callback_, chainId);
 
   std::vector<ChainNotification> notifications;
-  if (!scan && transition.method != kPlaybackNormal) {
+  if (!scan) {
     double warmUp = kDefaultWarmUp;
     if (!chainProps || chainProps->GetNumber(u"warmuptime", &warmUp) < 0) warmUp = kDefaultWarmUp;
+    // The endpoint pulls this item's last packet a buffer's length before its end is heard.
+    double buffered = 0.0;
+    if (!chainProps || chainProps->GetNumber(u"bufferlength", &buffered) < 0 || buffered < 0) {
+      buffered = 0.0;
+    }
     if (transition.method == kPlaybackCrossfade) {
       notifications.push_back({-(warmUp + transition.seconds), chainId + kKindPrepareCrossfade});
       notifications.push_back({-transition.seconds, chainId + kKindStartCrossfade});
-    } else {
-      // The shared output must hold the successor before the endpoint pulls this item's last
-      // packet, which happens a buffer's length before the end is heard.
-      double buffered = 0.0;
-      if (!chainProps || chainProps->GetNumber(u"bufferlength", &buffered) < 0 || buffered < 0) {
-        buffered = 0.0;
-      }
+    } else if (transition.method == kPlaybackSeamless) {
+      // The shared output must hold the successor before it pulls this item's last packet.
       notifications.push_back({-(warmUp + buffered), chainId + kKindPrepareSeamless});
+    } else {
+      // The follower is cued before the end is pulled, so that it only has to start once the
+      // end has been heard.
+      notifications.push_back(
+          {-(std::max(warmUp, kFollowerWarmUp) + buffered), chainId + kKindPrepareFollower});
     }
     RefPtr<MTimeNotifications> timer;
     r = Query(chain.Get(), kIID_MTimeNotifications, &timer);

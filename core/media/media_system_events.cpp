@@ -16,6 +16,9 @@
 namespace vk2 {
 namespace {
 
+// Chains whose follower fell due before they entered the table, remembered at most.
+constexpr size_t kFollowersDueKept = 4;
+
 double ChainNumber(MMediaChain* chain, const char16_t* name, double fallback) {
   auto info = Query<MModuleInfo>(chain, kIID_MModuleInfo);
   double value = fallback;
@@ -52,8 +55,9 @@ int32_t MediaSystem::ChainCallback::OnEvent(MUnknown*, int32_t code, uint32_t ke
 
 void MediaSystem::HandleEvent(int32_t code, uint32_t chainId, uint32_t kind, int32_t argument) {
   // Behind the shared output only the input being heard reports anything: the first word from
-  // a queued successor means the output has moved on to it.
-  if (code != kEventStreamIdChanged) TakeOverIfHeard(chainId);
+  // a queued successor means the output has moved on to it. Its time notifications are its own:
+  // they fall due as soon as the output holds it, a buffer's length before it is heard.
+  if (code != kEventStreamIdChanged && code != kEventTimeNotification) TakeOverIfHeard(chainId);
   switch (code) {
     case kEventStreamEnded:
       OnChainEnded(chainId);
@@ -79,6 +83,7 @@ void MediaSystem::HandleEvent(int32_t code, uint32_t chainId, uint32_t kind, int
       if (method == kPlaybackCrossfade && kind == kKindPrepareCrossfade) PrepareCrossfade(chainId);
       if (method == kPlaybackCrossfade && kind == kKindStartCrossfade) StartCrossfade(chainId);
       if (method == kPlaybackSeamless && kind == kKindPrepareSeamless) PrepareSeamless(chainId);
+      if (method == kPlaybackNormal && kind == kKindPrepareFollower) PrepareFollower(chainId);
       break;
     }
     case kEventDraining: {
@@ -111,6 +116,8 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
   uint64_t generation = 0;
   uint32_t successorItem = 0;
   uint32_t followerItem = 0;
+  // The successor's own follower fell due before it was heard.
+  uint32_t successorFollowerDue = 0;
   {
     ScopedLock table(tableLock_);
     ChainEntry* ended = table_.Find(chainId);
@@ -149,6 +156,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
         next->predecessor = 0;
         if (state_ == kMediaPlaying) successor = next->chain;
         successorItem = next->itemId;
+        if (next->followerDue) successorFollowerDue = next->chainId;
         table_.Take(chainId, &retired);
         ApplyPendingLocked();
       } else {
@@ -163,6 +171,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
     // can take a while.
     if (successorItem != 0) NotifyStreamId(successorItem);
     Retire(retired);
+    if (successorFollowerDue != 0) PrepareFollower(successorFollowerDue);
     return;
   }
   // The current item ended by itself: on to the next one, unless the owner acted meanwhile.
@@ -352,7 +361,15 @@ void MediaSystem::PrepareFollower(uint32_t endingId) {
   {
     ScopedLock table(tableLock_);
     ChainEntry* ending = table_.Find(endingId);
-    // A seek back during the play-out drains again: the follower made the first time stands.
+    // A short item cued behind another, or still being switched to: its follower is made once
+    // it is heard. A few are remembered; ids of chains already gone drop out.
+    if (ending && ending->role == ChainRole::kNext) ending->followerDue = true;
+    if (!ending) {
+      if (followersDue_.size() >= kFollowersDueKept) followersDue_.erase(followersDue_.begin());
+      followersDue_.push_back(endingId);
+    }
+    // Made when it fell due and again when the end is pulled (or after a seek back): the
+    // follower made the first time stands.
     if (!ending || ending->role != ChainRole::kCurrent || state_ != kMediaPlaying ||
         table_.FollowerOf(endingId)) {
       return;
@@ -392,7 +409,12 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
   {
     ScopedLock table(tableLock_);
     ChainEntry* ending = table_.Find(endingId);
-    if (!ending || ending->role != ChainRole::kCurrent || state_ != kMediaPlaying) return;
+    // A successor queued behind the shared output and not yet heard prepares its own as well:
+    // the output pulls its last packet a buffer's length after it pulled its first.
+    if (!ending || ending->role == ChainRole::kScan || ending->role == ChainRole::kFinished ||
+        state_ != kMediaPlaying) {
+      return;
+    }
     endingItem = ending->itemId;
     endingChain = ending->chain;
     ticket = NewPrepareTicket();

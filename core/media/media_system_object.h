@@ -198,6 +198,9 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   // Bumped by every switch and Stop: a commit with an older generation is stale.
   uint64_t generation_ = 0;
   std::vector<std::shared_ptr<SwitchTicket>> tickets_;
+  // Normal switching: chains whose follower fell due while they were still being switched to
+  // (a short item), newest last; their followers are made once they are committed.
+  std::vector<uint32_t> followersDue_;
 
   OwnerSlot owner_;
   MediaErrorRegistration errors_;

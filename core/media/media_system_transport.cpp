@@ -199,6 +199,7 @@ int32_t MediaSystem::Commit(const std::shared_ptr<SwitchTicket>& ticket, ChainEn
   const uint32_t itemId = entry.itemId;
   const uint32_t newId = entry.chainId;
   RefPtr<MMediaChain> chain = entry.chain;
+  bool followerDue = false;
   {
     ScopedLock state(stateLock_);
     uint32_t finishedId = 0;
@@ -217,6 +218,7 @@ int32_t MediaSystem::Commit(const std::shared_ptr<SwitchTicket>& ticket, ChainEn
         }
         table_.TakeRole(ChainRole::kNext, &retired);
         table_.Add(std::move(entry));
+        followerDue = std::erase(followersDue_, newId) > 0;
       }
     }
     if (result == kOk) {
@@ -259,6 +261,11 @@ int32_t MediaSystem::Commit(const std::shared_ptr<SwitchTicket>& ticket, ChainEn
   // The owner hears of the new item before the old chains are taken down, which can take a
   // while: a short item could otherwise end, and its end be told, before its start.
   if (result == kOk) NotifyStreamId(itemId);
+  // A short item's follower fell due while it was being built: it is made now, on the event
+  // thread as when it falls due.
+  if (result == kOk && followerDue) {
+    callback_.OnEvent(nullptr, kEventTimeNotification, newId + kKindPrepareFollower, 0);
+  }
   Retire(retired);
   return result;
 }

@@ -332,6 +332,50 @@ TEST_F(MediaSystemTest, AFollowerRemovedFromTheListWhilePreparedIsNeverHeard) {
   EXPECT_EQ(HeardByOwnDevices(), expected);
 }
 
+TEST_F(MediaSystemTest, NormalSwitchingPreparesTheNextItemSecondsBeforeTheEnd) {
+  // Building the next item can take seconds on a busy machine: it starts long before the
+  // current item's last packet is pulled (a buffer's length before its end), not then.
+  devicePerEndpoint = true;
+  device->clock = CaptureState::Clock::kManual;
+  auto slow = AddReader("slow");
+  slow->prefix = u"slow://";
+  slow->stallAfter = 0;
+  slow->release = std::make_shared<Event>(EventReset::kManual);
+  const SignalSpec first = Spec(8, 1);
+  const SignalSpec second = Spec(0.5, 2);
+  SetItems({first, second});
+  owner.SetItems({u"signal://item1.sig", u"slow://item2.sig"});
+  // Every endpoint's own device plays on the test's clock.
+  auto advance = [this](uint64_t us) {
+    std::lock_guard lock(ownDevicesMutex);
+    for (const auto& own : ownDevices)
+      own->Advance(us);
+  };
+  ASSERT_EQ(media->Play(), 0);
+  double heardWhenBuilt = -1.0;
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < until && !slow->stalled && PlayInfo().streamTime < 7.9) {
+    advance(10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(slow->stalled) << "the next item was not being built before the end";
+  heardWhenBuilt = PlayInfo().streamTime;
+  // The warm-up (at least 5 s) and the endpoint's buffer before the end.
+  EXPECT_LT(heardWhenBuilt, 8.0 - 5.0);
+  EXPECT_EQ(owner.Streams(), std::vector<uint32_t>{1}) << "the next item was told before heard";
+  slow->release->Set();
+  const auto end = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < end && !owner.WaitForStream(0, 1)) {
+    advance(10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 2, 0}));
+  std::vector<uint8_t> expected = SignalBytes(first);
+  const std::vector<uint8_t> next = SignalBytes(second);
+  expected.insert(expected.end(), next.begin(), next.end());
+  EXPECT_EQ(HeardByOwnDevices(), expected);
+}
+
 TEST_F(MediaSystemTest, VolumeAndBalanceReachTheChainsAndStayInRange) {
   device->clock = CaptureState::Clock::kManual;
   SetItems({Spec(5, 1)});

@@ -1,13 +1,15 @@
-// The moment one song ends by itself and the next begins: what the window says, and the silence
-// heard in between.
+// The moment one song ends by itself and the next begins: what the window says (its title, the
+// playlist's marked row, the status bar), and the silence heard in between.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/core/e2e/tone_runs.h"
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/monitor_recorder.h"
@@ -20,10 +22,15 @@ namespace {
 // scale, which pass through such a band within a sample.
 constexpr int16_t kSilenceLevel = 8;
 
+struct Silence {
+  double start;  // seconds into the recording
+  double seconds;
+};
+
 // The silences between the first and the last sound of a recording that last at least
-// `minimumFrames`, in seconds, in order.
-std::vector<double> SilencesBetweenSounds(const std::vector<int16_t>& samples, uint32_t channels,
-                                          uint32_t rate, size_t minimumFrames) {
+// `minimumFrames`, in order.
+std::vector<Silence> SilencesBetweenSounds(const std::vector<int16_t>& samples, uint32_t channels,
+                                           uint32_t rate, size_t minimumFrames) {
   const size_t frames = samples.size() / channels;
   auto loud = [&](size_t frame) {
     for (uint32_t c = 0; c < channels; ++c) {
@@ -31,16 +38,73 @@ std::vector<double> SilencesBetweenSounds(const std::vector<int16_t>& samples, u
     }
     return false;
   };
-  std::vector<double> silences;
+  std::vector<Silence> silences;
   size_t lastLoud = frames;  // none yet
   for (size_t f = 0; f < frames; ++f) {
     if (!loud(f)) continue;
     if (lastLoud != frames && f - lastLoud - 1 >= minimumFrames) {
-      silences.push_back(static_cast<double>(f - lastLoud - 1) / rate);
+      silences.push_back(
+          {static_cast<double>(lastLoud + 1) / rate, static_cast<double>(f - lastLoud - 1) / rate});
     }
     lastLoud = f;
   }
   return silences;
+}
+
+// What a recording of songs, each a tone of its own, tells of the switches between them.
+struct Switches {
+  // The tones heard, in order (a tone heard again after a dropout counts once).
+  std::vector<size_t> order;
+  // The silence at each change of tone (0 when none of a millisecond or more).
+  std::vector<double> gaps;
+  // Silences elsewhere: a stream run dry within a song (a busy machine's, which the sink's
+  // recording shows as well).
+  std::vector<double> dropouts;
+};
+
+constexpr double kStrayRunSeconds = 0.5;
+
+Switches SwitchesHeard(const std::vector<int16_t>& samples, const std::vector<double>& tones) {
+  Switches result;
+  // Each tone's stretch, from its first run's start to its last run's end.
+  struct Stretch {
+    size_t tone;
+    double start, end;
+  };
+  std::vector<Stretch> stretches;
+  for (const ToneRun& run : FindToneRuns(samples, kSinkRate, kSinkChannels, tones)) {
+    // A window half silent where a starved stream broke off reads as a lower tone: such a
+    // stray run is far shorter than a song.
+    if (run.seconds < kStrayRunSeconds) continue;
+    if (!stretches.empty() && stretches.back().tone == run.tone) {
+      stretches.back().end = run.start + run.seconds;
+    } else {
+      stretches.push_back({run.tone, run.start, run.start + run.seconds});
+    }
+  }
+  for (const Stretch& s : stretches)
+    result.order.push_back(s.tone);
+  const std::vector<Silence> silences =
+      SilencesBetweenSounds(samples, kSinkChannels, kSinkRate, kSinkRate / 1000);
+  std::vector<bool> atSwitch(silences.size(), false);
+  // The runs are found in 50 ms windows: a switch's silence lies within a window of either
+  // stretch's edge.
+  constexpr double kEdge = 0.1;
+  for (size_t i = 1; i < stretches.size(); ++i) {
+    double gap = 0.0;
+    for (size_t k = 0; k < silences.size(); ++k) {
+      if (silences[k].start >= stretches[i - 1].end - kEdge &&
+          silences[k].start <= stretches[i].start + kEdge) {
+        gap += silences[k].seconds;
+        atSwitch[k] = true;
+      }
+    }
+    result.gaps.push_back(gap);
+  }
+  for (size_t k = 0; k < silences.size(); ++k) {
+    if (!atSwitch[k]) result.dropouts.push_back(silences[k].seconds);
+  }
+  return result;
 }
 
 std::string Describe(const std::vector<double>& seconds) {
@@ -48,6 +112,41 @@ std::string Describe(const std::vector<double>& seconds) {
   for (double s : seconds)
     text += std::to_string(static_cast<int>(s * 1000.0)) + " ms ";
   return text;
+}
+
+// The default interface's playlist page: its rows (row 1 from y 75, 16 pixels each), the
+// marked row's fill and the status bar along the window's bottom with its fill.
+constexpr int32_t kFirstRowY = 75;
+constexpr int32_t kRowHeight = 16;
+constexpr uint32_t kMarkedRowFill = 0x17324A;
+constexpr WindowBox kStatusBar{0, 438, 640, 22};
+constexpr uint32_t kStatusBarFill = 0x1F232B;
+
+// The middle of row `row` (0 first), clear of its text.
+WindowBox RowMiddle(int32_t row) {
+  return WindowBox{260, kFirstRowY + row * kRowHeight + 3, 140, kRowHeight - 6};
+}
+
+bool RowMarked(const std::string& shot, int32_t row) {
+  return ShareOfColourIn(shot, RowMiddle(row), kMarkedRowFill, 6) > 0.9;
+}
+
+// How far right the status bar's text reaches: the last column with a pixel off its fill.
+int32_t StatusTextEnd(const std::string& shot) {
+  const std::vector<uint8_t> pixels = AreaPixels(shot, kStatusBar);
+  if (pixels.size() != static_cast<size_t>(kStatusBar.width * kStatusBar.height * 3)) return -1;
+  const int32_t fill[3] = {kStatusBarFill >> 16 & 0xFF, kStatusBarFill >> 8 & 0xFF,
+                           kStatusBarFill & 0xFF};
+  int32_t end = -1;
+  for (int32_t y = 0; y < kStatusBar.height; ++y) {
+    for (int32_t x = 0; x < kStatusBar.width; ++x) {
+      const uint8_t* p = &pixels[(static_cast<size_t>(y) * kStatusBar.width + x) * 3];
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(p[c] - fill[c]) > 40) end = std::max(end, x);
+      }
+    }
+  }
+  return end;
 }
 
 class SongSwitchE2eTest : public PlayerE2eTest {
@@ -88,30 +187,117 @@ TEST_F(SongSwitchE2eTest, TheTitleFollowsTheSongThatBeginsWhenTheOneBeforeEnds) 
   Quit(player);
 }
 
-TEST_F(SongSwitchE2eTest, SongsFollowEachOtherWithoutALongSilence) {
-  // Several switches in one run, each silence measured.
-  constexpr int kSongs = 6;
-  std::vector<std::string> args;
-  for (int i = 0; i < kSongs; ++i) {
-    const std::string name = "tone" + std::to_string(i) + ".wav";
-    MakeSong(330 + 110 * i, 2, name);
-    args.push_back(name);
-  }
-  MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
-  ProgramRun player = Start(args);
+TEST_F(SongSwitchE2eTest, TheWindowNamesTheSecondSongOnceTheFirstHasPlayedToItsEnd) {
+  // Songs long enough that the next one is prepared seconds before the first one's end, well
+  // before the first one's last sound is handed to the device; the second is an MP3, as a person's
+  // list mixes kinds, with a longer name than the first so that the status line grows.
+  constexpr int kSeconds = 12;
+  MakeSong(440, kSeconds, "song.wav");
+  MakeSong(660, kSeconds, "other.wav");
+  ASSERT_TRUE(RunTool(
+      {"lame", "--quiet", "-b", "128", tmp_ / "work/other.wav", tmp_ / "work/the other song.mp3"}));
+  ProgramRun player = Start({"song.wav", "the other song.mp3"});
   ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
-  ASSERT_TRUE(WaitForIndex(kSongs - 1)) << ReadTextFile(player.err);
-  ASSERT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
-  const std::vector<int16_t> samples = recorder.Stop();
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  // The first song as the window tells it: its title, its row marked, its status line.
+  const std::string first = ShotWhen(window, "switch_first_song", [&](const std::string& shot) {
+    return WindowTitle(window) == "song.wav - Velkora2" && RowMarked(shot, 0) &&
+           StatusTextEnd(shot) > 0;
+  });
+  ASSERT_FALSE(first.empty()) << "the first song never showed: " << WindowTitle(window);
+  ASSERT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0)) << "the first song ended "
+                                                                          "before it was seen";
+  const int32_t firstStatusEnd = StatusTextEnd(first);
+
+  // The second song is heard once the first has played to its end.
+  ASSERT_TRUE(WaitForIndex(1)) << ReadTextFile(player.err);
+  std::string title;
+  std::string second;
+  WaitUntil(
+      15'000,
+      [&] {
+        title = WindowTitle(window);
+        second = Screenshot(window, "switch_second_song");
+        return title == "the other song.mp3 - Velkora2" && RowMarked(second, 1) &&
+               !RowMarked(second, 0) && StatusTextEnd(second) > firstStatusEnd + 40;
+      },
+      250);
+  EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(1)) << "the second song ended";
+  EXPECT_EQ(title, "the other song.mp3 - Velkora2");
+  EXPECT_TRUE(RowMarked(second, 1)) << "row 2 is not marked: " << second;
+  EXPECT_FALSE(RowMarked(second, 0)) << "row 1 stays marked: " << second;
+  // "Playing: song.wav" gives way to the second song's longer line.
+  EXPECT_GT(StatusTextEnd(second), firstStatusEnd + 40)
+      << "the status bar still names the first song: " << first << " " << second;
   Quit(player);
-  // Silences of a millisecond or more between the songs' sounds.
-  const std::vector<double> silences =
-      SilencesBetweenSounds(samples, kSinkChannels, kSinkRate, kSinkRate / 1000);
-  std::fprintf(stderr, "silences between songs: %s\n", Describe(silences).c_str());
-  ASSERT_EQ(silences.size(), static_cast<size_t>(kSongs - 1)) << Describe(silences);
-  for (double s : silences)
-    EXPECT_LT(s, 0.060) << Describe(silences);
+}
+
+// Seven switches in one run. Songs of 3 s are shorter than the time the next one is prepared
+// ahead, so each follower is built as soon as the song before it is heard.
+constexpr int kGapSongs = 8;
+constexpr int kGapSongSeconds = 3;
+
+// 0, 1, ... `count` - 1: every song heard once, in the list's order.
+std::vector<size_t> InOrder(int count) {
+  std::vector<size_t> order;
+  for (int i = 0; i < count; ++i)
+    order.push_back(static_cast<size_t>(i));
+  return order;
+}
+
+class SongGapE2eTest : public SongSwitchE2eTest {
+ protected:
+  // The recording of the songs played one after the other with the playback method `method`
+  // ("Normal" or "Seamless"), each a tone of its own (`tones`).
+  void RecordSongs(const std::string& method, std::vector<int16_t>* samples,
+                   std::vector<double>* tones) {
+    SeedPreference({"velkora", "gui", "player", "default"}, "PlaybackMethod", method);
+    std::vector<std::string> args;
+    for (int i = 0; i < kGapSongs; ++i) {
+      const std::string name = "tone" + std::to_string(i) + ".wav";
+      tones->push_back(330 + 110 * i);
+      MakeSong(tones->back(), kGapSongSeconds, name);
+      args.push_back(name);
+    }
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
+    ProgramRun player = Start(args);
+    ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+    ASSERT_TRUE(WaitForIndex(kGapSongs - 1)) << ReadTextFile(player.err);
+    ASSERT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
+    *samples = recorder.Stop();
+    Quit(player);
+  }
+};
+
+TEST_F(SongGapE2eTest, SongsFollowEachOtherWithoutALongSilence) {
+  std::vector<int16_t> samples;
+  std::vector<double> tones;
+  ASSERT_NO_FATAL_FAILURE(RecordSongs("Normal", &samples, &tones));
+  const Switches heard = SwitchesHeard(samples, tones);
+  std::fprintf(stderr, "silences between songs: %s; within songs: %s\n",
+               Describe(heard.gaps).c_str(), Describe(heard.dropouts).c_str());
+  ASSERT_EQ(heard.order, InOrder(kGapSongs)) << "songs heard out of order or missing";
+  const std::vector<double>& switches = heard.gaps;
+  // A quiet machine hears about 20 ms between songs. A busy one (the sanitizers' build beside
+  // parallel builds) heard 2-78 ms, a median of 21-39 ms; a follower still being built when the
+  // end came, or a wait that ran out, was heard as 100 ms to seconds.
+  std::vector<double> sorted = switches;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_LT(sorted[sorted.size() / 2], 0.050) << Describe(switches);
+  EXPECT_LT(sorted.back(), 0.150) << Describe(switches);
+}
+
+TEST_F(SongGapE2eTest, SeamlessSongsFollowEachOtherWithoutAnySilence) {
+  std::vector<int16_t> samples;
+  std::vector<double> tones;
+  ASSERT_NO_FATAL_FAILURE(RecordSongs("Seamless", &samples, &tones));
+  const Switches heard = SwitchesHeard(samples, tones);
+  std::fprintf(stderr, "silences between songs: %s; within songs: %s\n",
+               Describe(heard.gaps).c_str(), Describe(heard.dropouts).c_str());
+  ASSERT_EQ(heard.order, InOrder(kGapSongs)) << "songs heard out of order or missing";
+  EXPECT_EQ(heard.gaps, std::vector<double>(kGapSongs - 1, 0.0)) << Describe(heard.gaps);
 }
 
 }  // namespace
