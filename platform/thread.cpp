@@ -60,9 +60,17 @@ struct LetGoThreads {
   std::vector<std::shared_ptr<ThreadState>> running;  // guarded by lock
 };
 
+// Never destroyed: a thread let go may still run, and let go of itself, while the process
+// exits and destroys its static objects. Kept in static storage, not on the heap, so that a
+// module unmapped once its threads are joined leaves nothing behind.
 LetGoThreads& LetGo() {
-  static LetGoThreads threads;
-  return threads;
+  union Kept {
+    Kept() : threads() {}
+    ~Kept() {}
+    LetGoThreads threads;
+  };
+  static Kept kept;
+  return kept.threads;
 }
 
 // Keeps `state` until it is joined; joins, outside the lock, those that have ended meanwhile.

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "platform/event.h"
@@ -115,6 +117,49 @@ TEST(ThreadTest, DetachedAndDroppedThreadsRunOn) {
   release.Set();
   EXPECT_TRUE(finishedA.Wait());
   EXPECT_TRUE(finishedB.Wait());
+}
+
+// What a process exits with while a thread it let go still runs: never freed, as the exit
+// neither waits for that thread nor stops it. Its waits are the standard library's, on no clock
+// of ours, which the exit destroys as well.
+struct ExitScene {
+  std::promise<void> release;
+  std::promise<void> exiting;
+  std::promise<void> letGo;
+  Thread running;
+  Thread lateOne;
+};
+ExitScene* gExitScene = nullptr;
+
+// Exits while a thread lets go of itself after the process's static objects made from the
+// first let-go on are destroyed: the handler registered first runs after them.
+[[noreturn]] void ExitWhileAThreadLetsGoOfItself() {
+  gExitScene = new ExitScene;
+  std::atexit([] {
+    gExitScene->exiting.set_value();
+    gExitScene->letGo.get_future().wait_for(std::chrono::seconds(30));
+  });
+  ExitScene& scene = *gExitScene;
+  // A thread let go while it runs: kept until joined, which a process that exits never does.
+  auto released = scene.release.get_future().share();
+  if (!scene.running.Start([released] { released.wait_for(std::chrono::seconds(60)); }))
+    std::_Exit(2);
+  scene.running.Detach();
+  auto exiting = scene.exiting.get_future().share();
+  if (!scene.lateOne.Start([&scene, exiting] {
+        exiting.wait_for(std::chrono::seconds(60));
+        scene.lateOne.Detach();  // on itself, as an object destroyed on its own thread does
+        scene.letGo.set_value();
+      }))
+    std::_Exit(2);
+  std::exit(0);
+}
+
+// A thread may let go of itself (an object dropping its last reference on its own thread)
+// while the process exits after main: the record of let-go threads must still be there.
+TEST(ThreadDeathTest, AThreadLettingGoOfItselfWhileTheProcessExits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the order of exit matters
+  EXPECT_EXIT(ExitWhileAThreadLetsGoOfItself(), testing::ExitedWithCode(0), "");
 }
 
 TEST(ThreadTest, JoinWithTimeLimitGivesUpAndLaterSucceeds) {

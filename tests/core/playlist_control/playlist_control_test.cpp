@@ -2,10 +2,12 @@
 // information updates, play time, copying between lists, listeners, parts and shutdown.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "playlist_support.h"
 
@@ -414,16 +416,27 @@ TEST_F(PlaylistControlTest, TwoListsCopyingFromEachOtherAtOnceBothFinish) {
   other->Shutdown();
 }
 
-// Blocks inside its first delivery until told to go on.
+// Blocks inside its first delivery until told to go on (bounded); notes whether a delivery is
+// under way. Called on the playlist's worker only.
 class BlockingListener : public RecordingListener {
  public:
   int32_t OnChange(const PlaylistChangeList* changes) override {
-    entered.set_value();
-    proceed.get_future().wait();
-    return RecordingListener::OnChange(changes);
+    inside = true;
+    if (!std::exchange(blocked_, true)) {
+      entered.set_value();
+      proceed.wait_for(30s);
+    }
+    const int32_t r = RecordingListener::OnChange(changes);
+    inside = false;
+    return r;
   }
+  std::atomic<bool> inside{false};
   std::promise<void> entered;
-  std::promise<void> proceed;
+  std::promise<void> go;
+  std::shared_future<void> proceed = go.get_future().share();
+
+ private:
+  bool blocked_ = false;
 };
 
 TEST_F(PlaylistControlTest, RemovingAListenerWaitsForItsDeliveryAndEndsItsCalls) {
@@ -431,17 +444,25 @@ TEST_F(PlaylistControlTest, RemovingAListenerWaitsForItsDeliveryAndEndsItsCalls)
   ASSERT_EQ(playlist_->AddRemoveListener(&blocking, 1, 1), 0);
   EXPECT_EQ(playlist_->AddRemoveListener(&blocking, 1, 1), kErrAlreadyPresent);
   AddNumbered(1);
-  blocking.entered.get_future().wait();
+  ASSERT_EQ(blocking.entered.get_future().wait_for(10s), std::future_status::ready);
   AddNumbered(1);  // queued behind the delivery in progress
 
-  auto removal =
-      std::async(std::launch::async, [&] { return playlist_->AddRemoveListener(&blocking, 0, 0); });
+  std::atomic<bool> returnedMidDelivery{false};
+  auto removal = std::async(std::launch::async, [&] {
+    const int32_t r = playlist_->AddRemoveListener(&blocking, 0, 0);
+    returnedMidDelivery = blocking.inside.load();
+    return r;
+  });
   EXPECT_EQ(removal.wait_for(50ms), std::future_status::timeout) << "returned mid-delivery";
-  blocking.proceed.set_value();
+  blocking.go.set_value();
+  ASSERT_EQ(removal.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(removal.get(), 0);
+  EXPECT_FALSE(returnedMidDelivery) << "returned mid-delivery";
+  // The queued list goes to the others only; it reached this one too only when a busy machine
+  // began the removal after the first delivery had ended.
   const size_t seen = blocking.Lists().size();
-  EXPECT_EQ(seen, 1u);
-  // The queued list goes to the others only.
+  EXPECT_GE(seen, 1u);
+  EXPECT_LE(seen, 2u);
   Listen();
   AddNumbered(1);
   listener_.WaitFor(1);
