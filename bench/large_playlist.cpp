@@ -1,7 +1,8 @@
 // A kept playlist of 1,000,000 entries against one of 100,000: saving (a snapshot of the
 // playlist written as XPL) and loading (the file read, then added to a watched playlist in
-// batches). "per_entry_ratio" is the cost per entry at 1,000,000 over the cost per entry at
-// 100,000, measured in the same run: near 1 when the work is linear in the entries.
+// batches); and a PLS playlist file of as many entries loaded the same way. "per_entry_ratio" is
+// the cost per entry at 1,000,000 over the cost per entry at 100,000, measured in the same run:
+// near 1 when the work is linear in the entries.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,8 +37,8 @@ RefPtr<PlaylistControl> FilledPlaylist(uint32_t n) {
   return playlist;
 }
 
-std::string SavedText(MPlaylist* playlist) {
-  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kXplFormat, test::RuntimeDocuments());
+std::string SavedText(MPlaylist* playlist, const PlaylistFormat& format = kXplFormat) {
+  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(format, test::RuntimeDocuments());
   FileStream stream;
   stream.OpenBuffer(u"/music/kept.xpl");
   loader->WritePlaylist(&stream, playlist, 1, 0);
@@ -53,15 +54,15 @@ double SaveMs(uint32_t n) {
   return ms;
 }
 
-double LoadMs(uint32_t n) {
+double LoadMs(uint32_t n, const PlaylistFormat& format) {
   RefPtr<PlaylistControl> source = FilledPlaylist(n);
-  const std::string text = SavedText(source.Get());
+  const std::string text = SavedText(source.Get(), format);
   source->Shutdown();
   RefPtr<PlaylistControl> target = PlaylistControl::Create();
   Ear ear;
   target->AddRemoveListener(&ear, 1, 1);
   const auto start = Clock::now();
-  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kXplFormat, test::RuntimeDocuments());
+  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(format, test::RuntimeDocuments());
   FileStream stream;
   stream.OpenBuffer(u"/music/kept.xpl");
   uint64_t written = 0;
@@ -96,11 +97,15 @@ void SaveKeptPlaylist(benchmark::State& state) {
   Report(state, &SaveMs);
 }
 void LoadKeptPlaylist(benchmark::State& state) {
-  Report(state, &LoadMs);
+  Report(state, [](uint32_t n) { return LoadMs(n, kXplFormat); });
+}
+void LoadPlsPlaylist(benchmark::State& state) {
+  Report(state, [](uint32_t n) { return LoadMs(n, kPlsFormat); });
 }
 
 BENCHMARK(SaveKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPlsPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vk2::bench
