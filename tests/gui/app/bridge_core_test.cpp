@@ -118,6 +118,7 @@ TEST_F(BridgeCoreTest, TheDefaultPlaylistIsSavedAtStopAndRestoredAtTheNextStart)
   {
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
     EXPECT_TRUE(Urls(*bridge).empty());
     RefPtr<MPlayer> player;
     ASSERT_EQ(bridge->GetPlayer(&player, u""), kOk);
@@ -132,6 +133,7 @@ TEST_F(BridgeCoreTest, TheDefaultPlaylistIsSavedAtStopAndRestoredAtTheNextStart)
   {
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
     EXPECT_EQ(Urls(*bridge), (std::vector<std::string>{root + "/one.mp3", root + "/two.ogg"}));
   }
 }
@@ -144,6 +146,7 @@ TEST_F(BridgeCoreTest, AnXplWithEntriesRelativeToItsFolderReadsBack) {
   {
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
     ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / "music/a.mp3")), 1);
     RefPtr<MPlaylistLoader> xpl =
         CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
@@ -160,7 +163,47 @@ TEST_F(BridgeCoreTest, AnXplWithEntriesRelativeToItsFolderReadsBack) {
   SetSavePlaylist(true);
   auto bridge = MakeBridge();
   ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
   EXPECT_EQ(Urls(*bridge), (std::vector<std::string>{"file://" + folder_.Path() + "/music/a.mp3"}));
+}
+
+// The kept list is read on a thread of its own and put in place in one change; a stop that comes
+// while it is read saves nothing over the file, and the next start reads it whole.
+TEST_F(BridgeCoreTest, TheKeptListComesInOneChangeAndAStopDuringItsReadingKeepsTheFile) {
+  constexpr uint32_t kEntries = 20'000;
+  SetSavePlaylist(true);
+  {
+    ItemInfoArray items;
+    for (uint32_t i = 0; i < kEntries; ++i) {
+      ItemInfo item;
+      item.SetUrl(TString::Format(u"file:///music/%u.mp3", i));
+      items.Append(std::move(item));
+    }
+    RefPtr<MPlaylistLoader> xpl =
+        CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
+    FileStream stream;
+    ASSERT_TRUE(stream.Open(Utf16(folder_ / "Velkora.xpl"), kOpenWrite | kOpenCreateAlways));
+    ASSERT_GE(xpl->Write(&stream, items, 1, 0), 0);
+  }
+  const auto fileSize = std::filesystem::file_size(folder_ / "Velkora.xpl");
+  for (int round = 0; round < 3; ++round) {
+    auto bridge = MakeBridge();
+    ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    bridge->StopCore();
+    EXPECT_EQ(std::filesystem::file_size(folder_ / "Velkora.xpl"), fileSize) << round;
+  }
+  auto bridge = MakeBridge();
+  ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  RefPtr<MPlaylist> playlist = bridge->FindPlaylist(u"");
+  ASSERT_TRUE(playlist);
+  const uint32_t before = playlist->GetCurrentVersion();
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+  EXPECT_EQ(Urls(*bridge).size(), kEntries);
+  // One change put the entries in: the revision moved by the replacement's steps only, not by
+  // one for each entry.
+  EXPECT_LE(playlist->GetCurrentVersion() - before, 2u);
+  bridge->StopCore();
+  EXPECT_EQ(std::filesystem::file_size(folder_ / "Velkora.xpl"), fileSize);
 }
 
 TEST_F(BridgeCoreTest, WithoutSavePlaylistNothingIsReadOrWritten) {
@@ -170,6 +213,7 @@ TEST_F(BridgeCoreTest, WithoutSavePlaylistNothingIsReadOrWritten) {
   std::ofstream(folder_ / "Velkora.xpl") << "not even a playlist";
   auto bridge = MakeBridge();
   ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
   EXPECT_TRUE(Urls(*bridge).empty());
   ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / "one.mp3")), 1);
   bridge->StopCore();
