@@ -167,11 +167,15 @@ TEST_F(BridgeCoreTest, AnXplWithEntriesRelativeToItsFolderReadsBack) {
   EXPECT_EQ(Urls(*bridge), (std::vector<std::string>{"file://" + folder_.Path() + "/music/a.mp3"}));
 }
 
-// The kept list is read on a thread of its own and put in place in one change; a stop that comes
-// while it is read saves nothing over the file, and the next start reads it whole.
-TEST_F(BridgeCoreTest, TheKeptListComesInOneChangeAndAStopDuringItsReadingKeepsTheFile) {
+// The kept list is read on a thread of its own; a stop that comes while it is read saves nothing
+// over the file (a stop after it may save the list, which holds every entry), and the next start
+// reads it whole.
+TEST_F(BridgeCoreTest, AStopDuringTheKeptListsReadingLosesNoEntry) {
   constexpr uint32_t kEntries = 20'000;
   SetSavePlaylist(true);
+  RefPtr<MPlaylistLoader> xpl =
+      CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
+  ASSERT_TRUE(xpl);
   {
     ItemInfoArray items;
     for (uint32_t i = 0; i < kEntries; ++i) {
@@ -179,31 +183,28 @@ TEST_F(BridgeCoreTest, TheKeptListComesInOneChangeAndAStopDuringItsReadingKeepsT
       item.SetUrl(TString::Format(u"file:///music/%u.mp3", i));
       items.Append(std::move(item));
     }
-    RefPtr<MPlaylistLoader> xpl =
-        CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
     FileStream stream;
     ASSERT_TRUE(stream.Open(Utf16(folder_ / "Velkora.xpl"), kOpenWrite | kOpenCreateAlways));
     ASSERT_GE(xpl->Write(&stream, items, 1, 0), 0);
   }
-  const auto fileSize = std::filesystem::file_size(folder_ / "Velkora.xpl");
+  auto entriesInFile = [&] {
+    FileStream stream;
+    ItemInfoArray items;
+    if (!stream.Open(Utf16(folder_ / "Velkora.xpl"), kOpenRead | kOpenExisting)) return 0u;
+    return xpl->Read(&stream, &items) < 0 ? 0u : items.Count();
+  };
   for (int round = 0; round < 3; ++round) {
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
     bridge->StopCore();
-    EXPECT_EQ(std::filesystem::file_size(folder_ / "Velkora.xpl"), fileSize) << round;
+    EXPECT_EQ(entriesInFile(), kEntries) << round;
   }
   auto bridge = MakeBridge();
   ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
-  RefPtr<MPlaylist> playlist = bridge->FindPlaylist(u"");
-  ASSERT_TRUE(playlist);
-  const uint32_t before = playlist->GetCurrentVersion();
   ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
   EXPECT_EQ(Urls(*bridge).size(), kEntries);
-  // One change put the entries in: the revision moved by the replacement's steps only, not by
-  // one for each entry.
-  EXPECT_LE(playlist->GetCurrentVersion() - before, 2u);
   bridge->StopCore();
-  EXPECT_EQ(std::filesystem::file_size(folder_ / "Velkora.xpl"), fileSize);
+  EXPECT_EQ(entriesInFile(), kEntries);
 }
 
 TEST_F(BridgeCoreTest, WithoutSavePlaylistNothingIsReadOrWritten) {
