@@ -1,9 +1,10 @@
 // A kept playlist of 1,000,000 entries against one of 100,000: saving (a snapshot of the
 // playlist written as XPL), loading (the file read, then added to a watched playlist in
-// batches), and, in the playlist list shown on a GUI loop, removing every tenth entry as a
-// selection and clearing the list (each timed from the user's command until the list view shows
-// the result). "per_entry_ratio" is the cost per entry at 1,000,000 over the cost per entry at
-// 100,000, measured in the same run: near 1 when the work is linear in the entries.
+// batches), a PLS playlist file of as many entries loaded the same way, and, in the playlist
+// list shown on a GUI loop, removing every tenth entry as a selection and clearing the list
+// (each timed from the user's command until the list view shows the result). "per_entry_ratio"
+// is the cost per entry at 1,000,000 over the cost per entry at 100,000, measured in the same
+// run: near 1 when the work is linear in the entries.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,8 +46,8 @@ RefPtr<PlaylistControl> FilledPlaylist(uint32_t n) {
   return playlist;
 }
 
-std::string SavedText(MPlaylist* playlist) {
-  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kXplFormat, test::RuntimeDocuments());
+std::string SavedText(MPlaylist* playlist, const PlaylistFormat& format = kXplFormat) {
+  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(format, test::RuntimeDocuments());
   FileStream stream;
   stream.OpenBuffer(u"/music/kept.xpl");
   loader->WritePlaylist(&stream, playlist, 1, 0);
@@ -62,15 +63,15 @@ double SaveMs(uint32_t n) {
   return ms;
 }
 
-double LoadMs(uint32_t n) {
+double LoadMs(uint32_t n, const PlaylistFormat& format) {
   RefPtr<PlaylistControl> source = FilledPlaylist(n);
-  const std::string text = SavedText(source.Get());
+  const std::string text = SavedText(source.Get(), format);
   source->Shutdown();
   RefPtr<PlaylistControl> target = PlaylistControl::Create();
   Ear ear;
   target->AddRemoveListener(&ear, 1, 1);
   const auto start = Clock::now();
-  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kXplFormat, test::RuntimeDocuments());
+  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(format, test::RuntimeDocuments());
   FileStream stream;
   stream.OpenBuffer(u"/music/kept.xpl");
   uint64_t written = 0;
@@ -159,7 +160,10 @@ void SaveKeptPlaylist(benchmark::State& state) {
   Report(state, &SaveMs);
 }
 void LoadKeptPlaylist(benchmark::State& state) {
-  Report(state, &LoadMs);
+  Report(state, [](uint32_t n) { return LoadMs(n, kXplFormat); });
+}
+void LoadPlsPlaylist(benchmark::State& state) {
+  Report(state, [](uint32_t n) { return LoadMs(n, kPlsFormat); });
 }
 
 void RemoveTenthOfShownList(benchmark::State& state) {
@@ -171,6 +175,7 @@ void ClearShownList(benchmark::State& state) {
 
 BENCHMARK(SaveKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPlsPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RemoveTenthOfShownList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearShownList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

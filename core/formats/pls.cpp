@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/formats/playlist_io.h"
 #include "core/formats/playlist_paths.h"
+#include "core/formats/pls_section.h"
 #include "foundation/util/result.h"
 
 namespace vk2 {
@@ -28,13 +30,6 @@ NarrowString OneLine(const TString& text) {
     if (p[i] == '\r' || p[i] == '\n') p[i] = ' ';
   }
   return line;
-}
-
-bool ReadText(MIniFile* ini, const std::string& key, TString* out) {
-  NarrowString value;
-  if (ini->ReadString(kSection, key.c_str(), &value) < 0) return false;
-  *out = DecodePlaylistText(value.view());
-  return true;
 }
 
 }  // namespace
@@ -59,44 +54,44 @@ int32_t ReadPls(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocu
   if (!items) return kErrMissingArg;
   items->Clear();
   if (!stream) return kErrPlaylistNoStream;
-  RefPtr<MIniFile> ini = documents.newIni ? documents.newIni() : nullptr;
-  if (!ini) return kErrPlaylistNoDocument;
+  // Reading needs no document, but the format is the runtime's: without its documents it is not
+  // read either way.
+  if (!documents.newIni) return kErrPlaylistNoDocument;
   StreamText text(stream);
   if (!text.ok()) return kErrPlaylistUnreadable;
-  const std::string_view bytes = SkipByteOrderMark(text.bytes());
-  if (ini->LoadMemory(bytes.data(), bytes.size()) < 0) return kErrPlaylistUnreadable;
+  std::string_view bytes = text.bytes();
+  while (bytes != SkipByteOrderMark(bytes))
+    bytes = SkipByteOrderMark(bytes);
 
-  int32_t declared = 0;
-  if (ini->ReadInt(kSection, "NumberOfEntries", &declared) < 0 || declared < 0) declared = 0;
   // Every entry takes a line of its own, so a file cannot hold more entries than lines; a
-  // declared count beyond that only costs lookups of keys that are not there.
+  // declared count beyond that counts for nothing.
   const uint64_t lines = static_cast<uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
-  const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(declared, lines));
-  int32_t cached = 0;
-  int32_t version = 0;
-  const bool withInfo = ini->ReadInt(kSection, "CachedInfo", &cached) >= 0
-                            ? cached != 0
-                            : ini->ReadInt(kSection, "Version", &version) >= 0 && version >= 2;
+  const uint32_t maxNumber = static_cast<uint32_t>(std::min<uint64_t>(lines, INT32_MAX));
+  const PlsSectionText section = ScanPlsSection(bytes, maxNumber);
+  const int32_t declared = std::max(PlsInteger(section.numberOfEntries).value_or(0), 0);
+  const uint32_t count = std::min(static_cast<uint32_t>(declared), maxNumber);
+  const std::optional<int32_t> cached = PlsInteger(section.cachedInfo);
+  const bool withInfo = cached ? *cached != 0 : PlsInteger(section.version).value_or(0) >= 2;
 
   const TString folder = PlaylistFolder(stream->GetName());
-  for (uint32_t n = 1; n <= count; ++n) {
-    TString entry;
-    if (!ReadText(ini.Get(), Key("file", n), &entry)) continue;
+  const uint32_t present = std::min<uint32_t>(count, section.entries.size());
+  if (!items->Reserve(present)) return kErrOutOfMemory;
+  for (uint32_t n = 1; n <= present; ++n) {
+    const PlsEntryText& entry = section.entries[n - 1];
+    if (!entry.file.data()) continue;
     ItemInfo item;
-    item.SetUrl(EntryToUrl(folder, entry));
+    item.SetUrl(EntryToUrl(folder, DecodePlaylistText(entry.file)));
     if (withInfo) {
-      int32_t length = 0;
-      if (ini->ReadInt(kSection, Key("length", n).c_str(), &length) >= 0) {
-        if (length >= 0) {
-          item.SetDuration(static_cast<float>(length), kDurationEstimate);
+      if (const std::optional<int32_t> length = PlsInteger(entry.length)) {
+        if (*length >= 0) {
+          item.SetDuration(static_cast<float>(*length), kDurationEstimate);
         } else {
           item.SetDurationType(kDurationUnknown);
           item.Set(kDurationTypePresent);
         }
       }
-      TString value;
-      if (ReadText(ini.Get(), Key("title", n), &value)) item.SetTitle(value);
-      if (ReadText(ini.Get(), Key("author", n), &value)) item.SetAuthor(value);
+      if (entry.title.data()) item.SetTitle(DecodePlaylistText(entry.title));
+      if (entry.author.data()) item.SetAuthor(DecodePlaylistText(entry.author));
     }
     if (!items->Append(std::move(item))) return kErrOutOfMemory;
   }

@@ -1,5 +1,6 @@
 // PLS playlists: one "[playlist]" section of numbered "file", "title", "author" and "length"
-// keys, read and written through the runtime's INI document. Lengths are whole seconds both
+// keys, read in one pass over the text as the runtime's INI reader reads it, and written through
+// the runtime's INI document. Lengths are whole seconds both
 // ways; a negative length (what streams announce) reads as a duration of unknown length.
 #pragma once
 

@@ -1,11 +1,15 @@
 #include "gui/bridge/kept_playlist.h"
 
 #include "foundation/util/result.h"
+#include "platform/clock.h"
 
 namespace vk2::gui {
 
-KeptPlaylist::KeptPlaylist(std::function<bool()> save, uint32_t delayMs)
-    : save_(std::move(save)), saver_("vk2-list-save", delayMs, [this] { SaveNow(); }) {}
+KeptPlaylist::KeptPlaylist(std::function<bool()> save, uint32_t delayMs, uint32_t longestHoldMs)
+    : save_(std::move(save)),
+      delayMs_(delayMs),
+      longestHoldMs_(longestHoldMs),
+      saver_("vk2-list-save", delayMs, [this] { SaveNow(); }) {}
 
 void KeptPlaylist::Watch(MPlaylist* playlist, bool asSaved) {
   if (!playlist) return;
@@ -50,6 +54,13 @@ void KeptPlaylist::SaveNow() {
   RefPtr<MPlaylist> playlist;
   {
     std::lock_guard lock(mutex_);
+    const uint64_t now = CurrentClock().NowMs();
+    if (unsaved_ && now - lastChangeMs_ < delayMs_ && now - firstUnsavedMs_ < longestHoldMs_) {
+      // Changes still come: once more after the delay.
+      saver_.Request();
+      return;
+    }
+    unsaved_ = false;
     playlist = watched_;
   }
   // Read before the save: a change made during it leaves the revision behind the list, and the
@@ -62,6 +73,12 @@ void KeptPlaylist::SaveNow() {
 }
 
 int32_t KeptPlaylist::OnChange(const PlaylistChangeList*) {
+  {
+    std::lock_guard lock(mutex_);
+    lastChangeMs_ = CurrentClock().NowMs();
+    if (!unsaved_) firstUnsavedMs_ = lastChangeMs_;
+    unsaved_ = true;
+  }
   saver_.Request();
   return kOk;
 }

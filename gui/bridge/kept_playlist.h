@@ -1,6 +1,9 @@
 // The kept playlist written as it changes, not only at a clean exit: a listener on the playlist
 // that asks for a save on a thread of its own, changes close together in one save, so that a
-// player that is killed or loses its display keeps the list as it last was. Neither the GUI
+// player that is killed or loses its display keeps the list as it last was. While changes keep
+// coming (a large list arriving in batches) the save waits for a pause in them, at most
+// kLongestHoldMs after the first change it has not written, so that a growing list is not
+// written whole again and again while it grows. Neither the GUI
 // thread nor the playlist's worker waits for the disk. The save at exit is skipped when the last
 // save already wrote the list as it stands, so that quitting with a large unchanged list does
 // not write it again.
@@ -20,10 +23,13 @@ class KeptPlaylist final : public MPlaylistListener {
  public:
   // How long a change waits for others to be saved with it.
   static constexpr uint32_t kSaveDelayMs = 1000;
+  // The longest a change waits while others keep coming.
+  static constexpr uint32_t kLongestHoldMs = 10'000;
 
   // `save` writes the file (and decides whether it is wanted); true when it wrote it. It runs on
   // the saving thread, and on the caller's at Finish.
-  explicit KeptPlaylist(std::function<bool()> save, uint32_t delayMs = kSaveDelayMs);
+  explicit KeptPlaylist(std::function<bool()> save, uint32_t delayMs = kSaveDelayMs,
+                        uint32_t longestHoldMs = kLongestHoldMs);
   ~KeptPlaylist() { Stop(); }
   KeptPlaylist(const KeptPlaylist&) = delete;
   KeptPlaylist& operator=(const KeptPlaylist&) = delete;
@@ -45,11 +51,16 @@ class KeptPlaylist final : public MPlaylistListener {
   void SaveNow();
 
   std::function<bool()> save_;
+  const uint32_t delayMs_;
+  const uint32_t longestHoldMs_;
   std::mutex mutex_;
-  RefPtr<MPlaylist> watched_;   // under mutex_
-  RefPtr<MPlaylist> finished_;  // the list watched until Stop, under mutex_
-  bool saved_ = false;          // under mutex_: savedRevision_ was written
-  uint32_t savedRevision_ = 0;  // under mutex_
+  bool unsaved_ = false;         // under mutex_: a change came since the last save began
+  uint64_t firstUnsavedMs_ = 0;  // under mutex_: when the first of them came
+  uint64_t lastChangeMs_ = 0;    // under mutex_
+  RefPtr<MPlaylist> watched_;    // under mutex_
+  RefPtr<MPlaylist> finished_;   // the list watched until Stop, under mutex_
+  bool saved_ = false;           // under mutex_: savedRevision_ was written
+  uint32_t savedRevision_ = 0;   // under mutex_
   CoalescedAction saver_;
 };
 

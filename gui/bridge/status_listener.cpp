@@ -10,6 +10,8 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/preference_store.h"
 #include "interfaces/script/script_object.h"
+#include "platform/event.h"
+#include "platform/thread.h"
 
 namespace vk2::gui {
 namespace {
@@ -25,6 +27,15 @@ RefPtr<T> FromCoreModule(const Guid& iid) {
 }
 
 }  // namespace
+
+// The restore's thread holds this, not the bridge: a restore that outlives the wait at stop
+// finds no owner and touches nothing of a bridge that may be gone.
+struct StatusListener::Restore {
+  std::mutex mutex;
+  StatusListener* owner = nullptr;  // under mutex
+  Event done{EventReset::kManual};
+  Thread thread;
+};
 
 StatusListener::StatusListener(const TString& folder, BridgeServices services)
     : folder_(ResolvePath(CurrentDirectory(), folder)), services_(std::move(services)) {
@@ -91,11 +102,63 @@ bool StatusListener::StartCore(const TArray<TString>& tokens) {
     status->Post(GetVersionText(), kStatusCurrent);
   }
   PublishScriptObjects(core.Get(), program);
-  const bool restored = RestoreDefaultPlaylist();
-  if (RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName)) {
-    kept_.Watch(playlist.Get(), restored);
-  }
+  StartRestore();
   return true;
+}
+
+void StatusListener::StartRestore() {
+  auto restore = std::make_shared<Restore>();
+  restore->owner = this;
+  {
+    std::lock_guard lock(coreMutex_);
+    restore_ = restore;
+  }
+  RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName);
+  RefPtr<MPlaylistLoader> loader;
+  if (SavePlaylistWanted()) {
+    loader = CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
+  }
+  auto run = [restore, playlist, loader, folder = folder_, path = DefaultPlaylistPath()] {
+    SetCurrentThreadName("vk2-list-restore");
+    // What writers killed half-way left beside the file goes, whether or not it is kept now.
+    RemoveLeftoverPlaylistTemporaries(Utf8(folder));
+    const bool restored =
+        loader && playlist && ReadPlaylistFile(loader.Get(), playlist.Get(), path);
+    std::lock_guard lock(restore->mutex);
+    if (restore->owner && playlist) restore->owner->kept_.Watch(playlist.Get(), restored);
+    restore->done.Set();
+  };
+  if (!restore->thread.Start(run)) run();
+}
+
+bool StatusListener::AwaitRestore(uint32_t timeoutMs) {
+  std::shared_ptr<Restore> restore;
+  {
+    std::lock_guard lock(coreMutex_);
+    restore = restore_;
+  }
+  return !restore || restore->done.Wait(timeoutMs);
+}
+
+bool StatusListener::EndRestore() {
+  std::shared_ptr<Restore> restore;
+  {
+    std::lock_guard lock(coreMutex_);
+    restore = std::move(restore_);
+  }
+  if (!restore) return true;
+  const bool ended = restore->done.Wait(kRestoreWaitMs);
+  {
+    std::lock_guard lock(restore->mutex);
+    restore->owner = nullptr;
+  }
+  if (ended) {
+    restore->thread.Join(nullptr, kRestoreWaitMs);
+  } else {
+    Log(kLogError, u"The kept playlist is still being read; it is not saved at this exit.\n");
+    restore->thread.Detach();
+  }
+  return ended;
 }
 
 bool StatusListener::CreateDefaults(MCore* core) {
@@ -148,16 +211,6 @@ bool StatusListener::SavePlaylistWanted() {
          prefs->GetBool(u"saveplaylist", &wanted) >= 0 && wanted;
 }
 
-bool StatusListener::RestoreDefaultPlaylist() {
-  // What writers killed half-way left beside the file goes, whether or not it is kept now.
-  RemoveLeftoverPlaylistTemporaries(Utf8(folder_));
-  if (!SavePlaylistWanted()) return false;
-  RefPtr<MPlaylistLoader> loader =
-      CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
-  RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName);
-  return playlist && ReadPlaylistFile(loader.Get(), playlist.Get(), DefaultPlaylistPath());
-}
-
 bool StatusListener::SaveDefaultPlaylist() {
   if (!SavePlaylistWanted()) return false;
   RefPtr<MPlaylistLoader> loader =
@@ -169,7 +222,11 @@ bool StatusListener::SaveDefaultPlaylist() {
 void StatusListener::StopCore() {
   RefPtr<MCore> core = HeldCore();
   if (!core) return;
-  kept_.Finish();
+  if (EndRestore()) {
+    kept_.Finish();
+  } else {
+    kept_.Stop();
+  }
   core->AddRemoveListener(this, 0);
   // The script engine lets go of what was published here while the media core's module, whose
   // code these objects run, is still loaded.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "foundation/containers/tarray.h"
@@ -43,8 +44,13 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   StatusListener(const StatusListener&) = delete;
   StatusListener& operator=(const StatusListener&) = delete;
 
-  // `tokens`: the first instance's command line, token 0 the program.
+  // `tokens`: the first instance's command line, token 0 the program. The kept playlist is
+  // read on a thread of its own and put in place in one step, so the caller (the GUI thread)
+  // does not wait for a large file.
   bool StartCore(const TArray<TString>& tokens);
+  // Waits, at most kRestoreWaitMs, for a restore under way; one still running then is left to
+  // end by itself, and the list is not saved, so that the file it reads is not overwritten by a
+  // list that lacks it.
   void StopCore();
 
   // Null before a successful start and after the stop.
@@ -65,6 +71,7 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   int32_t RemovePlaylist(const TString& name) override;
   int32_t LoadIntoPlaylist(const TString& playlist, const TString& entry) override;
   TString ErrorMessage(int32_t code) override;
+  bool AwaitRestore(uint32_t timeoutMs) override;
 
   // MCoreListener: on the core's event thread.
   void OnCoreEvent(int32_t code, const TString& text, MPlayer* player) override;
@@ -75,8 +82,12 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   bool CreateDefaults(MCore* core);
   void PublishScriptObjects(MCore* core, const TString& program);
   bool SavePlaylistWanted();
-  // True when the file was read into the default playlist.
-  bool RestoreDefaultPlaylist();
+  struct Restore;
+  // Starts reading the kept playlist into the default playlist; the kept playlist is watched
+  // once it is in place.
+  void StartRestore();
+  // True when the restore has ended (or none was started); it no longer reaches this object.
+  bool EndRestore();
   // True when it wrote the file.
   bool SaveDefaultPlaylist();
   TString DisplayString();
@@ -98,6 +109,7 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   std::atomic<bool> failureStanding_{false};
   // Saves the default playlist as it changes, while the core runs.
   KeptPlaylist kept_{[this] { return SaveDefaultPlaylist(); }};
+  std::shared_ptr<Restore> restore_;  // under coreMutex_; null when none was started
 };
 
 }  // namespace vk2::gui

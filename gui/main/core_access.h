@@ -11,6 +11,9 @@
 
 namespace vk2::gui {
 
+// How long an addition, or the stop, waits for the kept playlist's restore.
+inline constexpr uint32_t kRestoreWaitMs = 60'000;
+
 class CoreAccess {
  public:
   // Null when there is none of that name (an empty name means "default").
@@ -24,6 +27,9 @@ class CoreAccess {
   virtual int32_t LoadIntoPlaylist(const TString& playlist, const TString& entry) = 0;
   // The message of a result code; empty when it has none.
   virtual TString ErrorMessage(int32_t code) = 0;
+  // Waits, at most `timeoutMs`, until the playlists kept from the last run are in place, so
+  // that what is added now lands after them; true when they are (or none are restored).
+  virtual bool AwaitRestore(uint32_t /*timeoutMs*/) { return true; }
 
  protected:
   ~CoreAccess() = default;

@@ -219,6 +219,9 @@ int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& targ
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return kErrNotFound;
+  // Files given at start go after (or in place of) the list kept from the last run, not before
+  // it is read.
+  core_->AwaitRestore(kRestoreWaitMs);
   return CopyInBatches(source.Get(), destination.Get(), append);
 }
 int32_t GuiMainObject::Play(const TString& playerName) {

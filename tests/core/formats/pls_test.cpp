@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/formats/playlist_io.h"
 #include "documents.h"
 #include "format_support.h"
@@ -76,6 +81,74 @@ TEST(PlsRead, HugeDeclaredCountEndsWithTheFile) {
   TextStream s("[playlist]\nNumberOfEntries=2147483647\nFile1=a.mp3\n");
   ItemInfoArray items;
   EXPECT_EQ(ReadPls(s.get(), &items, RuntimeDocuments()), 1);
+}
+
+// The reader reads the section as the runtime's INI reader does: the same texts read through an
+// INI document, key by key as the format names them, give the same entries.
+TEST(PlsRead, ReadsTheSectionAsTheIniReaderDoes) {
+  const char* texts[] = {
+      "[playlist]\r\nNumberOfEntries=2\r\nFile1=a.mp3\r\nFile2=b.mp3\r\n",
+      "\xEF\xBB\xBF\xEF\xBB\xBF[ PlayList ]\nnumberofentries = 3\n  FILE1 =  a b.mp3  \n"
+      "; File2=no.mp3\n# File2=no.mp3\nFile3=c.mp3\nFile3=later.mp3\n",
+      "File1=outside.mp3\n[playlist]\nNumberOfEntries=3\n[other]\nFile1=other.mp3\n"
+      "[playlist]\nFile2=again.mp3\nFile01=zero.mp3\nFile 3=space.mp3\nFile3\n",
+      "[playlist]\nNumberOfEntries=0x2\nVersion=2\nFile1=a\nTitle1= T \nLength1=0x10\n"
+      "Author1=\nFile2=b\nLength2=-1\nLength2=5\nTitle2=x=y\n",
+      "[playlist]\nNumberOfEntries=9\nCachedInfo=yes\nVersion=3\nFile9=last\nLength9=12s\n",
+      "[playlist]\nNumberOfEntries=-4\nFile1=a\n",
+      "[playlist]\nNumberOfEntries=5\nFile4294967297=a\nFile5=b\n=c\n[playlist\nFile4=d\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    TextStream s(text);
+    ItemInfoArray items;
+    ASSERT_GE(ReadPls(s.get(), &items, RuntimeDocuments()), 0);
+
+    // The reference: an INI document of the text, asked for each numbered key in turn.
+    RefPtr<MIniFile> ini = RuntimeDocuments().newIni();
+    std::string_view body = SkipByteOrderMark(text);
+    while (body != SkipByteOrderMark(body))
+      body = SkipByteOrderMark(body);
+    ASSERT_GE(ini->LoadMemory(body.data(), body.size()), 0);
+    int32_t declared = 0;
+    if (ini->ReadInt("playlist", "NumberOfEntries", &declared) < 0 || declared < 0) declared = 0;
+    int32_t cached = 0, version = 0;
+    const bool withInfo = ini->ReadInt("playlist", "CachedInfo", &cached) >= 0
+                              ? cached != 0
+                              : ini->ReadInt("playlist", "Version", &version) >= 0 && version >= 2;
+    std::vector<std::string> expected;
+    // No file holds more entries than lines.
+    const auto lines = static_cast<int32_t>(std::count(body.begin(), body.end(), '\n')) + 1;
+    for (int32_t n = 1; n <= std::min(declared, lines); ++n) {
+      NarrowString file;
+      if (ini->ReadString("playlist", ("file" + std::to_string(n)).c_str(), &file) < 0) continue;
+      std::string entry = file.c_str();
+      if (withInfo) {
+        NarrowString title;
+        int32_t length = 0;
+        if (ini->ReadString("playlist", ("title" + std::to_string(n)).c_str(), &title) >= 0)
+          entry += std::string(" title=") + title.c_str();
+        if (ini->ReadInt("playlist", ("length" + std::to_string(n)).c_str(), &length) >= 0)
+          entry += " length=" + std::to_string(length);
+      }
+      expected.push_back(entry);
+    }
+    std::vector<std::string> got;
+    for (const ItemInfo& item : items) {
+      std::string url = Utf8(item.url).c_str();
+      std::string entry = url.rfind("file:///m/x/", 0) == 0 ? url.substr(12) : url;
+      // The reference keeps the file's text; the reader makes it a URL, spaces escaped or not.
+      for (size_t at = entry.find("%20"); at != std::string::npos; at = entry.find("%20"))
+        entry.replace(at, 3, " ");
+      if (item.Has(kTitlePresent)) entry += " title=" + std::string(Utf8(item.title).c_str());
+      if (item.Has(kDurationTypePresent) && item.GetDurationType() == kDurationUnknown)
+        entry += " length=-1";
+      else if (item.Has(kDurationPresent))
+        entry += " length=" + std::to_string(static_cast<int32_t>(item.duration));
+      got.push_back(entry);
+    }
+    EXPECT_EQ(got, expected);
+  }
 }
 
 TEST(PlsRead, FailuresLeaveNoItems) {

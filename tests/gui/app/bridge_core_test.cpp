@@ -118,6 +118,7 @@ TEST_F(BridgeCoreTest, TheDefaultPlaylistIsSavedAtStopAndRestoredAtTheNextStart)
   {
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
     EXPECT_TRUE(Urls(*bridge).empty());
     RefPtr<MPlayer> player;
     ASSERT_EQ(bridge->GetPlayer(&player, u""), kOk);
@@ -132,6 +133,7 @@ TEST_F(BridgeCoreTest, TheDefaultPlaylistIsSavedAtStopAndRestoredAtTheNextStart)
   {
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
     EXPECT_EQ(Urls(*bridge), (std::vector<std::string>{root + "/one.mp3", root + "/two.ogg"}));
   }
 }
@@ -144,6 +146,7 @@ TEST_F(BridgeCoreTest, AnXplWithEntriesRelativeToItsFolderReadsBack) {
   {
     auto bridge = MakeBridge();
     ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
     ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / "music/a.mp3")), 1);
     RefPtr<MPlaylistLoader> xpl =
         CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
@@ -160,7 +163,48 @@ TEST_F(BridgeCoreTest, AnXplWithEntriesRelativeToItsFolderReadsBack) {
   SetSavePlaylist(true);
   auto bridge = MakeBridge();
   ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
   EXPECT_EQ(Urls(*bridge), (std::vector<std::string>{"file://" + folder_.Path() + "/music/a.mp3"}));
+}
+
+// The kept list is read on a thread of its own; a stop that comes while it is read saves nothing
+// over the file (a stop after it may save the list, which holds every entry), and the next start
+// reads it whole.
+TEST_F(BridgeCoreTest, AStopDuringTheKeptListsReadingLosesNoEntry) {
+  constexpr uint32_t kEntries = 20'000;
+  SetSavePlaylist(true);
+  RefPtr<MPlaylistLoader> xpl =
+      CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
+  ASSERT_TRUE(xpl);
+  {
+    ItemInfoArray items;
+    for (uint32_t i = 0; i < kEntries; ++i) {
+      ItemInfo item;
+      item.SetUrl(TString::Format(u"file:///music/%u.mp3", i));
+      items.Append(std::move(item));
+    }
+    FileStream stream;
+    ASSERT_TRUE(stream.Open(Utf16(folder_ / "Velkora.xpl"), kOpenWrite | kOpenCreateAlways));
+    ASSERT_GE(xpl->Write(&stream, items, 1, 0), 0);
+  }
+  auto entriesInFile = [&] {
+    FileStream stream;
+    ItemInfoArray items;
+    if (!stream.Open(Utf16(folder_ / "Velkora.xpl"), kOpenRead | kOpenExisting)) return 0u;
+    return xpl->Read(&stream, &items) < 0 ? 0u : items.Count();
+  };
+  for (int round = 0; round < 3; ++round) {
+    auto bridge = MakeBridge();
+    ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    bridge->StopCore();
+    EXPECT_EQ(entriesInFile(), kEntries) << round;
+  }
+  auto bridge = MakeBridge();
+  ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+  EXPECT_EQ(Urls(*bridge).size(), kEntries);
+  bridge->StopCore();
+  EXPECT_EQ(entriesInFile(), kEntries);
 }
 
 TEST_F(BridgeCoreTest, WithoutSavePlaylistNothingIsReadOrWritten) {
@@ -170,6 +214,7 @@ TEST_F(BridgeCoreTest, WithoutSavePlaylistNothingIsReadOrWritten) {
   std::ofstream(folder_ / "Velkora.xpl") << "not even a playlist";
   auto bridge = MakeBridge();
   ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
   EXPECT_TRUE(Urls(*bridge).empty());
   ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / "one.mp3")), 1);
   bridge->StopCore();

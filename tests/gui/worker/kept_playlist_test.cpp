@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/playlist/playlist_control.h"
+#include "platform/fake_clock.h"
 
 namespace vk2::gui {
 namespace {
@@ -83,6 +84,42 @@ TEST_F(KeptPlaylistTest, ASaveThatWroteNothingLeavesTheExitSaveToDo) {
   writes_ = true;
   kept.Finish();
   EXPECT_EQ(saves_.load(), 2);
+}
+
+// A list that arrives in batches is not written whole after each: while changes keep coming the
+// save waits, up to the longest hold after the first unsaved change; a change followed by a
+// pause is saved one delay after it.
+TEST_F(KeptPlaylistTest, ChangesThatKeepComingWaitForAPauseOrTheLongestHold) {
+  FakeClock clock{1000};
+  ScopedClock scoped{clock};
+  KeptPlaylist kept(save_, 300, 1000);
+  auto saved = [&](int count) { return Eventually([&] { return saves_.load() >= count; }); };
+  // A change every 100 ms (straight to the listener, so each is seen at the time it is made).
+  kept.OnChange(nullptr);
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  while (clock.NowMs() < 2100) {
+    clock.Advance(100);
+    kept.OnChange(nullptr);
+    ASSERT_TRUE(clock.WaitForSleepers(1));
+    EXPECT_EQ(saves_.load(), 0) << "at " << clock.NowMs();
+  }
+  // The first change has waited its longest: saved although changes still come.
+  clock.Advance(100);
+  kept.OnChange(nullptr);
+  ASSERT_TRUE(saved(1));
+  kept.Stop();
+
+  // One change, then a pause: saved one delay after it, not before.
+  saves_ = 0;
+  KeptPlaylist once(save_, 300, 1000);
+  once.OnChange(nullptr);
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(299);
+  ASSERT_TRUE(clock.WaitForSleepers(1));  // still asleep: its time has not come
+  EXPECT_EQ(saves_.load(), 0);
+  clock.Advance(1);
+  EXPECT_TRUE(saved(1));
+  once.Stop();
 }
 
 }  // namespace
