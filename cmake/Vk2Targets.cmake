@@ -54,9 +54,9 @@ endfunction()
 # A test executable compiles its sources in batches (unity build): its units share the test
 # framework's templates, so a batch of eight compiles in about a third of the time of eight
 # separate units. Names local to a test file (anonymous namespace, static) therefore need to
-# differ from those of the other files of its executable, as test names already do; an executable
-# whose files clash ("redefinition of ...{anonymous}::...") is listed in Vk2UnityOff.cmake and
-# compiles its files one by one.
+# differ from those of the other files of its executable, as test names already do; a file that
+# clashes with another ("redefinition of ...{anonymous}::...") is listed in Vk2UnityOff.cmake
+# (VK2_UNITY_SKIP_TEST_SOURCES) and compiles on its own, the rest of its executable in batches.
 option(VK2_UNITY_TESTS "Compile each test executable's sources in batches" ON)
 include(${CMAKE_CURRENT_LIST_DIR}/Vk2UnityOff.cmake)
 
@@ -77,6 +77,7 @@ function(vk2_add_tests name)
   vk2_test_code(${name})
   if(VK2_UNITY_TESTS AND NOT name IN_LIST VK2_UNITY_OFF)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    vk2_unity_skip_test_sources(${name} ${T_SOURCES})
   endif()
   if("stress" IN_LIST T_LABELS)
     add_dependencies(vk2_stress_tests ${name})

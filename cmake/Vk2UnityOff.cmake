@@ -1,19 +1,42 @@
 # Test executables whose files are compiled one by one rather than in batches (see
 # vk2_add_tests): names local to one of their files clash with those of another, or two headers
 # they include together define the same names.
-set(VK2_UNITY_OFF
-  vk2_canvas_tests
-  vk2_component_tests
-  vk2_core_data_tests
-  vk2_effects_tests
-  vk2_foundation_tests
-  vk2_markup_tests
-  vk2_oru_network_e2e_tests
-  vk2_platform_audio_e2e_tests
-  vk2_platform_audio_tests
-  vk2_platform_stress_tests
-  vk2_platform_tests
+set(VK2_UNITY_OFF)
+
+# Test files that compile on their own rather than in their executable's batches: local names
+# they share with another file of the same executable, or headers that clash with another's.
+set(VK2_UNITY_SKIP_TEST_SOURCES
+  tests/audio/effects/numeric_support_test.cpp
+  tests/audio/effects/pitch_amp_balance_filter_test.cpp
+  tests/core/formats/xpl_test.cpp
+  tests/markup/controls/check_box_control_test.cpp
+  tests/markup/window/library_styles_test.cpp
+  tests/markup/window/window_definition_test.cpp
+  tests/markup/window/window_fixture.cpp
+  tests/markup/window/window_methods_test.cpp
+  tests/oru/graphics/canvas/clip_mask_test.cpp
+  tests/oru/graphics/canvas/generated_fill_test.cpp
+  tests/oru/graphics/canvas/shape_fill_test.cpp
+  tests/oru/network/open_and_read_test.cpp
+  tests/platform/audio/ds_buffer_test.cpp
+  tests/platform/audio/e2e/devices_e2e_test.cpp
+  tests/platform/audio/e2e/pulse_sink_e2e_test.cpp
+  tests/platform/audio/wave_out_test.cpp
+  tests/platform/file_stress_test.cpp
+  tests/platform/instance/message_window_test.cpp
 )
+
+# Marks the listed test files among the given sources of a test executable.
+function(vk2_unity_skip_test_sources target)
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    if(relative IN_LIST VK2_UNITY_SKIP_TEST_SOURCES)
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY
+                   SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
 
 # Files of the program that compile on their own rather than in a batch: local names (anonymous
 # namespace, static) they share with another file of their library.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
 
