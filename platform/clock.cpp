@@ -37,8 +37,16 @@ class MonotonicClock final : public Clock {
   }
 };
 
-MonotonicClock gMonotonicClock;
-std::atomic<Clock*> gCurrentClock{&gMonotonicClock};
+// Never destroyed: a thread let go while the process exits may still wait on the clock after
+// static objects are gone, and a destroyed clock would call through its base's table.
+union KeptMonotonicClock {
+  constexpr KeptMonotonicClock() : clock() {}
+  ~KeptMonotonicClock() {}
+  MonotonicClock clock;
+};
+KeptMonotonicClock gKeptClock;
+MonotonicClock& gMonotonicClock = gKeptClock.clock;
+std::atomic<Clock*> gCurrentClock{&gKeptClock.clock};
 
 }  // namespace
 
