@@ -148,6 +148,9 @@ MarkupWindowTest::MarkupWindowTest() {
   config.console = std::make_shared<RecordingConsole>();
   config.uidSeed = 0x100;
   config.timerWorker = false;
+  // An engine an earlier test of the program left (another fixture's, made with its own
+  // console) would keep that console: every test here starts on an engine of its own.
+  ScriptModule::Shutdown();
   ScriptModule::Configure(config);
   ScriptModule::Engine();
 
