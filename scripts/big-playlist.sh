@@ -42,20 +42,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=""
-for n in $(seq 200 259); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "big-playlist: no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp +extension SHAPE >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-sink=vk2_big_$$
-sinkModule=$(pactl load-module module-null-sink "sink_name=$sink" \
-  "sink_properties=device.description=Velkora2-Big")
+. "$root/scripts/lib/private-display.sh"
+vk2_start_display big-playlist 200 259 "$out/xvfb.log" || exit 1
+vk2_start_sink vk2_big_$$ Velkora2-Big
 
 home="$out/home"
 rm -rf "$home"

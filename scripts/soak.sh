@@ -60,23 +60,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display nobody uses.
-display=""
-for n in $(seq 140 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "soak: no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp +extension SHAPE >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo -display "$display" >/dev/null 2>&1 || { echo "soak: Xvfb did not start" >&2; exit 1; }
-
-sink=vk2_soak_$$
-sinkModule=$(pactl load-module module-null-sink "sink_name=$sink" \
-  "sink_properties=device.description=Velkora2-Soak")
+. "$root/scripts/lib/private-display.sh"
+vk2_start_display soak 140 199 "$out/xvfb.log" || exit 1
+vk2_start_sink vk2_soak_$$ Velkora2-Soak
 
 # Short songs of a few seconds each, every one different (rate, channels, tone, length), so that
 # each switch opens a new file and often a new format.
