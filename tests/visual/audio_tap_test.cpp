@@ -17,6 +17,7 @@
 #include "interfaces/audio/media_chain.h"
 #include "interfaces/audio/module_properties.h"
 #include "tests/audio/effects/filter_harness.h"
+#include "tests/support/media_chain_stub.h"
 #include "tests/support/pcm_packets.h"
 #include "visual/audio_history.h"
 #include "visual/audio_tap.h"
@@ -29,10 +30,9 @@ constexpr uint32_t kChainKey = 42;
 
 // A chain as the tap sees it: only its integer properties ("throughbytes", "buffersize").
 // It lives in the test's fixture, so its count only counts.
-class PropertyChain final
-    : public ComObject<PropertyChain, Face<MMediaChain>, Face<MModuleInfo, kIID_MModuleInfo>> {
+class PropertyChain final : public MediaChainStub<PropertyChain> {
  public:
-  PropertyChain() : ComObject(Lifetime::kOwnedElsewhere) {}
+  PropertyChain() : MediaChainStub(Lifetime::kOwnedElsewhere) {}
 
   std::map<std::u16string, int32_t> integers;
 
@@ -52,29 +52,6 @@ class PropertyChain final
     *value = it->second;
     return kOk;
   }
-  int32_t GetString(const char16_t*, TString*) override { return kErrNotFound; }
-  int32_t GetNumber(const char16_t*, double*) override { return kErrNotFound; }
-  int32_t Describe(PropertyDescriptionList*) override { return kOk; }
-
-  int32_t RegisterCallback(MAudioCallback*, uint32_t) override { return kOk; }
-  int32_t UnregisterCallback(MAudioCallback*, uint32_t) override { return kOk; }
-  int32_t AddStreamReader(MStreamReader*) override { return kOk; }
-  int32_t AddDecoder(MAudioModule*) override { return kOk; }
-  int32_t AddDspFilter(MAudioModule*) override { return kOk; }
-  int32_t ClearCandidates() override { return kOk; }
-  int32_t SetEndpoint(MAudioModule*) override { return kOk; }
-  int32_t WaitForBuffer(double) override { return kOk; }
-  int32_t Play(double) override { return kOk; }
-  int32_t Open(const char16_t*, int32_t) override { return kOk; }
-  int32_t Close() override { return kOk; }
-  int32_t Insert(MAudioModule*) override { return kOk; }
-  int32_t StateChange(int32_t) override { return kOk; }
-  int32_t Prepare(int32_t) override { return kOk; }
-  int32_t Seek(double, uint32_t, uint32_t) override { return kOk; }
-  int32_t NextModule(MAudioModule**) override { return kErrNotFound; }
-  int32_t QueryVolumeControl(MVolumeControl**) override { return kErrNotFound; }
-  int32_t SetStreamId(int32_t) override { return kOk; }
-  Event* AbortEvent() override { return nullptr; }
 };
 
 class TapTest : public ::testing::Test {

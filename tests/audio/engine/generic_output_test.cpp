@@ -20,6 +20,7 @@
 #include "platform/fake_clock.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/fixtures/audio/pcm_source.h"
+#include "tests/support/media_chain_stub.h"
 #include "tests/support/thread_switches.h"
 
 namespace vk2::test {
@@ -771,35 +772,10 @@ TEST_F(Endpoint, VolumeAndPauseReachTheDeviceDuringTheDrain) {
 }
 
 // A chain whose last reference a receiver lets go of: it is deleted then, and marks that.
-class FragileChain final
-    : public ComObject<FragileChain, Face<MMediaChain>, Face<MModuleInfo, kIID_MModuleInfo>> {
+class FragileChain final : public MediaChainStub<FragileChain> {
  public:
   explicit FragileChain(std::atomic<bool>* gone) : gone_(gone) {}
   ~FragileChain() override { gone_->store(true); }
-
-  int32_t GetInteger(const char16_t*, int32_t*) override { return kErrNotFound; }
-  int32_t GetString(const char16_t*, TString*) override { return kErrNotFound; }
-  int32_t GetNumber(const char16_t*, double*) override { return kErrNotFound; }
-  int32_t Describe(PropertyDescriptionList*) override { return kOk; }
-  int32_t RegisterCallback(MAudioCallback*, uint32_t) override { return kOk; }
-  int32_t UnregisterCallback(MAudioCallback*, uint32_t) override { return kOk; }
-  int32_t AddStreamReader(MStreamReader*) override { return kOk; }
-  int32_t AddDecoder(MAudioModule*) override { return kOk; }
-  int32_t AddDspFilter(MAudioModule*) override { return kOk; }
-  int32_t ClearCandidates() override { return kOk; }
-  int32_t SetEndpoint(MAudioModule*) override { return kOk; }
-  int32_t WaitForBuffer(double) override { return kOk; }
-  int32_t Play(double) override { return kOk; }
-  int32_t Open(const char16_t*, int32_t) override { return kOk; }
-  int32_t Close() override { return kOk; }
-  int32_t Insert(MAudioModule*) override { return kOk; }
-  int32_t StateChange(int32_t) override { return kOk; }
-  int32_t Prepare(int32_t) override { return kOk; }
-  int32_t Seek(double, uint32_t, uint32_t) override { return kOk; }
-  int32_t NextModule(MAudioModule**) override { return kErrNotFound; }
-  int32_t QueryVolumeControl(MVolumeControl**) override { return kErrNotFound; }
-  int32_t SetStreamId(int32_t) override { return kOk; }
-  Event* AbortEvent() override { return nullptr; }
 
  private:
   std::atomic<bool>* gone_;
