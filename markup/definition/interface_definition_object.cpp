@@ -404,28 +404,18 @@ bool InterfaceDefinition::FindNamedColor(std::u16string_view name, uint32_t* out
 
 void InterfaceDefinition::MakeColorElementIndex() {
   colorElementsMade_ = true;
-  // Depth first in document order, as a search from the interface element goes.
-  std::vector<std::pair<Element, int32_t>> stack;
-  stack.emplace_back(element_, 0);
+  // In document order, as a search from the interface element goes.
   std::u16string key;
-  while (!stack.empty()) {
-    auto& [parent, next] = stack.back();
-    Element child = parent.Child(nullptr, next++);
-    if (!child) {
-      stack.pop_back();
-      continue;
+  element_.WalkDescendants([&](const Element& child, size_t) {
+    if (child.Tag() != u"color" || !child.HasAttribute(u"name")) return Element::Walk::kDescend;
+    if (AsciiKey(child.Attribute(u"name").view(), &key)) {
+      colorElements_.try_emplace(key, child);
+      return Element::Walk::kDescend;
     }
-    if (child.Tag() == u"color" && child.HasAttribute(u"name")) {
-      if (AsciiKey(child.Attribute(u"name").view(), &key)) {
-        colorElements_.try_emplace(key, child);
-      } else {
-        colorElementsUsable_ = false;
-        colorElements_.clear();
-        return;
-      }
-    }
-    stack.emplace_back(std::move(child), 0);
-  }
+    colorElementsUsable_ = false;
+    colorElements_.clear();
+    return Element::Walk::kStop;
+  });
 }
 
 bool InterfaceDefinition::FindColorElement(const Element& from, std::u16string_view name,

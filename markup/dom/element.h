@@ -2,7 +2,9 @@
 // operations the markup readers use. A default-constructed element is "none".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/text/tstring.h"
@@ -46,8 +48,33 @@ class Element {
   Element FindDescendant(const char16_t* tag, const char16_t* attribute, std::u16string_view value,
                          const Element* skip = nullptr) const;
 
+  // What a walk over the descendants does after a visit.
+  enum class Walk { kDescend, kPassOver, kStop };
+  // Visits every descendant depth first, in document order, without recursion (a deep document
+  // cannot overflow the stack): `visit(child, depth)`, depth 1 for a child of this element,
+  // says whether to go below the child, pass over what lies below it, or end the walk.
+  template <class Visit>
+  void WalkDescendants(Visit&& visit) const;
+
  private:
   RefPtr<MXmlNode> node_;
 };
+
+template <class Visit>
+void Element::WalkDescendants(Visit&& visit) const {
+  std::vector<std::pair<Element, int32_t>> stack;
+  stack.emplace_back(*this, 0);
+  while (!stack.empty()) {
+    auto& [parent, next] = stack.back();
+    Element child = parent.Child(nullptr, next++);
+    if (!child) {
+      stack.pop_back();
+      continue;
+    }
+    const Walk walk = visit(child, stack.size());
+    if (walk == Walk::kStop) return;
+    if (walk == Walk::kDescend) stack.emplace_back(std::move(child), 0);
+  }
+}
 
 }  // namespace vk2::markup
