@@ -279,6 +279,10 @@ TEST_F(XmlTest, NulCharacterReferencesAreRefusedWithTheirLine) {
       {"<a><!-- &#0; --><![CDATA[&#0;]]><?p &#0;?>&#48;&#x;&#0</a>", 0},
       {"<a x=\"<?\">&#x00;</a>", 1},  // markup-like text inside a value starts nothing
       {"<a x='<!--'\ny=\"&#0;\"/>", 2},
+      // A document type ends where its "<!" openings are closed, whatever its brackets say.
+      {"<!DOCTYPE a [<!ENTITY e \"x\">d>\n<a>&#00;&e;</a>", 2},
+      {"<!DOCTYPE a [<!ENTITY e \"&#0;\">\n<!-- &#0; --><?p &#0;?>]><a/>", 0},
+      {"<!DOCTYPE a [<![IGNORE[ &#0; <![x[ ]]> &#0; ]]>]><a/>", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -293,6 +297,33 @@ TEST_F(XmlTest, NulCharacterReferencesAreRefusedWithTheirLine) {
     ASSERT_EQ(doc_->GetError(&error, &line), 0);
     EXPECT_EQ(line, c.line);
     EXPECT_NE(std::string(Utf8(error).c_str()).find("nul"), std::string::npos);
+  }
+}
+
+// Text of blanks alone is layout to the parser; held as references it is text, and a save
+// writes it so that it reads back, in any format, while text that looks like the writer's own
+// stand-in stays as it was.
+TEST_F(XmlTest, TextOfBlanksAloneSurvivesASaveAndLoad) {
+  const char text[] =
+      "<a x=\"vk2blank0vk2blank\">&#9;<b>vk2blank1vk2blank</b><c>&#32;&#10;</c><d>\n</d></a>";
+  for (uint32_t flags : {0u, static_cast<uint32_t>(kXmlSaveIndent)}) {
+    SCOPED_TRACE(flags);
+    ASSERT_EQ(doc_->Load(text, sizeof text - 1, 0), 0);
+    NarrowString written;
+    ASSERT_EQ(doc_->SaveToMemory(&written, flags), 0);
+    ASSERT_EQ(doc_->Load(written.c_str(), written.Length(), 0), 0);
+    NarrowString again;
+    ASSERT_EQ(doc_->SaveToMemory(&again, flags), 0);
+    EXPECT_EQ(std::string(again.c_str()), std::string(written.c_str()));
+    auto a = Child(Root().Get(), u"a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(Text(a.Get()), "\t");
+    EXPECT_EQ(Text(Child(a.Get(), u"b").Get()), "vk2blank1vk2blank");
+    EXPECT_EQ(Text(Child(a.Get(), u"c").Get()), " \n");
+    EXPECT_EQ(Child(a.Get(), u"d")->GetChildCount(nullptr, kXmlAnyNode), 0);
+    TString x;
+    ASSERT_EQ(a->GetAttribute(u"x", &x), 0);
+    EXPECT_EQ(x.view(), std::u16string_view(u"vk2blank0vk2blank"));
   }
 }
 

@@ -5,6 +5,61 @@
 namespace vk2::oru {
 namespace {
 
+// Where a declaration such as a document type ends, read as the parser reads it: nesting counts
+// "<!" openings and their '>', not brackets, so "<!DOCTYPE a [<!ENTITY e 'x'>d>" ends at "d>".
+// Quoted strings, comments, processing instructions and "<![ ... ]]>" sections inside it are
+// skipped whole. Where the parser would give up, scanning goes on from there: a reference found
+// in what follows then refuses a document the parser would have refused anyway.
+size_t SkipDeclaration(std::string_view text, size_t at) {
+  auto skipPast = [&](size_t from, std::string_view close) -> size_t {
+    size_t end = text.find(close, from);
+    return end == std::string_view::npos ? std::string_view::npos : end + close.size();
+  };
+  size_t depth = 0;
+  size_t i = at + 2;
+  while (i < text.size()) {
+    const std::string_view rest = text.substr(i);
+    size_t next = std::string_view::npos;
+    if (rest.starts_with("<![")) {
+      // A conditional section, nested in its own "<![" and "]]>".
+      size_t inner = 0;
+      for (size_t j = i + 3; j < text.size(); ++j) {
+        if (text.substr(j, 3) == "<![") {
+          ++inner;
+          j += 2;
+        } else if (text.substr(j, 3) == "]]>") {
+          if (inner == 0) {
+            next = j + 3;
+            break;
+          }
+          --inner;
+          j += 2;
+        }
+      }
+    } else if (rest.starts_with("<!--")) {
+      next = skipPast(i + 4, "-->");
+    } else if (rest.starts_with("<!") && !rest.starts_with("<!-")) {
+      ++depth;
+      next = i + 2;
+    } else if (rest.starts_with("<?")) {
+      next = skipPast(i + 2, "?>");
+    } else if (rest[0] == '"' || rest[0] == '\'') {
+      next = skipPast(i + 1, rest.substr(0, 1));
+    } else if (rest[0] == '<') {
+      return i;  // the parser refuses the declaration here
+    } else if (rest[0] == '>') {
+      if (depth == 0) return i + 1;
+      --depth;
+      next = i + 1;
+    } else {
+      next = i + 1;
+    }
+    if (next == std::string_view::npos) return i;  // unterminated: refused by the parser
+    i = next;
+  }
+  return text.size();
+}
+
 // Where a markup section that the parser leaves undecoded ends, or npos when `at` starts none.
 size_t SkipUndecoded(std::string_view text, size_t at) {
   auto skipTo = [&](std::string_view open, std::string_view close) -> size_t {
@@ -19,14 +74,7 @@ size_t SkipUndecoded(std::string_view text, size_t at) {
     if (end != std::string_view::npos) return end;
   }
   if (text.substr(at, 2) != "<!") return std::string_view::npos;
-  // A declaration such as a document type, whose internal subset nests in brackets.
-  int depth = 0;
-  for (size_t i = at + 2; i < text.size(); ++i) {
-    if (text[i] == '[') ++depth;
-    if (text[i] == ']' && depth > 0) --depth;
-    if (text[i] == '>' && depth == 0) return i + 1;
-  }
-  return text.size();
+  return SkipDeclaration(text, at);
 }
 
 int HexDigit(char c) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <sstream>
 
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "oru/core/text_util.h"
+#include "oru/services/xml/blank_text.h"
 #include "oru/services/xml/nul_reference.h"
 #include "platform/whole_file.h"
 
@@ -179,12 +179,10 @@ int32_t XmlDocumentObject::LoadFile(const char16_t* path, uint32_t flags) {
 std::string XmlDocumentObject::Serialize(uint32_t flags) {
   std::shared_ptr<XmlState> state = State();
   std::lock_guard lock(state->mutex);
-  std::ostringstream out;
   unsigned format = (flags & kXmlSaveIndent) ? pugi::format_indent : pugi::format_raw;
-  state->doc.save(out, "  ", format, pugi::encoding_utf8);
   // The writer leaves a carriage return in text as it is, and reading turns a bare one into a
   // line feed; written as a reference it reads back unchanged. (Values already come escaped.)
-  std::string text = out.str();
+  std::string text = SaveKeepingBlankText(state->doc, format);
   std::string escaped;
   escaped.reserve(text.size());
   for (char c : text) {
