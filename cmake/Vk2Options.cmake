@@ -27,3 +27,16 @@ if(VK2_BUILD_FUZZ)
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Links go through LLVM's linker when it is installed (scripts/packages.d/ci.txt): it links the
+# large sanitized test executables in about two thirds of the processor time of the default
+# linker, and with half its system time. VK2_LINKER=default keeps the compiler's own.
+set(VK2_LINKER "lld" CACHE STRING "Linker the compiler drives: lld, or default")
+if(VK2_LINKER STREQUAL "lld")
+  find_program(VK2_LLD_PROGRAM ld.lld)
+  if(VK2_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  else()
+    message(STATUS "ld.lld not found: linking with the compiler's default linker "
+      "(install the Debian package 'lld', scripts/install-deps.sh)")
+  endif()
+endif()
