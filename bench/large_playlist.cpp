@@ -1,14 +1,15 @@
 // A kept playlist of 1,000,000 entries against one of 100,000: saving (a snapshot of the
-// playlist written as XPL), loading (the file read, then added to a watched playlist in
-// batches), a PLS playlist file of as many entries loaded the same way, and, in the playlist
-// list shown on a GUI loop, removing every tenth entry as a selection and clearing the list
-// (each timed from the user's command until the list view shows the result). "per_entry_ratio"
-// is the cost per entry at 1,000,000 over the cost per entry at 100,000, measured in the same
-// run: near 1 when the work is linear in the entries.
+// playlist written as XPL into a file, as the player keeps it), loading (the file read, then added
+// to a watched playlist in batches), a PLS playlist file of as many entries loaded the same way,
+// and, in the playlist list shown on a GUI loop, removing every tenth entry as a selection and
+// clearing the list (each timed from the user's command until the list view shows the result).
+// "per_entry_ratio" is the cost per entry at 1,000,000 over the cost per entry at 100,000, measured
+// in the same run: near 1 when the work is linear in the entries.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,12 +19,14 @@
 #include "bench/playlist_items.h"
 #include "core/loaders/format_loader.h"
 #include "core/playlist/playlist_control.h"
+#include "gui/bridge/playlist_file.h"
 #include "gui/playlist_view/playlist_list_control.h"
 #include "oru/gui/backend/headless_backend.h"
 #include "oru/gui/listview/list_view_part.h"
 #include "oru/gui/loop/gui_loop.h"
 #include "platform/file_stream.h"
 #include "tests/core/formats/documents.h"
+#include "tests/support/temp_folder.h"
 
 namespace vk2::bench {
 namespace {
@@ -56,8 +59,12 @@ std::string SavedText(MPlaylist* playlist, const PlaylistFormat& format = kXplFo
 
 double SaveMs(uint32_t n) {
   RefPtr<PlaylistControl> playlist = FilledPlaylist(n);
+  test::TempFolder folder;
+  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kXplFormat, test::RuntimeDocuments());
+  // As the player keeps its list: written through the atomic writer into a file.
   const auto start = Clock::now();
-  benchmark::DoNotOptimize(SavedText(playlist.Get()));
+  if (!gui::WritePlaylistFile(loader.Get(), playlist.Get(), Utf16(folder / "kept.xpl"), 1, 0))
+    std::abort();
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   playlist->Shutdown();
   return ms;

@@ -1,11 +1,13 @@
 #include "core/formats/xpl.h"
 
+#include <charconv>
 #include <cmath>
 #include <string_view>
 
 #include "core/formats/playlist_io.h"
 #include "core/formats/playlist_paths.h"
 #include "core/formats/xml_safe_text.h"
+#include "core/formats/xml_text_writer.h"
 #include "foundation/containers/tarray.h"
 #include "foundation/parse/tokenizer.h"
 #include "foundation/text/number_parse.h"
@@ -20,6 +22,9 @@ constexpr int32_t kFileSchemeLength = 7;
 const char16_t* const kDurationNames[] = {u"Estimate", u"Verified", u"Unknown", u"Infinite"};
 const char16_t* const kScanNames[] = {u"ScanInadvisable", u"BasicScan", u"CompleteScan",
                                       u"Unreadable"};
+constexpr std::string_view kDurationAscii[] = {"Estimate", "Verified", "Unknown", "Infinite"};
+constexpr std::string_view kScanAscii[] = {"ScanInadvisable", "BasicScan", "CompleteScan",
+                                           "Unreadable"};
 
 // 1-based position of `text` in `names` (ASCII case folded), or 0.
 uint32_t NameIndex(const TString& text, const char16_t* const (&names)[4]) {
@@ -111,10 +116,6 @@ void ReadEntry(MXmlNode* entry, ItemInfo* item) {
   }
 }
 
-bool AddText(MXmlNode* parent, const char16_t* name, const TString& text) {
-  return parent->AddChild(name, XmlSafeText(text).c_str(), kXmlElement, nullptr) >= 0;
-}
-
 }  // namespace
 
 bool IsXplFile(PlaylistStream* stream) {
@@ -172,59 +173,59 @@ int32_t ReadXpl(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocu
 int32_t WriteXpl(PlaylistStream* stream, const ItemInfoArray& items, bool relative,
                  const PlaylistDocuments& documents) {
   if (!stream) return kErrPlaylistNoStream;
-  RefPtr<MXmlDocument> doc = documents.newXml ? documents.newXml() : nullptr;
-  if (!doc) return kErrPlaylistNoDocument;
-  RefPtr<MXmlNode> root;
-  if (doc->Root(root.Put()) < 0 || !root) return kErrPlaylistNoDocument;
-  RefPtr<MXmlNode> list;
-  if (root->AddChild(u"xpl", u"version=1.0", kXmlProcessingInstruction, nullptr) < 0 ||
-      root->AddChild(u"xpl", nullptr, kXmlElement, list.Put()) < 0 || !list) {
-    return kErrPlaylistWrite;
-  }
+  // The format is the runtime's: without its documents it is not written either.
+  if (!documents.newXml) return kErrPlaylistNoDocument;
+  // Written straight as text, one entry after another: a tree of a million entries would cost
+  // many times the text in memory and time.
+  XmlTextWriter out(stream);
+  out.Declaration();
+  out.Instruction("xpl", "version=1.0");
+  bool any = false;
   const TString folder = PlaylistFolder(stream->GetName());
   int32_t written = 0;
   for (const ItemInfo& item : items) {
     if (!item.Has(kUrlPresent) || item.url.IsEmpty()) continue;
-    RefPtr<MXmlNode> entry;
-    if (list->AddChild(u"Entry", nullptr, kXmlElement, entry.Put()) < 0 || !entry)
-      return kErrPlaylistWrite;
-    const TString url = relative && IsFileUrl(item.url)
-                            ? TString(u"file://").Concat(UrlToEntry(folder, item.url, true))
-                            : item.url;
-    bool ok = AddText(entry.Get(), u"URL", url);
-    if (ok && item.Has(kTitlePresent)) ok = AddText(entry.Get(), u"Title", item.title);
-    if (ok && item.Has(kAuthorPresent)) ok = AddText(entry.Get(), u"Author", item.author);
-    if (ok && item.Has(kDurationTypePresent)) {
+    if (!any) out.Open("xpl");
+    any = true;
+    out.Open("Entry");
+    out.TextElement("URL", relative && IsFileUrl(item.url)
+                               ? TString(u"file://").Concat(UrlToEntry(folder, item.url, true))
+                               : item.url);
+    if (item.Has(kTitlePresent)) out.TextElement("Title", item.title);
+    if (item.Has(kAuthorPresent)) out.TextElement("Author", item.author);
+    if (item.Has(kDurationTypePresent)) {
       const uint32_t type = item.GetDurationType();
       const bool named = type >= kDurationEstimate && type <= kDurationInfinite;
-      ok = AddText(entry.Get(), u"Duration_Type", named ? kDurationNames[type - 1] : u"Unknown");
+      out.TextElement("Duration_Type", named ? kDurationAscii[type - 1] : "Unknown");
     }
-    if (ok && item.Has(kDurationPresent) && std::isfinite(item.duration)) {
-      ok = AddText(entry.Get(), u"Duration",
-                   TString::Format(u"%#f", static_cast<double>(item.duration)));
-    }
-    if (item.Has(kTokensPresent)) {
-      for (const ItemToken& token : item.tokens) {
-        RefPtr<MXmlNode> node;
-        ok = ok &&
-             entry->AddChild(u"Token", XmlSafeText(token.value).c_str(), kXmlElement, node.Put()) >=
-                 0 &&
-             node && node->SetAttribute(u"Name", XmlSafeText(token.name).c_str()) >= 0;
+    if (item.Has(kDurationPresent) && std::isfinite(item.duration)) {
+      // Six decimals, as "%#f" gives; a zero is written without its sign.
+      const double seconds = item.duration == 0 ? 0.0 : static_cast<double>(item.duration);
+      char number[64];
+      const auto made =
+          std::to_chars(number, number + sizeof number, seconds, std::chars_format::fixed, 6);
+      if (made.ec == std::errc()) {
+        out.TextElement("Duration", std::string_view(number, made.ptr - number));
       }
     }
-    if (ok && item.Has(kScanPresent)) {
+    if (item.Has(kTokensPresent)) {
+      for (const ItemToken& token : item.tokens)
+        out.TextElement("Token", "Name", token.name, token.value);
+    }
+    if (item.Has(kScanPresent)) {
       const uint32_t scan = item.GetScan();
       if (scan >= kScanInadvisable && scan <= kScanUnreadable)
-        ok = AddText(entry.Get(), u"ScanCompletedness", kScanNames[scan - 1]);
+        out.TextElement("ScanCompletedness", kScanAscii[scan - 1]);
     }
-    if (!ok) return kErrPlaylistWrite;
+    out.Close("Entry");
     ++written;
   }
-  NarrowString text;
-  if (doc->SaveToMemory(&text, kXmlSaveIndent | kXmlSaveUtf8) < 0) return kErrPlaylistWrite;
-  if (stream->Seek(0, SeekOrigin::kBegin) != 0 || !WriteAll(stream, text.view()))
-    return kErrPlaylistWrite;
-  return written;
+  if (any) {
+    out.Close("xpl");
+  } else {
+    out.TextElement("xpl", "");
+  }
+  return out.Finish() ? written : kErrPlaylistWrite;
 }
 
 }  // namespace vk2

@@ -1,5 +1,6 @@
 #include "core/loaders/playlist_transfer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/loaders/playlist_lock.h"
@@ -61,12 +62,16 @@ int32_t AppendToPlaylist(MPlaylist* playlist, ItemInfoArray records, TArray<uint
   if (!playlist) return kErrMissingArg;
   if (records.IsEmpty()) return 0;
   AsNewItems(&records);
-  TArray<uint32_t> added;
-  const int32_t r = playlist->AddItems(records.Data(), records.Count(), kPlaylistBottom, &added);
-  if (r < 0) return r;
-  if (ids) {
-    for (uint32_t id : added)
-      ids->Append(id);
+  for (uint32_t done = 0; done < records.Count();) {
+    const uint32_t n = std::min(kAppendBatch, records.Count() - done);
+    TArray<uint32_t> added;
+    const int32_t r = playlist->AddItems(records.Data() + done, n, kPlaylistBottom, &added);
+    if (r < 0) return r;
+    if (ids) {
+      for (uint32_t id : added)
+        ids->Append(id);
+    }
+    done += n;
   }
   return static_cast<int32_t>(records.Count());
 }

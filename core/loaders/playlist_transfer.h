@@ -16,8 +16,13 @@ int32_t SnapshotPlaylist(MPlaylist* playlist, ItemInfoArray* records);
 // put back. The number of items added, or a failure.
 int32_t ReplacePlaylistItems(MPlaylist* playlist, ItemInfoArray records);
 
-// Adds `records` (new ids) at the playlist's end and appends their ids to `ids` (may be null).
-// The number added, or a failure.
+// Records per addition of AppendToPlaylist.
+inline constexpr uint32_t kAppendBatch = 8192;
+
+// Adds `records` (new ids) at the playlist's end and appends their ids to `ids` (may be null),
+// in batches of kAppendBatch, each one addition (one change list), so that listeners hear a
+// large load as it goes and in bounded parts. The number added, or a failure (the batches added
+// before it stay).
 int32_t AppendToPlaylist(MPlaylist* playlist, ItemInfoArray records, TArray<uint32_t>* ids);
 
 }  // namespace vk2

@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
+#include "platform/atomic_file_writer.h"
 #include "platform/file_claim.h"
 #include "platform/file_stream.h"
 #include "platform/whole_file.h"
@@ -27,6 +29,52 @@ bool IsDeadPartialFile(std::string_view name) {
   return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+// The writers write from the start to the end in one go: that much of a stream goes straight
+// into the atomic writer's temporary file, so that a large list is never held whole in memory
+// on its way to the disk.
+class AtomicWriteStream final : public PlaylistStream {
+ public:
+  // Named as the target, so that entries written relative to its folder stay right.
+  AtomicWriteStream(AtomicFileWriter* file, TString name) : file_(file), name_(std::move(name)) {}
+  bool ok() const { return ok_; }
+
+  int64_t Seek(int64_t offset, SeekOrigin origin) override {
+    // Only where it already stands: back to the start before anything was written, or nowhere.
+    const bool stays = offset == 0 && (origin == SeekOrigin::kCurrent ||
+                                       (origin == SeekOrigin::kBegin && written_ == 0));
+    return stays ? static_cast<int64_t>(written_) : -1;
+  }
+  bool Read(void*, uint64_t, uint64_t* read) override {
+    if (read) *read = 0;
+    return false;
+  }
+  bool Write(const void* buffer, uint64_t count, uint64_t* written) override {
+    if (written) *written = 0;
+    if (!ok_ || (!buffer && count > 0)) return false;
+    if (count == 0) return true;
+    if (file_->Write(std::string_view(static_cast<const char*>(buffer), count))) {
+      ok_ = false;
+      return false;
+    }
+    written_ += count;
+    if (written) *written = count;
+    return true;
+  }
+  bool GetSize(uint64_t* size) override {
+    if (size) *size = written_;
+    return size != nullptr;
+  }
+  bool GetContents(const uint8_t**, uint64_t*) override { return false; }
+  void ReleaseContents() override {}
+  TString GetName() const override { return name_; }
+
+ private:
+  AtomicFileWriter* const file_;
+  const TString name_;
+  uint64_t written_ = 0;
+  bool ok_ = true;
+};
+
 }  // namespace
 
 bool ReadPlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path) {
@@ -41,13 +89,11 @@ bool ReadPlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TStrin
 bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path,
                        int32_t flagA, int32_t flagB) {
   if (!loader || path.IsEmpty()) return false;
-  // Named as the target, so that entries written relative to its folder stay right.
-  FileStream stream;
-  stream.OpenBuffer(path);
-  if (loader->WritePlaylist(&stream, playlist, flagA, flagB) < 0) return false;
-  const std::vector<uint8_t>& bytes = stream.Buffer();
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return !WriteFileAtomic(Utf8(path), text);
+  AtomicFileWriter file;
+  if (file.Begin(Utf8(path))) return false;
+  AtomicWriteStream stream(&file, path);
+  if (loader->WritePlaylist(&stream, playlist, flagA, flagB) < 0 || !stream.ok()) return false;
+  return !file.Commit();
 }
 
 size_t RemoveLeftoverPlaylistTemporaries(const std::string& folder) {

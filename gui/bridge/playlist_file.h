@@ -1,6 +1,6 @@
-// Playlist files read and written through a playlist loader. A write is made whole in memory
-// and put in place by the one atomic writer (a temporary beside the target, flushed to disk and
-// renamed over it), so that a failed, interrupted or killed save never leaves a half-written
+// Playlist files read and written through a playlist loader. A write goes as it is made into
+// the atomic writer's temporary beside the target, which is flushed to disk and renamed over it
+// once the loader is done, so that a failed, interrupted or killed save never leaves a half-written
 // playlist in place of the last good one, nor a temporary that stays.
 #pragma once
 

@@ -26,8 +26,15 @@ class AddFilesServices {
   virtual int32_t LoadEntry(const TString& playlistName, const TString& entry) = 0;
   virtual int32_t InstallPackage(const TString& path) = 0;
   virtual int32_t LoadVisual(const TString& path) = 0;
-  // Copies the temporary playlist's items into the target (empty name: "default") in batches,
-  // so that the target's count grows as it goes; the number copied, or a failure.
+  // From now on adds what arrives in the temporary playlist to the target (empty name:
+  // "default") batch by batch while the job loads, so that the target's count grows as the load
+  // goes; CopyToTarget then adds only the rest. Nothing by default: all goes at CopyToTarget.
+  virtual void FollowTemporary(const TString& tempName, const TString& target, bool append) {
+    (void)tempName, (void)target, (void)append;
+  }
+  // Copies the temporary playlist's items, those not added yet, into the target (empty name:
+  // "default") in batches, so that the target's count grows as it goes; the number copied, or a
+  // failure.
   virtual int32_t CopyToTarget(const TString& tempName, const TString& target, bool append) = 0;
   // Asks the named player (empty: "default") to play, without waiting for it.
   virtual int32_t Play(const TString& playerName) = 0;

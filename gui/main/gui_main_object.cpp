@@ -207,6 +207,10 @@ int32_t GuiMainObject::CreateTemporaryPlaylist(const TString& playlistName, TStr
   return core_->AddTemporaryPlaylist(ObjectNameOrDefault(playlistName), tempName);
 }
 void GuiMainObject::RemoveTemporaryPlaylist(const TString& tempName) {
+  if (following_ && followedName_ == tempName) {
+    following_.reset();
+    followedName_ = TString();
+  }
   core_->RemovePlaylist(tempName);
 }
 int32_t GuiMainObject::LoadEntry(const TString& playlistName, const TString& entry) {
@@ -215,7 +219,29 @@ int32_t GuiMainObject::LoadEntry(const TString& playlistName, const TString& ent
 int32_t GuiMainObject::LoadVisual(const TString& path) {
   return host_->LoadVisual(path);
 }
+void GuiMainObject::FollowTemporary(const TString& tempName, const TString& target, bool append) {
+  following_.reset();
+  RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
+  RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
+  if (!source || !destination) return;
+  // Files given at start go after (or in place of) the list kept from the last run, not before
+  // it is read.
+  auto forwarder =
+      std::make_unique<BatchForwarder>(source.Get(), destination.Get(), append,
+                                       [core = core_] { core->AwaitRestore(kRestoreWaitMs); });
+  if (!forwarder->Start()) return;
+  following_ = std::move(forwarder);
+  followedName_ = tempName;
+}
+
 int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& target, bool append) {
+  if (following_ && followedName_ == tempName) {
+    // What arrived while the job loaded went already; the rest goes now.
+    const int32_t r = following_->Finish();
+    following_.reset();
+    followedName_ = TString();
+    return r;
+  }
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return kErrNotFound;

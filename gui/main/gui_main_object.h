@@ -9,6 +9,7 @@
 #include "component/script/native_object.h"
 #include "gui/commands/command_targets.h"
 #include "gui/main/add_files_worker.h"
+#include "gui/main/batch_forwarder.h"
 #include "gui/main/core_access.h"
 #include "gui/main/gui_main_host.h"
 #include "interfaces/gui/gui_application.h"
@@ -81,6 +82,7 @@ class GuiMainObject final
   void RemoveTemporaryPlaylist(const TString& tempName) override;
   int32_t LoadEntry(const TString& playlistName, const TString& entry) override;
   int32_t LoadVisual(const TString& path) override;
+  void FollowTemporary(const TString& tempName, const TString& target, bool append) override;
   int32_t CopyToTarget(const TString& tempName, const TString& target, bool append) override;
   int32_t Play(const TString& playerName) override;
   TString ErrorMessage(int32_t code) override;
@@ -89,6 +91,9 @@ class GuiMainObject final
   CoreAccess* core_;
   MListenerList* status_ = nullptr;  // held by the part list
   RegistrationList<MGuiMainListener*> listeners_;
+  // The running job's temporary playlist and what follows it into the target: the worker's.
+  TString followedName_;
+  std::unique_ptr<BatchForwarder> following_;
   std::unique_ptr<AddFilesWorker> worker_;
 };
 

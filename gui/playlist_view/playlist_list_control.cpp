@@ -33,7 +33,8 @@ PlaylistListControl::PlaylistListControl(MPlaylistView* view, MPlaylist* playlis
       playlist_(playlist),
       player_(player),
       skin_(skin),
-      self_(std::make_shared<PlaylistListControl*>(this)) {
+      self_(std::make_shared<PlaylistListControl*>(this)),
+      waiting_(std::make_shared<Waiting>()) {
   if (playlist_) {
     playlist_->AddRemoveListener(this, 1, 1);
     BuildRows();
@@ -140,17 +141,99 @@ uint32_t PlaylistListControl::IdAt(int32_t index) {
 
 int32_t PlaylistListControl::InsertIndex(uint32_t afterId) {
   if (afterId == kPlaylistTop) return 0;
-  if (afterId == kPlaylistBottom) return view_->RowCount();
+  const int32_t rows = view_->RowCount();
+  if (afterId == kPlaylistBottom) return rows;
+  // Batches arriving one after another each go after the last row: found without a search.
+  if (rows > 0 && IdAt(rows - 1) == afterId) return rows;
   const int32_t at = view_->IndexOfId(afterId);
   return at < 0 ? -1 : at + 1;
 }
 
 int32_t PlaylistListControl::OnChange(const PlaylistChangeList* changes) {
   // The list is the caller's only during this call.
-  std::shared_ptr<const PlaylistChangeList> copy;
+  SharedChanges copy;
   if (changes) copy = std::make_shared<const PlaylistChangeList>(*changes);
-  PostToLoop([copy](PlaylistListControl& control) { control.ApplyChanges(copy.get()); });
+  {
+    std::lock_guard lock(waiting_->mutex);
+    waiting_->lists.push_back(std::move(copy));
+  }
+  PostApply();
   return 0;
+}
+
+void PlaylistListControl::PostApply() {
+  {
+    std::lock_guard lock(waiting_->mutex);
+    if (waiting_->posted) return;
+    waiting_->posted = true;
+  }
+  PostToLoop([](PlaylistListControl& control) {
+    {
+      std::lock_guard lock(control.waiting_->mutex);
+      control.waiting_->posted = false;
+    }
+    // What is left waits for the next turn, after the loop has served its window.
+    if (control.ApplyQueued()) control.PostApply();
+  });
+}
+
+bool PlaylistListControl::ApplyQueued(uint32_t rows) {
+  uint32_t budget = std::max(rows, 1u);
+  for (;;) {
+    if (!applying_) {
+      std::lock_guard lock(waiting_->mutex);
+      if (waiting_->lists.empty()) return false;
+      SharedChanges next = std::move(waiting_->lists.front());
+      waiting_->lists.pop_front();
+      if (!next) {
+        ApplyChanges(nullptr);
+        continue;
+      }
+      applying_ = std::move(next);
+      applyingRecord_ = applyingDone_ = 0;
+      ForgetSortWhenReordered();
+    }
+    if (budget == 0) return true;
+    const TArray<PlaylistChange>& records = applying_->records;
+    while (applyingRecord_ < records.Count() && budget > 0) {
+      const PlaylistChange& change = records[applyingRecord_];
+      if (change.type == PlaylistChangeType::kItemsAdded) {
+        // An addition goes in a part at a time, each part after the one before it.
+        if (applyingDone_ == 0) applyingAfter_ = change.idAfter;
+        const uint32_t part = std::min(budget, change.ids.Count() - applyingDone_);
+        const uint32_t* ids = change.ids.begin() + applyingDone_;
+        if (part > 0 && AddRowsOf(ids, part, applyingAfter_) < 0) {
+          applyingDone_ = change.ids.Count();  // nowhere to go: the rest cannot either
+        } else {
+          applyingDone_ += part;
+          if (part > 0) applyingAfter_ = ids[part - 1];
+        }
+        budget -= std::min(budget, std::max(part, 1u));
+        if (applyingDone_ < change.ids.Count()) return true;
+        ++applyingRecord_;
+        applyingDone_ = 0;
+        continue;
+      }
+      // Neighbouring removal records go together, in one pass over the rows.
+      uint32_t end = applyingRecord_;
+      TArray<uint32_t> removed;
+      while (end < records.Count() && records[end].type == PlaylistChangeType::kItemsRemoved) {
+        for (uint32_t id : records[end].ids)
+          removed.Append(id);
+        ++end;
+      }
+      if (end > applyingRecord_) {
+        RemoveRowsOf(removed);
+        budget -= std::min(budget, std::max(removed.Count(), 1u));
+        applyingRecord_ = end;
+        continue;
+      }
+      ApplyChange(change);
+      budget -= std::min(budget, std::max(change.ids.Count(), 1u));
+      ++applyingRecord_;
+    }
+    if (applyingRecord_ >= records.Count()) applying_.reset();
+  }
 }
 
 void PlaylistListControl::ApplyChanges(const PlaylistChangeList* changes) {
@@ -247,27 +330,31 @@ void PlaylistListControl::RemoveRowsOf(const TArray<uint32_t>& ids) {
     row->Release();
 }
 
+int32_t PlaylistListControl::AddRowsOf(const uint32_t* ids, uint32_t count, uint32_t afterId) {
+  const int32_t at = InsertIndex(afterId);
+  if (at < 0) return -1;
+  std::vector<RefPtr<MListViewRow>> rows;
+  std::vector<MListViewRow*> raw;
+  rows.reserve(count);
+  raw.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    // A row made from the list the control started with already stands for it.
+    if (!builtIds_.empty() && builtIds_.contains(ids[i])) continue;
+    rows.push_back(MakeRow(ids[i]));
+    raw.push_back(rows.back().Get());
+  }
+  if (raw.empty()) return 0;
+  view_->InsertRows(at, raw.data(), static_cast<int32_t>(raw.size()));
+  view_->InvalidateRows(at, -1);
+  return static_cast<int32_t>(raw.size());
+}
+
 void PlaylistListControl::ApplyChange(const PlaylistChange& change) {
   const auto count = static_cast<int32_t>(change.ids.Count());
   switch (change.type) {
-    case PlaylistChangeType::kItemsAdded: {
-      const int32_t at = InsertIndex(change.idAfter);
-      if (at < 0 || count == 0) return;
-      std::vector<RefPtr<MListViewRow>> rows;
-      std::vector<MListViewRow*> raw;
-      rows.reserve(change.ids.Count());
-      raw.reserve(change.ids.Count());
-      for (uint32_t id : change.ids) {
-        // A row made from the list the control started with already stands for it.
-        if (!builtIds_.empty() && builtIds_.contains(id)) continue;
-        rows.push_back(MakeRow(id));
-        raw.push_back(rows.back().Get());
-      }
-      if (raw.empty()) return;
-      view_->InsertRows(at, raw.data(), static_cast<int32_t>(raw.size()));
-      view_->InvalidateRows(at, -1);
+    case PlaylistChangeType::kItemsAdded:
+      AddRowsOf(change.ids.begin(), change.ids.Count(), change.idAfter);
       return;
-    }
     case PlaylistChangeType::kItemsRemoved:
       // The ids need not be neighbours in the list.
       RemoveRowsOf(change.ids);

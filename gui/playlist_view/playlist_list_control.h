@@ -6,12 +6,16 @@
 // Threads: everything runs on the GUI loop thread that owns the view, except the two entries
 // the media core calls (OnChange, and the player's events through PlayerEar): they copy what
 // they were told and post it to that loop, so the control's state and the view are touched by
-// the loop alone and the control holds no lock. Without a loop to post to, changes are not
-// followed.
+// the loop alone. Change lists wait in a queue (the control's one lock guards it alone) and the
+// loop applies them a bounded number of rows per turn, so that a list arriving in many batches,
+// or one very large addition, never holds the loop for long. Without a loop to post to, changes
+// are not followed.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -74,10 +78,17 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   // Searches from the row at `position` in the given direction; true on a match.
   bool Search(int32_t position, bool forward);
 
-  // MPlaylistListener: the playlist's thread. Posts a copy of the list to the loop.
+  // Rows the loop adds or removes at most per turn while change lists wait; an addition larger
+  // than that goes in over several turns.
+  static constexpr uint32_t kRowsPerTurn = 16384;
+
+  // MPlaylistListener: the playlist's thread. Queues a copy of the list for the loop.
   int32_t OnChange(const PlaylistChangeList* changes) override;
-  // Applies a change list (null: the list is read again whole). GUI loop thread.
+  // Applies a change list whole (null: the list is read again whole). GUI loop thread.
   void ApplyChanges(const PlaylistChangeList* changes);
+  // Applies queued change lists, about `rows` rows' worth; true when more wait (a turn of the
+  // loop later takes them). GUI loop thread.
+  bool ApplyQueued(uint32_t rows = kRowsPerTurn);
   // A player event, posted to the loop by the player's listener. GUI loop thread.
   void OnPlayerEvent(int32_t code);
 
@@ -101,8 +112,20 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   template <class Task>
   void PostToLoop(Task task);
 
+  // A change list heard and not yet applied whole (null: read the list again whole).
+  using SharedChanges = std::shared_ptr<const PlaylistChangeList>;
+  struct Waiting {
+    std::mutex mutex;
+    std::deque<SharedChanges> lists;  // under mutex
+    bool posted = false;              // under mutex: a task that applies them is on its way
+  };
+  // Asks the loop for a turn that applies queued lists, unless one is on its way.
+  void PostApply();
+
   void BuildRows();
   void ApplyChange(const PlaylistChange& change);
+  // Adds rows for `count` ids from `ids` after the row of `afterId`; the rows added.
+  int32_t AddRowsOf(const uint32_t* ids, uint32_t count, uint32_t afterId);
   // Removes the rows of `ids` in one pass over the rows, whatever their number.
   void RemoveRowsOf(const TArray<uint32_t>& ids);
   // Index-ordered (index, id) pairs of those of `ids` that have rows, found in one pass over
@@ -134,6 +157,13 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   // What posted tasks reach the control through: cleared on the loop when it stops following,
   // so a task that runs later finds nothing to do.
   std::shared_ptr<PlaylistListControl*> self_;
+  std::shared_ptr<Waiting> waiting_;
+  // The list being applied over several turns (loop thread): its next record, and for an
+  // addition cut short, how many of its ids are in and the id the next go after.
+  SharedChanges applying_;
+  uint32_t applyingRecord_ = 0;
+  uint32_t applyingDone_ = 0;
+  uint32_t applyingAfter_ = 0;
 
   // Ids of rows made from the list the control started with and not removed since: an
   // addition of one of them that arrives later is already shown. A set, so that a large

@@ -137,7 +137,7 @@ int32_t XmlDocumentObject::Load(const void* data, uint64_t size, uint32_t) {
   std::memcpy(state->buffer.get(), text.data(), text.size());
   state->buffer[text.size()] = '\0';
   // Line starts are taken before parsing, which rewrites the buffer in place.
-  state->original = text;
+  state->lineStarts.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   state->lineStarts.push_back(0);
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n') state->lineStarts.push_back(i + 1);
@@ -152,6 +152,8 @@ int32_t XmlDocumentObject::Load(const void* data, uint64_t size, uint32_t) {
   };
   const size_t nul = FindNulCharacterReference(text);
   if (nul != std::string::npos) return refuse(nul, "a character reference names the nul character");
+  // The text as loaded is kept whole; a large document is not copied once more for it.
+  state->original = std::move(text);
   pugi::xml_parse_result result = state->doc.load_buffer_inplace(
       state->buffer.get(), state->size, kParseOptions, pugi::encoding_utf8);
   if (!result) {

@@ -212,5 +212,31 @@ TEST(Pls, RoundTripsThroughAFile) {
   }
 }
 
+TEST(Pls, ManyEntriesRoundTripInOrder) {
+  constexpr uint32_t kEntries = 20'000;
+  ItemInfoArray items;
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    ItemInfo item;
+    item.SetUrl(Utf16("file:///m/x/" + std::to_string(i) + " = a [b].mp3"));
+    if (i % 3 != 0) item.SetTitle(Utf16("Song " + std::to_string(i) + " \xc3\xa9"));
+    if (i % 2 == 0) item.SetDuration(static_cast<float>(i % 500), kDurationEstimate);
+    items.Append(item);
+  }
+  FileStream out;
+  out.OpenBuffer(u"/m/x/list.pls");
+  ASSERT_EQ(WritePls(&out, items, true, false, RuntimeDocuments()), static_cast<int32_t>(kEntries));
+  TextStream in(BufferText(out), "/m/x/list.pls");
+  ItemInfoArray back;
+  ASSERT_EQ(ReadPls(in.get(), &back, RuntimeDocuments()), static_cast<int32_t>(kEntries));
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    ASSERT_EQ(back[i].url, items[i].url) << i;
+    ASSERT_EQ(back[i].title, items[i].title) << i;
+    ASSERT_EQ(back[i].Has(kDurationPresent), i % 2 == 0) << i;
+    if (i % 2 == 0) {
+      ASSERT_EQ(back[i].duration, items[i].duration) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vk2::test

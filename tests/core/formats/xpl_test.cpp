@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "core/formats/playlist_io.h"
 #include "documents.h"
 #include "format_support.h"
@@ -151,6 +154,58 @@ TEST(Xpl, RoundTripKeepsEveryMember) {
     EXPECT_EQ(back[2].url, items[2].url);
     EXPECT_FALSE(back[2].Has(kScanPresent));
   }
+}
+
+TEST(Xpl, ManyEntriesWithAwkwardTextRoundTripInOrder) {
+  // Texts the writer must escape or keep: markup characters, blanks alone (which a reader that
+  // trims blank text would drop), carriage returns, controls, tabs and line feeds in a token's
+  // name (an attribute, where reading normalises blanks), non-ASCII and non-characters.
+  const char16_t* const texts[] = {
+      u"plain",          u"<&>\"'",           u" ",        u"\t\r\n ",        u"a\rb\r\nc",
+      u"x\u0001y\u001f", u"caf\u00e9 \u4e2d", u"  both  ", u"tab\there\nline"};
+  constexpr uint32_t kEntries = 20'000;
+  ItemInfoArray items;
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    const TString text(texts[i % std::size(texts)]);
+    ItemInfo item;
+    item.SetUrl(Utf16("file:///m/" + std::to_string(i) + ".mp3").Concat(text));
+    if (i % 3 != 0) item.SetTitle(text);
+    if (i % 5 != 0) item.SetAuthor(TString(texts[(i / 7) % std::size(texts)]));
+    if (i % 2 == 0) item.SetDuration(static_cast<float>(i) / 4, 1 + i % 4);
+    if (i % 4 == 1) {
+      item.tokens.Append({text, TString(texts[(i / 3) % std::size(texts)])});
+      item.Set(kTokensPresent);
+    }
+    if (i % 6 == 2) {
+      item.SetScan(1 + i % 4);
+      item.Set(kScanPresent);
+    }
+    items.Append(item);
+  }
+  FileStream out;
+  out.OpenBuffer(u"/m/x/list.xpl");
+  ASSERT_EQ(WriteXpl(&out, items, false, RuntimeDocuments()), static_cast<int32_t>(kEntries));
+  TextStream in(BufferText(out), "/m/x/list.xpl");
+  ItemInfoArray back;
+  ASSERT_EQ(ReadXpl(in.get(), &back, RuntimeDocuments()), static_cast<int32_t>(kEntries));
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    // The controls that XML cannot hold come back as they were too.
+    ASSERT_TRUE(SameItemContent(back[i], items[i])) << i << ": " << Utf8(items[i].url);
+  }
+}
+
+TEST(XplWrite, AnEmptyListIsAnEmptyDocumentThatReadsBack) {
+  FileStream out;
+  out.OpenBuffer(u"/m/x/list.xpl");
+  ItemInfoArray none;
+  none.Append(ItemInfo());  // no URL: not written
+  ASSERT_EQ(WriteXpl(&out, none, false, RuntimeDocuments()), 0);
+  EXPECT_EQ(BufferText(out), "<?xml version=\"1.0\"?>\n<?xpl version=1.0?>\n<xpl />\n");
+  TextStream in(BufferText(out), "/m/x/list.xpl");
+  ItemInfoArray back;
+  EXPECT_EQ(ReadXpl(in.get(), &back, RuntimeDocuments()), 0);
+  PlaylistDocuments without;
+  EXPECT_EQ(WriteXpl(&out, none, false, without), kErrPlaylistNoDocument);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "core/files/folder_walk.h"
 #include "core/loaders/format_loader.h"
+#include "core/loaders/playlist_transfer.h"
 #include "tests/core/formats/documents.h"
 #include "tests/support/fake_playlist.h"
 #include "tests/support/temp_folder.h"
@@ -67,6 +69,25 @@ TEST_F(GenericLoaderTest, AFolderAddsItsTreeInOrderSurvivingALinkLoop) {
   // Runs of media files go in as one addition each, not one per file.
   EXPECT_EQ(playlist_->Diary(), (std::vector<std::string>{"add 2 unlocked", "add 2 unlocked",
                                                           "add 1 unlocked", "add 1 unlocked"}));
+}
+
+TEST_F(GenericLoaderTest, ALargePlaylistFileGoesInInBoundedBatchesInOrder) {
+  // Listeners hear a large load as it goes, in additions of bounded size.
+  constexpr uint32_t kEntries = 2 * kAppendBatch + 5;
+  std::string text;
+  for (uint32_t i = 0; i < kEntries; ++i)
+    text += "http://127.0.0.1/" + std::to_string(i) + "\n";
+  folder_.Write("big.m3u", Bytes(text));
+  TArray<uint32_t> ids;
+  EXPECT_EQ(Add(folder_ / "big.m3u", &ids), static_cast<int32_t>(kEntries));
+  EXPECT_EQ(ids.Count(), kEntries);
+  const std::string batch = "add " + std::to_string(kAppendBatch) + " unlocked";
+  EXPECT_EQ(playlist_->Diary(), (std::vector<std::string>{batch, batch, "add 5 unlocked"}));
+  const std::vector<std::string> urls = playlist_->Urls();
+  ASSERT_EQ(urls.size(), kEntries);
+  EXPECT_EQ(urls.front(), "http://127.0.0.1/0");
+  EXPECT_EQ(urls[kAppendBatch], "http://127.0.0.1/" + std::to_string(kAppendBatch));
+  EXPECT_EQ(urls.back(), "http://127.0.0.1/" + std::to_string(kEntries - 1));
 }
 
 TEST_F(GenericLoaderTest, NamesAnswerByWhatTheyAre) {

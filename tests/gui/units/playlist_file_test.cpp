@@ -60,6 +60,52 @@ TEST(PlaylistFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   EXPECT_EQ(folder.List(), std::vector<std::string>{"Velkora.xpl"});
 }
 
+// Writes many pieces, looking at the target half-way and at how the stream seeks.
+class PieceLoader final
+    : public ComObject<PieceLoader, Face<MPlaylistLoader, kIID_MPlaylistLoader>> {
+ public:
+  std::string path;
+  std::string seenHalfWay;
+  int64_t seekAtStart = -2;
+  int64_t seekBackLater = -2;
+  int32_t Describe(std::vector<PlaylistLoaderDescription>*) override { return kOk; }
+  bool CanRead(vk2::PlaylistStream*) override { return true; }
+  int32_t ReadIntoPlaylist(vk2::PlaylistStream*, MPlaylist*) override { return kOk; }
+  int32_t Read(vk2::PlaylistStream*, ItemInfoArray*) override { return kOk; }
+  int32_t WritePlaylist(vk2::PlaylistStream* stream, MPlaylist*, int32_t, int32_t) override {
+    seekAtStart = stream->Seek(0, SeekOrigin::kBegin);
+    for (int piece = 0; piece < 64; ++piece) {
+      const std::string text(64 * 1024, static_cast<char>('a' + piece % 26));
+      uint64_t written = 0;
+      if (!stream->Write(text.data(), text.size(), &written) || written != text.size())
+        return kErrCannotWrite;
+      if (piece == 32) seenHalfWay = Slurp(path);
+    }
+    seekBackLater = stream->Seek(0, SeekOrigin::kBegin);
+    return kOk;
+  }
+  int32_t Write(vk2::PlaylistStream*, const ItemInfoArray&, int32_t, int32_t) override {
+    return kOk;
+  }
+};
+
+TEST(PlaylistFileTest, ALargeListGoesToDiskAsItIsWrittenAndAppearsOnlyWhole) {
+  test::TempFolder folder;
+  const std::string path = folder / "Velkora.xpl";
+  std::ofstream(path) << "the last good list";
+  RefPtr<PieceLoader> loader(new PieceLoader);
+  loader->path = path;
+  EXPECT_TRUE(WritePlaylistFile(loader.Get(), nullptr, Utf16(path), 1, 0));
+  EXPECT_EQ(loader->seenHalfWay, "the last good list");
+  EXPECT_EQ(loader->seekAtStart, 0);
+  EXPECT_EQ(loader->seekBackLater, -1);  // the stream only goes forward
+  const std::string text = Slurp(path);
+  ASSERT_EQ(text.size(), 64u * 64 * 1024);
+  EXPECT_EQ(text.front(), 'a');
+  EXPECT_EQ(text.back(), static_cast<char>('a' + 63 % 26));
+  EXPECT_EQ(folder.List(), std::vector<std::string>{"Velkora.xpl"});
+}
+
 // What writers killed before their rename left: the atomic writer's temporaries and the
 // "<name>.<process>.partial" files of earlier versions, whose process is gone. A running
 // process's file, and other files, stay.

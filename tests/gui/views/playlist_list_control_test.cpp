@@ -111,7 +111,11 @@ class PlaylistListControlTest : public brint::test::GuiTest {
   }
   // The view shows what the playlist holds, once the change lists have come.
   ::testing::AssertionResult InStep() {
-    if (Eventually([&] { return ViewOrder() == PlaylistOrder(); }))
+    // The counts first: comparing a long list's orders after every turn would cost more than
+    // the turns.
+    if (Eventually([&] {
+          return view_->RowCount() == playlist_->GetCount() && ViewOrder() == PlaylistOrder();
+        }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the view does not follow the playlist";
   }
@@ -412,6 +416,43 @@ TEST_F(PlaylistListControlTest, ALargeListArrivesInBatchesWithoutASearchPerRow) 
   EXPECT_TRUE(InStep());
   EXPECT_EQ(view_->RowCount(), static_cast<int32_t>(kItems + 2));
   EXPECT_LE(counting->lookups.load(), uint64_t{kItems / kBatch + 1});
+  control.reset();
+}
+
+TEST_F(PlaylistListControlTest, AHugeAdditionGoesInOverSeveralTurnsOfBoundedSize) {
+  // One addition far larger than a turn's share, then batches behind it, as a load brings them:
+  // no turn of the loop adds more than its share of rows, the rows keep the playlist's order,
+  // and batches that go after the last row need no search for it.
+  Add({"first", "second"});
+  RefPtr<LookupCountingView> counting(new LookupCountingView(view_.Get()));
+  auto control =
+      std::make_unique<PlaylistListControl>(counting.Get(), playlist_.Get(), player_.Get(), &skin_);
+  constexpr uint32_t kHuge = 5 * PlaylistListControl::kRowsPerTurn + 123;
+  constexpr uint32_t kBatch = 1000;
+  std::vector<ItemInfo> items(kHuge);
+  for (uint32_t i = 0; i < kHuge; ++i)
+    items[i].SetUrl(Utf16("file:///music/" + std::to_string(i) + ".ogg"));
+  ASSERT_EQ(playlist_->AddItems(items.data(), kHuge, kPlaylistBottom, nullptr), 0);
+  for (uint32_t done = 0; done < 10 * kBatch; done += kBatch)
+    ASSERT_EQ(playlist_->AddItems(items.data() + done, kBatch, kPlaylistBottom, nullptr), 0);
+  const int32_t total = static_cast<int32_t>(kHuge + 10 * kBatch + 2);
+  int32_t shown = view_->RowCount();
+  int32_t largestStep = 0;
+  int32_t turns = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (shown < total && std::chrono::steady_clock::now() < end) {
+    Turn();
+    const int32_t now = view_->RowCount();
+    largestStep = std::max(largestStep, now - shown);
+    turns += now > shown;
+    shown = now;
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(shown, total);
+  EXPECT_LE(largestStep, static_cast<int32_t>(PlaylistListControl::kRowsPerTurn));
+  EXPECT_GE(turns, 6);
+  EXPECT_TRUE(InStep());
+  EXPECT_EQ(counting->lookups.load(), 0u);
   control.reset();
 }
 

@@ -1,0 +1,56 @@
+// Follows a temporary playlist while an add-files job loads into it and adds each batch that
+// arrives there to the job's target at once, so that the target's count grows as the load goes
+// instead of only once the whole load is in. The target is touched only once something has
+// arrived: a job that loads nothing leaves it as it was; a replacing job empties it just before
+// the first batch goes in.
+//
+// Threads: the batches go on the temporary playlist's worker (its listener thread); Start,
+// Finish and Stop on the job's thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "foundation/util/ref_ptr.h"
+#include "interfaces/core/playlist.h"
+
+namespace vk2::gui {
+
+class BatchForwarder final : public MPlaylistListener {
+ public:
+  // `beforeFirst` (may be empty) runs once, before the first addition to the target.
+  BatchForwarder(MPlaylist* source, MPlaylist* target, bool append,
+                 std::function<void()> beforeFirst);
+  ~BatchForwarder() { Stop(); }
+  BatchForwarder(const BatchForwarder&) = delete;
+  BatchForwarder& operator=(const BatchForwarder&) = delete;
+
+  // Listens to the source; false when it cannot.
+  bool Start();
+  // Stops listening (waiting for a batch under way), then adds what has not gone yet, in
+  // batches. The number of items added to the target in all, or the first failure.
+  int32_t Finish();
+  // Stops listening; what has not gone stays behind.
+  void Stop();
+
+  // MPlaylistListener: the source's worker.
+  int32_t OnChange(const PlaylistChangeList* changes) override;
+
+ private:
+  // Adds `count` records (their ids are dropped) at the target's end. Under mutex_.
+  void Add(ItemInfo* records, uint32_t count);
+
+  RefPtr<MPlaylist> source_;
+  RefPtr<MPlaylist> target_;
+  const bool append_;
+  std::function<void()> beforeFirst_;
+  bool listening_ = false;  // the job's thread
+  std::mutex mutex_;
+  uint32_t forwarded_ = 0;  // under mutex_: the source's first items that went
+  bool touched_ = false;    // under mutex_: the target was changed
+  bool lost_ = false;       // under mutex_: the source changed other than by additions at its end
+  int32_t failure_ = 0;     // under mutex_
+};
+
+}  // namespace vk2::gui

@@ -1,0 +1,119 @@
+// Following a temporary playlist while a job loads into it: each batch that arrives there goes
+// on into the target at once, so the target's count grows while the load goes on; the target
+// is touched only once something arrived; Finish adds what was not heard yet.
+#include "gui/main/batch_forwarder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/playlist/playlist_control.h"
+#include "foundation/util/result.h"
+
+namespace vk2::gui {
+namespace {
+
+template <class F>
+bool ForwardedEventually(F condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void FillFrom(MPlaylist* playlist, uint32_t from, uint32_t n, const char* prefix) {
+  std::vector<ItemInfo> items(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    items[i].SetUrl(
+        Utf16("file:///music/" + std::string(prefix) + std::to_string(from + i) + ".ogg"));
+    items[i].SetTitle(Utf16("title " + std::to_string(from + i)));
+  }
+  ASSERT_EQ(playlist->AddItems(items.data(), n, kPlaylistBottom, nullptr), 0);
+}
+
+std::vector<std::string> ForwardedUrls(MPlaylist* playlist) {
+  TArray<ItemInfo> items;
+  playlist->GetCurrentItems(&items, nullptr);
+  playlist->GetItemsInfo(items.Data(), items.Count());
+  std::vector<std::string> urls;
+  for (const ItemInfo& item : items)
+    urls.push_back(Utf8(item.url).c_str());
+  return urls;
+}
+
+struct ForwardedLists {
+  RefPtr<PlaylistControl> source = PlaylistControl::Create();
+  RefPtr<PlaylistControl> target = PlaylistControl::Create();
+  ~ForwardedLists() {
+    source->Shutdown();
+    target->Shutdown();
+  }
+};
+
+TEST(BatchForwarderTest, TheTargetGrowsWhileTheLoadGoesOnAndEndsWithEveryItemInOrder) {
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append ? "appending" : "replacing");
+    ForwardedLists lists;
+    FillFrom(lists.target.Get(), 0, 3, "old");
+    std::atomic<int> waits{0};
+    BatchForwarder forwarder(lists.source.Get(), lists.target.Get(), append, [&] { ++waits; });
+    ASSERT_TRUE(forwarder.Start());
+    const int32_t before = append ? 3 : 0;
+    // The load's batches: each is in the target before the next one is loaded.
+    constexpr uint32_t kBatch = 500;
+    for (uint32_t batch = 0; batch < 4; ++batch) {
+      FillFrom(lists.source.Get(), batch * kBatch, kBatch, "new");
+      const int32_t expected = before + static_cast<int32_t>((batch + 1) * kBatch);
+      EXPECT_TRUE(ForwardedEventually([&] { return lists.target->GetCount() == expected; }))
+          << "batch " << batch << ": " << lists.target->GetCount();
+    }
+    // The last batch may not have been heard before the load ends: Finish adds it.
+    FillFrom(lists.source.Get(), 4 * kBatch, 7, "new");
+    EXPECT_EQ(forwarder.Finish(), static_cast<int32_t>(4 * kBatch + 7));
+    EXPECT_EQ(waits.load(), 1);
+    std::vector<std::string> expected;
+    if (append)
+      expected = {"file:///music/old0.ogg", "file:///music/old1.ogg", "file:///music/old2.ogg"};
+    for (uint32_t i = 0; i < 4 * kBatch + 7; ++i)
+      expected.push_back("file:///music/new" + std::to_string(i) + ".ogg");
+    EXPECT_EQ(ForwardedUrls(lists.target.Get()), expected);
+    // The copies keep the members they had.
+    uint32_t firstNew = 0;
+    ASSERT_GE(lists.target->GetUIDAtIndex(before, &firstNew), 0);
+    ItemInfo copy;
+    ASSERT_GE(lists.target->GetUIDInfo(firstNew, &copy), 0);
+    EXPECT_EQ(copy.title, u"title 0");
+    EXPECT_EQ(lists.source->GetCount(), static_cast<int32_t>(4 * kBatch + 7));
+  }
+}
+
+TEST(BatchForwarderTest, NothingArrivedLeavesTheTargetAsItWas) {
+  ForwardedLists lists;
+  FillFrom(lists.target.Get(), 0, 3, "old");
+  std::atomic<int> waits{0};
+  {
+    BatchForwarder forwarder(lists.source.Get(), lists.target.Get(), false, [&] { ++waits; });
+    ASSERT_TRUE(forwarder.Start());
+    EXPECT_EQ(forwarder.Finish(), 0);
+  }
+  {
+    // A job that stops without finishing leaves the target alone too.
+    BatchForwarder forwarder(lists.source.Get(), lists.target.Get(), false, [&] { ++waits; });
+    ASSERT_TRUE(forwarder.Start());
+    forwarder.Stop();
+  }
+  EXPECT_EQ(waits.load(), 0);
+  EXPECT_EQ(lists.target->GetCount(), 3);
+  // A playlist does not follow itself.
+  BatchForwarder self(lists.target.Get(), lists.target.Get(), true, {});
+  EXPECT_FALSE(self.Start());
+}
+
+}  // namespace
+}  // namespace vk2::gui
