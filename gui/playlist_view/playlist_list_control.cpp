@@ -33,8 +33,7 @@ PlaylistListControl::PlaylistListControl(MPlaylistView* view, MPlaylist* playlis
       playlist_(playlist),
       player_(player),
       skin_(skin),
-      self_(std::make_shared<PlaylistListControl*>(this)),
-      waiting_(std::make_shared<Waiting>()) {
+      self_(std::make_shared<PlaylistListControl*>(this)) {
   if (playlist_) {
     playlist_->AddRemoveListener(this, 1, 1);
     BuildRows();
@@ -153,27 +152,21 @@ int32_t PlaylistListControl::OnChange(const PlaylistChangeList* changes) {
   // The list is the caller's only during this call.
   SharedChanges copy;
   if (changes) copy = std::make_shared<const PlaylistChangeList>(*changes);
-  {
-    std::lock_guard lock(waiting_->mutex);
-    waiting_->lists.push_back(std::move(copy));
-  }
-  PostApply();
+  PostToLoop([copy](PlaylistListControl& control) {
+    control.waiting_.push_back(copy);
+    control.ApplyTurn();
+  });
   return 0;
 }
 
-void PlaylistListControl::PostApply() {
-  {
-    std::lock_guard lock(waiting_->mutex);
-    if (waiting_->posted) return;
-    waiting_->posted = true;
-  }
+void PlaylistListControl::ApplyTurn() {
+  // A turn already on its way takes what waits, in order.
+  if (turnPosted_ || !ApplyQueued()) return;
+  // What is left waits for a later turn, after the loop has served its window.
+  turnPosted_ = true;
   PostToLoop([](PlaylistListControl& control) {
-    {
-      std::lock_guard lock(control.waiting_->mutex);
-      control.waiting_->posted = false;
-    }
-    // What is left waits for the next turn, after the loop has served its window.
-    if (control.ApplyQueued()) control.PostApply();
+    control.turnPosted_ = false;
+    control.ApplyTurn();
   });
 }
 
@@ -181,10 +174,9 @@ bool PlaylistListControl::ApplyQueued(uint32_t rows) {
   uint32_t budget = std::max(rows, 1u);
   for (;;) {
     if (!applying_) {
-      std::lock_guard lock(waiting_->mutex);
-      if (waiting_->lists.empty()) return false;
-      SharedChanges next = std::move(waiting_->lists.front());
-      waiting_->lists.pop_front();
+      if (waiting_.empty()) return false;
+      SharedChanges next = std::move(waiting_.front());
+      waiting_.pop_front();
       if (!next) {
         ApplyChanges(nullptr);
         continue;

@@ -6,16 +6,14 @@
 // Threads: everything runs on the GUI loop thread that owns the view, except the two entries
 // the media core calls (OnChange, and the player's events through PlayerEar): they copy what
 // they were told and post it to that loop, so the control's state and the view are touched by
-// the loop alone. Change lists wait in a queue (the control's one lock guards it alone) and the
-// loop applies them a bounded number of rows per turn, so that a list arriving in many batches,
-// or one very large addition, never holds the loop for long. Without a loop to post to, changes
-// are not followed.
+// the loop alone and the control holds no lock. The loop applies the change lists it is handed
+// a bounded number of rows per turn, so that a list arriving in many batches, or one very large
+// addition, never holds the loop for long. Without a loop to post to, changes are not followed.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -82,7 +80,7 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   // than that goes in over several turns.
   static constexpr uint32_t kRowsPerTurn = 16384;
 
-  // MPlaylistListener: the playlist's thread. Queues a copy of the list for the loop.
+  // MPlaylistListener: the playlist's thread. Posts a copy of the list to the loop.
   int32_t OnChange(const PlaylistChangeList* changes) override;
   // Applies a change list whole (null: the list is read again whole). GUI loop thread.
   void ApplyChanges(const PlaylistChangeList* changes);
@@ -114,13 +112,9 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
 
   // A change list heard and not yet applied whole (null: read the list again whole).
   using SharedChanges = std::shared_ptr<const PlaylistChangeList>;
-  struct Waiting {
-    std::mutex mutex;
-    std::deque<SharedChanges> lists;  // under mutex
-    bool posted = false;              // under mutex: a task that applies them is on its way
-  };
-  // Asks the loop for a turn that applies queued lists, unless one is on its way.
-  void PostApply();
+  // Applies what waits, and asks the loop for a later turn for what is left, unless one is on
+  // its way. GUI loop thread.
+  void ApplyTurn();
 
   void BuildRows();
   void ApplyChange(const PlaylistChange& change);
@@ -157,7 +151,10 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   // What posted tasks reach the control through: cleared on the loop when it stops following,
   // so a task that runs later finds nothing to do.
   std::shared_ptr<PlaylistListControl*> self_;
-  std::shared_ptr<Waiting> waiting_;
+  // Change lists handed to the loop and not yet applied whole, and whether a turn that applies
+  // them is on its way (loop thread).
+  std::deque<SharedChanges> waiting_;
+  bool turnPosted_ = false;
   // The list being applied over several turns (loop thread): its next record, and for an
   // addition cut short, how many of its ids are in and the id the next go after.
   SharedChanges applying_;
