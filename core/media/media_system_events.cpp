@@ -92,7 +92,10 @@ void MediaSystem::HandleEvent(int32_t code, uint32_t chainId, uint32_t kind, int
         ScopedLock table(tableLock_);
         method = transition_.method;
       }
-      if (method == kPlaybackNormal) PrepareFollower(chainId);
+      if (method == kPlaybackNormal) {
+        PrepareFollower(chainId);
+        HandOverToFollower(chainId);
+      }
       break;
     }
     case kEventFlushed:
@@ -123,7 +126,9 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
     ChainEntry* ended = table_.Find(chainId);
     if (!ended) return;
     if (transition_.method == kPlaybackNormal && ended->role == ChainRole::kCurrent) {
-      if (ChainEntry* follower = table_.FollowerOf(chainId)) followerItem = follower->itemId;
+      ChainEntry* follower = table_.FollowerOf(chainId);
+      // One handed over is the owner's item already.
+      if (follower && !follower->handedOver) followerItem = follower->itemId;
     }
   }
   // Normal switching left the owner on the ending item: it moves to the follower before the
