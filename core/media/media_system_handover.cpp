@@ -12,7 +12,7 @@ namespace {
 // How long before the end of the ending item is heard its follower starts: what opening the
 // follower's sound stream, the wake-ups on the way and the sound server's first block take on a
 // busy machine, less than the shortest silence a person notices between two songs.
-constexpr double kHandOverLeadSeconds = 0.030;
+constexpr double kHandOverLeadSeconds = 0.040;
 // The ending chain's device holds at most its buffer: the wait gives up well after that.
 constexpr uint32_t kHandOverWaitLimitMs = 5000;
 
