@@ -9,10 +9,11 @@
 namespace vk2 {
 namespace {
 
-// How long before the end of the ending item is heard its follower starts: what opening the
-// follower's sound stream, the wake-ups on the way and the sound server's first block take on a
-// busy machine, less than the shortest silence a person notices between two songs.
-constexpr double kHandOverLeadSeconds = 0.040;
+// How long before the end of the ending item is heard its follower starts: about what the
+// wake-ups on the way and the start of the follower's sound stream take on a busy machine, and
+// no more, so that the follower's first sound overlaps the other's last by this at most (with
+// 40 ms two items were heard overlapping by 25 ms).
+constexpr double kHandOverLeadSeconds = 0.020;
 // The ending chain's device holds at most its buffer: the wait gives up well after that.
 constexpr uint32_t kHandOverWaitLimitMs = 5000;
 

@@ -302,7 +302,7 @@ TEST_F(SongGapE2eTest, SongsFollowEachOtherWithoutALongSilence) {
   // The next song starts as the last sound of the one before is about to be heard, early by
   // what starting a sound stream takes: a busy machine (the sanitizers' build beside a load of
   // thirty to forty-five on eight cores) heard no silence at all, and with eight more busy loops
-  // of normal priority beside it at most 14 ms. Each silence of a person's notice (25 ms) is a
+  // of normal priority beside it at most 16 ms. Each silence of a person's notice (25 ms) is a
   // fault: a follower started only once the end was heard was 2-78 ms late, and one still being
   // built when the end came, or a wait that ran out, 100 ms to seconds.
   for (double gap : switches) {
