@@ -107,13 +107,9 @@ class FtpTestServer {
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     std::string output;
     for (;;) {
-      const size_t end = output.find('\n');
-      if (end != std::string::npos && output.compare(0, 5, "port ") == 0) {
-        const unsigned long port = std::stoul(output.substr(5, end - 5));
-        if (port > 0 && port <= 65535) {
-          port_ = static_cast<uint16_t>(port);
-          return;
-        }
+      if (const uint16_t port = PortLine(output)) {
+        port_ = port;
+        return;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
@@ -125,7 +121,11 @@ class FtpTestServer {
       pollfd p{fd, POLLIN, 0};
       const int ready = poll(&p, 1, static_cast<int>(left.count()));
       if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) continue;
+      if (ready < 0) {
+        failure_ = "the FTP server's output could not be watched";
+        return;
+      }
+      if (ready == 0) continue;
       char buffer[4096];
       const ssize_t got = read(fd, buffer, sizeof(buffer));
       if (got < 0 && errno == EINTR) continue;
@@ -136,6 +136,22 @@ class FtpTestServer {
       }
       output.append(buffer, static_cast<size_t>(got));
     }
+  }
+
+  // The port of the first complete "port N" line of the output (a warning may come first), or 0.
+  static uint16_t PortLine(const std::string& output) {
+    for (size_t at = 0, end; (end = output.find('\n', at)) != std::string::npos; at = end + 1) {
+      if (output.compare(at, 5, "port ") != 0) continue;
+      uint32_t port = 0;
+      size_t digits = 0;
+      for (size_t i = at + 5; i < end && output[i] >= '0' && output[i] <= '9' && port <= 65535;
+           ++i) {
+        port = port * 10 + static_cast<uint32_t>(output[i] - '0');
+        ++digits;
+      }
+      if (digits > 0 && port > 0 && port <= 65535) return static_cast<uint16_t>(port);
+    }
+    return 0;
   }
 
   static std::string Quoted(const std::string& output) {
