@@ -39,6 +39,8 @@ if [ ! -f "$build/CTestTestfile.cmake" ]; then
 fi
 . "$root/scripts/start-test-services.sh" >/dev/null || exit 2
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# The system libraries' own leaks, suppressed for every test as the test command does.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan_suppressions.txt}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export CI=true
 

@@ -166,6 +166,30 @@ TEST_F(RegistrarTest, FilesThatAreNotModulesAreRefused) {
   EXPECT_TRUE(CategoryMembers(kTestCategory).empty());
 }
 
+// A registration's context is good only on the thread running that registration: a class
+// registered with it from any other thread, or with a context no registration stands behind,
+// is refused and registers nothing, while the module's own registration goes on.
+TEST_F(RegistrarTest, ClassRegistrationOffTheRegisteringThreadIsRefused) {
+  std::string alpha = sandbox_.CopyModule("vk2test_alpha.so", modules_);
+  RuntimeSession session;
+  ASSERT_EQ(Register(alpha), 0);
+  auto probe = Create<MTestProbe>(kAlphaProbeClass, kIID_MTestProbe);
+  ASSERT_TRUE(probe);
+  EXPECT_LT(probe->ForeignThreadRegistration(), 0) << "registered from the module's own thread";
+
+  auto registrar = Create<MRegistrar>(kRuntimeRootClass, kIID_MRegistrar);
+  ASSERT_TRUE(registrar);
+  for (uintptr_t context : {uintptr_t{0}, uintptr_t{0x1000}}) {
+    SCOPED_TRACE(context);
+    EXPECT_LT(registrar->RegisterClass(1, kForeignThreadClass, context, u"Stray"), 0);
+  }
+
+  auto classes = Create<MClassEnumerator>(kRuntimeRootClass, kIID_MClassEnumerator);
+  TString path;
+  EXPECT_EQ(classes->GetClassModule(kForeignThreadClass, &path), -5);
+  EXPECT_EQ(classes->GetClassModule(kAlphaPartClass, &path), 0);
+}
+
 class ChangeCounter : public MRegistryChangeListener {
  public:
   void OnRegistryChanged() override { ++changes; }

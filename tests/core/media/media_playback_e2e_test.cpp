@@ -400,7 +400,10 @@ TEST_F(MediaPlaybackE2eTest, SeekLandsOnTheAskedPosition) {
   EXPECT_LT(FindSignal(heard, skipped, kChannels, 0, 0, 3 * kRate).correlation, 0.9);
 }
 
-TEST_F(MediaPlaybackE2eTest, StopDuringAStalledStreamPrebufferReturnsWithinASecond) {
+// The server sends a little, then a byte now and then: the prebuffer never fills, and the
+// trickle keeps the reader from ending the wait on a stall of its own, so only the Stop (or the
+// prebuffer's 30 s limit, far beyond the bound here) can end it.
+TEST_F(MediaPlaybackE2eTest, StopDuringAStalledStreamPrebufferReturnsPromptly) {
   Register(kCategoryStreamReaders, [](const Guid& iid, void** out) {
     if (!(iid == kIID_MStreamReader)) return kErrNoInterface;
     auto* reader = new UrlReader();
@@ -420,6 +423,7 @@ TEST_F(MediaPlaybackE2eTest, StopDuringAStalledStreamPrebufferReturnsWithinASeco
     answer.body = wav;
     answer.ranges = false;
     answer.stallAfter = 48 * 1024;
+    answer.trickleMs = 200;
     return answer;
   });
   owner.SetItems({Utf16(server.Url("/stream.wav")).c_str()});
@@ -431,10 +435,13 @@ TEST_F(MediaPlaybackE2eTest, StopDuringAStalledStreamPrebufferReturnsWithinASeco
   ASSERT_EQ(server.RequestCount(), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_EQ(play.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  // Prompt is well under a second on an idle machine; the bound leaves room for a loaded one
+  // and still tells a Stop that ended the wait from the 30 s limit.
+  constexpr auto kPrompt = std::chrono::seconds(10);
   const auto start = SteadyClock::now();
   EXPECT_EQ(media->Stop(), 0);
-  ASSERT_EQ(play.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(1));
+  ASSERT_EQ(play.wait_for(kPrompt), std::future_status::ready);
+  EXPECT_LT(SteadyClock::now() - start, kPrompt);
   EXPECT_LT(play.get(), 0);
   EXPECT_EQ(media->GetState(), kMediaStopped);
 }

@@ -1,5 +1,7 @@
 // A player over the media core's own media system and playlist, playing the engine's fixture
 // streams into a capture device in process: items in order by each playback method.
+#include <algorithm>
+
 #include "core/media/media_system_factory.h"
 #include "core/playlist/playlist_control.h"
 #include "tests/audio/engine/engine_env.h"
@@ -72,11 +74,23 @@ class PlayerEngineTest : public EngineEnv, public ::testing::WithParamInterface<
         hold);
   }
   // `hold`, when given, keeps the device's clock still while it answers true.
+  // The clock moves stepUs for each millisecond of real time that passed, not for each turn of
+  // the loop: a busy machine that stretches the turns would otherwise slow playback down until
+  // the time limit ran out. A turn counts for ten milliseconds at most, so a stalled machine
+  // does not make the clock leap.
   bool WaitUntil(const std::function<bool()>& done, const std::function<bool()>& hold = {}) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
+    using std::chrono::steady_clock;
+    const auto until = steady_clock::now() + std::chrono::seconds(60);
+    auto last = steady_clock::now();
+    while (steady_clock::now() < until) {
       if (done()) return true;
-      if (!hold || !hold()) device->Advance(stepUs);
+      const auto now = steady_clock::now();
+      const int64_t passedUs =
+          std::chrono::duration_cast<std::chrono::microseconds>(now - last).count();
+      last = now;
+      const uint64_t advanceUs =
+          stepUs * static_cast<uint64_t>(std::clamp<int64_t>(passedUs, 1000, 10000)) / 1000;
+      if (!hold || !hold()) device->Advance(advanceUs);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();

@@ -1,6 +1,7 @@
 #include "tests/oru/modules/probe_module.h"
 
 #include <new>
+#include <thread>
 
 #include "component/module/runtime_loader.h"
 #include "component/module/thread_value_list.h"
@@ -9,12 +10,14 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/class_enumerator.h"
 #include "interfaces/runtime/console.h"
+#include "interfaces/runtime/registrar.h"
 
 namespace vk2::test {
 
 std::atomic<int32_t> g_liveObjects{0};
 std::atomic<int32_t> g_factoryRequests{0};
 std::atomic<int32_t> g_membersSeenAtAttach{-1};
+std::atomic<int32_t> g_foreignThreadRegistration{1};
 
 namespace {
 
@@ -36,6 +39,7 @@ class Probe final : public ComObject<Probe, Face<MTestProbe, kIID_MTestProbe>> {
     });
     return value ? 0 : -1;
   }
+  int32_t ForeignThreadRegistration() override { return g_foreignThreadRegistration.load(); }
 
  private:
   ~Probe() override { g_liveObjects.fetch_sub(1); }
@@ -65,6 +69,15 @@ bool ProbeFirstAttach() {
     }
   }
   return true;
+}
+
+void RegisterFromAnotherThread(MRegistrar* registrar, uintptr_t context) {
+  if (!registrar) return;
+  // Joined at once: the registration it asks about runs on this thread until it returns.
+  std::thread([registrar, context] {
+    g_foreignThreadRegistration =
+        registrar->RegisterClass(1, kForeignThreadClass, context, u"Foreign thread");
+  }).join();
 }
 
 }  // namespace vk2::test

@@ -15,6 +15,8 @@ inline constexpr Guid kTestCategory = MakeGuid("8863FEEC-9B11-4084-93B6-DA7765F9
 inline constexpr Guid kIID_MTestProbe = MakeGuid("D4E11E18-76B8-4FB5-94C9-418AAC7C7F67");
 inline constexpr Guid kIID_MTestPart = MakeGuid("A8968A70-5947-45B2-A050-2A49596236EF");
 inline constexpr Guid kUnservedClass = MakeGuid("3C6DE274-62C4-4146-AFB2-83033D172845");
+// The class each test module asks, from a thread of its own, to register during its registration.
+inline constexpr Guid kForeignThreadClass = MakeGuid("9B0F2E51-6C3A-4D7E-8A15-2F64C0D93B7A");
 
 // Answers questions about the module it lives in.
 class MTestProbe : public MUnknown {
@@ -31,6 +33,10 @@ class MTestProbe : public MUnknown {
   virtual int32_t MembersSeenAtAttach() = 0;
   // Makes a probe the calling thread's value in the module's first per-thread list.
   virtual int32_t HoldThreadValue() = 0;
+  // What the runtime answered when the module's last registration asked, from a thread of the
+  // module's own, to register kForeignThreadClass with that registration's context (1 when the
+  // module has not been registered).
+  virtual int32_t ForeignThreadRegistration() = 0;
 
  protected:
   ~MTestProbe() = default;

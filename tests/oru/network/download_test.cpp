@@ -65,7 +65,7 @@ TEST(NetworkDownloadTest, FtpTransferIsWhole) {
   const std::string body = PatternText(kBodyBytes);
   served.Write("content.zip", std::vector<uint8_t>(body.begin(), body.end()));
   FtpTestServer server(served.Path());
-  ASSERT_TRUE(server.Answers());
+  ASSERT_TRUE(server.Started()) << server.Failure();
   TempFolder folder;
   RefPtr<MNetwork> connection = NewConnection();
   ASSERT_EQ(connection->Download(server.Url("content.zip").c_str(),

@@ -73,7 +73,7 @@ TEST(NetworkOpenTest, FtpRestartsAtTheOffsetAndTellsTheLengthLeft) {
   const std::string body = PatternText(kBodyBytes);
   folder.Write("tone.bin", std::vector<uint8_t>(body.begin(), body.end()));
   FtpTestServer server(folder.Path());
-  ASSERT_TRUE(server.Answers());
+  ASSERT_TRUE(server.Started()) << server.Failure();
   const int64_t n = static_cast<int64_t>(kBodyBytes);
   const struct {
     int64_t start;

@@ -35,6 +35,7 @@ struct HttpAnswer {
   int64_t closeAfter = -1;  // close after this many body bytes
   bool stall = false;       // read the request, never answer
   int64_t stallAfter = -1;  // send this many body bytes, then nothing more while open
+  int trickleMs = 0;        // with stallAfter: then one more byte each trickleMs while open
 };
 
 class HttpTestServer {
@@ -169,8 +170,18 @@ class HttpTestServer {
       return;
     }
     if (answer.stallAfter >= 0) {
-      SendAll(fd, body.substr(0, static_cast<size_t>(answer.stallAfter)));
-      while (Readable(fd) && recv(fd, buffer, sizeof(buffer), 0) > 0) {
+      size_t sent = std::min(static_cast<size_t>(answer.stallAfter), body.size());
+      if (!SendAll(fd, body.substr(0, sent))) return;
+      // Then silence, or a byte now and then, until the peer closes or the server stops.
+      const int waitMs = answer.trickleMs > 0 ? answer.trickleMs : 10;
+      while (!stop_) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, waitMs);
+        if (ready > 0) {
+          if (recv(fd, buffer, sizeof(buffer), 0) <= 0) return;
+        } else if (ready == 0 && answer.trickleMs > 0 && sent < body.size()) {
+          if (!SendAll(fd, body.substr(sent++, 1))) return;
+        }
       }
       return;
     }

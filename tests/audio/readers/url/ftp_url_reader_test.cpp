@@ -17,7 +17,7 @@ class FtpUrlReaderTest : public UrlReaderEnv {
     body_ = PatternText(30000);
     folder_.Write("tone.bin", std::vector<uint8_t>(body_.begin(), body_.end()));
     server_ = std::make_unique<FtpTestServer>(folder_.Path());
-    ASSERT_TRUE(server_->Answers()) << "the FTP server did not start";
+    ASSERT_TRUE(server_->Started()) << server_->Failure();
   }
   void TearDown() override {
     UrlReaderEnv::TearDown();

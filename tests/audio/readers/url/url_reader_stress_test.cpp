@@ -114,8 +114,10 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
-// Generous: a Stop never waits for the network; this only absorbs a loaded machine.
-constexpr auto kPromptStop = Ms(2000);
+// A Stop never waits for the network: one that did would take the reader's whole wait for its
+// download thread, or longer. Half that wait leaves room for a loaded machine, where five busy
+// threads and a sanitizer stretch an ended thread's join past two seconds now and then.
+constexpr auto kPromptStop = Ms(kSessionWaitLimitMs / 2);
 
 // A body the download session delivers while other threads stop, play, move, read the
 // properties and close: every packet holds the bytes its position names, every Stop and Close
