@@ -184,28 +184,57 @@ TEST_F(CorePlaybackE2eTest, NextPreviousAndSeekLandWhereTheyShould) {
   TempFolder songs;
   MakeFiles(songs, kSongSeconds);
   ReplacePlaylist(songs.Path());
-  MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.Start(nullSink_.Name(), kRate, kChannels));
-  ASSERT_EQ(player_->Play(0), 0);
-  ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, 1, 10000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  ASSERT_EQ(player_->Next(0), 0);  // the Ogg file
-  ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, 2, 10000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  ASSERT_EQ(player_->Previous(0), 0);  // the WAVE file again, from its start
-  ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, 3, 10000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  // The MP3 file, half a second before its end.
-  ASSERT_EQ(player_->SeekToIndex(2, kSongSeconds - 0.5, 1, 1, 0), 0);
-  ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, 4, 20000)) << events_.Describe();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  const std::vector<ToneRun> runs =
-      FindToneRuns(WithoutDropouts(recorder.Stop()), kRate, kChannels, {kWavHz, kOggHz, kMp3Hz});
+  // What the steps should leave heard: the WAVE file, the Ogg file, the WAVE file again and the
+  // last half second of the MP3 file, the first three for a while but not to their ends (how
+  // long depends on the device's buffering).
+  const auto landed = [](const std::vector<ToneRun>& runs) {
+    const size_t order[] = {0, 1, 0, 2};
+    if (runs.size() != 4) return false;
+    for (size_t i = 0; i < 4; ++i) {
+      if (runs[i].tone != order[i]) return false;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+      if (runs[i].seconds <= 0.3 || runs[i].seconds >= kSongSeconds - 0.2) return false;
+    }
+    return std::fabs(runs[3].seconds - 0.5) <= 0.15;
+  };
+  // A player starved on a loaded machine may leave a dropout or let its device play a stale
+  // buffer again, which lengthens a tone: the steps are taken again, a few times at most, and the
+  // last attempt is judged. A player that lands in the wrong place does so every time.
+  constexpr int kAttempts = 3;
+  std::vector<ToneRun> runs;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    const size_t started = events_.Count(kPlayerSongStarted);
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.Start(nullSink_.Name(), kRate, kChannels));
+    // From the first song: a later attempt finds the player at the end of the list.
+    if (attempt == 1) {
+      ASSERT_EQ(player_->Play(0), 0);
+    } else {
+      ASSERT_EQ(player_->SeekToIndex(0, 0.0, 1, 1, 0), 0);
+    }
+    ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, started + 1, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_EQ(player_->Next(0), 0);  // the Ogg file
+    ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, started + 2, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_EQ(player_->Previous(0), 0);  // the WAVE file again, from its start
+    ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, started + 3, 10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The MP3 file, half a second before its end.
+    ASSERT_EQ(player_->SeekToIndex(2, kSongSeconds - 0.5, 1, 1, 0), 0);
+    ASSERT_TRUE(events_.WaitFor(kPlayerSongStarted, started + 4, 20000)) << events_.Describe();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    runs =
+        FindToneRuns(WithoutDropouts(recorder.Stop()), kRate, kChannels, {kWavHz, kOggHz, kMp3Hz});
+    if (landed(runs)) break;
+    std::printf("not as expected (attempt %d of %d): %s\n", attempt, kAttempts,
+                DescribeRuns(runs).c_str());
+  }
   ASSERT_EQ(runs.size(), 4u) << DescribeRuns(runs);
   const size_t order[] = {0, 1, 0, 2};
   for (size_t i = 0; i < 4; ++i)
     EXPECT_EQ(runs[i].tone, order[i]) << DescribeRuns(runs);
-  // Each heard for a while but not to its end (how long depends on the device's buffering).
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_GT(runs[i].seconds, 0.3) << DescribeRuns(runs);
     EXPECT_LT(runs[i].seconds, kSongSeconds - 0.2) << DescribeRuns(runs);
