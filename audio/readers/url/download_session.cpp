@@ -83,6 +83,16 @@ void DownloadSession::ReleaseRing() {
 }
 
 RefPtr<MNetwork> DownloadSession::TakeConnection(std::vector<uint8_t>* unqueued) {
+  // A reposition handed over and not served before the stop ended the session: the reader has
+  // moved already, so the handed-over connection is the one to go on with, and nothing read from
+  // the old one (queued in the ring or kept from it) may reach the reader.
+  if (reposition_.Wait(0)) {
+    reposition_.Reset();
+    if (connection_) connection_->Close();
+    connection_ = std::move(handedOver_);
+    unqueued_.clear();
+    if (ring_) ring_->Flush();
+  }
   if (unqueued) unqueued->swap(unqueued_);
   unqueued_.clear();
   return std::move(connection_);

@@ -86,6 +86,8 @@ class DownloadSession {
   // ---- Once Join succeeded ----
   // The connection the session read from, for the pulling thread to go on with, and the bytes
   // read from it that the stop kept out of the ring (they come before the connection's next).
+  // When the stop came before a handed-over reposition was served, the handed-over connection,
+  // with the ring emptied and nothing kept.
   RefPtr<MNetwork> TakeConnection(std::vector<uint8_t>* unqueued);
 
  private:
