@@ -287,6 +287,9 @@ TEST_F(CorePlaybackE2eTest, TheNextSongFollowsWithoutAGap) {
       ASSERT_EQ(player_->SeekToIndex(0, 0.0, 1, 1, 0), 0);
       // The player stops by itself at the end of the list.
       ASSERT_TRUE(events_.WaitFor(kPlayerStopping, stops + 1, 30000));
+      // The last sound written is still on its way through the sound server when the player
+      // says it stops: the recording goes on long enough to hear it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
       samples = recorder.Stop();
       runs = FindToneRuns(samples, kRate, kChannels, {kWavHz, kOggHz});
       if (runs.size() == 2 && SilentRunsWithin(samples, runs) == 0 &&
