@@ -26,10 +26,4 @@ int32_t CueAndFill(MMediaChain* chain, double level, SwitchTicket* ticket,
 // cancelled, the chain stopped answering or `limitMs` passed first.
 bool WaitUntilHeard(MMediaChain* chain, double seconds, SwitchTicket* ticket, uint32_t limitMs);
 
-// For an endpoint that holds the end of its stream: waits until no more than `seconds` of it is
-// still to be heard. False when the ticket was cancelled, the endpoint stopped playing out its
-// end (a seek, a stop) or `limitMs` passed first.
-bool WaitUntilLeftToHear(MMediaChain* chain, double seconds, SwitchTicket* ticket,
-                         uint32_t limitMs);
-
 }  // namespace vk2

@@ -34,9 +34,6 @@ struct ChainEntry {
   // Normal switching: its follower fell due while it was not yet heard (a short item cued
   // behind another); it is prepared as soon as this chain becomes the current one.
   bool followerDue = false;
-  // Normal switching: a follower started a moment before the end of the chain it follows is
-  // heard, so that the sound it makes reaches the output as the other's ends.
-  bool handedOver = false;
   std::vector<ChainNotification> notifications;
 };
 

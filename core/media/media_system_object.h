@@ -168,10 +168,6 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   // chain is built and cued, so that it only has to start when the ending one has been heard.
   // The owner stays on the ending item until then: a Next meanwhile goes to the prepared item.
   void PrepareFollower(uint32_t endingId);
-  // Normal switching, once the ending chain has all its sound in its device: its prepared
-  // follower starts that short moment before the end is heard which the start of a sound stream
-  // takes, so that no silence is heard between the two. The owner moves to the follower then.
-  void HandOverToFollower(uint32_t endingId);
   TString DecodingErrorText(int32_t code);
 
   // ---- Owner calls, never under a lock of this object ----
@@ -179,8 +175,6 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   int32_t OwnerAdvance();
   int32_t OwnerNextItem(ItemInfo* item);
   int32_t OwnerSelectItem(uint32_t itemId);
-  // The item the owner would step to from `itemId` (a successor queued and not yet heard).
-  int32_t OwnerItemAfter(uint32_t itemId, ItemInfo* item);
   void NotifyStreamId(uint32_t itemId);
 
   // The chain the property operations speak for, with a reference; null when none.

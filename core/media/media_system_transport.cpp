@@ -25,10 +25,9 @@ int32_t MediaSystem::Play() {
         // A crossfade's ending chain (finished) fades on with the current one; a prepared
         // successor waits for its cue, except behind the seamless output, which starts it.
         const bool seamless = transition_.method == kPlaybackSeamless;
-        // A follower handed over plays on with the end of the chain it follows.
         table_.ForEach([&resume, seamless](const ChainEntry& e) {
           if (e.role == ChainRole::kFinished || e.role == ChainRole::kCurrent ||
-              (e.role == ChainRole::kNext && (seamless || e.handedOver))) {
+              (e.role == ChainRole::kNext && seamless)) {
             resume.push_back(e.chain);
           }
         });

@@ -20,17 +20,13 @@ int32_t DsCommandThread::Run(std::function<int32_t()> command) {
       lock.unlock();
       return c->run();
     }
-    const bool started = thread_.IsStarted();
-    if (!started && !thread_.Start([this] {
+    if (!thread_.IsStarted() && !thread_.Start([this] {
           SetCurrentThreadName("vk2 ds commands");
           Loop();
         })) {
       lock.unlock();
       return c->run();
     }
-    // It starts the sound of a song: a busy machine must not keep it waiting, or the wait is
-    // heard as silence. Best effort, quietly.
-    if (!started) thread_.TrySetPriority(ThreadPriority::kHighest);
     queue_.push_back(c);
   }
   wake_.Set();

@@ -93,10 +93,8 @@ int32_t DsBuffer::OpenSinkLocked() {
     // A sound server that cannot be reached is no answer about the format.
     return sink_->RefusedFormat() ? kDsErrBadFormat : kDsErrNoDriver;
   }
-  // A buffer is created stopped. A sink fed on its requests (a sound server's stream) plays
-  // nothing before its first write, so it is left running: the first Play then starts the sound
-  // with that write alone, where a resume would first wait for the server's answer.
-  if (!playing_ && !sinkAsks_ && !sink_->Pause(true)) {
+  // A buffer is created stopped.
+  if (!playing_ && !sink_->Pause(true)) {
     sink_->Close();
     return kDsErrNoDriver;
   }
@@ -168,9 +166,6 @@ int32_t DsBuffer::Play(uint32_t reserved1, uint32_t /*priority*/, uint32_t flags
       return kDsErrBufferLost;
     }
     playing_ = true;
-    // The first sound goes to the sink now rather than after the drain thread's wake-up, which
-    // a busy machine may keep waiting: that wait would be heard as silence.
-    if (options_.startThread && !refillHeld_) PumpLocked();
   }
   wake_.Set();
   return kDsOk;

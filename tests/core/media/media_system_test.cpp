@@ -466,28 +466,6 @@ TEST_F(MediaSystemTest, SeamlessItemsFollowEachOtherAfterExactlyTheGap) {
   EXPECT_EQ(device->Heard(), expected);
 }
 
-TEST_F(MediaSystemTest, SeamlessSwitchingMovesTheCurrentItemWhenTheNextOneIsHeard) {
-  device->clock = CaptureState::Clock::kManual;
-  // The first item is shorter than the time a successor is prepared ahead: the second one's
-  // chain is built and queued while the first is heard, seconds before its end.
-  SetItems({Spec(3.0, 1), Spec(7.0, 2)});
-  ASSERT_EQ(media->SetTransition(kPlaybackSeamless, 0.0), 0);
-  ASSERT_EQ(media->Play(), 0);
-  ASSERT_TRUE(owner.WaitForStream(1));
-  // The owner was asked for the second item and stays on the first, so that a Next or Previous
-  // meanwhile steps from the song heard.
-  ASSERT_TRUE(RunDeviceUntil([&] { return owner.NextAsks() > 0; }, 1000, 5000));
-  ASSERT_TRUE(RunDeviceUntil([&] { return PlayInfo().streamTime >= 1.5; }));
-  EXPECT_EQ(owner.CurrentId(), 1u);
-  EXPECT_TRUE(owner.Currents().empty());
-  // It moves as the second item is heard, and never hears of an item that is not its current one.
-  ASSERT_TRUE(RunDeviceUntil([&] { return owner.WaitForStream(2, 0); }));
-  EXPECT_EQ(owner.CurrentId(), 2u);
-  EXPECT_EQ(owner.Currents(), (std::vector<uint32_t>{2}));
-  EXPECT_TRUE(owner.ToldNotCurrent().empty());
-  EXPECT_EQ(owner.Advances(), 0);
-}
-
 TEST_F(MediaSystemTest, AFailingCrossfadeSuccessorLeavesTheCurrentItemPlaying) {
   const SignalSpec spec = Spec(1.0, 5);
   AddStream(u"good.sig", SignalFile(spec));
