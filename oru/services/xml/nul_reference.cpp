@@ -5,16 +5,18 @@
 namespace vk2::oru {
 namespace {
 
+// Just past the first `close` at or after `from`; npos when there is none.
+size_t PastNext(std::string_view text, size_t from, std::string_view close) {
+  const size_t end = text.find(close, from);
+  return end == std::string_view::npos ? std::string_view::npos : end + close.size();
+}
+
 // Where a declaration such as a document type ends, read as the parser reads it: nesting counts
 // "<!" openings and their '>', not brackets, so "<!DOCTYPE a [<!ENTITY e 'x'>d>" ends at "d>".
 // Quoted strings, comments, processing instructions and "<![ ... ]]>" sections inside it are
 // skipped whole. Where the parser would give up, scanning goes on from there: a reference found
 // in what follows then refuses a document the parser would have refused anyway.
 size_t SkipDeclaration(std::string_view text, size_t at) {
-  auto skipPast = [&](size_t from, std::string_view close) -> size_t {
-    size_t end = text.find(close, from);
-    return end == std::string_view::npos ? std::string_view::npos : end + close.size();
-  };
   size_t depth = 0;
   size_t i = at + 2;
   while (i < text.size()) {
@@ -37,14 +39,14 @@ size_t SkipDeclaration(std::string_view text, size_t at) {
         }
       }
     } else if (rest.starts_with("<!--")) {
-      next = skipPast(i + 4, "-->");
+      next = PastNext(text, i + 4, "-->");
     } else if (rest.starts_with("<!") && !rest.starts_with("<!-")) {
       ++depth;
       next = i + 2;
     } else if (rest.starts_with("<?")) {
-      next = skipPast(i + 2, "?>");
+      next = PastNext(text, i + 2, "?>");
     } else if (rest[0] == '"' || rest[0] == '\'') {
-      next = skipPast(i + 1, rest.substr(0, 1));
+      next = PastNext(text, i + 1, rest.substr(0, 1));
     } else if (rest[0] == '<') {
       return i;  // the parser refuses the declaration here
     } else if (rest[0] == '>') {
@@ -64,8 +66,8 @@ size_t SkipDeclaration(std::string_view text, size_t at) {
 size_t SkipUndecoded(std::string_view text, size_t at) {
   auto skipTo = [&](std::string_view open, std::string_view close) -> size_t {
     if (text.substr(at, open.size()) != open) return std::string_view::npos;
-    size_t end = text.find(close, at + open.size());
-    return end == std::string_view::npos ? text.size() : end + close.size();
+    const size_t end = PastNext(text, at + open.size(), close);
+    return end == std::string_view::npos ? text.size() : end;
   };
   for (auto [open, close] : {std::pair<std::string_view, std::string_view>{"<!--", "-->"},
                              {"<![CDATA[", "]]>"},
