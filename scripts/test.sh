@@ -20,6 +20,16 @@ jobs=$(nproc)
 python3 "$root/scripts/check-includes.py" "$root"
 . "$root/scripts/start-test-services.sh"
 
+# The four builds take about 6 GB beside the clone, the compiler cache up to its limit, and the
+# tests' temporary folders some hundreds of MB at a time: a disk short of that fails a build
+# half-way with "No space left on device", so say it first.
+free_gb() { df -P -BG "$1" | awk 'NR == 2 { sub("G", "", $4); print $4 }'; }
+for place in "$root" "${TMPDIR:-/tmp}"; do
+  if [ "$(free_gb "$place")" -lt 10 ]; then
+    echo "warning: only $(free_gb "$place") GB free under $place; the test command needs about 10" >&2
+  fi
+done
+
 # The cache lives outside the clone (unless ccache is configured already), and paths under the
 # clone are hashed relative to it, so a fresh clone elsewhere hits what earlier builds made.
 export CCACHE_BASEDIR=$root

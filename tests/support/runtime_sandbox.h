@@ -25,7 +25,7 @@ class RuntimeSandbox {
     }
     for (const std::string& file : files) {
       const std::filesystem::path from(file);
-      std::filesystem::copy_file(from, LibDir() + "/" + from.filename().string());
+      PlaceFile(from, LibDir() + "/" + from.filename().string());
     }
     Set("XDG_CONFIG_HOME", dir_.Path() + "/config");
     Set("XDG_STATE_HOME", dir_.Path() + "/state");
@@ -49,7 +49,7 @@ class RuntimeSandbox {
   const std::string& Root() const { return dir_.Path(); }
   // The full path of `relative` inside the sandbox.
   std::string operator/(const std::string& relative) const { return dir_ / relative; }
-  // Holds the copy of the runtime and the modules.
+  // Holds the runtime and the modules (links to the built files, or copies).
   std::string LibDir() const { return dir_.Path() + "/lib"; }
   std::string RegistryPath() const { return dir_.Path() + "/config/velkora2/registry.xml"; }
   std::string PrefsPath() const { return dir_.Path() + "/config/velkora2/prefs.xml"; }
@@ -83,8 +83,18 @@ class RuntimeSandbox {
   static std::string CopyInto(const std::string& from, const std::string& folder) {
     std::filesystem::create_directories(folder);
     const std::string to = folder + "/" + std::filesystem::path(from).filename().string();
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    PlaceFile(from, to);
     return to;
+  }
+
+  // Puts `from` at `to` as a hard link where the file system allows, else as a copy: a sandbox
+  // holds up to 150 MB of modules, and hundreds are made in a test run. Whatever was at `to` is
+  // removed first, so that writing over a placed file never reaches the build's own.
+  static void PlaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::remove(to);
+    std::error_code linkFailed;
+    std::filesystem::create_hard_link(from, to, linkFailed);
+    if (linkFailed) std::filesystem::copy_file(from, to);
   }
 
  private:
