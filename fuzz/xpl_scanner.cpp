@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/formats/xpl_document.h"
 #include "core/formats/xpl_scanner.h"
+#include "foundation/util/ref_ptr.h"
 #include "oru/services/xml/xml_document_object.h"
 
 namespace {
