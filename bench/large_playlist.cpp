@@ -4,10 +4,14 @@
 // and, in the playlist list shown on a GUI loop, removing every tenth entry as a selection and
 // clearing the list (each timed from the user's command until the list view shows the result).
 // "per_entry_ratio" is the cost per entry at 1,000,000 over the cost per entry at 100,000, measured
-// in the same run: near 1 when the work is linear in the entries.
+// in the same run: near 1 when the work is linear in the entries. Reading the kept playlist's text
+// into records is also timed alone, and restoring it from its file into a playlist (in batches as
+// the player does, and in one hold of the lock for comparison) while another thread keeps asking
+// for the playlist's lock reports the longest that thread waited ("longest_wait_ms").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -96,6 +100,79 @@ double LoadMs(uint32_t n, const PlaylistFormat& format) {
   return ms;
 }
 
+double ReadMs(uint32_t n) {
+  RefPtr<PlaylistControl> source = FilledPlaylist(n);
+  std::string text = SavedText(source.Get());
+  source->Shutdown();
+  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kXplFormat, test::RuntimeDocuments());
+  FileStream stream;
+  stream.OpenMemory(reinterpret_cast<uint8_t*>(text.data()), text.size(), true, nullptr, nullptr,
+                    u"/music/kept.xpl");
+  ItemInfoArray records;
+  const auto start = Clock::now();
+  if (loader->Read(&stream, &records) != static_cast<int32_t>(n)) std::abort();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The kept playlist of `n` entries read from its file into an empty playlist, in batches as the
+// player restores it or (`oneHold`) in one addition under one hold of the lock, while another
+// thread takes and gives back the playlist's lock every millisecond, as the GUI and the player
+// do. The time, and the longest that thread waited for the lock.
+struct RestoreTimes {
+  double ms = 0;
+  double longestWaitMs = 0;
+};
+
+RestoreTimes RestoreMs(uint32_t n, bool oneHold) {
+  test::TempFolder folder;
+  const TString path = Utf16(folder / "Velkora.xpl");
+  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kXplFormat, test::RuntimeDocuments());
+  {
+    RefPtr<PlaylistControl> source = FilledPlaylist(n);
+    if (!gui::WritePlaylistFile(loader.Get(), source.Get(), path, 1, 0)) std::abort();
+    source->Shutdown();
+  }
+  RefPtr<PlaylistControl> target = PlaylistControl::Create();
+  std::atomic<bool> done{false};
+  double longest = 0;
+  std::thread prober([&] {
+    while (!done.load()) {
+      const auto asked = Clock::now();
+      uint32_t token = 0;
+      target->Lock(&token);
+      target->Unlock(token);
+      longest = std::max(longest,
+                         std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const auto start = Clock::now();
+  const bool read = oneHold ? gui::ReadPlaylistFile(loader.Get(), target.Get(), path)
+                            : gui::RestorePlaylistFile(loader.Get(), target.Get(), path);
+  RestoreTimes times;
+  times.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  done = true;
+  prober.join();
+  if (!read || target->GetCount() != static_cast<int32_t>(n)) std::abort();
+  times.longestWaitMs = longest;
+  target->Shutdown();
+  return times;
+}
+
+void ReportRestore(benchmark::State& state, bool oneHold) {
+  RestoreTimes small;
+  RestoreTimes large;
+  for (auto _ : state) {
+    small = RestoreMs(kSmall, oneHold);
+    large = RestoreMs(kLarge, oneHold);
+    state.SetIterationTime(large.ms / 1000.0);
+  }
+  state.counters["small_ms"] = small.ms;
+  state.counters["large_ms"] = large.ms;
+  state.counters["per_entry_ratio"] = small.ms > 0 ? (large.ms / kLarge) / (small.ms / kSmall) : 0;
+  state.counters["longest_wait_ms"] = std::max(small.longestWaitMs, large.longestWaitMs);
+}
+
 // A playlist of `n` entries shown by the playlist list in a list view part, on a headless loop.
 struct ShownPlaylist {
   explicit ShownPlaylist(uint32_t n)
@@ -169,6 +246,15 @@ void SaveKeptPlaylist(benchmark::State& state) {
 void LoadKeptPlaylist(benchmark::State& state) {
   Report(state, [](uint32_t n) { return LoadMs(n, kXplFormat); });
 }
+void ReadKeptPlaylist(benchmark::State& state) {
+  Report(state, &ReadMs);
+}
+void RestoreKeptPlaylist(benchmark::State& state) {
+  ReportRestore(state, false);
+}
+void RestoreKeptPlaylistInOneHold(benchmark::State& state) {
+  ReportRestore(state, true);
+}
 void LoadPlsPlaylist(benchmark::State& state) {
   Report(state, [](uint32_t n) { return LoadMs(n, kPlsFormat); });
 }
@@ -182,6 +268,12 @@ void ClearShownList(benchmark::State& state) {
 
 BENCHMARK(SaveKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RestoreKeptPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RestoreKeptPlaylistInOneHold)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadPlsPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RemoveTenthOfShownList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearShownList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

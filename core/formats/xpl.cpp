@@ -6,115 +6,19 @@
 
 #include "core/formats/playlist_io.h"
 #include "core/formats/playlist_paths.h"
-#include "core/formats/xml_safe_text.h"
 #include "core/formats/xml_text_writer.h"
-#include "foundation/containers/tarray.h"
-#include "foundation/parse/tokenizer.h"
-#include "foundation/text/number_parse.h"
+#include "core/formats/xpl_document.h"
+#include "core/formats/xpl_scanner.h"
 #include "foundation/util/result.h"
 
 namespace vk2 {
 namespace {
 
 constexpr std::string_view kSniff = "<?xpl ";
-constexpr int32_t kFileSchemeLength = 7;
 
-const char16_t* const kDurationNames[] = {u"Estimate", u"Verified", u"Unknown", u"Infinite"};
-const char16_t* const kScanNames[] = {u"ScanInadvisable", u"BasicScan", u"CompleteScan",
-                                      u"Unreadable"};
 constexpr std::string_view kDurationAscii[] = {"Estimate", "Verified", "Unknown", "Infinite"};
 constexpr std::string_view kScanAscii[] = {"ScanInadvisable", "BasicScan", "CompleteScan",
                                            "Unreadable"};
-
-// 1-based position of `text` in `names` (ASCII case folded), or 0.
-uint32_t NameIndex(const TString& text, const char16_t* const (&names)[4]) {
-  const TString trimmed = text.Trimmed();
-  for (uint32_t i = 0; i < 4; ++i) {
-    if (trimmed.Equals(names[i], false)) return i + 1;
-  }
-  return 0;
-}
-
-// A whole text that reads as a finite number.
-bool ReadWholeNumber(const TString& text, double* value) {
-  const TString trimmed = text.Trimmed();
-  if (trimmed.IsEmpty()) return false;
-  const int32_t used = ParseNumberText(trimmed.c_str(), value);
-  return used == static_cast<int32_t>(trimmed.Length()) && std::isfinite(*value);
-}
-
-RefPtr<MXmlNode> Child(MXmlNode* parent, const char16_t* name, uint32_t index, int32_t type) {
-  RefPtr<MXmlNode> child;
-  if (parent->GetChild(name, index, type, child.Put()) < 0) return nullptr;
-  return child;
-}
-
-// The text as it was before it was written (see xml_safe_text.h).
-bool ChildText(MXmlNode* parent, const char16_t* name, TString* text) {
-  RefPtr<MXmlNode> child = Child(parent, name, 0, kXmlElement);
-  if (!child || child->GetText(text) < 0) return false;
-  *text = ControlsFromPictures(*text);
-  return true;
-}
-
-// "version=<number>", as the key/value tokenizer splits it.
-int32_t CheckVersion(MXmlNode* instruction) {
-  TString text;
-  if (instruction->GetText(&text) < 0) return kErrPlaylistMalformed;
-  TokenizerSpec spec;
-  InitKeyValueSpec(&spec);
-  TArray<TString> words;
-  TokenizeWide(text.c_str(), static_cast<int32_t>(text.Length()), spec, &words);
-  double version = 0;
-  if (words.Count() != 2 || !words[0].Equals(u"version", false) ||
-      !ReadWholeNumber(words[1], &version)) {
-    return kErrPlaylistMalformed;
-  }
-  return version < 1.0 ? kErrPlaylistVersion : kOk;
-}
-
-// A local URL whose path is relative was written relative to the playlist's folder.
-TString ResolveUrl(const TString& folder, const TString& url) {
-  if (!IsFileUrl(url) || folder.IsEmpty()) return url;
-  const TString path = url.Mid(kFileSchemeLength);
-  return TString(u"file://").Concat(ResolveEntryPath(folder, path));
-}
-
-void ReadEntry(MXmlNode* entry, ItemInfo* item) {
-  TString text;
-  if (ChildText(entry, u"Title", &text)) item->SetTitle(text);
-  if (ChildText(entry, u"Author", &text)) item->SetAuthor(text);
-  if (ChildText(entry, u"Duration_Type", &text)) {
-    if (const uint32_t type = NameIndex(text, kDurationNames)) {
-      item->SetDurationType(type);
-      item->Set(kDurationTypePresent);
-    }
-  }
-  double seconds = 0;
-  if (ChildText(entry, u"Duration", &text) && ReadWholeNumber(text, &seconds) &&
-      std::fabs(seconds) <= 3.0e38) {
-    item->duration = static_cast<float>(seconds);
-    item->Set(kDurationPresent);
-  }
-  const int32_t tokens = entry->GetChildCount(u"Token", kXmlElement);
-  if (tokens > 0) item->Set(kTokensPresent);
-  for (int32_t i = 0; i < tokens; ++i) {
-    RefPtr<MXmlNode> token = Child(entry, u"Token", static_cast<uint32_t>(i), kXmlElement);
-    if (!token) continue;
-    ItemToken pair;
-    token->GetAttribute(u"Name", &pair.name);
-    token->GetText(&pair.value);
-    pair.name = ControlsFromPictures(pair.name);
-    pair.value = ControlsFromPictures(pair.value);
-    item->tokens.Append(std::move(pair));
-  }
-  if (ChildText(entry, u"ScanCompletedness", &text)) {
-    if (const uint32_t scan = NameIndex(text, kScanNames)) {
-      item->SetScan(scan);
-      item->Set(kScanPresent);
-    }
-  }
-}
 
 }  // namespace
 
@@ -139,33 +43,28 @@ int32_t ReadXpl(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocu
   if (!stream) return kErrPlaylistNoStream;
   RefPtr<MXmlDocument> doc = documents.newXml ? documents.newXml() : nullptr;
   if (!doc) return kErrPlaylistNoDocument;
-  {
-    StreamText text(stream);
-    if (!text.ok()) return kErrPlaylistUnreadable;
-    if (doc->Load(text.bytes().data(), text.bytes().size(), 0) < 0) return kErrPlaylistUnreadable;
-  }
-  RefPtr<MXmlNode> root;
-  if (doc->Root(root.Put()) < 0 || !root) return kErrPlaylistMalformed;
-  RefPtr<MXmlNode> instruction = Child(root.Get(), u"xpl", 0, kXmlProcessingInstruction);
-  if (!instruction) return kErrPlaylistMalformed;
-  if (const int32_t r = CheckVersion(instruction.Get()); r < 0) return r;
-  RefPtr<MXmlNode> list = Child(root.Get(), u"xpl", 0, kXmlElement);
-  if (!list) return kErrPlaylistMalformed;
-
+  StreamText text(stream);
+  if (!text.ok()) return kErrPlaylistUnreadable;
   const TString folder = PlaylistFolder(stream->GetName());
-  const int32_t entries = list->GetChildCount(u"Entry", kXmlElement);
-  for (int32_t i = 0; i < entries; ++i) {
-    RefPtr<MXmlNode> entry = Child(list.Get(), u"Entry", static_cast<uint32_t>(i), kXmlElement);
-    TString url;
-    // An empty URL names nothing that could be played or written back.
-    if (!entry || !ChildText(entry.Get(), u"URL", &url) || url.IsEmpty()) continue;
+  bool full = false;
+  const auto add = [&](XplEntry& entry) {
     ItemInfo item;
-    item.SetUrl(ResolveUrl(folder, url));
-    ReadEntry(entry.Get(), &item);
-    if (!items->Append(std::move(item))) {
-      items->Clear();
-      return kErrOutOfMemory;
-    }
+    if (!XplEntryToItem(entry, folder, &item)) return true;
+    full = !items->Append(std::move(item));
+    return !full;
+  };
+  // One pass over the text; what the scanner leaves alone goes through the XML document.
+  XplOutline outline;
+  int32_t r = kOk;
+  if (!ScanXplText(text.bytes(), &outline, add) && !full) {
+    items->Clear();
+    r = ReadXplDocument(doc.Get(), text.bytes(), &outline, add);
+  }
+  if (full) r = kErrOutOfMemory;
+  if (r >= 0) r = CheckXplOutline(outline);
+  if (r < 0) {
+    items->Clear();
+    return r;
   }
   return static_cast<int32_t>(items->Count());
 }

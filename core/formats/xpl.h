@@ -1,6 +1,8 @@
 // XPL playlists: the media core's own XML format, the only one that keeps every member of an
-// item record (duration type, tokens, scan completeness). Read through the runtime's XML
-// document; written as text in one pass (xml_text_writer.h), the same text that document gives.
+// item record (duration type, tokens, scan completeness). Read in one pass over the text
+// (xpl_scanner.h), through the runtime's XML document only when the text holds what the scanner
+// leaves to it; written as text in one pass (xml_text_writer.h), the same text that document
+// gives.
 //
 //   <?xpl version=1.0?>
 //   <xpl><Entry><URL>..</URL><Title>..</Title><Author>..</Author>

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "gui/bridge/playlist_refill.h"
 #include "platform/atomic_file_writer.h"
 #include "platform/file_claim.h"
 #include "platform/file_stream.h"
@@ -84,6 +85,19 @@ bool ReadPlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TStrin
     return false;
   }
   return loader->ReadIntoPlaylist(&stream, playlist) >= 0;
+}
+
+bool RestorePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path) {
+  if (!loader || !playlist) return false;
+  ItemInfoArray records;
+  {
+    FileStream stream;
+    if (!stream.Open(path, kOpenRead | kOpenShareRead | kOpenExisting | kOpenSequential)) {
+      return false;
+    }
+    if (loader->Read(&stream, &records) < 0) return false;
+  }
+  return RefillPlaylist(playlist, std::move(records)) >= 0;
 }
 
 bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path,

@@ -14,6 +14,11 @@ namespace vk2::gui {
 
 // False when the file cannot be opened or the loader refuses it.
 bool ReadPlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path);
+// Reads the file through the loader and puts its entries in place of the playlist's items as
+// ReadPlaylistFile does, but in bounded batches (see playlist_refill.h), so that a long list
+// kept from the last session does not hold the playlist's lock for the whole load. False as
+// ReadPlaylistFile answers false.
+bool RestorePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path);
 // `flagA` and `flagB` as the loader's WritePlaylist takes them.
 bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path,
                        int32_t flagA, int32_t flagB);

@@ -122,8 +122,9 @@ void StatusListener::StartRestore() {
     SetCurrentThreadName("vk2-list-restore");
     // What writers killed half-way left beside the file goes, whether or not it is kept now.
     RemoveLeftoverPlaylistTemporaries(Utf8(folder));
+    // In batches: the GUI and the player go on while a long list comes in.
     const bool restored =
-        loader && playlist && ReadPlaylistFile(loader.Get(), playlist.Get(), path);
+        loader && playlist && RestorePlaylistFile(loader.Get(), playlist.Get(), path);
     std::lock_guard lock(restore->mutex);
     if (restore->owner && playlist) restore->owner->kept_.Watch(playlist.Get(), restored);
     restore->done.Set();

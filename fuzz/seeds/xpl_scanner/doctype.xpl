@@ -1,0 +1,1 @@
+<?xpl version=1.0?><!DOCTYPE xpl [<!ENTITY e "x">]><xpl><Entry><URL>&e;</URL></Entry></xpl>

@@ -1,0 +1,1 @@
+<xpl><Entry><URL>a</URL></Entry></xpl><?xpl version=1.0?>

@@ -1,0 +1,1 @@
+<?xpl version=1.0?><xpl><Entry><URL>a</URL><Title>t</Titl></Entry></xpl>

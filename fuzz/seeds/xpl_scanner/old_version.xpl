@@ -1,0 +1,1 @@
+<?xpl version=0.5?><xpl><Entry><URL>a</URL></Entry></xpl>

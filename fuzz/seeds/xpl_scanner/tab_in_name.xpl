@@ -1,0 +1,1 @@
+<?xpl version=1.0?><xpl><Entry><URL>a</URL><Token Name="t&#9;x">v&#10;w</Token></Entry></xpl>

@@ -1,0 +1,1 @@
+<?xpl version=1.0?><xpl><Entry><URL>a</URL></Entry><Entry><URL>b</URL></Entry></xpl><xpl><Entry><URL>c</URL></Entry></xpl>

@@ -1,0 +1,123 @@
+// A long list put in place of a playlist's items in batches ends as one addition would leave it.
+#include "gui/bridge/playlist_refill.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/playlist/playlist_control.h"
+#include "foundation/util/result.h"
+
+namespace vk2::gui {
+namespace {
+
+// The sizes of the additions it hears, on the playlist's worker thread.
+class AdditionEar final : public MPlaylistListener {
+ public:
+  int32_t OnChange(const PlaylistChangeList* changes) override {
+    std::lock_guard lock(mutex_);
+    for (const PlaylistChange& change : changes->records) {
+      if (change.type == PlaylistChangeType::kItemsAdded) sizes_.push_back(change.ids.Count());
+    }
+    return 0;
+  }
+  // Waits (at most a minute) until `total` ids were heard added; the sizes heard.
+  std::vector<uint32_t> AwaitAdded(uint32_t total) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+      {
+        std::lock_guard lock(mutex_);
+        uint32_t heard = 0;
+        for (uint32_t n : sizes_)
+          heard += n;
+        if (heard >= total) return sizes_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::lock_guard lock(mutex_);
+    return sizes_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<uint32_t> sizes_;
+};
+
+ItemInfo Record(const TString& url, uint32_t id = 0) {
+  ItemInfo record;
+  record.SetUrl(url);
+  record.SetTitle(url.Concat(u" title"));
+  if (id) {
+    record.id = id;
+    record.Set(kIdPresent);
+  }
+  return record;
+}
+
+std::vector<TString> Urls(MPlaylist* playlist) {
+  ItemInfoArray items;
+  uint32_t revision = 0;
+  playlist->GetCurrentItems(&items, &revision);
+  playlist->GetItemsInfo(items.Data(), items.Count());
+  std::vector<TString> urls;
+  for (const ItemInfo& item : items)
+    urls.push_back(item.url);
+  return urls;
+}
+
+TEST(PlaylistRefill, ReplacesTheItemsInOrderInBoundedAdditions) {
+  RefPtr<PlaylistControl> playlist = PlaylistControl::Create();
+  AdditionEar ear;
+  playlist->AddRemoveListener(&ear, 1, 1);
+  ItemInfoArray old;
+  old.Append(Record(u"file:///old/1.mp3"));
+  old.Append(Record(u"file:///old/2.mp3"));
+  ASSERT_EQ(playlist->AddItems(old.Data(), old.Count(), kPlaylistBottom, nullptr), kOk);
+
+  const uint32_t n = kRefillBatch * 2 + 17;
+  ItemInfoArray records;
+  std::vector<TString> expected;
+  for (uint32_t i = 0; i < n; ++i) {
+    // Ids from elsewhere are not kept: the playlist gives its own.
+    records.Append(Record(TString::Format(u"file:///m/%u.mp3", i), 900000 + i));
+    expected.push_back(records[i].url);
+  }
+  ASSERT_EQ(RefillPlaylist(playlist.Get(), std::move(records)), static_cast<int32_t>(n));
+  EXPECT_EQ(Urls(playlist.Get()), expected);
+  // The old items' addition, then one per batch.
+  const std::vector<uint32_t> sizes = ear.AwaitAdded(2 + n);
+  EXPECT_EQ(sizes, (std::vector<uint32_t>{2, kRefillBatch, kRefillBatch, 17}));
+
+  ItemInfo first;
+  uint32_t id = 0;
+  playlist->GetFirstUID(&id, 0);
+  first.id = id;
+  ASSERT_EQ(playlist->GetItemsInfo(&first, 1), kOk);
+  EXPECT_EQ(first.title, u"file:///m/0.mp3 title");
+  EXPECT_LT(first.id, 900000u);
+  playlist->AddRemoveListener(&ear, 0, 1);
+  playlist->Shutdown();
+}
+
+TEST(PlaylistRefill, RefusesRecordsWithoutUrlsBeforeAnythingChanges) {
+  RefPtr<PlaylistControl> playlist = PlaylistControl::Create();
+  ItemInfoArray old;
+  old.Append(Record(u"file:///old/1.mp3"));
+  ASSERT_EQ(playlist->AddItems(old.Data(), old.Count(), kPlaylistBottom, nullptr), kOk);
+  ItemInfoArray records;
+  records.Append(Record(u"file:///m/a.mp3"));
+  records.Append(ItemInfo());
+  EXPECT_EQ(RefillPlaylist(playlist.Get(), std::move(records)), kErrBadData);
+  EXPECT_EQ(Urls(playlist.Get()), std::vector<TString>{u"file:///old/1.mp3"});
+
+  // An empty list empties the playlist.
+  EXPECT_EQ(RefillPlaylist(playlist.Get(), ItemInfoArray()), 0);
+  EXPECT_TRUE(Urls(playlist.Get()).empty());
+  playlist->Shutdown();
+}
+
+}  // namespace
+}  // namespace vk2::gui
