@@ -13,6 +13,9 @@ constexpr const char* kDefaultDescription = "Default device";
 // Timing updates while a stream plays: soon after a change, then less and less often.
 constexpr pa_usec_t kTimingFirstUsec = 10 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kTimingLongestUsec = 1500 * PA_USEC_PER_MSEC;
+// How far the interpolated stream time may lead the server's reports and still be believed:
+// more than the two differ by as the stream plays (the report's transport time, a late reply).
+constexpr uint64_t kTimeLeadMillis = 20;
 
 bool ToSampleFormat(const PcmFormat& f, pa_sample_format_t& out) {
   if (f.isFloat) {
@@ -136,6 +139,7 @@ bool PulseSink::ConnectStreamLocked() {
   // The underflow callback reads these on the loop thread, under the loop lock.
   paused_ = false;
   neverStarted_ = true;
+  timeRanIdle_ = false;
   framesWritten_ = framesPlayed_ = 0;
   timeOffsetFrames_ = writeIndexBytes_ = 0;
   pa_gettimeofday(&resumedAt_);
@@ -264,6 +268,8 @@ int64_t PulseSink::Write(const void* data, size_t bytes) {
     if (take == 0) {
       result = 0;
     } else if (pa_stream_write(stream_, data, take, nullptr, 0, PA_SEEK_RELATIVE) == 0) {
+      // The first sound of a stream left running empty (cued to start on its first write).
+      if (!paused_ && neverStarted_ && framesWritten_ == 0) timeRanIdle_ = true;
       if (!paused_) neverStarted_ = false;
       framesWritten_ += take / format_.BlockAlign();
       writeIndexBytes_ += static_cast<int64_t>(take);
@@ -350,6 +356,28 @@ bool PulseSink::StreamFramesLocked(uint64_t& frames) {
   pa_usec_t usec = 0;
   if (!StreamGoodLocked() || pa_stream_get_time(stream_, &usec) != 0) return false;
   frames = usec * format_.sampleRate / 1000000;
+  if (timeRanIdle_) {
+    // Believed again once it no longer leads the reports: the sound has caught up with it.
+    uint64_t reported = 0;
+    if (!ReportedFramesLocked(reported)) reported = 0;
+    if (frames <= reported + format_.sampleRate * kTimeLeadMillis / 1000) {
+      timeRanIdle_ = false;
+    } else {
+      frames = reported;
+    }
+  }
+  return true;
+}
+
+bool PulseSink::ReportedFramesLocked(uint64_t& frames) {
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  if (!timing || timing->read_index_corrupt) return false;
+  const uint64_t rate = format_.sampleRate;
+  int64_t read = std::max<int64_t>(timing->read_index, 0) / format_.BlockAlign();
+  read -= static_cast<int64_t>(timing->sink_usec * rate / 1000000);
+  if (timing->playing)
+    read += static_cast<int64_t>(pa_timeval_age(&timing->timestamp) * rate / 1000000);
+  frames = static_cast<uint64_t>(std::max<int64_t>(read, 0));
   return true;
 }
 

@@ -44,6 +44,9 @@ class PulseSink final : public PcmSink {
   bool StreamGoodLocked() const;
   uint64_t PlayedLocked();
   bool StreamFramesLocked(uint64_t& frames);
+  // The frames heard by the server's last timing report alone: what it had read, less what its
+  // device still held, and the time since the report while it played. False without a report.
+  bool ReportedFramesLocked(uint64_t& frames);
   // Makes the stream time from now on count from the current played position.
   void RebaseLocked();
   // Creates and connects stream_ for format_, deviceId_ and bufferMillis_ on the open loop.
@@ -73,6 +76,10 @@ class PulseSink final : public PcmSink {
   PcmFormat format_;
   bool paused_ = false;
   bool neverStarted_ = false;  // not played nor written to while playing since it was connected
+  // The stream ran before its first write: libpulse's interpolated time may have run on over the
+  // empty stream, and, never going back, stays ahead of what is heard until the sound catches up
+  // with it. Until then the position is the one the server's reports tell.
+  bool timeRanIdle_ = false;
   std::string deviceId_;
   uint32_t bufferMillis_ = 0;
   uint64_t framesWritten_ = 0;

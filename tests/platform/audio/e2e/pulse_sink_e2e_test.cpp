@@ -192,6 +192,41 @@ TEST_F(PulseSinkE2eTest, APausedStreamLeavesItsConnectionAsleep) {
   EXPECT_LE(sink.FramesPlayed(), sink.FramesWritten());
 }
 
+// A stream left running with nothing written (cued to start on its first write) counts from
+// that write: libpulse's time runs on over the empty stream, and a position taken from it alone
+// called the sound heard as soon as it was written, so that a device stopped at its end cut off
+// what the server still held.
+TEST_F(PulseSinkE2eTest, AStreamLeftRunningEmptyCountsFromItsFirstWrite) {
+  using std::chrono::steady_clock;
+  PulseSink sink;
+  ASSERT_TRUE(sink.Open("", kFormat, 250)) << sink.LastError();
+  // Cued for a while, asked where it stands now and then, as a device thread does.
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(sink.FramesPlayed(), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::vector<uint8_t> bytes = test::FromS16(test::MakeSignal(48000, 2, 48000, 0.3));
+  const auto start = steady_clock::now();
+  size_t done = 0;
+  while (done < bytes.size() && steady_clock::now() < start + std::chrono::seconds(30)) {
+    const int64_t n = sink.Write(bytes.data() + done, bytes.size() - done);
+    ASSERT_GE(n, 0) << sink.LastError();
+    done += static_cast<size_t>(n);
+    // No more heard than the time since the first write holds, give or take a late report. A
+    // busy machine only lengthens the time measured here.
+    const uint64_t played = sink.FramesPlayed();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start).count();
+    ASSERT_LE(played, static_cast<uint64_t>(elapsed + 100) * kFormat.sampleRate / 1000)
+        << "heard " << played << " of " << sink.FramesWritten() << " frames written in " << elapsed
+        << " ms";
+    sink.WaitWritable(20);
+  }
+  ASSERT_EQ(done, bytes.size());
+  ASSERT_TRUE(sink.Drain(5000)) << sink.LastError();
+  EXPECT_EQ(sink.FramesPlayed(), 48000u);
+}
+
 TEST_F(PulseSinkE2eTest, AnUnknownSinkFailsWithAReason) {
   PulseSink sink;
   EXPECT_FALSE(sink.Open("vk2_no_such_sink", kFormat, 100));
