@@ -354,8 +354,11 @@ TEST_F(MediaSystemTest, NormalSwitchingPreparesTheNextItemSecondsBeforeTheEnd) {
   ASSERT_EQ(media->Play(), 0);
   double heardWhenBuilt = -1.0;
   const auto until = Clock::now() + std::chrono::seconds(60);
-  while (Clock::now() < until && !slow->stalled && PlayInfo().streamTime < 7.9) {
-    advance(10000);
+  // The clock stops at 2.5 s heard, past the preparation's time (1.8 s: the warm-up and the
+  // buffer before the end) and long before the last packet is pulled (6.8 s): the build then
+  // starts however long a busy machine takes to get to it, and only if it was due.
+  while (Clock::now() < until && !slow->stalled) {
+    if (PlayInfo().streamTime < 2.5) advance(10000);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(slow->stalled) << "the next item was not being built before the end";

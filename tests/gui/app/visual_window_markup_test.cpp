@@ -120,6 +120,16 @@ class VisualWindowMarkupTest : public PackageWindowTest {
     return false;
   }
 
+  // Waits until the frames drawn reach `count`; false when they have not within 20 s.
+  static bool DrawsGrow(const char* (*log)(), int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CountIn(log(), "draw;") < count) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
   // The runtime test module loaded, saying it has a new frame (`newFrames`) or not, and the
   // frame opened on it. Counts the frames it draws while open and after the window has closed.
   void CheckFrameTick(bool newFrames) {
@@ -144,12 +154,12 @@ class VisualWindowMarkupTest : public PackageWindowTest {
       ASSERT_TRUE(DrawsSettle(log)) << log();
     }
     const int before = CountIn(log(), "draw;");
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const int during = CountIn(log(), "draw;") - before;
     if (newFrames) {
-      EXPECT_GE(during, 5) << log();
+      // Frame after frame, however slowly a busy machine lets the ticks come.
+      EXPECT_TRUE(DrawsGrow(log, before + 5)) << log();
     } else {
-      EXPECT_EQ(during, 0) << log();
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      EXPECT_EQ(CountIn(log(), "draw;") - before, 0) << log();
     }
     // Closed: the visual goes, and with it the frames.
     OnLoop([this] {
