@@ -40,3 +40,10 @@ if(VK2_LINKER STREQUAL "lld")
       "(install the Debian package 'lld', scripts/install-deps.sh)")
   endif()
 endif()
+# Static libraries are thin archives: they name their object files rather than hold copies of
+# them, so each object is on disk once (a sanitizer build's copies came to some 200 MB) and
+# archiving writes no second copy. They serve only the links inside this build folder.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()

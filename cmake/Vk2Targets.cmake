@@ -53,11 +53,13 @@ endfunction()
 
 # A test executable compiles its sources in batches (unity build): its units share the test
 # framework's templates, so a batch of eight compiles in about a third of the time of eight
-# separate units. Names local to a test file (anonymous namespace, static) therefore need to
-# differ from those of the other files of its executable, as test names already do; a file that
-# clashes with another ("redefinition of ...{anonymous}::...") is listed in Vk2UnityOff.cmake
-# (VK2_UNITY_SKIP_TEST_SOURCES) and compiles on its own, the rest of its executable in batches.
+# separate units, and a larger batch shares them more widely still. Names local to a test file
+# (anonymous namespace, static) therefore need to differ from those of every other file of its
+# executable, as test names already do; a file that clashes with another ("redefinition of
+# ...{anonymous}::...") is listed in Vk2UnityOff.cmake (VK2_UNITY_SKIP_TEST_SOURCES) and compiles
+# on its own, the rest of its executable in batches.
 option(VK2_UNITY_TESTS "Compile each test executable's sources in batches" ON)
+set(VK2_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Test files compiled together in one batch")
 include(${CMAKE_CURRENT_LIST_DIR}/Vk2UnityOff.cmake)
 
 # One test executable per source folder; every test carries the folder's label plus any extras.
@@ -76,7 +78,8 @@ function(vk2_add_tests name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   vk2_test_code(${name})
   if(VK2_UNITY_TESTS AND NOT name IN_LIST VK2_UNITY_OFF)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${VK2_UNITY_TEST_BATCH_SIZE})
     vk2_unity_skip_test_sources(${name} ${T_SOURCES})
   endif()
   if("stress" IN_LIST T_LABELS)

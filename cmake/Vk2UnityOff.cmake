@@ -5,26 +5,9 @@ set(VK2_UNITY_OFF)
 
 # Test files that compile on their own rather than in their executable's batches: local names
 # they share with another file of the same executable, or headers that clash with another's.
-set(VK2_UNITY_SKIP_TEST_SOURCES
-  tests/audio/effects/numeric_support_test.cpp
-  tests/audio/effects/pitch_amp_balance_filter_test.cpp
-  tests/core/formats/xpl_test.cpp
-  tests/markup/controls/check_box_control_test.cpp
-  tests/markup/window/library_styles_test.cpp
-  tests/markup/window/window_definition_test.cpp
-  tests/markup/window/window_fixture.cpp
-  tests/markup/window/window_methods_test.cpp
-  tests/oru/graphics/canvas/clip_mask_test.cpp
-  tests/oru/graphics/canvas/generated_fill_test.cpp
-  tests/oru/graphics/canvas/shape_fill_test.cpp
-  tests/oru/network/open_and_read_test.cpp
-  tests/platform/audio/ds_buffer_test.cpp
-  tests/platform/audio/e2e/devices_e2e_test.cpp
-  tests/platform/audio/e2e/pulse_sink_e2e_test.cpp
-  tests/platform/audio/wave_out_test.cpp
-  tests/platform/file_stress_test.cpp
-  tests/platform/instance/message_window_test.cpp
-)
+# None today: a clashing local name is better renamed after its file, since every file listed
+# here costs a unit of its own.
+set(VK2_UNITY_SKIP_TEST_SOURCES)
 
 # Marks the listed test files among the given sources of a test executable.
 function(vk2_unity_skip_test_sources target)

@@ -15,7 +15,7 @@
 namespace vk2 {
 namespace {
 
-constexpr uint32_t kWayOut = 30'000;
+constexpr uint32_t kFileWayOut = 30'000;
 
 TEST(FileStressTest, ReadersSeeOneWholeVersionOrTheOther) {
   test::TempFolder tmp;
@@ -48,7 +48,7 @@ int Increment(const std::string& counter, const std::string& lockPath, int round
   int failures = 0;
   for (int i = 0; i < rounds; ++i) {
     FileLock lock;
-    if (lock.Acquire(lockPath, FileLockMode::kExclusive, kWayOut)) {
+    if (lock.Acquire(lockPath, FileLockMode::kExclusive, kFileWayOut)) {
       ++failures;
       continue;
     }

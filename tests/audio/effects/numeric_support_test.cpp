@@ -16,7 +16,7 @@
 namespace vk2::test {
 namespace {
 
-constexpr double kRate = 44100.0;
+constexpr double kMeasureRate = 44100.0;
 
 TEST(GoertzelTest, MeasuresAmplitudeAndPhaseOfEachToneInAMix) {
   struct Case {
@@ -32,20 +32,20 @@ TEST(GoertzelTest, MeasuresAmplitudeAndPhaseOfEachToneInAMix) {
   const std::vector<double> signal = MakeTones(tones, 44100, 44100, 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frequency);
-    const ToneMeasure m = Goertzel(signal, c.frequency, kRate);
+    const ToneMeasure m = Goertzel(signal, c.frequency, kMeasureRate);
     EXPECT_NEAR(m.amplitude, c.amplitude, 1e-6);
     EXPECT_NEAR(std::remainder(m.phase - c.phase, 2 * std::numbers::pi), 0.0, 1e-5);
   }
   // Integer frequencies over one second are whole cycles: no leakage between the tones.
-  EXPECT_LT(Goertzel(signal, 5000.0, kRate).amplitude, 1e-6);
+  EXPECT_LT(Goertzel(signal, 5000.0, kMeasureRate).amplitude, 1e-6);
 }
 
 TEST(GoertzelTest, WholeCycleWindowKeepsOffBinTonesExact) {
   const double f = 1234.567;
   const std::vector<double> signal = MakeSine(f, 0.3, 44100, 30000, 1);
-  const size_t n = WholeCycleCount(f, kRate, signal.size());
+  const size_t n = WholeCycleCount(f, kMeasureRate, signal.size());
   ASSERT_LE(n, signal.size());
-  EXPECT_NEAR(Goertzel(signal.data(), n, f, kRate).amplitude, 0.3, 3e-5);
+  EXPECT_NEAR(Goertzel(signal.data(), n, f, kMeasureRate).amplitude, 0.3, 3e-5);
 }
 
 TEST(FftTest, AgreesWithThePlainDftAndInvertsItself) {
@@ -67,7 +67,7 @@ TEST(FftTest, AgreesWithThePlainDftAndInvertsItself) {
 TEST(FftTest, HannSpectrumReadsATonesAmplitudeAtItsBin) {
   const size_t size = 4096;
   const double bin = 93;
-  const std::vector<double> signal = MakeSine(bin * kRate / size, 0.4, 44100, size, 1);
+  const std::vector<double> signal = MakeSine(bin * kMeasureRate / size, 0.4, 44100, size, 1);
   const std::vector<double> spectrum = HannSpectrum(signal, size);
   EXPECT_NEAR(spectrum[93], 0.4, 1e-9);
   EXPECT_LT(spectrum[200], 1e-9);
@@ -140,9 +140,9 @@ TEST(FindSignalTest, FindsTheNeedleWhereThePlainSearchDoes) {
 TEST(ZeroCrossingTest, EstimatesFrequencyToAPartInAMillion) {
   for (double f : {50.0, 997.0, 1300.23, 7000.0}) {
     const std::vector<double> signal = MakeSine(f, 0.5, 44100, 88200, 1);
-    EXPECT_NEAR(ZeroCrossingFrequency(signal, kRate, 10) / f, 1.0, 1e-6) << f;
+    EXPECT_NEAR(ZeroCrossingFrequency(signal, kMeasureRate, 10) / f, 1.0, 1e-6) << f;
   }
-  EXPECT_EQ(ZeroCrossingFrequency(MakeSilence(1000, 1), kRate), 0.0);
+  EXPECT_EQ(ZeroCrossingFrequency(MakeSilence(1000, 1), kMeasureRate), 0.0);
 }
 
 TEST(PcmPacketsTest, EveryFormatRoundTripsAndClipsAtItsLimits) {
@@ -197,17 +197,18 @@ TEST(BiquadResponseTest, LoneBandPassesItsCentreWithZeroPhase) {
     double db;
   } cases[] = {{1.0, 6.0206}, {0.5, 3.5218}, {-0.5, -6.0206}};
   for (const auto& c : cases) {
-    const BandStage stage = BandPassStage(centre, width, kRate, c.gain);
-    const std::complex<double> h = BandPassResponse(stage, centre, kRate);
+    const BandStage stage = BandPassStage(centre, width, kMeasureRate, c.gain);
+    const std::complex<double> h = BandPassResponse(stage, centre, kMeasureRate);
     EXPECT_NEAR(std::abs(h), 1.0, 1e-12);
     EXPECT_NEAR(std::arg(h), 0.0, 1e-9);
-    EXPECT_NEAR(ToDb(std::abs(CascadeResponse({stage}, centre, kRate))), c.db, 1e-3);
+    EXPECT_NEAR(ToDb(std::abs(CascadeResponse({stage}, centre, kMeasureRate))), c.db, 1e-3);
   }
   // The bilinear design warps the edges: not 0.707 at f +- w/2.
-  const BandStage stage = BandPassStage(centre, width, kRate, 1.0);
-  EXPECT_NEAR(std::abs(BandPassResponse(stage, centre - width / 2, kRate)), 0.626, 5e-3);
-  EXPECT_NEAR(std::abs(BandPassResponse(stage, centre + width / 2, kRate)), 0.752, 5e-3);
-  EXPECT_LT(std::abs(CascadeResponse({BandPassStage(centre, width, kRate, -1.0)}, centre, kRate)),
+  const BandStage stage = BandPassStage(centre, width, kMeasureRate, 1.0);
+  EXPECT_NEAR(std::abs(BandPassResponse(stage, centre - width / 2, kMeasureRate)), 0.626, 5e-3);
+  EXPECT_NEAR(std::abs(BandPassResponse(stage, centre + width / 2, kMeasureRate)), 0.752, 5e-3);
+  EXPECT_LT(std::abs(CascadeResponse({BandPassStage(centre, width, kMeasureRate, -1.0)}, centre,
+                                     kMeasureRate)),
             1e-9);
 }
 

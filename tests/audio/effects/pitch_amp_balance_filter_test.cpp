@@ -12,7 +12,7 @@
 namespace vk2::test {
 namespace {
 
-constexpr uint32_t kRate = 44100;
+constexpr uint32_t kPitchFilterRate = 44100;
 
 RefPtr<MAudioModule> MakePab() {
   return RefPtr<MAudioModule>(PitchAmpBalanceFilter::Make().Get());
@@ -41,19 +41,19 @@ TEST_F(PitchFilterTest, PitchIsTheFrequencyRatioOfWholePackets) {
   };
   // 76 packets of 1152 frames: 87552 frames in.
   const Case cases[] = {{2.0, 43776}, {0.5, 175104}, {1.5, 58368}, {0.75, 116736}, {1.3, 67336}};
-  const std::vector<double> tone = MakeSine(1000, 0.5, kRate, 76 * 1152, 2);
+  const std::vector<double> tone = MakeSine(1000, 0.5, kPitchFilterRate, 76 * 1152, 2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
     FilterHarness fresh{&MakePab};
     ASSERT_EQ(fresh.Properties()->SetNumber(u"pitch", c.pitch), 0);
     for (const SampleFormat& format : {kF32, kS16}) {
       std::vector<uint32_t> counts;
-      const std::vector<double> out = fresh.Run(tone, kRate, 2, format, 1152, &counts);
+      const std::vector<double> out = fresh.Run(tone, kPitchFilterRate, 2, format, 1152, &counts);
       EXPECT_EQ(out.size() / 2, c.framesOut);
       // 1.3 gives 1152 / 886 = 1.30023, not 1.3.
       const double ratio = 1152.0 / std::floor(1152.0 / c.pitch);
       for (uint32_t ch = 0; ch < 2; ++ch) {
-        const double measured = ZeroCrossingFrequency(ChannelOf(out, 2, ch), kRate, 100);
+        const double measured = ZeroCrossingFrequency(ChannelOf(out, 2, ch), kPitchFilterRate, 100);
         EXPECT_NEAR(measured / (1000.0 * ratio), 1.0, 1e-4) << format.name;
       }
     }
@@ -76,9 +76,10 @@ TEST_F(PitchFilterTest, FrameCountsAndTheFrameCarriedIntoTheNextPacket) {
       fresh.Properties()->SetNumber(u"pitch", c.pitch);
       fresh.Properties()->SetNumber(u"amplification", c.amplification);
       const std::vector<double> signal =
-          MakeTones({{440, 0.2}, {1234, 0.1}}, kRate, 3 * c.framesIn, 2);
+          MakeTones({{440, 0.2}, {1234, 0.1}}, kPitchFilterRate, 3 * c.framesIn, 2);
       std::vector<uint32_t> counts;
-      const std::vector<double> out = fresh.Run(signal, kRate, 2, format, c.framesIn, &counts);
+      const std::vector<double> out =
+          fresh.Run(signal, kPitchFilterRate, 2, format, c.framesIn, &counts);
       ASSERT_EQ(counts, std::vector<uint32_t>(3, c.framesOut));
       // The first packet interpolates from silence.
       if (c.framesOut > 0) {
@@ -107,12 +108,12 @@ TEST_F(PitchFilterTest, APitchSetWhilePlayingCarriesOnFromTheFramePlayed) {
     SCOPED_TRACE(format.name);
     FilterHarness fresh{&MakePab};
     fresh.Properties()->SetNumber(u"amplification", 0.5);
-    const std::vector<double> signal = MakeSine(440, 0.5, kRate, 2 * 1000, 2);
+    const std::vector<double> signal = MakeSine(440, 0.5, kPitchFilterRate, 2 * 1000, 2);
     const std::vector<double> first(signal.begin(), signal.begin() + 2 * 1000);
     const std::vector<double> second(signal.begin() + 2 * 1000, signal.end());
-    ASSERT_EQ(fresh.Run(first, kRate, 2, format, 1000).size(), first.size());
+    ASSERT_EQ(fresh.Run(first, kPitchFilterRate, 2, format, 1000).size(), first.size());
     fresh.Properties()->SetNumber(u"pitch", 2.0);
-    const std::vector<double> out = fresh.Run(second, kRate, 2, format, 1000);
+    const std::vector<double> out = fresh.Run(second, kPitchFilterRate, 2, format, 1000);
     ASSERT_EQ(out.size(), second.size() / 2);
     const std::vector<uint8_t> encoded = EncodePcm(first, format);
     const std::vector<double> quantised = DecodePcm(encoded.data(), encoded.size(), format);
@@ -149,7 +150,7 @@ TEST_F(PitchFilterTest, BalanceLawScalesEachChannel) {
       fresh.Properties()->SetNumber(u"amplification", c.amplification);
       fresh.Properties()->SetNumber(u"balance", c.balance);
       const std::vector<double> in(static_cast<size_t>(c.channels) * 64, 0.25);
-      const std::vector<double> out = fresh.Run(in, kRate, c.channels, kS16, 64);
+      const std::vector<double> out = fresh.Run(in, kPitchFilterRate, c.channels, kS16, 64);
       ASSERT_EQ(out.size(), in.size() / pitch);
       // Past the first frames, which interpolate from silence.
       for (uint32_t ch = 0; ch < c.channels; ++ch)
@@ -178,7 +179,9 @@ TEST_F(PitchFilterTest, IntegerProductsClipAtTheirFixedPointThresholds) {
       const double v = (c.in - (c.format.isSigned ? 0 : c.format.Scale())) / c.format.Scale();
       const std::vector<uint8_t> bytes = EncodePcm(std::vector<double>(8, v), c.format);
       RefPtr<AudioPacket> out;
-      ASSERT_EQ(h.Pull(MakeTestPacket(MakeTestFormat(kRate, 1, c.format).Get(), bytes), &out), 0);
+      ASSERT_EQ(
+          h.Pull(MakeTestPacket(MakeTestFormat(kPitchFilterRate, 1, c.format).Get(), bytes), &out),
+          0);
       const std::vector<int32_t> stored = StoredIntegers(out->data, out->byteCount, c.format);
       EXPECT_EQ(stored.back(), c.out) << c.format.name << " " << c.in << " pitch " << pitch;
     }
@@ -189,7 +192,9 @@ TEST_F(PitchFilterTest, NeutralSettingsOnlyClipFloats) {
   const std::vector<double> in = {0.5, -0.25, 1.5, -2.0, 1.0, -1.0, 0.125, 0.0};
   for (const SampleFormat& f : {kF32, kF64}) {
     RefPtr<AudioPacket> out;
-    ASSERT_EQ(h.Pull(MakeTestPacket(MakeTestFormat(kRate, 2, f).Get(), EncodePcm(in, f)), &out), 0);
+    ASSERT_EQ(h.Pull(MakeTestPacket(MakeTestFormat(kPitchFilterRate, 2, f).Get(), EncodePcm(in, f)),
+                     &out),
+              0);
     EXPECT_EQ(DecodePcm(out->data, out->byteCount, f),
               (std::vector<double>{0.5, -0.25, 1.0, -1.0, 1.0, -1.0, 0.125, 0.0}))
         << f.name;
@@ -243,24 +248,25 @@ TEST_F(PitchFilterTest, ManyChannelsAndLongPacketsKeepEveryChannelsFrame) {
   const uint32_t frames = 40000;
   std::vector<double> signal(static_cast<size_t>(frames) * 2 * 6);
   for (uint32_t ch = 0; ch < 6; ++ch) {
-    const std::vector<double> one = MakeSine(300.0 + 100 * ch, 0.3, kRate, frames * 2, 1);
+    const std::vector<double> one =
+        MakeSine(300.0 + 100 * ch, 0.3, kPitchFilterRate, frames * 2, 1);
     for (uint32_t n = 0; n < frames * 2; ++n)
       signal[static_cast<size_t>(n) * 6 + ch] = one[n];
   }
   std::vector<uint32_t> counts;
-  const std::vector<double> out = h.Run(signal, kRate, 6, kF32, frames, &counts);
+  const std::vector<double> out = h.Run(signal, kPitchFilterRate, 6, kF32, frames, &counts);
   ASSERT_EQ(counts, (std::vector<uint32_t>{53333, 53333}));
   for (uint32_t ch = 0; ch < 6; ++ch) {
     const double lastIn = signal[(static_cast<size_t>(frames) - 1) * 6 + ch];
     EXPECT_NEAR(out[static_cast<size_t>(53333) * 6 + ch], lastIn, 1e-6) << ch;
-    const double measured = ZeroCrossingFrequency(ChannelOf(out, 6, ch), kRate, 10);
+    const double measured = ZeroCrossingFrequency(ChannelOf(out, 6, ch), kPitchFilterRate, 10);
     EXPECT_NEAR(measured / ((300.0 + 100 * ch) * frames / 53333.0), 1.0, 1e-4) << ch;
   }
 }
 
 TEST_F(PitchFilterTest, EmptyPacketsPassAndUnsupportedFormatsAreReleased) {
   Set(2.0);
-  RefPtr<AudioFormat> s16 = MakeTestFormat(kRate, 2, kS16);
+  RefPtr<AudioFormat> s16 = MakeTestFormat(kPitchFilterRate, 2, kS16);
   RefPtr<AudioPacket> out;
   RefPtr<AudioPacket> empty = MakeTestPacket(s16.Get(), {});
   AudioPacket* emptyPointer = empty.Get();
@@ -269,16 +275,18 @@ TEST_F(PitchFilterTest, EmptyPacketsPassAndUnsupportedFormatsAreReleased) {
 
   const int live = LiveTestPackets();
   EXPECT_EQ(
-      h.Pull(MakeTestPacket(MakeTestFormat(kRate, 2, SampleFormat{24, false, true, "s24"}).Get(),
-                            {0, 0, 0, 0, 0, 0}),
+      h.Pull(MakeTestPacket(
+                 MakeTestFormat(kPitchFilterRate, 2, SampleFormat{24, false, true, "s24"}).Get(),
+                 {0, 0, 0, 0, 0, 0}),
              &out),
       MediaError(kMsIncompatibleFormat));
   EXPECT_FALSE(out);
   EXPECT_EQ(LiveTestPackets(), live - 1);  // the empty packet went with `out`
   // A byte stream is refused but left for the caller, like the equalizer's refusals.
-  EXPECT_EQ(
-      h.Pull(MakeTestPacket(MakeTestFormat(kRate, 2, kS16, kFormatByteStream).Get(), {1}), &out),
-      MediaError(kMsIncompatibleFormat));
+  EXPECT_EQ(h.Pull(MakeTestPacket(
+                       MakeTestFormat(kPitchFilterRate, 2, kS16, kFormatByteStream).Get(), {1}),
+                   &out),
+            MediaError(kMsIncompatibleFormat));
   EXPECT_TRUE(out);
 
   // The resampled packet carries the input's flags, stream, position, length and format.

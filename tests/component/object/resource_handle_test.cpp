@@ -23,10 +23,10 @@ struct Pipe {
   int fds[2] = {-1, -1};
 };
 
-class Tracked final : public RefCounted {
+class TrackedSource final : public RefCounted {
  public:
-  explicit Tracked(int* destroyed) : destroyed_(destroyed) {}
-  ~Tracked() override { ++*destroyed_; }
+  explicit TrackedSource(int* destroyed) : destroyed_(destroyed) {}
+  ~TrackedSource() override { ++*destroyed_; }
 
  private:
   int* destroyed_;
@@ -39,7 +39,7 @@ TEST(ResourceHandleTest, CopiesShareTheFileAndTheSourceUntilTheLastReset) {
   ResourceHandle a;
   EXPECT_FALSE(a.Reset());  // nothing held
   a.SetHandle(p.fds[0]);
-  a.SetSource(RefPtr<RefCounted>(new Tracked(&sourcesDestroyed)));
+  a.SetSource(RefPtr<RefCounted>(new TrackedSource(&sourcesDestroyed)));
   a.SetSourceIndex(4);
   a.SetName(u"skin/button.png");
   a.SetSize(1234);
@@ -97,7 +97,8 @@ TEST(ResourceHandleTest, ResetTellsWhetherAnythingWasHeld) {
        true},
       {"a source index", [](ResourceHandle& r) { r.SetSourceIndex(7); }, true},
       {"a source",
-       [&](ResourceHandle& r) { r.SetSource(RefPtr<RefCounted>(new Tracked(&destroyed))); }, true},
+       [&](ResourceHandle& r) { r.SetSource(RefPtr<RefCounted>(new TrackedSource(&destroyed))); },
+       true},
   };
   for (const Case& c : cases) {
     ResourceHandle r;

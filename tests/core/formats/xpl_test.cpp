@@ -92,7 +92,7 @@ TEST(XplRead, EntriesAndTheirMembers) {
   EXPECT_EQ(Utf8(items[2].url), "file:///m/rel.mp3");
 }
 
-ItemInfoArray Sample(const std::string& folder) {
+ItemInfoArray XplSample(const std::string& folder) {
   ItemInfoArray items;
   ItemInfo a;
   a.SetUrl(Utf16("file://" + folder + "/a <&> b.mp3"));
@@ -121,7 +121,7 @@ ItemInfoArray Sample(const std::string& folder) {
 TEST(XplWrite, ElementsForEachPresentMember) {
   FileStream out;
   out.OpenBuffer(u"/m/x/list.xpl");
-  EXPECT_EQ(WriteXpl(&out, Sample("/m/x"), true, RuntimeDocuments()), 3);
+  EXPECT_EQ(WriteXpl(&out, XplSample("/m/x"), true, RuntimeDocuments()), 3);
   const std::string text = BufferText(out);
   EXPECT_NE(text.find("<?xpl version=1.0?>"), std::string::npos) << text;
   EXPECT_NE(text.find("<Duration>215.500000</Duration>"), std::string::npos) << text;
@@ -137,7 +137,7 @@ TEST(XplWrite, ElementsForEachPresentMember) {
 TEST(Xpl, RoundTripKeepsEveryMember) {
   TempFolder dir;
   const TString path = Utf16(dir / "list.xpl");
-  const ItemInfoArray items = Sample(dir.Path());
+  const ItemInfoArray items = XplSample(dir.Path());
   for (bool relative : {false, true}) {
     ASSERT_EQ(
         SavePlaylistFile(

@@ -51,7 +51,7 @@
 namespace vk2::test {
 namespace {
 
-constexpr char kPackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+constexpr char kWindowTypesPackage[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <?mml version="0.5"?>
 <mml><interface unique_name="test/window_types/1.0">
   <windowtype name="Frame" uid="A22BA869-CF90-42F2-AA81-2A5890A49A3E"/>
@@ -111,7 +111,7 @@ class WindowTypesTest : public PackageWindowTest {
 
   // Loads the package and makes its frame (or `window`); the display's start runs on the next
   // loop turn.
-  void OpenFrame(const char* package = kPackage, const char16_t* window = u"frame") {
+  void OpenFrame(const char* package = kWindowTypesPackage, const char16_t* window = u"frame") {
     OpenPackageWindow(package, u"test/window_types/1.0", window);
   }
 };
@@ -355,12 +355,13 @@ class ImpostorStore final : public ComObject<ImpostorStore, SilentFace<MAppState
 
 TEST_F(WindowTypesTest, TheDisplayUsesOnlyAStateStoreThatAnswersForItself) {
   RefPtr<ImpostorStore> impostor(new ImpostorStore);
-  ASSERT_NO_FATAL_FAILURE(OpenPackageWindow(kPackage, u"test/window_types/1.0", u"frame", [&] {
-    PropertyValue value;
-    value.type = kPropertyInterface;
-    value.object = static_cast<MUnknown*>(impostor.Get());
-    frame_->SetProperty(u"_app_state_", kPropertyInterface, &value);
-  }));
+  ASSERT_NO_FATAL_FAILURE(
+      OpenPackageWindow(kWindowTypesPackage, u"test/window_types/1.0", u"frame", [&] {
+        PropertyValue value;
+        value.type = kPropertyInterface;
+        value.object = static_cast<MUnknown*>(impostor.Get());
+        frame_->SetProperty(u"_app_state_", kPropertyInterface, &value);
+      }));
   MWindowElement* display = nullptr;
   OnLoop([&] { display = frame_->ChildAt(0); });
   ASSERT_NE(display, nullptr);

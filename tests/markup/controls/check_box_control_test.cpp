@@ -11,7 +11,7 @@
 namespace vk2::test {
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+constexpr uint32_t kCheckRed = 0xFFFF0000, kCheckBlue = 0xFF0000FF, kCheckGreen = 0xFF00FF00;
 
 const char* const kCheckBoxes = R"(
   <property name="MML_DlgCheckBoxMood" checkbox_offset="2,2,18,18" checkbox_alignment="0,0,0,0"
@@ -78,27 +78,27 @@ TEST_F(CheckBoxControlTest, ItTogglesWithHoverOnByDefaultAndShowsTheMoodStyles) 
   EXPECT_NE(QueryBorrowed<MButton>(Find(u"c1"), kIID_MButton), nullptr);
 
   Move(90, 90);
-  EXPECT_EQ(Pixel(10, 10), kRed);   // unchecked, in the check rectangle
-  EXPECT_EQ(Pixel(1, 1), 0u);       // outside it
-  EXPECT_EQ(Pixel(22, 1), kGreen);  // the caption at the caption rectangle's top left
+  EXPECT_EQ(Pixel(10, 10), kCheckRed);   // unchecked, in the check rectangle
+  EXPECT_EQ(Pixel(1, 1), 0u);            // outside it
+  EXPECT_EQ(Pixel(22, 1), kCheckGreen);  // the caption at the caption rectangle's top left
   Click(10, 10);
   Move(90, 90);
   EXPECT_EQ(MemberOf(u"c1", u"clicks"), "1");
-  EXPECT_EQ(Pixel(10, 10), kBlue);
+  EXPECT_EQ(Pixel(10, 10), kCheckBlue);
 }
 
 TEST_F(CheckBoxControlTest, AStyleOfTheWindowWinsOverTheMood) {
   MButton* part = QueryBorrowed<MButton>(Find(u"c2"), kIID_MButton);
   ASSERT_NE(part, nullptr);
-  EXPECT_EQ(Pixel(10, 40), kRed);  // the mood's state0: the window has none
+  EXPECT_EQ(Pixel(10, 40), kCheckRed);  // the mood's state0: the window has none
   part->SetChecked(1);
   Find(u"c2")->Invalidate(nullptr);
-  EXPECT_EQ(Pixel(10, 40), kGreen);  // the window's own state1
-  EXPECT_EQ(Pixel(60, 40), 0u);      // the caption half stays empty
+  EXPECT_EQ(Pixel(10, 40), kCheckGreen);  // the window's own state1
+  EXPECT_EQ(Pixel(60, 40), 0u);           // the caption half stays empty
 }
 
 TEST_F(CheckBoxControlTest, WithoutAMoodOnlyTheCaptionShowsAndCountsAsDrawn) {
-  EXPECT_EQ(Pixel(1, 62), kGreen);  // "A" at the edge offset (1,2) of c3
+  EXPECT_EQ(Pixel(1, 62), kCheckGreen);  // "A" at the edge offset (1,2) of c3
   PaintRecord record;
   EXPECT_EQ(Find(u"c3")->Paint(nullptr, &record), 0);  // nothing to draw on
 }

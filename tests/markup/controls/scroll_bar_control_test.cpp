@@ -18,7 +18,7 @@ namespace {
 using markup::ScrollBarControl;
 using markup::ScrollBarStyle;
 
-constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+constexpr uint32_t kScrollRed = 0xFFFF0000, kScrollBlue = 0xFF0000FF;
 
 const char* const kStyled = R"(
   <imagestyle name="track" fill="#FF0000"/>
@@ -123,18 +123,18 @@ TEST_F(ScrollBarControlTest, TheInterfaceStyleDrawsTrackAndThumbAndTheThumbFades
   Place(bar.Get());
   EXPECT_EQ(bar->SetRange(100, 50), kOk);
   // Arrows 10 long at each end; the thumb is half the 80-pixel track, at its start.
-  EXPECT_EQ(Pixel(85, 30), kBlue);
-  EXPECT_EQ(Pixel(85, 70), kRed);
+  EXPECT_EQ(Pixel(85, 30), kScrollBlue);
+  EXPECT_EQ(Pixel(85, 70), kScrollRed);
   EXPECT_EQ(bar->SetScrollPos(50, 0, 0), kOk);
-  EXPECT_EQ(Pixel(85, 30), kRed);
-  EXPECT_EQ(Pixel(85, 70), kBlue);
+  EXPECT_EQ(Pixel(85, 30), kScrollRed);
+  EXPECT_EQ(Pixel(85, 70), kScrollBlue);
   bar->PostCommand(kCmdEnable, 0, 0, 1, nullptr, 0, 0);
   Step(20);
   uint32_t flags = 0;
   bar->GetValue(kValueStateFlags, &flags, sizeof flags);
   EXPECT_NE(flags & kStateDisabledLook, 0u);
   EXPECT_LT(Pixel(85, 70) >> 24, 0xFFu);  // the thumb fades
-  EXPECT_EQ(Pixel(85, 30), kRed);         // the track does not
+  EXPECT_EQ(Pixel(85, 30), kScrollRed);   // the track does not
 }
 
 }  // namespace

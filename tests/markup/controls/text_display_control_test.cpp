@@ -14,7 +14,7 @@ namespace {
 
 using markup::TextDisplayControl;
 
-constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kTextGreen = 0xFF00FF00;
 
 // "AB" is 5 pixels wide ("A" columns 0-1, "B" its middle column 3), 3 high from row 0.
 const char* const kDisplays = R"(
@@ -53,7 +53,7 @@ class TextDisplayControlTest : public ControlTest {
   std::string WrapRow() {
     std::string row;
     for (int32_t x = 0; x < 4; ++x)
-      row += PresentedPixel(x, 11) == kGreen ? '#' : '.';
+      row += PresentedPixel(x, 11) == kTextGreen ? '#' : '.';
     return row;
   }
 };
@@ -83,7 +83,7 @@ TEST_F(TextDisplayControlTest, AFittingTextNeverScrolls) {
   EXPECT_FALSE(state.needsScroll);
   EXPECT_EQ(state.runKind, markup::kRunNone);
   EXPECT_EQ(state.restarts, 0);
-  EXPECT_EQ(PresentedPixel(0, 1), kGreen);
+  EXPECT_EQ(PresentedPixel(0, 1), kTextGreen);
 }
 
 TEST_F(TextDisplayControlTest, WrapDrawsASecondCopyOneExtentFurther) {
@@ -142,7 +142,7 @@ TEST_F(TextDisplayControlTest, ShrinkingStartsTheFirstRunHalfASecondAndThePauseL
 }
 
 TEST_F(TextDisplayControlTest, ADisabledDisplayDrawsItsTextAtHalfOpacity) {
-  EXPECT_EQ(Pixel(0, 31), kGreen);
+  EXPECT_EQ(Pixel(0, 31), kTextGreen);
   RunOn(u"still", "Disable();");
   const uint32_t pixel = Pixel(0, 31);
   EXPECT_NEAR(static_cast<double>(pixel >> 24), 128.0, 1.0) << std::hex << pixel;
@@ -195,7 +195,7 @@ TEST_F(TextDisplayOffLoopTest, ATextSetFromAnotherThreadIsMeasuredAndDrawnOnce) 
     EXPECT_EQ(BackendWindowOf(main_.Get()).presentCount, before + 1);
     std::string row;
     for (int32_t x = 0; x < 4; ++x)
-      row += PresentedPixel(x, c.row) == kGreen ? '#' : '.';
+      row += PresentedPixel(x, c.row) == kTextGreen ? '#' : '.';
     EXPECT_EQ(row, c.pixels);
     const TextDisplayControl::Snapshot state = display->State();
     EXPECT_EQ(state.extent, c.extent);
@@ -227,7 +227,7 @@ class TextDisplayFontTest : public ControlTest {
   std::string Row(int32_t y) {
     std::string row;
     for (int32_t x = 0; x < 5; ++x)
-      row += Pixel(x, y) == kGreen ? '#' : '.';
+      row += Pixel(x, y) == kTextGreen ? '#' : '.';
     return row;
   }
 };

@@ -14,7 +14,8 @@ using markup::AnimationParams;
 using markup::ImageStyleGroup;
 using markup::RasterStyle;
 
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+constexpr uint32_t kRasterRed = 0xFFFF0000, kRasterGreen = 0xFF00FF00, kRasterBlue = 0xFF0000FF,
+                   kWhite = 0xFFFFFFFF;
 
 std::vector<uint32_t> Solid(int32_t w, int32_t h, uint32_t color) {
   return std::vector<uint32_t>(static_cast<size_t>(w * h), color);
@@ -34,7 +35,7 @@ std::string NineSlice() {
   for (int32_t y = 0; y < 6; ++y) {
     for (int32_t x = 0; x < 6; ++x) {
       bool midX = x >= 2 && x < 4, midY = y >= 2 && y < 4;
-      p.push_back(midX && midY ? kBlue : (midX || midY) ? kGreen : kRed);
+      p.push_back(midX && midY ? kRasterBlue : (midX || midY) ? kRasterGreen : kRasterRed);
     }
   }
   return ImageFile(6, 6, p);
@@ -60,7 +61,7 @@ class RasterStyleTest : public ::testing::Test {
 
 TEST_F(RasterStyleTest, FramesFollowTheAnimationTime) {
   auto style = Load("<raster source=\"strip.psd\" num_frames=\"4\"/>",
-                    {{"strip.psd", ImageFile(400, 1, Solid(400, 1, kRed))}});
+                    {{"strip.psd", ImageFile(400, 1, Solid(400, 1, kRasterRed))}});
   RasterStyle* raster = First(style);
   ASSERT_TRUE(raster);
   EXPECT_EQ(raster->FrameWidth(), 100);
@@ -77,7 +78,7 @@ TEST_F(RasterStyleTest, FramesFollowTheAnimationTime) {
 }
 
 TEST_F(RasterStyleTest, AStyleFollowsTimeWhenAQuantityItDrawsWithReadsTheAnimationTime) {
-  const std::string strip = ImageFile(400, 1, Solid(400, 1, kRed));
+  const std::string strip = ImageFile(400, 1, Solid(400, 1, kRasterRed));
   struct Case {
     const char* primitive;
     bool follows;
@@ -107,7 +108,7 @@ TEST_F(RasterStyleTest, AStyleFollowsTimeWhenAQuantityItDrawsWithReadsTheAnimati
 }
 
 TEST_F(RasterStyleTest, TheChosenFrameIsDrawnAndBlendedFramesCrossFade) {
-  const std::string strip = Strip({kRed, kGreen, kBlue, kWhite}, 2);
+  const std::string strip = Strip({kRasterRed, kRasterGreen, kRasterBlue, kWhite}, 2);
   auto plain = Load("<raster source=\"strip.psd\" num_frames=\"4\" fillmode=\"stretch\"/>",
                     {{"strip.psd", strip}});
   ASSERT_TRUE(plain);
@@ -115,8 +116,8 @@ TEST_F(RasterStyleTest, TheChosenFrameIsDrawnAndBlendedFramesCrossFade) {
   params.time = 0.3f;
   TestCanvas canvas(4, 4);
   plain->Draw({0, 0, 4, 4}, canvas.get(), 1, params, 1.0);
-  EXPECT_EQ(canvas.At(0, 0), kGreen);
-  EXPECT_EQ(canvas.At(3, 3), kGreen);
+  EXPECT_EQ(canvas.At(0, 0), kRasterGreen);
+  EXPECT_EQ(canvas.At(3, 3), kRasterGreen);
 
   auto blended = Load(
       "<raster source=\"strip.psd\" num_frames=\"4\" blend_frames=\"1\" fillmode=\"stretch\"/>",
@@ -143,7 +144,7 @@ TEST_F(RasterStyleTest, CrossFadesAreMixedInTheDrawingThreadsOwnScratchSurface) 
   // Two rows, so that the mix is laid out by the scratch's row stride, not the frame's width.
   std::vector<uint32_t> pixels;
   for (int32_t row = 0; row < 2; ++row) {
-    for (uint32_t c : {kRed, kGreen, kBlue, kWhite})
+    for (uint32_t c : {kRasterRed, kRasterGreen, kRasterBlue, kWhite})
       pixels.insert(pixels.end(), 2, c);
   }
   auto style = Load(
@@ -208,10 +209,11 @@ TEST_F(RasterStyleTest, CrossFadesAreMixedInTheDrawingThreadsOwnScratchSurface) 
 }
 
 TEST_F(RasterStyleTest, OnceTileAndStretchPlaceTheImage) {
-  std::vector<uint32_t> checker = {kRed, kGreen, kBlue, kWhite};
-  std::map<std::string, std::string> files = {{"c.psd", ImageFile(2, 2, checker)},
-                                              {"r.psd", ImageFile(4, 4, Solid(4, 4, kRed))},
-                                              {"h.psd", ImageFile(2, 1, {kRed, kBlue})}};
+  std::vector<uint32_t> checker = {kRasterRed, kRasterGreen, kRasterBlue, kWhite};
+  std::map<std::string, std::string> files = {
+      {"c.psd", ImageFile(2, 2, checker)},
+      {"r.psd", ImageFile(4, 4, Solid(4, 4, kRasterRed))},
+      {"h.psd", ImageFile(2, 1, {kRasterRed, kRasterBlue})}};
   TestCanvas once(8, 8), tile(8, 8), stretch(8, 4);
   auto style = Load(
       "<raster source=\"r.psd\" source_offset=\"2,2\" offset=\"0,0,-2,-2\" alignment=\"0,0,1,1\"/>",
@@ -219,8 +221,8 @@ TEST_F(RasterStyleTest, OnceTileAndStretchPlaceTheImage) {
   ASSERT_TRUE(style);
   style->Draw({0, 0, 8, 8}, once.get(), 1, {}, 1.0);
   EXPECT_EQ(once.At(1, 1), 0u);
-  EXPECT_EQ(once.At(2, 2), kRed);
-  EXPECT_EQ(once.At(5, 5), kRed);
+  EXPECT_EQ(once.At(2, 2), kRasterRed);
+  EXPECT_EQ(once.At(5, 5), kRasterRed);
   EXPECT_EQ(once.At(6, 6), 0u);  // outside the placed rectangle
 
   style = Load("<raster source=\"c.psd\" fillmode=\"tile\"/>", files);
@@ -234,21 +236,21 @@ TEST_F(RasterStyleTest, OnceTileAndStretchPlaceTheImage) {
   style = Load("<raster source=\"h.psd\" fillmode=\"stretch\"/>", files);
   ASSERT_TRUE(style);
   style->Draw({0, 0, 8, 4}, stretch.get(), 1, {}, 1.0);
-  EXPECT_EQ(stretch.At(0, 0), kRed);
-  EXPECT_EQ(stretch.At(3, 3), kRed);
-  EXPECT_EQ(stretch.At(4, 0), kBlue);
-  EXPECT_EQ(stretch.At(7, 3), kBlue);
+  EXPECT_EQ(stretch.At(0, 0), kRasterRed);
+  EXPECT_EQ(stretch.At(3, 3), kRasterRed);
+  EXPECT_EQ(stretch.At(4, 0), kRasterBlue);
+  EXPECT_EQ(stretch.At(7, 3), kRasterBlue);
 }
 
 TEST_F(RasterStyleTest, TileSizeStepsThePattern) {
   auto style = Load("<raster source=\"r.psd\" fillmode=\"tile\" tile_size=\"4,4\"/>",
-                    {{"r.psd", ImageFile(2, 2, Solid(2, 2, kRed))}});
+                    {{"r.psd", ImageFile(2, 2, Solid(2, 2, kRasterRed))}});
   ASSERT_TRUE(style);
   TestCanvas canvas(8, 8);
   style->Draw({0, 0, 8, 8}, canvas.get(), 1, {}, 1.0);
-  EXPECT_EQ(canvas.At(0, 0), kRed);
+  EXPECT_EQ(canvas.At(0, 0), kRasterRed);
   EXPECT_EQ(canvas.At(2, 2), 0u);
-  EXPECT_EQ(canvas.At(4, 4), kRed);
+  EXPECT_EQ(canvas.At(4, 4), kRasterRed);
   EXPECT_EQ(canvas.At(6, 0), 0u);
 }
 
@@ -256,8 +258,9 @@ TEST_F(RasterStyleTest, NineSliceModesDrawCornersAndEdgesButNoCentre) {
   struct Case {
     const char* mode;
     uint32_t corner, edge;
-  } cases[] = {
-      {"resize", kRed, kGreen}, {"resize_corneronly", kRed, 0}, {"resize_nocorner", 0, kGreen}};
+  } cases[] = {{"resize", kRasterRed, kRasterGreen},
+               {"resize_corneronly", kRasterRed, 0},
+               {"resize_nocorner", 0, kRasterGreen}};
   for (const auto& c : cases) {
     auto style = Load(std::string("<raster source=\"n.psd\" fillmode=\"") + c.mode +
                           "\" inner_rect=\"2,2,4,4\" outer_rect=\"0,0,6,6\"/>",
@@ -303,7 +306,7 @@ TEST_F(RasterStyleTest, EdgesRepeatAndTheLastRepeatIsCut) {
   for (int32_t y = 0; y < 3; ++y) {
     for (int32_t x = 0; x < 14; ++x) {
       bool edge = x >= 2 && x < 12;
-      p.push_back(edge ? 0xFF000000u | static_cast<uint32_t>(10 * (x - 2) + 10) : kRed);
+      p.push_back(edge ? 0xFF000000u | static_cast<uint32_t>(10 * (x - 2) + 10) : kRasterRed);
     }
   }
   auto style = Load(
@@ -321,15 +324,15 @@ TEST_F(RasterStyleTest, EdgesRepeatAndTheLastRepeatIsCut) {
       ASSERT_EQ(Blue(canvas.At(x, 0)), 10 * j + 10) << x;
     }
   }
-  EXPECT_EQ(canvas.At(37, 0), kRed);
-  EXPECT_EQ(canvas.At(38, 0), kRed);
+  EXPECT_EQ(canvas.At(37, 0), kRasterRed);
+  EXPECT_EQ(canvas.At(38, 0), kRasterRed);
 }
 
 TEST_F(RasterStyleTest, RotateCentresTheTurnedImage) {
   auto style = Load(
       "<raster source=\"r.psd\" fillmode=\"rotate\" zoom=\"1.41421356\" angle=\"90\" "
       "center_alignment=\"0.5,0.5\" source_center_alignment=\"0.5,0.5\"/>",
-      {{"r.psd", ImageFile(4, 2, Solid(8, 1, kRed))}});
+      {{"r.psd", ImageFile(4, 2, Solid(8, 1, kRasterRed))}});
   ASSERT_TRUE(style);
   TestCanvas canvas(16, 16);
   style->Draw({0, 0, 16, 16}, canvas.get(), 1, {}, 1.0);

@@ -14,7 +14,7 @@
 namespace vk2::test {
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF, kGreen = 0xFF00FF00;
+constexpr uint32_t kPaintRed = 0xFFFF0000, kPaintBlue = 0xFF0000FF, kPaintGreen = 0xFF00FF00;
 
 struct Surface {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(16 * 16, 0u);
@@ -49,8 +49,8 @@ class CaptionTest : public MarkupWindowTest {
   }
   RefPtr<MWindowElement> window_;
   RefPtr<MTextFont> caption_;
-  RefPtr<MImageStyleDrawing> red_ = MakeFillStyle(kRed, kStyleStateNormal);
-  RefPtr<MImageStyleDrawing> blue_ = MakeFillStyle(kBlue, kStyleStateNormal);
+  RefPtr<MImageStyleDrawing> red_ = MakeFillStyle(kPaintRed, kStyleStateNormal);
+  RefPtr<MImageStyleDrawing> blue_ = MakeFillStyle(kPaintBlue, kStyleStateNormal);
 };
 
 TEST_F(CaptionTest, FlagsTellWhetherTheSelectedLookHasABackground) {
@@ -80,7 +80,7 @@ TEST_F(CaptionTest, DrawUsesTheFirstLookTheStateSelects) {
   EXPECT_EQ(caption_->Draw(RectI{0, 0, 16, 16}, surface.canvas.Get(), weights, 3, window_.Get(),
                            0x10 | 2),
             1);
-  EXPECT_EQ(surface.pixels[8 * 16 + 8], kRed);
+  EXPECT_EQ(surface.pixels[8 * 16 + 8], kPaintRed);
   // Nothing selected, or nothing to draw with: false.
   EXPECT_EQ(caption_->Draw(RectI{0, 0, 16, 16}, surface.canvas.Get(), weights, 3, window_.Get(), 0),
             0);
@@ -100,7 +100,7 @@ TEST_F(CaptionTest, TheUtilityObjectComposesStateStyles) {
   EXPECT_EQ(utility->DrawStateStyles(RectI{0, 0, 16, 16}, surface.canvas.Get(), red_.Get(), styles,
                                      1, weights, 3, 0, VisualParameters{}),
             1);
-  EXPECT_EQ(surface.pixels[3 * 16 + 3], kBlue);
+  EXPECT_EQ(surface.pixels[3 * 16 + 3], kPaintBlue);
 }
 
 TEST_F(MarkupWindowTest, AWindowPaintsItsBackgroundAndHalfWhenDisabled) {
@@ -119,7 +119,7 @@ TEST_F(MarkupWindowTest, AWindowPaintsItsBackgroundAndHalfWhenDisabled) {
     const brint::HeadlessWindow w = backend_->Window(object->BackendWindow());
     return w.pixels.empty() ? 0u : w.pixels[static_cast<size_t>(5) * w.presentedWidth + 5];
   };
-  EXPECT_EQ(pixel(), kGreen);
+  EXPECT_EQ(pixel(), kPaintGreen);
   Run(window.Get(), "Disable();");
   Step(20);
   EXPECT_NEAR(static_cast<double>(pixel() >> 24), 128.0, 1.0) << std::hex << pixel();

@@ -11,7 +11,7 @@
 namespace vk2::test {
 namespace {
 
-constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kLibraryGreen = 0xFF00FF00;
 
 class LibraryStylesTest : public MarkupWindowTest {
  protected:
@@ -41,7 +41,7 @@ TEST_F(LibraryStylesTest, AWindowPaintsItsImageStyleOutlinesByItsShapeAndHitsByI
   auto window = Create(u"main");
   ASSERT_NE(window, nullptr);
   Step(20);
-  EXPECT_EQ(PixelAt(window.Get(), 5, 5), kGreen) << "the library's colour fill drew";
+  EXPECT_EQ(PixelAt(window.Get(), 5, 5), kLibraryGreen) << "the library's colour fill drew";
 
   RefPtr<MMaskImage> mask;
   ASSERT_EQ(markup::ImageService()->CreateMask(20, 20, mask.Put()), 0);

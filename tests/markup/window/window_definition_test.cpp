@@ -108,12 +108,12 @@ TEST_F(WindowDefinitionTest, ImageStylesNamedBackgroundAndStateTakePartInDrawing
 
 // ---- DrawStateStyles on a 16x16 canvas -------------------------------------------------------
 
-constexpr uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+constexpr uint32_t kDefinitionRed = 0xFFFF0000, kDefinitionBlue = 0xFF0000FF;
 
-struct Surface {
+struct DefinitionSurface {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(16 * 16, 0u);
   RefPtr<MCanvas> canvas;
-  Surface() {
+  DefinitionSurface() {
     SurfaceView view;
     view.bits = reinterpret_cast<uint8_t*>(pixels.data());
     view.width = view.height = 16;
@@ -128,8 +128,8 @@ uint32_t Channel(uint32_t pixel, int32_t shift) {
 }
 
 TEST_F(WindowDefinitionTest, StateStylesBlendByWeightOverTheBackground) {
-  auto background = MakeFillStyle(kRed, kStyleStateNormal);
-  auto blue = MakeFillStyle(kBlue, kStyleStateNormal);
+  auto background = MakeFillStyle(kDefinitionRed, kStyleStateNormal);
+  auto blue = MakeFillStyle(kDefinitionBlue, kStyleStateNormal);
   MImageStyleDrawing* styles[] = {blue.Get()};
   const RectI rect{0, 0, 16, 16};
   struct Case {
@@ -139,14 +139,14 @@ TEST_F(WindowDefinitionTest, StateStylesBlendByWeightOverTheBackground) {
     uint32_t expected;  // 0: checked below instead
   };
   const Case cases[] = {
-      {"no weights: background, then state 0's normal look", {}, true, kBlue},
-      {"full weight never shows the background afterwards", {1.0, 0, 0}, true, kBlue},
-      {"every weight 0: the background still shows", {0, 0, 0}, true, kRed},
+      {"no weights: background, then state 0's normal look", {}, true, kDefinitionBlue},
+      {"full weight never shows the background afterwards", {1.0, 0, 0}, true, kDefinitionBlue},
+      {"every weight 0: the background still shows", {0, 0, 0}, true, kDefinitionRed},
       {"no style drew and no background: nothing", {0, 0, 0}, false, 0u},
       {"half weight: a mix of both", {0.5, 0, 0}, true, 1u},
   };
   for (const Case& c : cases) {
-    Surface surface;
+    DefinitionSurface surface;
     markup::StateStyleSet set;
     set.background = c.withBackground ? background.Get() : nullptr;
     set.styles = styles;
@@ -167,11 +167,11 @@ TEST_F(WindowDefinitionTest, StateStylesBlendByWeightOverTheBackground) {
 TEST_F(WindowDefinitionTest, EachStateStyleStartsFromAClearScratchImage) {
   // Without background or composite, the second style covers only the left half: its right
   // half must not repeat the first style's pixels.
-  auto red = MakeFillStyle(kRed, kStyleStateNormal);
-  auto blueLeft = MakeFillStyle(kBlue, kStyleStateNormal, true);
+  auto red = MakeFillStyle(kDefinitionRed, kStyleStateNormal);
+  auto blueLeft = MakeFillStyle(kDefinitionBlue, kStyleStateNormal, true);
   MImageStyleDrawing* styles[] = {red.Get(), blueLeft.Get()};
   const double weights[] = {1.0, 0, 0, 1.0, 0, 0};
-  Surface surface;
+  DefinitionSurface surface;
   markup::StateStyleSet set;
   set.styles = styles;
   set.count = 2;
@@ -179,16 +179,16 @@ TEST_F(WindowDefinitionTest, EachStateStyleStartsFromAClearScratchImage) {
   set.weightCount = 6;
   markup::DrawStateStyles(RectI{0, 0, 16, 16}, surface.canvas.Get(), set, false, 1.0,
                           VisualParameters{});
-  EXPECT_EQ(surface.At(2, 8), kBlue);
+  EXPECT_EQ(surface.At(2, 8), kDefinitionBlue);
   EXPECT_EQ(surface.At(12, 8), 0u) << std::hex << surface.At(12, 8);
 }
 
 TEST_F(WindowDefinitionTest, CompositeStylesBlendOverWhatTheCanvasHeld) {
-  auto blue = MakeFillStyle(kBlue, kStyleStateNormal, true);
+  auto blue = MakeFillStyle(kDefinitionBlue, kStyleStateNormal, true);
   MImageStyleDrawing* styles[] = {blue.Get()};
   const double weights[] = {1.0, 0, 0};
-  Surface surface;
-  std::fill(surface.pixels.begin(), surface.pixels.end(), kRed);
+  DefinitionSurface surface;
+  std::fill(surface.pixels.begin(), surface.pixels.end(), kDefinitionRed);
   markup::StateStyleSet set;
   set.styles = styles;
   set.count = 1;
@@ -196,8 +196,8 @@ TEST_F(WindowDefinitionTest, CompositeStylesBlendOverWhatTheCanvasHeld) {
   set.weightCount = 3;
   markup::DrawStateStyles(RectI{0, 0, 16, 16}, surface.canvas.Get(), set, true, 1.0,
                           VisualParameters{});
-  EXPECT_EQ(surface.At(2, 8), kBlue);
-  EXPECT_EQ(surface.At(12, 8), kRed);  // the canvas's own pixels under the style
+  EXPECT_EQ(surface.At(2, 8), kDefinitionBlue);
+  EXPECT_EQ(surface.At(12, 8), kDefinitionRed);  // the canvas's own pixels under the style
 }
 
 }  // namespace

@@ -21,13 +21,13 @@ namespace {
 constexpr uint64_t kNormalBlend = 0x1000001000Full | kBlendOpacity;
 
 brint::GuiLoop* gLoop = nullptr;
-std::mutex gConsoleMutex;
+std::mutex gWindowConsoleMutex;
 std::string gScriptConsole;
 
 class RecordingConsole final : public ScriptConsole {
  public:
   void Write(int32_t, const TString& text) override {
-    std::lock_guard lock(gConsoleMutex);
+    std::lock_guard lock(gWindowConsoleMutex);
     gScriptConsole += Utf8(text);
   }
   void SetDiskLogging(bool) override {}
@@ -246,12 +246,12 @@ void MarkupWindowTest::Step(uint64_t ms) {
 }
 
 std::string MarkupWindowTest::ConsoleText() {
-  std::lock_guard lock(gConsoleMutex);
+  std::lock_guard lock(gWindowConsoleMutex);
   return gScriptConsole;
 }
 
 void MarkupWindowTest::ClearConsole() {
-  std::lock_guard lock(gConsoleMutex);
+  std::lock_guard lock(gWindowConsoleMutex);
   gScriptConsole.clear();
 }
 

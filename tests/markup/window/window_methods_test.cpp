@@ -13,7 +13,7 @@
 namespace vk2::test {
 namespace {
 
-const char* const kDocument = R"(
+const char* const kMethodsDocument = R"(
   <window name="main" offset="0,0,200,100">
     <script name="OnIntro">intro = $params[0];</script>
     <window name="child" offset="10,10,50,50"/>
@@ -23,7 +23,7 @@ const char* const kDocument = R"(
 class WindowMethodsTest : public MarkupWindowTest {
  protected:
   void SetUp() override {
-    ASSERT_NE(Load(kDocument), nullptr);
+    ASSERT_NE(Load(kMethodsDocument), nullptr);
     main_ = Create(u"main");
     ASSERT_NE(main_, nullptr);
     Turn();

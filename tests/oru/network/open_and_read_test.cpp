@@ -13,10 +13,10 @@
 namespace vk2::test {
 namespace {
 
-constexpr size_t kBodyBytes = 30000;
+constexpr size_t kOpenReadBodyBytes = 30000;
 
 TEST(NetworkOpenTest, HttpOpensAtTheOffsetAskedAndTellsTheLength) {
-  const std::string body = PatternText(kBodyBytes);
+  const std::string body = PatternText(kOpenReadBodyBytes);
   struct Case {
     const char* name;
     bool ranges;
@@ -28,13 +28,14 @@ TEST(NetworkOpenTest, HttpOpensAtTheOffsetAskedAndTellsTheLength) {
     int64_t length;  // ContentLength() after the open
     std::string bytes;
   };
-  const int64_t n = static_cast<int64_t>(kBodyBytes);
+  const int64_t n = static_cast<int64_t>(kOpenReadBodyBytes);
   const Case cases[] = {
       {"whole body", true, true, false, 0, -1, kNetworkOk, n, body},
       {"from an offset", true, true, false, 1000, -1, kNetworkOk, n - 1000, body.substr(1000)},
       {"a closed range", true, true, false, 1000, 1999, kNetworkOk, 1000, body.substr(1000, 1000)},
       {"one byte", true, true, false, 0, 0, kNetworkOk, 1, body.substr(0, 1)},
-      {"last byte", true, true, false, n - 1, -1, kNetworkOk, 1, body.substr(kBodyBytes - 1)},
+      {"last byte", true, true, false, n - 1, -1, kNetworkOk, 1,
+       body.substr(kOpenReadBodyBytes - 1)},
       {"no ranges, from the start", false, true, false, 0, -1, kNetworkOk, n, body},
       {"no ranges, at an offset", false, true, false, 1000, -1, kNetworkRefused, -1, ""},
       {"no length announced", true, false, false, 0, -1, kNetworkOk, -1, body},
@@ -70,11 +71,11 @@ TEST(NetworkOpenTest, HttpOpensAtTheOffsetAskedAndTellsTheLength) {
 TEST(NetworkOpenTest, FtpRestartsAtTheOffsetAndTellsTheLengthLeft) {
   if (!FtpTestServer::Available()) GTEST_SKIP() << "pyftpdlib missing";
   TempFolder folder;
-  const std::string body = PatternText(kBodyBytes);
+  const std::string body = PatternText(kOpenReadBodyBytes);
   folder.Write("tone.bin", std::vector<uint8_t>(body.begin(), body.end()));
   FtpTestServer server(folder.Path());
   ASSERT_TRUE(server.Started()) << server.Failure();
-  const int64_t n = static_cast<int64_t>(kBodyBytes);
+  const int64_t n = static_cast<int64_t>(kOpenReadBodyBytes);
   const struct {
     int64_t start;
     int64_t end;

@@ -17,14 +17,14 @@
 namespace vk2 {
 namespace {
 
-constexpr PcmFormat kStereo48k{48000, 2, 16, false};
+constexpr PcmFormat kBufferStereo48k{48000, 2, 16, false};
 constexpr uint32_t kBufferBytes = 4800;  // 25 ms
 constexpr uint32_t kSinkMillis = 10;     // 480 frames, 1920 bytes
 constexpr uint32_t kSinkBytes = 1920;
 
 class DsBufferTest : public ::testing::Test {
  protected:
-  void SetUp() override { Create(kStereo48k, kBufferBytes); }
+  void SetUp() override { Create(kBufferStereo48k, kBufferBytes); }
 
   void Create(const PcmFormat& format, uint32_t bytes, bool thread = false) {
     buffer_.reset();
@@ -290,13 +290,13 @@ TEST_F(DsBufferTest, SetFormatReopensTheSinkWithSilenceInTheNewFormat) {
   ASSERT_EQ(buffer_->SetFormat(PcmToWaveFormat({48000, 2, 24, false})), kDsOk);
   EXPECT_EQ(buffer_->Size(), kBufferBytes / 6 * 6);
 
-  WaveFormat adpcm = PcmToWaveFormat(kStereo48k);
+  WaveFormat adpcm = PcmToWaveFormat(kBufferStereo48k);
   adpcm.formatTag = kWaveFormatImaAdpcm;
   EXPECT_EQ(buffer_->SetFormat(adpcm), kDsErrBadFormat);
   void *p1, *p2;
   uint32_t n1, n2;
   ASSERT_EQ(buffer_->Lock(0, 6, &p1, &n1, &p2, &n2, 0), kDsOk);
-  EXPECT_EQ(buffer_->SetFormat(PcmToWaveFormat(kStereo48k)), kDsErrInvalidCall);
+  EXPECT_EQ(buffer_->SetFormat(PcmToWaveFormat(kBufferStereo48k)), kDsErrInvalidCall);
   buffer_->Unlock(p1, 0, p2, 0);
 }
 
@@ -320,7 +320,7 @@ TEST_F(DsBufferTest, ALostSinkLosesTheBufferUntilRestored) {
 TEST_F(DsBufferTest, CreateRefusesBadDescriptions) {
   std::unique_ptr<DsBuffer> b;
   DsBufferDesc desc;
-  desc.format = PcmToWaveFormat(kStereo48k);
+  desc.format = PcmToWaveFormat(kBufferStereo48k);
   desc.bufferBytes = 2;
   EXPECT_EQ(DsBuffer::Create(desc, std::make_unique<CaptureSink>(), {}, b), kDsErrInvalidParam);
   desc.bufferBytes = 4096;
@@ -330,7 +330,7 @@ TEST_F(DsBufferTest, CreateRefusesBadDescriptions) {
 }
 
 TEST_F(DsBufferTest, TheDrainThreadFeedsTheSinkByItself) {
-  Create(kStereo48k, kBufferBytes, /*thread=*/true);
+  Create(kBufferStereo48k, kBufferBytes, /*thread=*/true);
   Fill(0, Pattern(kBufferBytes, 4));
   ASSERT_EQ(buffer_->Play(0, 0, kDsPlayLooping), kDsOk);
   // Waits for a state, not for a time: the thread must hand over the first sink buffer.
@@ -391,7 +391,7 @@ TEST_F(DsBufferTest, ASinkThatAsksIsFedOnItsRequests) {
   AskingSink* sink = asking.get();
   DsBufferDesc desc;
   desc.bufferBytes = kBufferBytes;
-  desc.format = PcmToWaveFormat(kStereo48k);
+  desc.format = PcmToWaveFormat(kBufferStereo48k);
   DsBufferOptions bufferOptions;
   bufferOptions.sinkMillis = kSinkMillis;
   std::unique_ptr<DsBuffer> buffer;

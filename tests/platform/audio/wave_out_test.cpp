@@ -15,12 +15,12 @@
 namespace vk2 {
 namespace {
 
-constexpr PcmFormat kStereo48k{48000, 2, 16, false};
+constexpr PcmFormat kWaveOutStereo48k{48000, 2, 16, false};
 constexpr uint32_t kBlock = 4096;  // 1024 stereo 16-bit frames
 
 class WaveOutTest : public ::testing::Test {
  protected:
-  void SetUp() override { Open(kStereo48k); }
+  void SetUp() override { Open(kWaveOutStereo48k); }
 
   void Open(const PcmFormat& format, bool thread = false) {
     device_.reset();
@@ -229,9 +229,9 @@ TEST_F(WaveOutTest, ALostSinkHandsHeadersBackAndRefusesMore) {
 
 TEST_F(WaveOutTest, OpenChecksDeviceAndFormat) {
   std::unique_ptr<WaveOut> other;
-  EXPECT_EQ(WaveOut::Open(other, 5, PcmToWaveFormat(kStereo48k), {}, 0, options_),
+  EXPECT_EQ(WaveOut::Open(other, 5, PcmToWaveFormat(kWaveOutStereo48k), {}, 0, options_),
             kMmErrBadDeviceId);
-  WaveFormat adpcm = PcmToWaveFormat(kStereo48k);
+  WaveFormat adpcm = PcmToWaveFormat(kWaveOutStereo48k);
   adpcm.formatTag = kWaveFormatImaAdpcm;
   EXPECT_EQ(WaveOut::Open(other, 0, adpcm, {}, 0, options_), kWaveErrBadFormat);
   EXPECT_EQ(WaveOut::Open(other, kWaveMapper, PcmToWaveFormat({44100, 1, 8, false}), {},
@@ -250,7 +250,7 @@ TEST_F(WaveOutTest, OpenChecksDeviceAndFormat) {
 }
 
 TEST_F(WaveOutTest, TheDeviceThreadCompletesHeadersByItself) {
-  Open(kStereo48k, /*thread=*/true);
+  Open(kWaveOutStereo48k, /*thread=*/true);
   auto blocks = MakeBlocks(2, kBlock);
   Queue(blocks);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr char kClass[] = "Velkora Window Class";
 constexpr char kTitle[] = "Velkora2";
-constexpr uint32_t kWayOut = 30'000;
+constexpr uint32_t kWindowWayOut = 30'000;
 
 // Records what the procedure saw and answers with the message number plus the data's length.
 struct Recorder {
@@ -54,12 +54,12 @@ TEST(MessageWindowTest, MessagesReachTheProcedureWithTheirExactBytes) {
   auto link = WindowLink::Find(kClass, kTitle);
   ASSERT_NE(link, nullptr);
   const std::string copyData("a.wav \"b c.wav\"\0tail", 20);
-  EXPECT_EQ(link->Send(kWmCopyData, 0, 0, copyData, kWayOut), kWmCopyData + 20);
-  EXPECT_EQ(link->Send(0x9004, 7, -3, {}, kWayOut), 0x9004);
+  EXPECT_EQ(link->Send(kWmCopyData, 0, 0, copyData, kWindowWayOut), kWmCopyData + 20);
+  EXPECT_EQ(link->Send(0x9004, 7, -3, {}, kWindowWayOut), 0x9004);
   // The largest request passes; one byte more is not sent at all.
-  EXPECT_EQ(link->Send(kWmUser, 0, 0, std::string(kMaxRequestBytes, 'x'), kWayOut),
+  EXPECT_EQ(link->Send(kWmUser, 0, 0, std::string(kMaxRequestBytes, 'x'), kWindowWayOut),
             kWmUser + kMaxRequestBytes);
-  EXPECT_FALSE(link->Send(kWmUser, 0, 0, std::string(kMaxRequestBytes + 1, 'x'), kWayOut));
+  EXPECT_FALSE(link->Send(kWmUser, 0, 0, std::string(kMaxRequestBytes + 1, 'x'), kWindowWayOut));
 
   std::lock_guard lock(recorder.mutex);
   ASSERT_EQ(recorder.seen.size(), 3u);
@@ -76,7 +76,8 @@ TEST(MessageWindowTest, ASenderThatComesBeforeServingWaitsAndIsAnswered) {
   std::atomic<int64_t> answer{-1};
   std::thread sender([&] {
     auto link = WindowLink::Find(kClass, kTitle);
-    if (link) answer = link->Send(kWmCopyData, 0, 0, std::string("x\0", 2), kWayOut).value_or(-2);
+    if (link)
+      answer = link->Send(kWmCopyData, 0, 0, std::string("x\0", 2), kWindowWayOut).value_or(-2);
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(answer.load(), -1) << "nothing may answer before the window serves";
@@ -97,7 +98,7 @@ TEST(MessageWindowTest, ASecondWindowOfTheSameNameFailsAndLeavesTheFirstAnswerin
   EXPECT_EQ(error, std::errc::address_in_use);
   auto link = WindowLink::Find(kClass, kTitle);
   ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->Send(kWmUser, 0, 0, {}, kWayOut), kWmUser);
+  EXPECT_EQ(link->Send(kWmUser, 0, 0, {}, kWindowWayOut), kWmUser);
   first->Close();
   EXPECT_EQ(WindowLink::Find(kClass, kTitle), nullptr);
 }
@@ -114,7 +115,7 @@ TEST(MessageWindowTest, BadFramesAndSilentClientsHoldUpNobody) {
   ASSERT_FALSE(ConnectTo(path, &silent));
   UniqueFd halfway;  // sends half a header
   ASSERT_FALSE(ConnectTo(path, &halfway));
-  ASSERT_TRUE(WriteAll(halfway.Get(), "VK2R", 4, SocketNowMs() + kWayOut));
+  ASSERT_TRUE(WriteAll(halfway.Get(), "VK2R", 4, SocketNowMs() + kWindowWayOut));
 
   struct BadFrame {
     const char* what;
@@ -134,13 +135,15 @@ TEST(MessageWindowTest, BadFramesAndSilentClientsHoldUpNobody) {
         BadFrame{"a DDE request at a window", ddeKind}}) {
     UniqueFd fd;
     ASSERT_FALSE(ConnectTo(path, &fd));
-    ASSERT_TRUE(WriteAll(fd.Get(), bad.bytes.data(), bad.bytes.size(), SocketNowMs() + kWayOut));
+    ASSERT_TRUE(
+        WriteAll(fd.Get(), bad.bytes.data(), bad.bytes.size(), SocketNowMs() + kWindowWayOut));
     char reply[kReplyBytes];
-    EXPECT_FALSE(ReadExact(fd.Get(), reply, sizeof reply, SocketNowMs() + kWayOut)) << bad.what;
+    EXPECT_FALSE(ReadExact(fd.Get(), reply, sizeof reply, SocketNowMs() + kWindowWayOut))
+        << bad.what;
   }
   auto link = WindowLink::Find(kClass, kTitle);
   ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->Send(0x9004, 0, 0, {}, kWayOut), 0x9004);
+  EXPECT_EQ(link->Send(0x9004, 0, 0, {}, kWindowWayOut), 0x9004);
   EXPECT_EQ(recorder.Count(), 1u) << "only the good request reached the procedure";
 }
 
@@ -159,7 +162,7 @@ TEST(MessageWindowTest, AnotherProcessFindsTheWindowAndASenderThatGivesUpLosesNo
   ASSERT_GE(child, 0);
   if (child == 0) {
     auto link = WindowLink::Find(kClass, kTitle);
-    const bool answered = link && link->Send(kWmUser, 0, 0, {}, kWayOut) == 5;
+    const bool answered = link && link->Send(kWmUser, 0, 0, {}, kWindowWayOut) == 5;
     const bool gaveUp = link && !link->Send(kWmUser + 1, 0, 0, {}, 50);
     ::_exit(answered && gaveUp ? 0 : 1);
   }
@@ -172,7 +175,7 @@ TEST(MessageWindowTest, AnotherProcessFindsTheWindowAndASenderThatGivesUpLosesNo
   // The server lives on after the failed reply.
   auto link = WindowLink::Find(kClass, kTitle);
   ASSERT_NE(link, nullptr);
-  EXPECT_EQ(link->Send(kWmUser, 0, 0, {}, kWayOut), 5);
+  EXPECT_EQ(link->Send(kWmUser, 0, 0, {}, kWindowWayOut), 5);
 }
 
 }  // namespace

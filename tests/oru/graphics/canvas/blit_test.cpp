@@ -10,9 +10,7 @@
 namespace vk2::gfx::testing {
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint64_t kCopy = 0xF;
 
 // A 16x16 source whose every pixel is distinct: red = x * 16, green = y * 16.
 PixelsOf Ramp16() {

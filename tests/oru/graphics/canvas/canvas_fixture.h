@@ -84,6 +84,22 @@ struct PixelsOf {
   }
 };
 
+// Colours and the plain copy mode most canvas tests draw with.
+inline constexpr uint32_t kBlack = 0xFF000000;
+inline constexpr uint32_t kRed = 0xFFFF0000;
+inline constexpr uint64_t kCopy = 0xF;
+
+// Which pixels are red, as rows of '#' and '.'.
+inline std::string RedMap(const SmallCanvas& c) {
+  std::string s;
+  for (int32_t y = 0; y < c.View().height; ++y) {
+    for (int32_t x = 0; x < c.View().width; ++x)
+      s += c.At(x, y) == kRed ? '#' : '.';
+    s += '\n';
+  }
+  return s;
+}
+
 inline std::string Hex(uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%08X", v);

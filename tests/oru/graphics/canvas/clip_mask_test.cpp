@@ -11,20 +11,6 @@
 namespace vk2::gfx::testing {
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint64_t kCopy = 0xF;
-
-std::string RedMap(const SmallCanvas& c) {
-  std::string s;
-  for (int32_t y = 0; y < c.View().height; ++y) {
-    for (int32_t x = 0; x < c.View().width; ++x)
-      s += c.At(x, y) == kRed ? '#' : '.';
-    s += '\n';
-  }
-  return s;
-}
-
 // A 1-bit mask built from rows of '#' and '.'.
 struct TestMask {
   std::vector<uint8_t> bits;

@@ -8,8 +8,6 @@
 namespace vk2::gfx::testing {
 namespace {
 
-constexpr uint64_t kCopy = 0xF;
-
 // Entry i is grey i, so a pixel's blue channel is its palette index.
 std::array<uint32_t, 256> GreyPalette() {
   std::array<uint32_t, 256> p{};

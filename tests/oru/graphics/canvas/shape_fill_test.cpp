@@ -12,21 +12,7 @@
 namespace vk2::gfx::testing {
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint64_t kCopy = 0xF;
 constexpr uint64_t kLayerNormal = 0x1000001000F;
-
-// Which pixels are red, as rows of '#' and '.'.
-std::string RedMap(const SmallCanvas& c) {
-  std::string s;
-  for (int32_t y = 0; y < c.View().height; ++y) {
-    for (int32_t x = 0; x < c.View().width; ++x)
-      s += c.At(x, y) == kRed ? '#' : '.';
-    s += '\n';
-  }
-  return s;
-}
 
 // Sum of the red channel over the canvas, in pixels (255 = one pixel).
 double RedArea(const SmallCanvas& c) {

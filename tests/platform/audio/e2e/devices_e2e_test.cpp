@@ -22,7 +22,7 @@
 namespace vk2 {
 namespace {
 
-constexpr PcmFormat kFormat{48000, 2, 16, false};
+constexpr PcmFormat kDevicesFormat{48000, 2, 16, false};
 
 // Plays `signal` through a waveOut stand-in in 4096-byte blocks, waiting on the completion
 // callback for free blocks, until every block is done.
@@ -39,7 +39,7 @@ void PlayThroughWaveOut(const PcmSinkFactory& factory, const std::vector<uint8_t
   options.sinkFactory = factory;
   std::unique_ptr<WaveOut> device;  // goes before the blocks it reads
   ASSERT_EQ(WaveOut::Open(
-                device, deviceId, PcmToWaveFormat(kFormat),
+                device, deviceId, PcmToWaveFormat(kDevicesFormat),
                 [&] {
                   std::lock_guard lock(m);
                   ++completions;
@@ -88,7 +88,7 @@ void PlayThroughDirectSound(const PcmSinkFactory& factory, const std::vector<uin
   ASSERT_EQ(DirectSound::Create(deviceId, factory, ds), kDsOk);
   DsBufferDesc desc;
   desc.bufferBytes = 48000 * 1000 / 1000 * 4;
-  desc.format = PcmToWaveFormat(kFormat);
+  desc.format = PcmToWaveFormat(kDevicesFormat);
   std::unique_ptr<DsBuffer> buffer;
   ASSERT_EQ(ds->CreateSoundBuffer(desc, buffer), kDsOk);
   const uint32_t size = buffer->Size();
@@ -133,7 +133,7 @@ class DevicesOnPulseTest : public ::testing::Test {
     if (!test::HaveTool("parec")) GTEST_SKIP() << "parec not installed";
     ASSERT_TRUE(nullSink_.Loaded()) << nullSink_.Error();
     PulseSink probe;
-    ASSERT_TRUE(probe.Open("", kFormat, 50)) << probe.LastError();
+    ASSERT_TRUE(probe.Open("", kDevicesFormat, 50)) << probe.LastError();
     sinkName_ = probe.ConnectedSinkName();
     ASSERT_EQ(sinkName_, nullSink_.Name());
   }
@@ -156,7 +156,7 @@ class DevicesOnPulseTest : public ::testing::Test {
 
 TEST_F(DevicesOnPulseTest, WaveOutPlaysASignalWhole) {
   test::MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.Start(sinkName_, kFormat.sampleRate, 2));
+  ASSERT_TRUE(recorder.Start(sinkName_, kDevicesFormat.sampleRate, 2));
   const std::vector<int16_t> signal = test::MakeSignal(48000, 2, 48000, 0.5);
   PlayThroughWaveOut(pulse_, test::FromS16(signal));
   ExpectHeard(recorder.Stop(), signal);
@@ -164,7 +164,7 @@ TEST_F(DevicesOnPulseTest, WaveOutPlaysASignalWhole) {
 
 TEST_F(DevicesOnPulseTest, DirectSoundPlaysASignalWhole) {
   test::MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.Start(sinkName_, kFormat.sampleRate, 2));
+  ASSERT_TRUE(recorder.Start(sinkName_, kDevicesFormat.sampleRate, 2));
   const std::vector<int16_t> signal = test::MakeSignal(48000, 2, 48000, 0.5);
   PlayThroughDirectSound(pulse_, test::FromS16(signal));
   ExpectHeard(recorder.Stop(), signal);
@@ -178,7 +178,7 @@ TEST_F(DevicesOnPulseTest, APlayingDirectSoundBufferIsFedOnTheServersRequests) {
   ASSERT_EQ(DirectSound::Create("", pulse_, ds), kDsOk);
   DsBufferDesc desc;
   desc.bufferBytes = 48000 * 4;  // a second
-  desc.format = PcmToWaveFormat(kFormat);
+  desc.format = PcmToWaveFormat(kDevicesFormat);
   std::unique_ptr<DsBuffer> buffer;
   ASSERT_EQ(ds->CreateSoundBuffer(desc, buffer), kDsOk);
   ASSERT_EQ(buffer->Play(0, 0, kDsPlayLooping), kDsOk);

@@ -21,7 +21,7 @@
 namespace vk2 {
 namespace {
 
-constexpr PcmFormat kFormat{48000, 2, 16, false};
+constexpr PcmFormat kSinkFormat{48000, 2, 16, false};
 
 class PulseSinkE2eTest : public ::testing::Test {
  protected:
@@ -88,9 +88,9 @@ TEST_F(PulseSinkE2eTest, ASignalReachesTheSinkWholeAndAtItsLevel) {
   PulseSink sink;
   // A second of buffer: a busy machine that keeps the writer from its turn for a moment must not
   // put a gap into what is judged whole.
-  ASSERT_TRUE(sink.Open("", kFormat, 1000)) << sink.LastError();
+  ASSERT_TRUE(sink.Open("", kSinkFormat, 1000)) << sink.LastError();
   test::MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.Start(sink.ConnectedSinkName(), kFormat.sampleRate, 2));
+  ASSERT_TRUE(recorder.Start(sink.ConnectedSinkName(), kSinkFormat.sampleRate, 2));
 
   const std::vector<int16_t> signal = test::MakeSignal(48000, 2, 48000, 0.5);
   Play(sink, test::FromS16(signal));
@@ -106,9 +106,9 @@ TEST_F(PulseSinkE2eTest, ASignalReachesTheSinkWholeAndAtItsLevel) {
 TEST_F(PulseSinkE2eTest, ASinkFedOnItsOwnRequestsPlaysASignalWhole) {
   if (!test::HaveTool("parec")) GTEST_SKIP() << "parec not installed";
   PulseSink sink;
-  ASSERT_TRUE(sink.Open("", kFormat, 200)) << sink.LastError();
+  ASSERT_TRUE(sink.Open("", kSinkFormat, 200)) << sink.LastError();
   test::MonitorRecorder recorder;
-  ASSERT_TRUE(recorder.Start(sink.ConnectedSinkName(), kFormat.sampleRate, 2));
+  ASSERT_TRUE(recorder.Start(sink.ConnectedSinkName(), kSinkFormat.sampleRate, 2));
 
   const std::vector<int16_t> signal = test::MakeSignal(48000, 2, 48000, 0.5);
   const std::vector<uint8_t> bytes = test::FromS16(signal);
@@ -148,7 +148,7 @@ TEST_F(PulseSinkE2eTest, ASinkFedOnItsOwnRequestsPlaysASignalWhole) {
 
 TEST_F(PulseSinkE2eTest, PauseHoldsThePlayedPositionAndFlushDropsTheRest) {
   PulseSink sink;
-  ASSERT_TRUE(sink.Open("", kFormat, 2000)) << sink.LastError();
+  ASSERT_TRUE(sink.Open("", kSinkFormat, 2000)) << sink.LastError();
   // Let some of it play, then hold.
   ASSERT_NO_FATAL_FAILURE(PlaySome(sink));
   ASSERT_TRUE(sink.Pause(true)) << sink.LastError();
@@ -171,7 +171,7 @@ TEST_F(PulseSinkE2eTest, PauseHoldsThePlayedPositionAndFlushDropsTheRest) {
 // from the position it held.
 TEST_F(PulseSinkE2eTest, APausedStreamLeavesItsConnectionAsleep) {
   PulseSink sink;
-  ASSERT_TRUE(sink.Open("", kFormat, 2000)) << sink.LastError();
+  ASSERT_TRUE(sink.Open("", kSinkFormat, 2000)) << sink.LastError();
   ASSERT_NO_FATAL_FAILURE(PlaySome(sink));
   ASSERT_TRUE(sink.Pause(true)) << sink.LastError();
   const uint64_t held = sink.FramesPlayed();
@@ -229,7 +229,7 @@ TEST_F(PulseSinkE2eTest, AStreamLeftRunningEmptyCountsFromItsFirstWrite) {
 
 TEST_F(PulseSinkE2eTest, AnUnknownSinkFailsWithAReason) {
   PulseSink sink;
-  EXPECT_FALSE(sink.Open("vk2_no_such_sink", kFormat, 100));
+  EXPECT_FALSE(sink.Open("vk2_no_such_sink", kSinkFormat, 100));
   EXPECT_FALSE(sink.IsOpen());
   EXPECT_FALSE(sink.LastError().empty());
   // The sink is missing; the format was never in question.
