@@ -105,6 +105,26 @@ bool IsLowSurrogate(char16_t u) {
   return u >= 0xDC00 && u <= 0xDFFF;
 }
 
+// Hands the UTF-8 bytes of the code point `cp` to `put`, one at a time.
+template <typename Put>
+void PutUtf8(char32_t cp, Put&& put) {
+  if (cp < 0x80) {
+    put(cp);
+  } else if (cp < 0x800) {
+    put(0xC0 | (cp >> 6));
+    put(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    put(0xE0 | (cp >> 12));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  } else {
+    put(0xF0 | (cp >> 18));
+    put(0x80 | ((cp >> 12) & 0x3F));
+    put(0x80 | ((cp >> 6) & 0x3F));
+    put(0x80 | (cp & 0x3F));
+  }
+}
+
 template <bool kWrite, bool kEscapesAsBytes>
 size_t EncodeUtf8(const char16_t* text, size_t count, char* out) {
   size_t bytes = 0;
@@ -123,21 +143,7 @@ size_t EncodeUtf8(const char16_t* text, size_t count, char* out) {
     } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
       cp = kReplacement;
     }
-    if (cp < 0x80) {
-      put(cp);
-    } else if (cp < 0x800) {
-      put(0xC0 | (cp >> 6));
-      put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      put(0xE0 | (cp >> 12));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    } else {
-      put(0xF0 | (cp >> 18));
-      put(0x80 | ((cp >> 12) & 0x3F));
-      put(0x80 | ((cp >> 6) & 0x3F));
-      put(0x80 | (cp & 0x3F));
-    }
+    PutUtf8(cp, put);
   }
   return bytes;
 }
@@ -161,6 +167,10 @@ size_t DisplayUtf8LengthOfUtf16(const char16_t* text, size_t count) {
 }
 size_t Utf16ToDisplayUtf8(const char16_t* text, size_t count, char* out) {
   return EncodeUtf8<true, false>(text, count, out);
+}
+
+void AppendUtf8(char32_t cp, std::string* out) {
+  PutUtf8(cp, [out](unsigned v) { out->push_back(static_cast<char>(v)); });
 }
 
 }  // namespace vk2

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace vk2 {
 
@@ -36,5 +37,8 @@ size_t Utf16ToUtf8(const char16_t* text, size_t count, char* out);
 size_t DisplayUtf8LengthOfUtf16(const char16_t* text, size_t count);
 // Writes DisplayUtf8LengthOfUtf16(text, count) bytes (always valid UTF-8) and returns that count.
 size_t Utf16ToDisplayUtf8(const char16_t* text, size_t count, char* out);
+
+// Appends the code point `cp` (at most U+10FFFF, not a surrogate) to `out` as UTF-8.
+void AppendUtf8(char32_t cp, std::string* out);
 
 }  // namespace vk2

@@ -77,8 +77,10 @@ TEST(Utf16ToUtf8, PairsJoinedAndLoneSurrogatesReplaced) {
 
 TEST(Utf8RoundTrip, EveryScalarValueSurvives) {
   std::u16string all;
+  std::string appended;  // the same code points, one at a time
   for (char32_t cp = 1; cp <= 0x10FFFF; cp += (cp < 0x800 ? 1 : 37)) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    AppendUtf8(cp, &appended);
     if (cp < 0x10000) {
       all.push_back(static_cast<char16_t>(cp));
     } else {
@@ -87,6 +89,7 @@ TEST(Utf8RoundTrip, EveryScalarValueSurvives) {
     }
   }
   EXPECT_EQ(Wide(Narrow(all)), all);
+  EXPECT_EQ(appended, Narrow(all));
 }
 
 // Names from the OS are bytes: whatever they hold comes back byte for byte, and display text
