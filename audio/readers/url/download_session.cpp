@@ -60,9 +60,11 @@ bool DownloadSession::Start(const std::shared_ptr<DownloadSession>& session) {
 }
 
 void DownloadSession::RequestStop() {
+  // The ring is aborted before the stop is seen: once the thread has ended, whoever takes its
+  // connection may give the ring to a new session, which a late abort would starve.
+  if (ring_) ring_->SetAbort(true);
   stop_.Set();
   wake_.Set();
-  if (ring_) ring_->SetAbort(true);
 }
 
 bool DownloadSession::Join(uint32_t timeoutMs) {
@@ -77,7 +79,8 @@ void DownloadSession::Reposition(RefPtr<MNetwork> connection) {
 }
 
 void DownloadSession::ReleaseRing() {
-  if (!ring_) return;
+  // Once only: after the connection was taken, the ring may be a new session's.
+  if (!ring_ || ringReleased_.exchange(true)) return;
   ring_->SetAbort(false);
   ring_->Close(true);
 }
@@ -95,6 +98,7 @@ RefPtr<MNetwork> DownloadSession::TakeConnection(std::vector<uint8_t>* unqueued)
   }
   if (unqueued) unqueued->swap(unqueued_);
   unqueued_.clear();
+  ReleaseRing();
   return std::move(connection_);
 }
 
@@ -161,9 +165,10 @@ void DownloadSession::RingLoop() {
     if (n > 0) {
       // Waits for room. A command ends the wait: a reposition drops the chunk (it belongs to the
       // old connection; the next read, cancelled at once, takes the command), a stop keeps it for
-      // the reader, which goes on from this connection.
+      // the reader, which goes on from this connection. A stop aborts the ring before it is
+      // seen, so an aborted ring is a stop too.
       if (ring_->Write(chunk_.data(), static_cast<size_t>(n), true, true, &wake_) < 0 &&
-          stop_.Wait(0)) {
+          (stop_.Wait(0) || ring_->IsAborted())) {
         unqueued_.assign(chunk_.begin(), chunk_.begin() + n);
         return;
       }

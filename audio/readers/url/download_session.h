@@ -10,6 +10,7 @@
 // its waits ends on its wake event, which every command sets.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,14 +81,14 @@ class DownloadSession {
   Event& Repositioned() { return repositioned_; }
 
   // After the thread was asked to stop: what the ring holds stays for the reader, nobody waits
-  // for more.
+  // for more. Only the first call acts (TakeConnection makes one too).
   void ReleaseRing();
 
   // ---- Once Join succeeded ----
   // The connection the session read from, for the pulling thread to go on with, and the bytes
   // read from it that the stop kept out of the ring (they come before the connection's next).
   // When the stop came before a handed-over reposition was served, the handed-over connection,
-  // with the ring emptied and nothing kept.
+  // with the ring emptied and nothing kept. The ring is released (ReleaseRing) either way.
   RefPtr<MNetwork> TakeConnection(std::vector<uint8_t>* unqueued);
 
  private:
@@ -125,6 +126,7 @@ class DownloadSession {
   // Written by the thread before `finished_` is set; reset with it on a reposition.
   int32_t failure_ = 0;
   Event finished_{EventReset::kManual};
+  std::atomic<bool> ringReleased_{false};
 };
 
 }  // namespace vk2

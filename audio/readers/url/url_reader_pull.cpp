@@ -16,8 +16,11 @@ namespace vk2 {
 
 void UrlReader::Settle() {
   ScopedLock status(statusLock_);
-  // A ring session that a Stop ended gives the connection back.
-  if (pull_.session && pull_.session->FillsRing() && pull_.session->Join(0)) {
+  // A ring session that a Stop ended gives the connection back. Its thread ends at once when
+  // asked (each of its waits ends on the stop), and until it has, its ring may still hold bytes
+  // of a connection that a move replaced: it is waited for, bounded.
+  if (pull_.session && pull_.session->FillsRing() && pull_.session->StopRequested().Wait(0) &&
+      pull_.session->Join(kSessionWaitLimitMs)) {
     std::vector<uint8_t> unqueued;
     pull_.connection = pull_.session->TakeConnection(&unqueued);
     pull_.carried.insert(pull_.carried.end(), unqueued.begin(), unqueued.end());
@@ -220,6 +223,9 @@ int64_t UrlReader::Read(uint8_t* buffer, size_t length, Event* abort, bool* more
 int64_t UrlReader::ReadFromRing(uint8_t* buffer, size_t length, Event* abort, bool* more) {
   BlockingRingBuffer& ring = *pull_.ring;
   DownloadSession& session = *pull_.session;
+  // A session stopping (one that did not end within the wait above): what it queued is read once
+  // its connection is taken back, after a move it dropped unserved has emptied the ring.
+  if (session.StopRequested().Wait(0)) return MediaError(kMsWrongState);
   // What is queued goes at once; with nothing queued, the wait is for the first byte only, so a
   // trickling or stalled server never holds back what has arrived.
   int64_t r = ring.Read(buffer, length, false);
