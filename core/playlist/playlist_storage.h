@@ -84,7 +84,11 @@ class PlaylistStorage {
   void RemoveUrl(PlaylistItem* item);
 
   PlaylistErrorCodes codes_;
-  BlockPool<PlaylistItem, 128, 128> pool_;
+  // The pool's free list keeps room for every record and grows by a fixed step, copying itself
+  // each time: a large step keeps that copy rare in a long list (a step of 128 made one copy of
+  // the whole list's free list per 128 items added).
+  static constexpr uint32_t kFreeListStep = 8192;
+  BlockPool<PlaylistItem, 128, 128, kFreeListStep> pool_;
   ItemList list_;
   // The indexes that grow with the list grow in steps, so no addition rehashes the whole list.
   SteppedMap<uint32_t, PlaylistItem*> live_{1024};
