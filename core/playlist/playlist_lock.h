@@ -4,8 +4,9 @@
 // lease moves: each operation on the list also holds the list's structure mutex, so a stale
 // holder still inside an operation finishes it before the new holder's operation starts.
 //
-// Waiters wait with a deadline (the holder's first acquisition plus the takeover time), so a
-// takeover happens even though a stale holder never unlocks. Time comes from an injected clock.
+// A thread that releases the lease while others wait takes it again only after one of them has
+// had it. Waiters wait with a deadline (the holder's first acquisition plus the takeover time), so
+// a takeover happens even though a stale holder never unlocks. Time comes from an injected clock.
 #pragma once
 
 #include <atomic>
@@ -43,6 +44,8 @@ class PlaylistLock {
   void WakeWaiters();
 
   bool HeldByCurrentThread();
+  // Threads waiting for a hold (for tests).
+  uint32_t Waiting();
 
  private:
   Clock& clock_;
@@ -53,6 +56,10 @@ class PlaylistLock {
   uint32_t holds_ = 0;
   uint32_t token_ = 0;
   uint64_t firstAcquiredMs_ = 0;
+  // Threads waiting for a hold, and the thread that gave the lease up while some waited: it
+  // takes the lease again only after one of them (or when none waits any more).
+  uint32_t waiting_ = 0;
+  ThreadId releasedBy_ = 0;
 };
 
 }  // namespace vk2

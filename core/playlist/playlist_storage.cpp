@@ -13,10 +13,7 @@ std::u16string Key(const TString& s) {
 
 }  // namespace
 
-PlaylistStorage::PlaylistStorage(const PlaylistErrorCodes& codes) : codes_(codes) {
-  live_.reserve(1024);
-  urls_.reserve(1024);
-}
+PlaylistStorage::PlaylistStorage(const PlaylistErrorCodes& codes) : codes_(codes) {}
 
 PlaylistStorage::~PlaylistStorage() {
   // Records still held by callers die with the playlist; the pool frees their blocks.
@@ -25,8 +22,7 @@ PlaylistStorage::~PlaylistStorage() {
   list_.Clear();
   for (PlaylistItem* item : listed)
     pool_.Free(item);
-  for (auto& [id, item] : removed_)
-    pool_.Free(item);
+  removed_.ForEach([this](uint32_t, PlaylistItem* item) { pool_.Free(item); });
 }
 
 PlaylistItem* PlaylistStorage::TakeRecord() {
@@ -42,13 +38,13 @@ void PlaylistStorage::ReturnRecord(PlaylistItem* item) {
 }
 
 PlaylistItem* PlaylistStorage::FindLive(uint32_t id) const {
-  auto it = live_.find(id);
-  return it == live_.end() ? nullptr : it->second;
+  PlaylistItem* const* item = live_.Find(id);
+  return item ? *item : nullptr;
 }
 
 PlaylistItem* PlaylistStorage::FindRemoved(uint32_t id) const {
-  auto it = removed_.find(id);
-  return it == removed_.end() ? nullptr : it->second;
+  PlaylistItem* const* item = removed_.Find(id);
+  return item ? *item : nullptr;
 }
 
 PlaylistItem* PlaylistStorage::Find(uint32_t id) const {
@@ -57,8 +53,8 @@ PlaylistItem* PlaylistStorage::Find(uint32_t id) const {
 }
 
 PlaylistItem* PlaylistStorage::FirstForUrl(const TString& url) const {
-  auto it = urls_.find(Key(url));
-  return it == urls_.end() || it->second.empty() ? nullptr : it->second.front();
+  const std::vector<PlaylistItem*>* items = urls_.Find(Key(url));
+  return !items || items->empty() ? nullptr : items->front();
 }
 
 void PlaylistStorage::AddUrl(PlaylistItem* item) {
@@ -66,11 +62,11 @@ void PlaylistStorage::AddUrl(PlaylistItem* item) {
 }
 
 void PlaylistStorage::RemoveUrl(PlaylistItem* item) {
-  auto it = urls_.find(Key(item->info.url));
-  if (it == urls_.end()) return;
-  auto& items = it->second;
-  items.erase(std::remove(items.begin(), items.end(), item), items.end());
-  if (items.empty()) urls_.erase(it);
+  const std::u16string key = Key(item->info.url);
+  std::vector<PlaylistItem*>* items = urls_.Find(key);
+  if (!items) return;
+  items->erase(std::remove(items->begin(), items->end(), item), items->end());
+  if (items->empty()) urls_.Erase(key);
 }
 
 void PlaylistStorage::ChangeUrl(PlaylistItem* item, const TString& url) {
@@ -141,7 +137,7 @@ void PlaylistStorage::Leave(PlaylistItem* item, uint32_t prevId, uint32_t nextId
   item->listPrev = prevId;
   item->listNext = nextId;
   item->info.extra = true;
-  live_.erase(item->Id());
+  live_.Erase(item->Id());
   RemoveUrl(item);
   UncountTokens(item);
   removed_[item->Id()] = item;
@@ -150,7 +146,7 @@ void PlaylistStorage::Leave(PlaylistItem* item, uint32_t prevId, uint32_t nextId
 
 void PlaylistStorage::DropHold(PlaylistItem* item) {
   if (item->holds.fetch_sub(1) - 1 > 0) return;
-  removed_.erase(item->Id());
+  removed_.Erase(item->Id());
   ReturnRecord(item);
 }
 

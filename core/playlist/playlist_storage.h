@@ -12,6 +12,7 @@
 #include "core/playlist/item_list.h"
 #include "core/playlist/playlist_errors.h"
 #include "core/playlist/playlist_item.h"
+#include "core/playlist/stepped_map.h"
 #include "foundation/containers/block_pool.h"
 #include "foundation/containers/tarray.h"
 #include "interfaces/core/playlist.h"
@@ -72,7 +73,7 @@ class PlaylistStorage {
   void UncountTokens(const PlaylistItem* item);
   TArray<TokenCount> TokenCounts() const;
 
-  uint32_t RemovedCount() const { return static_cast<uint32_t>(removed_.size()); }
+  uint32_t RemovedCount() const { return static_cast<uint32_t>(removed_.Size()); }
   // Records in use, live and removed (for checks of the pool).
   uint32_t RecordsInUse() const { return recordsInUse_; }
 
@@ -83,12 +84,17 @@ class PlaylistStorage {
   void RemoveUrl(PlaylistItem* item);
 
   PlaylistErrorCodes codes_;
-  BlockPool<PlaylistItem, 128, 128> pool_;
+  // The pool's free list keeps room for every record and grows by a fixed step, copying itself
+  // each time: a large step keeps that copy rare in a long list (a step of 128 made one copy of
+  // the whole list's free list per 128 items added).
+  static constexpr uint32_t kFreeListStep = 8192;
+  BlockPool<PlaylistItem, 128, 128, kFreeListStep> pool_;
   ItemList list_;
-  std::unordered_map<uint32_t, PlaylistItem*> live_;
-  std::unordered_map<uint32_t, PlaylistItem*> removed_;
+  // The indexes that grow with the list grow in steps, so no addition rehashes the whole list.
+  SteppedMap<uint32_t, PlaylistItem*> live_{1024};
+  SteppedMap<uint32_t, PlaylistItem*> removed_;
   // Several items may share a URL; each list keeps storing order.
-  std::unordered_map<std::u16string, std::vector<PlaylistItem*>> urls_;
+  SteppedMap<std::u16string, std::vector<PlaylistItem*>> urls_{1024};
   std::unordered_map<std::u16string, uint32_t> tokens_;
   uint32_t recordsInUse_ = 0;
 };

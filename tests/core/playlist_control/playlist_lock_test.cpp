@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "core/playlist/playlist_lock.h"
 #include "playlist_support.h"
 
 namespace vk2::test {
@@ -153,6 +154,33 @@ TEST_F(PlaylistLockTest, ChangesMadeUnderTheLockArriveAsOneListAtTheLastUnlock) 
   EXPECT_EQ(list[2].idAfter, kPlaylistTop);
   EXPECT_EQ(list[2].ids, std::vector<uint32_t>{ids[1]});
   ASSERT_EQ(playlist_->AddRemoveListener(&listener, 0, 0), 0);
+}
+
+// A loop of short holds (a long list added in batches) does not starve a thread that waits:
+// whoever releases while another waits gets the lease again only after the waiter had it.
+TEST(PlaylistLockFairness, AReleaserWaitingAgainComesAfterTheWaiter) {
+  PlaylistLock lock(SystemClock());
+  ASSERT_TRUE(lock.Acquire(0));
+  std::atomic<int> waiterHolds{0};
+  std::thread waiter([&] {
+    lock.Acquire(0);
+    ++waiterHolds;
+    lock.Release(0);
+  });
+  const auto giveUp = std::chrono::steady_clock::now() + 30s;
+  while (lock.Waiting() == 0 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(lock.Waiting(), 1u) << "the other thread never waited";
+  for (int batch = 0; batch < 3; ++batch) {
+    ASSERT_EQ(lock.Release(0), 0);
+    ASSERT_TRUE(lock.Acquire(0));
+  }
+  EXPECT_EQ(waiterHolds.load(), 1) << "the releaser took the lease back before the waiter";
+  ASSERT_EQ(lock.Release(0), 0);
+  waiter.join();
+  // With nobody waiting, the releaser takes it straight back.
+  ASSERT_TRUE(lock.Acquire(0));
+  EXPECT_EQ(lock.Release(0), 0);
 }
 
 }  // namespace
