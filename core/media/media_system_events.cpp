@@ -33,6 +33,17 @@ int32_t ChainInteger(MMediaChain* chain, const char16_t* name) {
   return value;
 }
 
+// Tells the endpoint of `follower` to take over the playing output of the endpoint of
+// `leader` once that one's stream has been written to its end. Endpoints that cannot (another
+// kind) are left to switch as before.
+void FollowOutputOf(MMediaChain* leader, MMediaChain* follower) {
+  const int32_t token = ChainInteger(leader, u"handovertoken");
+  if (token == 0) return;
+  if (auto props = Query<MModuleProperties>(follower, kIID_MModuleProperties)) {
+    props->SetInteger(u"handoverfrom", token);
+  }
+}
+
 RefPtr<MVolumeControl> VolumeOf(MMediaChain* chain) {
   RefPtr<MVolumeControl> control;
   if (chain->QueryVolumeControl(control.Put()) != 0) return nullptr;
@@ -358,6 +369,7 @@ void MediaSystem::StartCrossfade(uint32_t endingId) {
 void MediaSystem::PrepareFollower(uint32_t endingId) {
   std::shared_ptr<SwitchTicket> ticket;
   uint32_t endingItem;
+  RefPtr<MMediaChain> endingChain;
   {
     ScopedLock table(tableLock_);
     ChainEntry* ending = table_.Find(endingId);
@@ -375,6 +387,7 @@ void MediaSystem::PrepareFollower(uint32_t endingId) {
       return;
     }
     endingItem = ending->itemId;
+    endingChain = ending->chain;
     ticket = NewPrepareTicket();
   }
   // The owner names the item after the ending one and keeps the ending one current until the
@@ -385,6 +398,9 @@ void MediaSystem::PrepareFollower(uint32_t endingId) {
   if (r >= 0 && item.id == endingItem) r = kErrFailed;
   ChainEntry entry;
   if (r >= 0) r = BuildEntry(item, NextChainId(), false, kAnyAccessCost, ticket.get(), &entry);
+  // The follower's output writes on behind the ending one's last sound, in the same sound
+  // stream, when the two play the same format.
+  if (r >= 0) FollowOutputOf(endingChain.Get(), entry.chain.Get());
   if (r >= 0) r = CueAndFill(entry.chain.Get(), kSwitchBufferLevel, ticket.get());
   {
     ScopedLock state(stateLock_);

@@ -24,6 +24,8 @@ GenericOutput::GenericOutput() {
 }
 
 GenericOutput::~GenericOutput() {
+  // No leader offers its output to this endpoint from here on.
+  HandoverSeats::Instance().Unseat(&shared_);
   // Owners stop the endpoint before they let it go; this is the last way out for one that did
   // not. The thread holds the endpoint, so it has ended (or this runs on it).
   PlaybackCommand stop;

@@ -122,6 +122,7 @@ void GenericOutput::BuildProperties() {
     };
   };
   auto freeSpace = [&shared]() -> uint32_t {
+    if (shared.tail) return shared.tail->LeaderFree();
     return shared.device ? shared.device->FreeSpace() : 0;
   };
   auto heardBytes = [&shared, freeSpace]() -> int64_t {
@@ -197,6 +198,27 @@ void GenericOutput::BuildProperties() {
       u"heardbytes", kPropPlaybackInteger, nullptr, running([heardBytes] {
         return ByteCountProperty(static_cast<uint64_t>(std::max<int64_t>(heardBytes(), 0)));
       }));
+  // Normal switching: this endpoint's token, and the token of the endpoint whose playing output
+  // it takes over when that one's stream has been written to its end (0: none).
+  table_.AddInteger(u"handovertoken", kPropInfo, nullptr, [&shared](int32_t* v) {
+    *v = static_cast<int32_t>(shared.handoverToken);
+    return kOk;
+  });
+  table_.AddInteger(
+      u"handoverfrom", kPropInteger, nullptr,
+      [&shared](int32_t* v) {
+        ScopedLock lock(shared.Lock());
+        *v = static_cast<int32_t>(shared.handoverFrom);
+        return kOk;
+      },
+      [&shared](int32_t v) {
+        {
+          ScopedLock lock(shared.Lock());
+          shared.handoverFrom = static_cast<uint32_t>(v);
+        }
+        HandoverSeats::Instance().Seat(&shared, static_cast<uint32_t>(v));
+        return kOk;
+      });
   table_.AddInteger(u"bytespersecond", kPropInfo, nullptr, [&shared](int32_t* v) {
     ScopedLock lock(shared.Lock());
     *v = static_cast<int32_t>(shared.device ? shared.device->BytesPerSecond() : 0);

@@ -17,6 +17,7 @@
 
 #include "audio/common/notification_list.h"
 #include "audio/engine/genericout/heard_time.h"
+#include "audio/engine/genericout/output_handover.h"
 #include "audio/engine/genericout/playback_command.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/audio_format.h"
@@ -107,6 +108,13 @@ class GenericOutputShared {
   bool suspended = false;
   std::shared_ptr<PlaybackReply> pendingSeek;
   PlaybackView view;
+  // Normal switching: this endpoint's token, and the token of the endpoint whose playing
+  // output it takes over (0: none). See output_handover.h.
+  const uint32_t handoverToken = HandoverSeats::NewToken();
+  uint32_t handoverFrom = 0;
+  // While the end of this endpoint's stream plays out of a device it offered or handed over:
+  // the device's room as this endpoint counts it.
+  std::shared_ptr<HandoverTail> tail;
 
  private:
   void BeginFiringLocked();

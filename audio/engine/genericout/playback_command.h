@@ -9,6 +9,8 @@
 
 namespace vk2 {
 
+class HandoverTail;
+
 enum class PlaybackCommandKind {
   kPlay,      // start the device (answer: whether it plays)
   kPause,     // pause the device, cutting a drain short (answer: whether it paused)
@@ -21,6 +23,7 @@ enum class PlaybackCommandKind {
   kRamp,      // ramp from `value` to `to` over `seconds` of stream time (answer as kVolume)
   kPriority,  // the real-time priority option changed; `value` is 1 for on
   kWake,      // look again at once (a new time notification)
+  kAdopt,     // the endpoint before this one offers its playing device (`tail`) to write behind
 };
 
 struct PlaybackReply {
@@ -40,6 +43,7 @@ struct PlaybackCommand {
   double to = 0;
   double seconds = 0;
   std::shared_ptr<PlaybackReply> reply;  // null: nobody waits for the answer
+  std::shared_ptr<HandoverTail> tail;    // kAdopt
 };
 
 }  // namespace vk2

@@ -77,11 +77,17 @@ void PlaybackSession::Run() {
   {
     ScopedLock lock(shared_.Lock());
     shared_.state = kChainStopped;
+    shared_.tail = nullptr;
   }
   // Commands go nowhere from here on; what is still queued was for a session that ends.
   shared_.Detach(this);
-  if (deviceOpen_) device_->Close();
+  // A device handed to the follower is the follower's to close.
+  if (deviceOpen_ && !HandedOver()) device_->Close();
+  if (ownDevice_) ownDevice_->Close();
+  ownDevice_ = nullptr;
   deviceOpen_ = false;
+  if (offer_) std::exchange(offer_, nullptr)->Withdraw();
+  if (adopted_) adopted_->SetFollowerGone();
   playing_ = false;
   if (priorityKnown_ && priorityPlaying_) {
     SetCurrentThreadPriority(ThreadPriority::kNormal);
@@ -118,6 +124,7 @@ void PlaybackSession::Execute(PlaybackCommand& c) {
         playing_ = device_->Play();
         ok = playing_;
       }
+      StopKeepingCued();
       break;
     case PlaybackCommandKind::kPause:
       if (!deviceOpen_) break;
@@ -148,7 +155,8 @@ void PlaybackSession::Execute(PlaybackCommand& c) {
       if (c.reply) seekReplies_.push_back(c.reply);
       return;
     case PlaybackCommandKind::kStop:
-      if (deviceOpen_) device_->Flush();
+      // What a handed-over device still holds is the follower's to drop.
+      if (deviceOpen_ && !HandedOver()) device_->Flush();
       stopRequested_ = true;
       suspendRequested_ = false;
       break;
@@ -176,6 +184,11 @@ void PlaybackSession::Execute(PlaybackCommand& c) {
       break;
     case PlaybackCommandKind::kWake:
       break;
+    case PlaybackCommandKind::kAdopt:
+      // Served by the thread itself at its next pass: taking a device writes to it.
+      if (offer_) offer_->Withdraw();
+      offer_ = c.tail;
+      return;
   }
   if (c.reply) c.reply->Answer(ok);
 }
@@ -212,8 +225,10 @@ void PlaybackSession::StopFromThread(int32_t code, int32_t argument, Events& eve
   }
   playing_ = false;
   restartPending_ = false;
-  device_->Pause();
-  device_->Close();
+  if (!HandedOver()) {
+    device_->Pause();
+    device_->Close();
+  }
   deviceOpen_ = false;
   Collect(events, code, argument);
 }
@@ -224,12 +239,13 @@ bool PlaybackSession::Pass(Events& events) {
 
   if (flushPending_) Flush(events);
   if (stopRequested_) return false;
+  if (offer_) Adopt();
 
   progressed_ = false;
   written_ = 0;
   if (!packet_ && !Fetch(events)) return false;
 
-  const uint32_t free = device_->FreeSpace();
+  const uint32_t free = DeviceFree();
   lastFree_ = free;
   if (playing_) view_.maxFree = std::max(view_.maxFree, free);
   if (!Write(free)) {

@@ -19,6 +19,7 @@
 #include "audio/common/callback_list.h"
 #include "audio/engine/genericout/generic_output_shared.h"
 #include "audio/engine/genericout/heard_time.h"
+#include "audio/engine/genericout/output_handover.h"
 #include "audio/engine/genericout/playback_command.h"
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/audio_packet.h"
@@ -41,6 +42,17 @@ class PlaybackSession {
   static constexpr uint32_t kIdleWaitMs = 250;
   // A volume ramp is stepped this often.
   static constexpr uint32_t kRampStepMs = 10;
+  // Normal switching (see output_handover.h): how often a stream written to its end looks for
+  // the follower to hand its device to; and how long past its end's length it waits for that end
+  // to be heard once handed over (a follower's device that stalled).
+  static constexpr uint32_t kHandoverPollMs = 5;
+  static constexpr uint32_t kHandoverMarginMs = 1000;
+  // The device hands its sound on to the sound server some way ahead of what is heard (up to a
+  // quarter of its buffer for the DirectSound stand-in): a follower writes behind the end only
+  // while more than that and a margin is still queued, and the end is offered until a little
+  // more is left.
+  static uint32_t AdoptAboveBytes(uint32_t bufferSize) { return bufferSize / 4 + bufferSize / 16; }
+  static uint32_t OfferAboveBytes(uint32_t bufferSize) { return bufferSize / 4 + bufferSize / 8; }
 
   // What a session starts from, taken by the owner when it starts the thread.
   struct Setup {
@@ -136,6 +148,25 @@ class PlaybackSession {
   bool SeekLanded() const;
   // Plays out the end of the stream. True when the loop ends; false when a seek goes on.
   bool FinishStream(Events& events);
+  // The room in the device as this stream counts it: what a follower wrote behind its end is
+  // not this stream's.
+  uint32_t DeviceFree();
+
+  // ---- Normal switching's hand-over (playback_session_handover.cpp) ----
+  // Leader, its stream written to the end: offers the playing device to its follower and, once
+  // taken, waits until its own end has been heard. True when the stream ended so; false when
+  // nobody took the device (it is played out as before).
+  bool HandOver(Events& events);
+  bool PlayOutTail(Events& events);
+  // Follower: serves an offer, taking the device when it can write behind the end in time.
+  void Adopt();
+  bool CanAdopt(const HandoverTail& tail);
+  // What a never-played device was given, kept for a hand-over; dropped once it plays.
+  void KeepCued(const uint8_t* data, uint32_t count);
+  void StopKeepingCued();
+  // Writes what the own device was given into the adopted one; false when there is none left.
+  bool WriteReplay(uint32_t free);
+  bool HandedOver() const { return tail_ && tail_->Current() == HandoverTail::kTaken; }
   void Publish();
   // Stream time now heard.
   double CurrentStreamTime();
@@ -201,6 +232,19 @@ class PlaybackSession {
   double volume_ = 1.0;
   double rampLevel_ = 1.0;
   Ramp ramp_;
+
+  // Normal switching's hand-over. Leader: the end of its stream offered or handed over.
+  std::shared_ptr<HandoverTail> tail_;
+  // Follower: the bytes its device was given while it never played (kept while `keepingCued_`),
+  // an offer to serve, the tail it writes behind once taken, what it still has to write of the
+  // kept bytes, and its own device, closed after the first write into the adopted one.
+  std::vector<uint8_t> cued_;
+  bool keepingCued_ = true;
+  std::shared_ptr<HandoverTail> offer_;
+  std::shared_ptr<HandoverTail> adopted_;
+  std::vector<uint8_t> replay_;
+  size_t replayOffset_ = 0;
+  RefPtr<MOutputDevice> ownDevice_;
 
   bool realtime_ = false;
   bool realtimeChanged_ = false;

@@ -16,7 +16,7 @@ void PlaybackSession::Publish() {
 }
 
 double PlaybackSession::CurrentStreamTime() {
-  const uint32_t free = deviceOpen_ ? device_->FreeSpace() : 0;
+  const uint32_t free = deviceOpen_ ? DeviceFree() : 0;
   const int64_t heard = static_cast<int64_t>(free) + static_cast<int64_t>(view_.total) -
                         static_cast<int64_t>(view_.bufferSize);
   return heard_.TimeAt(heard, view_.bytesPerSecond);
@@ -41,6 +41,7 @@ bool PlaybackSession::Fetch(Events& events) {
   offset_ = 0;
   AudioFormat* format = packet_->format;
   if (format && device_->FormatDiffers(format)) {
+    StopKeepingCued();
     if (!device_->ChangeFormat(format)) {
       StopFromThread(kEventFormatRefused, 0, events);
       return false;
@@ -82,6 +83,7 @@ void PlaybackSession::Flush(Events& events) {
   if (packet_) heard_.Append(packet_.Get(), view_.total);
   Publish();
   Collect(events, kEventFlushed);
+  StopKeepingCued();
   device_->Flush();
   // Only a playing device restarts at the next write; a paused one stays paused.
   restartPending_ = playing_;
@@ -109,6 +111,10 @@ int32_t PlaybackSession::DeviceLost() {
   return code < 0 ? code : 0;
 }
 
+uint32_t PlaybackSession::DeviceFree() {
+  return tail_ ? tail_->LeaderFree() : device_->FreeSpace();
+}
+
 void PlaybackSession::RestartIfPending() {
   if (!restartPending_) return;
   device_->Play();
@@ -117,6 +123,7 @@ void PlaybackSession::RestartIfPending() {
 }
 
 bool PlaybackSession::Write(uint32_t free) {
+  if (replayOffset_ < replay_.size()) return WriteReplay(free);
   if (!packet_ || offset_ >= packet_->byteCount) return true;
   const uint32_t frame =
       std::max<uint32_t>(packet_->format ? BytesPerFrame(*packet_->format) : 1, 1);
@@ -128,11 +135,13 @@ bool PlaybackSession::Write(uint32_t free) {
   if (count < remaining) count = WholeFrameBytes(count, frame);
   if (count == 0) return true;
   const bool taken = device_->Write(packet_->data + offset_, count);
+  if (keepingCued_ && !playing_) KeepCued(packet_->data + offset_, count);
   RestartIfPending();
   offset_ += count;
   progressed_ = true;
   written_ = count;
   view_.total += count;
+  if (adopted_) adopted_->SetFollowerWritten(view_.total);
   // At once: the time properties count the device's room against the bytes written.
   Publish();
   return taken;
@@ -155,6 +164,10 @@ bool PlaybackSession::FinishStream(Events& events) {
   Publish();
   Collect(events, kEventDraining);
   Fire(events);
+  // A stream that ends before it is heard has nothing to write behind another's end.
+  if (offer_) std::exchange(offer_, nullptr)->Withdraw();
+  StopKeepingCued();
+  if (HandOver(events)) return true;
   // What is in the device buffer is played out before the endpoint stops. A stream that ended
   // while the device was not playing (cued, paused) waits to be played: stopping here would
   // lose the audio still in the buffer. A pause or a suspension during the drain cuts it short.
