@@ -1,0 +1,165 @@
+// Normal switching's hand-over: the endpoint cued for the next item takes the playing device of
+// the one before once that one's stream is written to its end, and writes its own sound right
+// behind the last bytes; the one before reports its end only once that end is heard. Where it
+// cannot (another format, no pairing), each plays out of its own device as before.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "tests/audio/engine/engine_env.h"
+
+namespace vk2::test {
+namespace {
+
+class OutputHandover : public EngineEnv {
+ protected:
+  void SetUp() override {
+    first.frames = 44100;  // one second: the whole of it fits in the leader's buffer
+    first.seed = 1;
+    AddStream(u"first.sig", SignalFile(first));
+    AddReader("R");
+    AddDecoder("dec");
+    leaderDevice->clock = CaptureState::Clock::kManual;
+    followerDevice->clock = CaptureState::Clock::kManual;
+  }
+
+  // The follower's stream: longer than its buffer, so it is still being written when cued.
+  void SetSecond(const SignalSpec& spec) {
+    second = spec;
+    AddStream(u"second.sig", SignalFile(second));
+  }
+
+  RefPtr<MMediaChain> Build(const char16_t* url, const std::shared_ptr<CaptureState>& device,
+                            RecordingCallback* events, uint32_t key) {
+    RefPtr<MMediaChain> chain = NewChain();
+    RefPtr<AudioEndpoint> endpoint = NewEndpoint(device);
+    EXPECT_EQ(chain->SetEndpoint(endpoint.Get()), 0);
+    EXPECT_EQ(chain->Open(url, 1000), 0);
+    EXPECT_EQ(chain->RegisterCallback(events, key), 0);
+    return chain;
+  }
+
+  static int32_t Integer(MMediaChain* chain, const char16_t* name) {
+    int32_t value = 0;
+    EXPECT_EQ(Properties(chain)->GetInteger(name, &value), 0) << Utf8(name).c_str();
+    return value;
+  }
+
+  static bool Ended(RecordingCallback& events) {
+    const std::vector<int32_t> codes = events.Codes();
+    return std::find(codes.begin(), codes.end(), kEventStreamEnded) != codes.end();
+  }
+
+  // Moves both devices' clocks on until `done` holds, bounded in real time.
+  bool PlayUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) return true;
+      leaderDevice->Advance(5000);
+      followerDevice->Advance(5000);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return done();
+  }
+
+  // Plays the first item with the second cued behind it (told to take the first's output when
+  // `paired`), starts the second once the first has ended, as the media system does, and plays
+  // it to its end. The first's end must never be reported before its last byte is heard.
+  void PlayBoth(bool paired) {
+    leader = Build(u"signal://first.sig", leaderDevice, &leaderEvents, 16);
+    follower = Build(u"signal://second.sig", followerDevice, &followerEvents, 32);
+    if (paired) {
+      const int32_t token = Integer(leader.Get(), u"handovertoken");
+      ASSERT_NE(token, 0);
+      ASSERT_EQ(Properties(follower.Get())->SetInteger(u"handoverfrom", token), 0);
+      EXPECT_EQ(Integer(follower.Get(), u"handoverfrom"), token);
+    }
+    ASSERT_EQ(follower->WaitForBuffer(0.75), 0);
+    ASSERT_EQ(leader->Play(0.75), 0);
+    const uint64_t firstBytes = SignalBytes(first).size();
+    bool endedEarly = false;
+    ASSERT_TRUE(PlayUntil([&] {
+      const uint64_t heard = leaderDevice->HeardBytes();
+      const bool ended = Ended(leaderEvents);
+      if (ended && heard < firstBytes) endedEarly = true;
+      return ended;
+    }));
+    EXPECT_FALSE(endedEarly) << "the first item's end was reported before it was heard";
+    ASSERT_EQ(follower->StateChange(kChainPlaying), 0);
+    ASSERT_TRUE(PlayUntil([&] { return Ended(followerEvents); }));
+  }
+
+  static std::vector<uint8_t> Joined(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    std::vector<uint8_t> joined = a;
+    joined.insert(joined.end(), b.begin(), b.end());
+    return joined;
+  }
+
+  void TearDown() override {
+    if (follower) follower->Close();
+    if (leader) leader->Close();
+  }
+
+  // First: they outlive the chains, whose event threads may hold them until the chains go.
+  RecordingCallback leaderEvents;
+  RecordingCallback followerEvents;
+  SignalSpec first;
+  SignalSpec second;
+  std::shared_ptr<CaptureState> leaderDevice = std::make_shared<CaptureState>();
+  std::shared_ptr<CaptureState> followerDevice = std::make_shared<CaptureState>();
+  RefPtr<MMediaChain> leader;
+  RefPtr<MMediaChain> follower;
+};
+
+TEST_F(OutputHandover, TheFollowerIsWrittenRightBehindTheLastBytesOfTheItemBefore) {
+  SignalSpec spec;
+  spec.frames = 44100 * 2;
+  spec.seed = 2;
+  SetSecond(spec);
+  ASSERT_NO_FATAL_FAILURE(PlayBoth(true));
+  // One stream, not a sample apart: the follower's own device was never heard and is closed.
+  EXPECT_EQ(leaderDevice->Heard(), Joined(SignalBytes(first), SignalBytes(second)));
+  EXPECT_EQ(leaderDevice->Overruns(), 0);
+  EXPECT_EQ(followerDevice->HeardBytes(), 0u);
+  EXPECT_FALSE(followerDevice->IsOpen());
+  // The follower reports its own stream as it is heard, through the device it took.
+  EXPECT_FALSE(leaderDevice->IsOpen());
+}
+
+TEST_F(OutputHandover, EachItemPlaysOutOfItsOwnDeviceWhereTheOutputCannotBeShared) {
+  struct Case {
+    const char* what;
+    bool paired;
+    uint32_t followerRate;
+  };
+  const Case cases[] = {
+      {"not paired", false, 44100},
+      {"another sample rate", true, 48000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SignalSpec spec;
+    spec.sampleRate = c.followerRate;
+    spec.frames = c.followerRate * 2;
+    spec.seed = 3;
+    SetSecond(spec);
+    ASSERT_NO_FATAL_FAILURE(PlayBoth(c.paired));
+    EXPECT_EQ(leaderDevice->Heard(), SignalBytes(first));
+    EXPECT_EQ(followerDevice->Heard(), SignalBytes(second));
+    TearDown();
+    leader = nullptr;
+    follower = nullptr;
+    leaderEvents.Clear();
+    followerEvents.Clear();
+    leaderDevice = std::make_shared<CaptureState>();
+    followerDevice = std::make_shared<CaptureState>();
+    leaderDevice->clock = CaptureState::Clock::kManual;
+    followerDevice->clock = CaptureState::Clock::kManual;
+  }
+}
+
+}  // namespace
+}  // namespace vk2::test
