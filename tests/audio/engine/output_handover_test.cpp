@@ -66,9 +66,10 @@ class OutputHandover : public EngineEnv {
   }
 
   // Plays the first item with the second cued behind it (told to take the first's output when
-  // `paired`), starts the second once the first has ended, as the media system does, and plays
-  // it to its end. The first's end must never be reported before its last byte is heard.
-  void PlayBoth(bool paired) {
+  // `paired`; `taken`: it can), starts the second once the first has ended, as the media system
+  // does, and plays it to its end. The first's end must never be reported before its last byte is
+  // heard.
+  void PlayBoth(bool paired, bool taken) {
     leader = Build(u"signal://first.sig", leaderDevice, &leaderEvents, 16);
     follower = Build(u"signal://second.sig", followerDevice, &followerEvents, 32);
     if (paired) {
@@ -79,6 +80,15 @@ class OutputHandover : public EngineEnv {
     }
     ASSERT_EQ(follower->WaitForBuffer(0.75), 0);
     ASSERT_EQ(leader->Play(0.75), 0);
+    if (taken) {
+      // With the clocks standing, the whole of the first item waits to be heard: the follower
+      // takes the device in whatever time a busy machine gives its thread.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (followerDevice->IsOpen() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      ASSERT_FALSE(followerDevice->IsOpen()) << "the follower kept its own device";
+    }
     const uint64_t firstBytes = SignalBytes(first).size();
     bool endedEarly = false;
     ASSERT_TRUE(PlayUntil([&] {
@@ -119,7 +129,7 @@ TEST_F(OutputHandover, TheFollowerIsWrittenRightBehindTheLastBytesOfTheItemBefor
   spec.frames = 44100 * 2;
   spec.seed = 2;
   SetSecond(spec);
-  ASSERT_NO_FATAL_FAILURE(PlayBoth(true));
+  ASSERT_NO_FATAL_FAILURE(PlayBoth(true, true));
   // One stream, not a sample apart: the follower's own device was never heard and is closed.
   EXPECT_EQ(leaderDevice->Heard(), Joined(SignalBytes(first), SignalBytes(second)));
   EXPECT_EQ(leaderDevice->Overruns(), 0);
@@ -146,7 +156,7 @@ TEST_F(OutputHandover, EachItemPlaysOutOfItsOwnDeviceWhereTheOutputCannotBeShare
     spec.frames = c.followerRate * 2;
     spec.seed = 3;
     SetSecond(spec);
-    ASSERT_NO_FATAL_FAILURE(PlayBoth(c.paired));
+    ASSERT_NO_FATAL_FAILURE(PlayBoth(c.paired, false));
     EXPECT_EQ(leaderDevice->Heard(), SignalBytes(first));
     EXPECT_EQ(followerDevice->Heard(), SignalBytes(second));
     TearDown();
