@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -233,11 +234,6 @@ TEST_F(SongSwitchE2eTest, TheWindowNamesTheSecondSongOnceTheFirstHasPlayedToItsE
   Quit(player);
 }
 
-// Seven switches in one run. Songs of 3 s are shorter than the time the next one is prepared
-// ahead, so each follower is built as soon as the song before it is heard.
-constexpr int kGapSongs = 8;
-constexpr int kGapSongSeconds = 3;
-
 // 0, 1, ... `count` - 1: every song heard once, in the list's order.
 std::vector<size_t> InOrder(int count) {
   std::vector<size_t> order;
@@ -246,58 +242,76 @@ std::vector<size_t> InOrder(int count) {
   return order;
 }
 
+// Ten switches in one run. Songs of 1.5 s are shorter than the device's buffer and the time the
+// next one is prepared ahead: each follower is built as soon as the song before it is heard, and
+// has the least time of all to be ready behind its end.
+constexpr int kShortSongs = 11;
+constexpr double kShortSongSeconds = 1.5;
+// Songs of 6 s: the follower is prepared seconds before the end is written.
+constexpr int kLongSongs = 3;
+constexpr double kLongSongSeconds = 6;
+// Normal switching writes the next song into the same sound stream right behind the last one's
+// end: no silence at all on a quiet machine. This much is allowed for a switch on a busy one.
+constexpr double kLongestNormalGap = 0.025;
+
 class SongGapE2eTest : public SongSwitchE2eTest {
  protected:
-  // The recording of the songs played one after the other with the playback method `method`
-  // ("Normal" or "Seamless"), each a tone of its own (`tones`).
-  void RecordSongs(const std::string& method, std::vector<int16_t>* samples,
-                   std::vector<double>* tones) {
+  // A song of `seconds` (to the sample) of a sine at `hz`, at half scale.
+  void MakeTone(double hz, double seconds, const std::string& name) {
+    const std::string samples = std::to_string(std::llround(seconds * kSinkRate)) + "s";
+    ASSERT_TRUE(
+        RunTool({"sox", "-n", "-r", std::to_string(kSinkRate), "-c", std::to_string(kSinkChannels),
+                 "-b", "16", tmp_ / ("work/" + name), "synth", samples, "sine",
+                 std::to_string(static_cast<int>(hz)), "vol", "0.5"}));
+  }
+
+  // What was heard of `count` songs of `seconds` each, played one after the other with the
+  // playback method `method` ("Normal" or "Seamless"), each a tone of its own.
+  Switches RecordSongs(const std::string& method, int count, double seconds) {
     SeedPreference({"velkora", "gui", "player", "default"}, "PlaybackMethod", method);
     std::vector<std::string> args;
-    for (int i = 0; i < kGapSongs; ++i) {
+    std::vector<double> tones;
+    for (int i = 0; i < count; ++i) {
       const std::string name = "tone" + std::to_string(i) + ".wav";
-      tones->push_back(330 + 110 * i);
-      MakeSong(tones->back(), kGapSongSeconds, name);
+      tones.push_back(330 + 110 * i);
+      MakeTone(tones.back(), seconds, name);
       args.push_back(name);
     }
     MonitorRecorder recorder;
-    ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
+    EXPECT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
     ProgramRun player = Start(args);
-    ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
-    ASSERT_TRUE(WaitForIndex(kGapSongs - 1)) << ReadTextFile(player.err);
-    ASSERT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
-    *samples = recorder.Stop();
+    EXPECT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+    EXPECT_TRUE(WaitForIndex(count - 1)) << ReadTextFile(player.err);
+    EXPECT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
+    const std::vector<int16_t> samples = recorder.Stop();
     Quit(player);
+    const Switches heard = SwitchesHeard(samples, tones);
+    std::fprintf(stderr, "%s, %d songs of %.1f s: silences between songs: %s; within songs: %s\n",
+                 method.c_str(), count, seconds, Describe(heard.gaps).c_str(),
+                 Describe(heard.dropouts).c_str());
+    EXPECT_EQ(heard.order, InOrder(count)) << "songs heard out of order or missing";
+    return heard;
+  }
+
+  void ExpectShortGaps(const Switches& heard) {
+    for (size_t i = 0; i < heard.gaps.size(); ++i) {
+      EXPECT_LT(heard.gaps[i], kLongestNormalGap)
+          << "switch " << i + 1 << ": " << Describe(heard.gaps);
+    }
   }
 };
 
-TEST_F(SongGapE2eTest, SongsFollowEachOtherWithoutALongSilence) {
-  std::vector<int16_t> samples;
-  std::vector<double> tones;
-  ASSERT_NO_FATAL_FAILURE(RecordSongs("Normal", &samples, &tones));
-  const Switches heard = SwitchesHeard(samples, tones);
-  std::fprintf(stderr, "silences between songs: %s; within songs: %s\n",
-               Describe(heard.gaps).c_str(), Describe(heard.dropouts).c_str());
-  ASSERT_EQ(heard.order, InOrder(kGapSongs)) << "songs heard out of order or missing";
-  const std::vector<double>& switches = heard.gaps;
-  // A quiet machine hears about 20 ms between songs. A busy one (the sanitizers' build beside
-  // parallel builds) heard 2-78 ms, a median of 21-39 ms; a follower still being built when the
-  // end came, or a wait that ran out, was heard as 100 ms to seconds.
-  std::vector<double> sorted = switches;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_LT(sorted[sorted.size() / 2], 0.050) << Describe(switches);
-  EXPECT_LT(sorted.back(), 0.150) << Describe(switches);
+TEST_F(SongGapE2eTest, ShortSongsFollowEachOtherWithoutASilence) {
+  ExpectShortGaps(RecordSongs("Normal", kShortSongs, kShortSongSeconds));
+}
+
+TEST_F(SongGapE2eTest, LongSongsFollowEachOtherWithoutASilence) {
+  ExpectShortGaps(RecordSongs("Normal", kLongSongs, kLongSongSeconds));
 }
 
 TEST_F(SongGapE2eTest, SeamlessSongsFollowEachOtherWithoutAnySilence) {
-  std::vector<int16_t> samples;
-  std::vector<double> tones;
-  ASSERT_NO_FATAL_FAILURE(RecordSongs("Seamless", &samples, &tones));
-  const Switches heard = SwitchesHeard(samples, tones);
-  std::fprintf(stderr, "silences between songs: %s; within songs: %s\n",
-               Describe(heard.gaps).c_str(), Describe(heard.dropouts).c_str());
-  ASSERT_EQ(heard.order, InOrder(kGapSongs)) << "songs heard out of order or missing";
-  EXPECT_EQ(heard.gaps, std::vector<double>(kGapSongs - 1, 0.0)) << Describe(heard.gaps);
+  const Switches heard = RecordSongs("Seamless", kShortSongs, kShortSongSeconds);
+  EXPECT_EQ(heard.gaps, std::vector<double>(kShortSongs - 1, 0.0)) << Describe(heard.gaps);
 }
 
 }  // namespace
