@@ -129,6 +129,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
   uint32_t followerItem = 0;
   // The successor's own follower fell due before it was heard.
   uint32_t successorFollowerDue = 0;
+  bool seamlessSuccessor = false;
   {
     ScopedLock table(tableLock_);
     ChainEntry* ended = table_.Find(chainId);
@@ -163,6 +164,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
         // A faded-out chain, or one that never got its turn.
         table_.Take(chainId, &retired);
       } else if (next) {
+        seamlessSuccessor = transition_.method == kPlaybackSeamless;
         next->role = ChainRole::kCurrent;
         next->predecessor = 0;
         if (state_ == kMediaPlaying) successor = next->chain;
@@ -180,7 +182,11 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
   if (!retired.empty()) {
     // The successor is told first, as it is heard from now on; taking the ended chain down
     // can take a while.
-    if (successorItem != 0) NotifyStreamId(successorItem);
+    if (successorItem != 0) {
+      // Normal switching moved the owner when it took the follower.
+      if (seamlessSuccessor) OwnerSelectItem(successorItem);
+      NotifyStreamId(successorItem);
+    }
     Retire(retired);
     if (successorFollowerDue != 0) PrepareFollower(successorFollowerDue);
     return;
@@ -216,7 +222,11 @@ bool MediaSystem::TakeOverIfHeard(uint32_t chainId) {
     }
     ApplyPendingLocked();
   }
-  if (itemId != 0) NotifyStreamId(itemId);
+  // The owner's current item moves as the output reaches its sound.
+  if (itemId != 0) {
+    OwnerSelectItem(itemId);
+    NotifyStreamId(itemId);
+  }
   Retire(retired);
   return true;
 }
@@ -422,6 +432,7 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
   std::shared_ptr<SwitchTicket> ticket;
   uint32_t endingItem;
   RefPtr<MMediaChain> endingChain;
+  bool endingHeard = false;
   {
     ScopedLock table(tableLock_);
     ChainEntry* ending = table_.Find(endingId);
@@ -433,11 +444,13 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
     }
     endingItem = ending->itemId;
     endingChain = ending->chain;
+    endingHeard = ending->role == ChainRole::kCurrent;
     ticket = NewPrepareTicket();
   }
+  // The owner stays on the item heard until its successor is heard (TakeOverIfHeard), so that a
+  // Next or Previous meanwhile steps from the song that plays.
   ItemInfo item;
-  int32_t r = OwnerAdvance();
-  if (r >= 0) r = OwnerGetCurrentItem(&item);
+  int32_t r = endingHeard ? OwnerNextItem(&item) : OwnerItemAfter(endingItem, &item);
   if (r >= 0 && item.id == endingItem) {
     // The same item again (repeat one): the chain plays it again by itself.
     if (auto props = Query<MModuleProperties>(endingChain, kIID_MModuleProperties)) {
@@ -448,6 +461,7 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
   ChainEntry entry;
   if (r >= 0) r = BuildEntry(item, NextChainId(), false, kAnyAccessCost, ticket.get(), &entry);
   if (r >= 0) r = CueAndFill(entry.chain.Get(), kSwitchBufferLevel, ticket.get());
+  bool playsNow = false;
   {
     ScopedLock state(stateLock_);
     ScopedLock table(tableLock_);
@@ -458,17 +472,35 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
         entry.role = ChainRole::kNext;
         entry.predecessor = endingId;
         table_.Add(std::move(entry));
-      } else {
-        // The old item is already over: this one plays now.
-        entry.role = ChainRole::kCurrent;
-        RefPtr<MMediaChain> chain = entry.chain;
-        table_.Add(std::move(entry));
-        chain->StateChange(kChainPlaying);
+        return;
       }
-      return;
+      // The old item is already over: this one plays now.
+      entry.role = ChainRole::kCurrent;
+      RefPtr<MMediaChain> chain = entry.chain;
+      table_.Add(std::move(entry));
+      chain->StateChange(kChainPlaying);
+      playsNow = true;
     }
   }
+  if (playsNow) {
+    OwnerSelectItem(item.id);
+    return;
+  }
   Retire(std::move(entry));
+}
+
+int32_t MediaSystem::OwnerItemAfter(uint32_t itemId, ItemInfo* item) {
+  // The owner steps from its current item only: it is moved to `itemId` for the question and
+  // back at once, before anything is heard of it.
+  ItemInfo current;
+  int32_t r = OwnerGetCurrentItem(&current);
+  if (r < 0) return r;
+  if (current.id == itemId) return OwnerNextItem(item);
+  r = OwnerSelectItem(itemId);
+  if (r < 0) return r;
+  r = OwnerNextItem(item);
+  OwnerSelectItem(current.id);
+  return r;
 }
 
 }  // namespace vk2

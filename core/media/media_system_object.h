@@ -175,6 +175,8 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   int32_t OwnerAdvance();
   int32_t OwnerNextItem(ItemInfo* item);
   int32_t OwnerSelectItem(uint32_t itemId);
+  // The item the owner would step to from `itemId` (a successor queued and not yet heard).
+  int32_t OwnerItemAfter(uint32_t itemId, ItemInfo* item);
   void NotifyStreamId(uint32_t itemId);
 
   // The chain the property operations speak for, with a reference; null when none.

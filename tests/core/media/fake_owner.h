@@ -53,6 +53,7 @@ class FakeOwner final : public MediaSystemOwner {
   }
   int32_t GetNextItem(ItemInfo* item) override {
     std::lock_guard lock(mutex_);
+    ++nextAsks_;
     if (current_ + 1 >= items_.size()) return kNoMoreItems;
     *item = items_[current_ + 1];
     return kOk;
@@ -133,6 +134,15 @@ class FakeOwner final : public MediaSystemOwner {
     std::lock_guard lock(mutex_);
     return advances_;
   }
+  // How often the item after the current one was asked for.
+  int NextAsks() {
+    std::lock_guard lock(mutex_);
+    return nextAsks_;
+  }
+  uint32_t CurrentId() {
+    std::lock_guard lock(mutex_);
+    return current_ < items_.size() ? items_[current_].id : 0;
+  }
   // Waits (real time, bounded) until the owner was told that `itemId` is heard.
   bool WaitForStream(uint32_t itemId, uint32_t timeoutMs = 20000) {
     return streams_.WaitFor(
@@ -150,6 +160,7 @@ class FakeOwner final : public MediaSystemOwner {
   std::vector<ItemInfo> items_;
   size_t current_ = 0;
   int advances_ = 0;
+  int nextAsks_ = 0;
   int flushes_ = 0;
   std::vector<uint32_t> toldNotCurrent_;
   EventRecord<uint32_t> streams_;

@@ -469,6 +469,34 @@ TEST_F(MediaSystemTest, SeamlessItemsFollowEachOtherAfterExactlyTheGap) {
   EXPECT_EQ(device->Heard(), expected);
 }
 
+TEST_F(MediaSystemTest, SeamlessSwitchingMovesTheCurrentItemWhenTheNextOneIsHeard) {
+  device->clock = CaptureState::Clock::kManual;
+  // The first item is shorter than the time a successor is prepared ahead: the second one's
+  // chain is built and queued while the first is heard, seconds before its end.
+  SetItems({Spec(3.0, 1), Spec(7.0, 2)});
+  ASSERT_EQ(media->SetTransition(kPlaybackSeamless, 0.0), 0);
+  ASSERT_EQ(media->Play(), 0);
+  ASSERT_TRUE(owner.WaitForStream(1));
+  // The owner was asked for the second item and stays on the first, so that a Next or Previous
+  // meanwhile steps from the song heard. It is asked at 1.3 s, later on a busy machine: the
+  // device plays no further than 2 s of the first item meanwhile, so that it cannot end first.
+  ASSERT_TRUE(
+      RunDeviceUntil([&] { return owner.NextAsks() > 0 || PlayInfo().streamTime >= 2.0; }, 5000));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (owner.NextAsks() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GT(owner.NextAsks(), 0);
+  ASSERT_TRUE(RunDeviceUntil([&] { return PlayInfo().streamTime >= 1.5; }));
+  EXPECT_EQ(owner.CurrentId(), 1u);
+  EXPECT_TRUE(owner.Currents().empty());
+  // It moves as the second item is heard, and never hears of an item that is not its current one.
+  ASSERT_TRUE(RunDeviceUntil([&] { return owner.WaitForStream(2, 0); }));
+  EXPECT_EQ(owner.CurrentId(), 2u);
+  EXPECT_EQ(owner.Currents(), (std::vector<uint32_t>{2}));
+  EXPECT_TRUE(owner.ToldNotCurrent().empty());
+  EXPECT_EQ(owner.Advances(), 0);
+}
+
 TEST_F(MediaSystemTest, AFailingCrossfadeSuccessorLeavesTheCurrentItemPlaying) {
   const SignalSpec spec = Spec(1.0, 5);
   AddStream(u"good.sig", SignalFile(spec));
