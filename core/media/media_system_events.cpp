@@ -144,7 +144,10 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
     {
       ScopedLock table(tableLock_);
       if (ChainEntry* follower = table_.FollowerOf(chainId)) {
-        table_.Take(follower->chainId, &retired);
+        const uint32_t followerId = follower->chainId;
+        // And the follower's own, made for the item after it.
+        if (ChainEntry* next = table_.FollowerOf(followerId)) table_.Take(next->chainId, &retired);
+        table_.Take(followerId, &retired);
       }
     }
     Retire(retired);
@@ -380,30 +383,32 @@ void MediaSystem::PrepareFollower(uint32_t endingId) {
   std::shared_ptr<SwitchTicket> ticket;
   uint32_t endingItem;
   RefPtr<MMediaChain> endingChain;
+  bool endingHeard = false;
   {
     ScopedLock table(tableLock_);
     ChainEntry* ending = table_.Find(endingId);
-    // A short item cued behind another, or still being switched to: its follower is made once
-    // it is heard. A few are remembered; ids of chains already gone drop out.
-    if (ending && ending->role == ChainRole::kNext) ending->followerDue = true;
+    // An item still being switched to: its follower is made once it is committed. A few are
+    // remembered; ids of chains already gone drop out.
     if (!ending) {
       if (followersDue_.size() >= kFollowersDueKept) followersDue_.erase(followersDue_.begin());
       followersDue_.push_back(endingId);
     }
     // Made when it fell due and again when the end is pulled (or after a seek back): the
-    // follower made the first time stands.
-    if (!ending || ending->role != ChainRole::kCurrent || state_ != kMediaPlaying ||
-        table_.FollowerOf(endingId)) {
+    // follower made the first time stands. A short item cued behind another gets its own
+    // follower at once: its end comes less than a buffer's length after it is first heard.
+    if (!ending || (ending->role != ChainRole::kCurrent && ending->role != ChainRole::kNext) ||
+        state_ != kMediaPlaying || table_.FollowerOf(endingId)) {
       return;
     }
     endingItem = ending->itemId;
     endingChain = ending->chain;
+    endingHeard = ending->role == ChainRole::kCurrent;
     ticket = NewPrepareTicket();
   }
   // The owner names the item after the ending one and keeps the ending one current until the
   // follower is heard, so a Next meanwhile still steps from the song that plays.
   ItemInfo item;
-  int32_t r = OwnerNextItem(&item);
+  int32_t r = endingHeard ? OwnerNextItem(&item) : OwnerItemAfter(endingItem, &item);
   // The same item again (repeat one): its own chain starts over at the end, as ever.
   if (r >= 0 && item.id == endingItem) r = kErrFailed;
   ChainEntry entry;
@@ -418,7 +423,8 @@ void MediaSystem::PrepareFollower(uint32_t endingId) {
     ForgetTicket(ticket);
     ChainEntry* ending = table_.Find(endingId);
     // Otherwise the end of the ending chain switches as it always did.
-    if (r >= 0 && !IsStale(*ticket) && ending && ending->role == ChainRole::kCurrent) {
+    if (r >= 0 && !IsStale(*ticket) && ending &&
+        (ending->role == ChainRole::kCurrent || ending->role == ChainRole::kNext)) {
       entry.role = ChainRole::kNext;
       entry.predecessor = endingId;
       table_.Add(std::move(entry));

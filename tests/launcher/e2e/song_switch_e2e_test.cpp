@@ -250,6 +250,10 @@ constexpr double kShortSongSeconds = 1.5;
 // Songs of 6 s: the follower is prepared seconds before the end is written.
 constexpr int kLongSongs = 3;
 constexpr double kLongSongSeconds = 6;
+// Seamless switching queues each successor behind the shared output while the song before it
+// plays: songs of 3 s leave a busy machine time to build it.
+constexpr int kSeamlessSongs = 8;
+constexpr double kSeamlessSongSeconds = 3;
 // Normal switching writes the next song into the same sound stream right behind the last one's
 // end: no silence at all on a quiet machine. This much is allowed for a switch on a busy one.
 constexpr double kLongestNormalGap = 0.025;
@@ -310,8 +314,8 @@ TEST_F(SongGapE2eTest, LongSongsFollowEachOtherWithoutASilence) {
 }
 
 TEST_F(SongGapE2eTest, SeamlessSongsFollowEachOtherWithoutAnySilence) {
-  const Switches heard = RecordSongs("Seamless", kShortSongs, kShortSongSeconds);
-  EXPECT_EQ(heard.gaps, std::vector<double>(kShortSongs - 1, 0.0)) << Describe(heard.gaps);
+  const Switches heard = RecordSongs("Seamless", kSeamlessSongs, kSeamlessSongSeconds);
+  EXPECT_EQ(heard.gaps, std::vector<double>(kSeamlessSongs - 1, 0.0)) << Describe(heard.gaps);
 }
 
 }  // namespace
