@@ -12,6 +12,7 @@
 #include "interfaces/audio/chain_types.h"
 #include "interfaces/core/item_info.h"
 #include "interfaces/runtime/error_registry.h"
+#include "platform/debug_output.h"
 
 namespace vk2 {
 namespace {
@@ -428,6 +429,7 @@ void MediaSystem::PrepareFollower(uint32_t endingId) {
       entry.role = ChainRole::kNext;
       entry.predecessor = endingId;
       table_.Add(std::move(entry));
+      DebugOutput("Follower cued.\n");
       return;
     }
   }

@@ -8,6 +8,7 @@
 #include "audio/engine/genericout/playback_session.h"
 #include "interfaces/audio/chain_types.h"
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 
 namespace vk2 {
 
@@ -44,8 +45,10 @@ void PlaybackSession::Adopt() {
   std::shared_ptr<HandoverTail> tail = std::exchange(offer_, nullptr);
   if (!CanAdopt(*tail) || !tail->Take()) {
     tail->Withdraw();
+    DebugOutput("PlaybackThread->OutputDeclined\n");
     return;
   }
+  DebugOutput("PlaybackThread->OutputTaken\n");
   // From here on the leader's device is this session's: its own is closed once the first bytes
   // are in the new one.
   ownDevice_ = std::exchange(device_, RefPtr<MOutputDevice>(tail->Device()));
@@ -124,7 +127,11 @@ bool PlaybackSession::HandOver(Events& events) {
     const bool interrupted =
         stopRequested_ || flushPending_ || suspendRequested_ || !playing_ || restartPending_;
     if (interrupted || tail->LeaderQueued() <= offerAbove) {
-      if (tail->Withdraw()) return untaken();
+      if (tail->Withdraw()) {
+        DebugOutput(offered ? "PlaybackThread->OutputOfferedUntaken\n"
+                            : "PlaybackThread->OutputNobodyToOffer\n");
+        return untaken();
+      }
       break;  // taken meanwhile
     }
     if (!offered) offered = HandoverSeats::Instance().Offer(token, tail);
