@@ -47,12 +47,20 @@ class PlaybackSession {
   // to be heard once handed over (a follower's device that stalled).
   static constexpr uint32_t kHandoverPollMs = 5;
   static constexpr uint32_t kHandoverMarginMs = 1000;
-  // The device hands its sound on to the sound server some way ahead of what is heard (up to a
-  // quarter of its buffer for the DirectSound stand-in): a follower writes behind the end only
-  // while more than that and a margin is still queued, and the end is offered until a little
-  // more is left.
-  static uint32_t AdoptAboveBytes(uint32_t bufferSize) { return bufferSize / 4 + bufferSize / 16; }
-  static uint32_t OfferAboveBytes(uint32_t bufferSize) { return bufferSize / 4 + bufferSize / 8; }
+  // The device hands its sound on to the sound server some way ahead of what is heard (a quarter
+  // of its buffer, at most 250 ms, for the DirectSound stand-in): a follower writes behind the
+  // end only while more than that and a margin is still queued, and the end is offered until a
+  // little more is left.
+  static constexpr uint32_t kAdoptAboveMs = 375;
+  static constexpr uint32_t kOfferAboveMs = 450;
+  static uint32_t AdoptAboveBytes(uint32_t bufferSize, uint32_t bytesPerSecond) {
+    return std::min<uint64_t>(bufferSize / 4 + bufferSize / 16,
+                              uint64_t{bytesPerSecond} * kAdoptAboveMs / 1000);
+  }
+  static uint32_t OfferAboveBytes(uint32_t bufferSize, uint32_t bytesPerSecond) {
+    return std::min<uint64_t>(bufferSize / 4 + bufferSize / 8,
+                              uint64_t{bytesPerSecond} * kOfferAboveMs / 1000);
+  }
 
   // What a session starts from, taken by the owner when it starts the thread.
   struct Setup {

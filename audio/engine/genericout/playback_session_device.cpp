@@ -167,7 +167,6 @@ bool PlaybackSession::FinishStream(Events& events) {
   // A stream that ends before it is heard has nothing to write behind another's end.
   if (offer_) std::exchange(offer_, nullptr)->Withdraw();
   StopKeepingCued();
-  if (HandOver(events)) return true;
   // What is in the device buffer is played out before the endpoint stops. A stream that ended
   // while the device was not playing (cued, paused) waits to be played: stopping here would
   // lose the audio still in the buffer. A pause or a suspension during the drain cuts it short.
@@ -186,6 +185,8 @@ bool PlaybackSession::FinishStream(Events& events) {
     drainCut_ = false;
     bool completed = false;
     ServeCommands();
+    // The next item writes on behind this end when it can; otherwise the end is played out.
+    if (!stopRequested_ && !flushPending_ && playing_ && HandOver(events)) return true;
     if (!stopRequested_ && !flushPending_ && playing_) {
       const bool drained = Lent([&] { return device_->Drain(&shared_.DrainWake()); });
       completed = true;

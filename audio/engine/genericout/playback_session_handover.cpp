@@ -38,7 +38,7 @@ bool PlaybackSession::CanAdopt(const HandoverTail& tail) {
   if (device->FormatDiffers(setup_.format.Get())) return false;
   if (device->BufferSize() != tail.BufferSize() || device->BytesPerSecond() == 0) return false;
   // Enough of the leader's end is still queued that the first write lands before it is heard.
-  return tail.LeaderQueued() > AdoptAboveBytes(tail.BufferSize());
+  return tail.LeaderQueued() > AdoptAboveBytes(tail.BufferSize(), device->BytesPerSecond());
 }
 
 void PlaybackSession::Adopt() {
@@ -116,7 +116,7 @@ bool PlaybackSession::HandOver(Events& events) {
     shared_.tail = nullptr;
     return false;
   };
-  const uint32_t offerAbove = OfferAboveBytes(view_.bufferSize);
+  const uint32_t offerAbove = OfferAboveBytes(view_.bufferSize, view_.bytesPerSecond);
   bool offered = false;
   for (;;) {
     ServeCommands();

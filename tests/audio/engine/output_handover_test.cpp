@@ -69,9 +69,13 @@ class OutputHandover : public EngineEnv {
   // `paired`; `taken`: it can), starts the second once the first has ended, as the media system
   // does, and plays it to its end. The first's end must never be reported before its last byte is
   // heard.
-  void PlayBoth(bool paired, bool taken) {
+  void PlayBoth(bool paired, bool taken, double bufferSeconds = 0) {
     leader = Build(u"signal://first.sig", leaderDevice, &leaderEvents, 16);
     follower = Build(u"signal://second.sig", followerDevice, &followerEvents, 32);
+    if (bufferSeconds > 0) {
+      ASSERT_EQ(Properties(leader.Get())->SetNumber(u"bufferlength", bufferSeconds), 0);
+      ASSERT_EQ(Properties(follower.Get())->SetNumber(u"bufferlength", bufferSeconds), 0);
+    }
     if (paired) {
       const int32_t token = Integer(leader.Get(), u"handovertoken");
       ASSERT_NE(token, 0);
@@ -108,6 +112,19 @@ class OutputHandover : public EngineEnv {
     return joined;
   }
 
+  // Both chains closed, for another round on new devices.
+  void Reset() {
+    TearDown();
+    leader = nullptr;
+    follower = nullptr;
+    leaderEvents.Clear();
+    followerEvents.Clear();
+    leaderDevice = std::make_shared<CaptureState>();
+    followerDevice = std::make_shared<CaptureState>();
+    leaderDevice->clock = CaptureState::Clock::kManual;
+    followerDevice->clock = CaptureState::Clock::kManual;
+  }
+
   void TearDown() override {
     if (follower) follower->Close();
     if (leader) leader->Close();
@@ -125,18 +142,25 @@ class OutputHandover : public EngineEnv {
 };
 
 TEST_F(OutputHandover, TheFollowerIsWrittenRightBehindTheLastBytesOfTheItemBefore) {
+  // Longer than either buffer below: a follower whose whole stream is in its buffer before it is
+  // heard plays out of its own device.
   SignalSpec spec;
-  spec.frames = 44100 * 2;
+  spec.frames = 44100 * 12;
   spec.seed = 2;
   SetSecond(spec);
-  ASSERT_NO_FATAL_FAILURE(PlayBoth(true, true));
-  // One stream, not a sample apart: the follower's own device was never heard and is closed.
-  EXPECT_EQ(leaderDevice->Heard(), Joined(SignalBytes(first), SignalBytes(second)));
-  EXPECT_EQ(leaderDevice->Overruns(), 0);
-  EXPECT_EQ(followerDevice->HeardBytes(), 0u);
-  EXPECT_FALSE(followerDevice->IsOpen());
-  // The follower reports its own stream as it is heard, through the device it took.
-  EXPECT_FALSE(leaderDevice->IsOpen());
+  // The default buffer, and one far longer than the first item.
+  for (const double bufferSeconds : {0.0, 10.0}) {
+    SCOPED_TRACE(bufferSeconds);
+    ASSERT_NO_FATAL_FAILURE(PlayBoth(true, true, bufferSeconds));
+    // One stream, not a sample apart: the follower's own device was never heard and is closed.
+    EXPECT_EQ(leaderDevice->Heard(), Joined(SignalBytes(first), SignalBytes(second)));
+    EXPECT_EQ(leaderDevice->Overruns(), 0);
+    EXPECT_EQ(followerDevice->HeardBytes(), 0u);
+    EXPECT_FALSE(followerDevice->IsOpen());
+    // The follower closed the device it took once its own stream was heard to the end.
+    EXPECT_FALSE(leaderDevice->IsOpen());
+    Reset();
+  }
 }
 
 TEST_F(OutputHandover, EachItemPlaysOutOfItsOwnDeviceWhereTheOutputCannotBeShared) {
@@ -159,15 +183,7 @@ TEST_F(OutputHandover, EachItemPlaysOutOfItsOwnDeviceWhereTheOutputCannotBeShare
     ASSERT_NO_FATAL_FAILURE(PlayBoth(c.paired, false));
     EXPECT_EQ(leaderDevice->Heard(), SignalBytes(first));
     EXPECT_EQ(followerDevice->Heard(), SignalBytes(second));
-    TearDown();
-    leader = nullptr;
-    follower = nullptr;
-    leaderEvents.Clear();
-    followerEvents.Clear();
-    leaderDevice = std::make_shared<CaptureState>();
-    followerDevice = std::make_shared<CaptureState>();
-    leaderDevice->clock = CaptureState::Clock::kManual;
-    followerDevice->clock = CaptureState::Clock::kManual;
+    Reset();
   }
 }
 

@@ -242,10 +242,11 @@ std::vector<size_t> InOrder(int count) {
   return order;
 }
 
-// Ten switches in one run. Songs of 1.5 s are shorter than the device's buffer and the time the
-// next one is prepared ahead: each follower is built as soon as the song before it is heard, and
-// has the least time of all to be ready behind its end.
-constexpr int kShortSongs = 11;
+// Ten switches between songs of 1.5 s, shorter than the device's buffer and than the time the
+// next one is prepared ahead: each follower is built once the song before it is cued, and has
+// the least time of all to be ready behind its end. They follow a first song of 6 s, through
+// which the player's start (its window, the scan of the list) is over.
+constexpr int kShortSongs = 10;
 constexpr double kShortSongSeconds = 1.5;
 // Songs of 6 s: the follower is prepared seconds before the end is written.
 constexpr int kLongSongs = 3;
@@ -270,15 +271,18 @@ class SongGapE2eTest : public SongSwitchE2eTest {
   }
 
   // What was heard of `count` songs of `seconds` each, played one after the other with the
-  // playback method `method` ("Normal" or "Seamless"), each a tone of its own.
-  Switches RecordSongs(const std::string& method, int count, double seconds) {
+  // playback method `method` ("Normal" or "Seamless"), each a tone of its own; after a first
+  // song of `firstSeconds` when that is given.
+  Switches RecordSongs(const std::string& method, int count, double seconds,
+                       double firstSeconds = 0) {
     SeedPreference({"velkora", "gui", "player", "default"}, "PlaybackMethod", method);
     std::vector<std::string> args;
     std::vector<double> tones;
+    if (firstSeconds > 0) ++count;
     for (int i = 0; i < count; ++i) {
       const std::string name = "tone" + std::to_string(i) + ".wav";
       tones.push_back(330 + 110 * i);
-      MakeTone(tones.back(), seconds, name);
+      MakeTone(tones.back(), i == 0 && firstSeconds > 0 ? firstSeconds : seconds, name);
       args.push_back(name);
     }
     MonitorRecorder recorder;
@@ -306,7 +310,7 @@ class SongGapE2eTest : public SongSwitchE2eTest {
 };
 
 TEST_F(SongGapE2eTest, ShortSongsFollowEachOtherWithoutASilence) {
-  ExpectShortGaps(RecordSongs("Normal", kShortSongs, kShortSongSeconds));
+  ExpectShortGaps(RecordSongs("Normal", kShortSongs, kShortSongSeconds, kLongSongSeconds));
 }
 
 TEST_F(SongGapE2eTest, LongSongsFollowEachOtherWithoutASilence) {
