@@ -72,9 +72,10 @@ int32_t RefillPlaylist(MPlaylist* playlist, ItemInfoArray records) {
       added.Append(id);
     after = ids[n - 1];
     done += n;
-    // The list stays free for as long as the batch held it: the reads a window makes for one
-    // frame, one hold after another, then fit between two batches instead of each waiting for
-    // a batch of its own, on a busy machine as on a quiet one (both times grow alike).
+    // The list stays free for half as long as the batch held it (a third of the time at
+    // least): the reads a window makes for one frame, one hold after another, then fit between
+    // two batches instead of each waiting for a batch of its own, on a busy machine as on a
+    // quiet one (both times grow alike).
     if (done < records.Count())
       std::this_thread::sleep_for(
           std::min<Steady::duration>((Steady::now() - started) / 2, kLongestPause));
