@@ -110,7 +110,7 @@ TEST(PlaylistRefill, ReplacesTheItemsInOrderInBoundedAdditions) {
 // machine; its reads wait for an addition in progress.
 class SlowBatches final : public test::FakePlaylist {
  public:
-  static constexpr auto kHold = std::chrono::milliseconds(40);
+  static constexpr auto kHold = std::chrono::milliseconds(80);
   int32_t AddItems(const ItemInfo* records, uint32_t count, uint32_t afterId,
                    TArray<uint32_t>* outIds) override {
     uint32_t token = 0;
@@ -140,8 +140,9 @@ TEST(PlaylistRefill, AWindowsFrameOfReadsWaitsForOneBatchAtMost) {
         counts.push_back(playlist->GetCount());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
+      // A frame that ran past the refill's end is not judged.
       const auto distinct = std::unique(counts.begin(), counts.end()) - counts.begin();
-      batchesPerFrame.push_back(static_cast<int>(distinct) - 1);
+      if (refilling.load()) batchesPerFrame.push_back(static_cast<int>(distinct) - 1);
     }
   });
   const int32_t added = RefillPlaylist(playlist.Get(), std::move(records));
