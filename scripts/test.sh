@@ -3,13 +3,13 @@
 # starts the test services, then
 #  1. builds everything, benchmarks and fuzz targets included, with clang, warnings as errors,
 #     AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test but the long ones and
-#     those of step 4 through CTest;
+#     those of step 5 through CTest;
 #  2. builds the long tests in a Release build and runs them there;
 #  3. builds the stress tests with ThreadSanitizer and runs them again;
-#  4. runs the sanitized tests that judge recorded sound on their own, once the builds and the
-#     other tests are done;
-#  5. runs each fuzz target briefly over its seed corpus.
-# Steps 2 and 3 build while the tests of step 1 run.
+#  4. runs each fuzz target of step 1 briefly over its seed corpus;
+#  5. runs the sanitized tests that judge recorded sound on their own, once the builds and the
+#     other tests are done.
+# Steps 2 to 4 run while the tests of step 1 run.
 # Every build compiles through ccache. Under CI (CI=true) a test that skipped itself fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -126,7 +126,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/support/lsan_suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# 1. Sanitizers over everything but the long tests; the tests run while steps 2 and 3 build.
+# 1. Sanitizers over everything but the long tests; the tests run beside steps 2 to 4.
 #    clang builds it, with the fuzzer's coverage instrumentation in the program's code, so that
 #    the fuzz targets link the objects the tests use rather than a build of their own.
 build=${VK2_BUILD_DIR:-$root/build-ci}
@@ -136,8 +136,8 @@ stage asan-configure configure "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COM
 stage asan-build cmake --build "$build" -j "$jobs"
 start_tests asan-tests "$build" -LE 'long|sound'
 
-# The builds that run beside a test stage yield the processors to it: the tests there still start
-# players, windows and servers that wait on timeouts.
+# The builds and fuzz runs beside a test stage yield the processors to it: the tests there still
+# start players, windows and servers that wait on timeouts.
 beside_tests() { nice -n 19 "$@"; }
 
 # 2. The long tests at full speed. Only what they run is built here: the benchmarks were
@@ -152,7 +152,13 @@ stage tsan-configure configure "$tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMP
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DVK2_TSAN=ON
 stage tsan-build beside_tests cmake --build "$tsan" -j "$jobs" --target vk2_stress_tests
 
-# 4. The tests that judge what a sound server played, with nothing else running: they play in
+# 4. The fuzz targets over their seeds, on the processor time the sanitizer tests leave (they
+#    mostly wait on sound and windows). A failure fails the run at its end, after every test.
+fuzz_status=0
+VK2_FUZZ_BUILD_DIR=$build stage fuzz-smoke beside_tests "$root/scripts/fuzz.sh" smoke ||
+  fuzz_status=$?
+
+# 5. The tests that judge what a sound server played, with nothing else running: they play in
 #    real time, and a machine busy with compilers and the other tests (on a shared host, one
 #    whose processors are also taken by other machines) starves their players for long enough
 #    to put dropouts into the recordings.
@@ -166,5 +172,4 @@ stage release-tests run_tests "$release" -L long
 # program that links the code without loading it as a module ends with such threads still
 # unjoined, which is no leak of the program's own.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=0 stage tsan-tests run_tests "$tsan" -L stress
-# 5. The fuzz targets of step 1 over their seeds.
-VK2_FUZZ_BUILD_DIR=$build stage fuzz-smoke "$root/scripts/fuzz.sh" smoke
+exit "$fuzz_status"
