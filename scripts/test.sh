@@ -20,7 +20,7 @@ jobs=$(nproc)
 python3 "$root/scripts/check-includes.py" "$root"
 . "$root/scripts/start-test-services.sh"
 
-# The four builds take about 6 GB beside the clone, the compiler cache up to its limit, and the
+# The three builds take about 4 GB beside the clone, the compiler cache up to its limit, and the
 # tests' temporary folders some hundreds of MB at a time: a disk short of that fails a build
 # half-way with "No space left on device", so say it first.
 free_gb() { df -P -BG "$1" | awk 'NR == 2 { sub("G", "", $4); print $4 }'; }
