@@ -116,11 +116,14 @@ double ReadMs(uint32_t n) {
 
 // The kept playlist of `n` entries read from its file into an empty playlist, in batches as the
 // player restores it or (`oneHold`) in one addition under one hold of the lock, while another
-// thread takes and gives back the playlist's lock every millisecond, as the GUI and the player
-// do. The time, and the longest that thread waited for the lock.
+// thread reads it as a window does: every millisecond a frame of six holds of the lock, one
+// after another with a millisecond's work (a script's) between them. The time, the longest that
+// thread waited for one hold, and the longest and the median frame.
 struct RestoreTimes {
   double ms = 0;
   double longestWaitMs = 0;
+  double longestFrameMs = 0;
+  double medianFrameMs = 0;
 };
 
 RestoreTimes RestoreMs(uint32_t n, bool oneHold) {
@@ -135,14 +138,20 @@ RestoreTimes RestoreMs(uint32_t n, bool oneHold) {
   RefPtr<PlaylistControl> target = PlaylistControl::Create();
   std::atomic<bool> done{false};
   double longest = 0;
+  std::vector<double> frames;
   std::thread prober([&] {
     while (!done.load()) {
-      const auto asked = Clock::now();
-      uint32_t token = 0;
-      target->Lock(&token);
-      target->Unlock(token);
-      longest = std::max(longest,
-                         std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+      const auto frame = Clock::now();
+      for (int read = 0; read < 6; ++read) {
+        const auto asked = Clock::now();
+        uint32_t token = 0;
+        target->Lock(&token);
+        target->Unlock(token);
+        longest = std::max(longest,
+                           std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+        if (read < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frame).count());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
@@ -155,6 +164,11 @@ RestoreTimes RestoreMs(uint32_t n, bool oneHold) {
   prober.join();
   if (!read || target->GetCount() != static_cast<int32_t>(n)) std::abort();
   times.longestWaitMs = longest;
+  std::sort(frames.begin(), frames.end());
+  if (!frames.empty()) {
+    times.longestFrameMs = frames.back();
+    times.medianFrameMs = frames[frames.size() / 2];
+  }
   target->Shutdown();
   return times;
 }
@@ -171,6 +185,8 @@ void ReportRestore(benchmark::State& state, bool oneHold) {
   state.counters["large_ms"] = large.ms;
   state.counters["per_entry_ratio"] = small.ms > 0 ? (large.ms / kLarge) / (small.ms / kSmall) : 0;
   state.counters["longest_wait_ms"] = std::max(small.longestWaitMs, large.longestWaitMs);
+  state.counters["longest_frame_ms"] = std::max(small.longestFrameMs, large.longestFrameMs);
+  state.counters["median_frame_ms"] = large.medianFrameMs;
 }
 
 // A playlist of `n` entries shown by the playlist list in a list view part, on a headless loop.

@@ -23,6 +23,7 @@ endif()
 if(VK2_BUILD_FUZZ)
   # Coverage instrumentation for the code under test; fuzz targets add the fuzzer main.
   # UBSan findings end the run like ASan's, so a fuzz run is judged by its exit code.
+  # With VK2_SANITIZE too (clang), the sanitizer build's objects serve the fuzz targets as well.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)

@@ -12,7 +12,12 @@ function(vk2_add_module name)
   add_library(${name} MODULE ${M_SOURCES})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so")
   target_link_libraries(${name} PRIVATE vk2_component vk2_platform ${M_LIBS})
-  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  # clang leaves a sanitizer's runtime out of shared objects (the executable carries it), so
+  # their sanitizer calls stay undefined until load; every other build checks for undefined names.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (VK2_SANITIZE OR VK2_TSAN OR VK2_BUILD_FUZZ)))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # Builds every executable that carries stress tests (the ThreadSanitizer run builds only these),
@@ -34,6 +39,10 @@ set(VK2_GTEST_SKIP_MARK "\\[  SKIPPED \\]")
 set(VK2_TEST_COMPILE_OPTIONS -O0)
 if(VK2_SANITIZE)
   list(APPEND VK2_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
+if(VK2_BUILD_FUZZ)
+  # Nothing fuzzes test code: it goes without the fuzzer's coverage instrumentation.
+  list(APPEND VK2_TEST_COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
 endif()
 function(vk2_test_code target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)

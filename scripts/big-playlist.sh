@@ -10,6 +10,8 @@
 # Environment:
 #   VK2_PLAYER_BUILD  the build to run (default build-release/; a Release build)
 #   VK2_BIG_OUT       folder for the files and the player's output (default: a new folder)
+#   VK2_BIG_RUNS      the runs, of "load" and "restore" (default both); "restore" alone
+#                     restores the list kept by an earlier run into the same VK2_BIG_OUT
 #
 # Prints, for each start: the time to the first answer (the window is up and answers), the
 # time to the full count, the longest the window left a question unanswered after its first
@@ -46,8 +48,13 @@ trap cleanup EXIT
 vk2_start_display big-playlist 200 259 "$out/xvfb.log" || exit 1
 vk2_start_sink vk2_big_$$ Velkora2-Big
 
+runs=${VK2_BIG_RUNS:-load restore}
 home="$out/home"
-rm -rf "$home"
+case " $runs " in
+  *" load "*) rm -rf "$home" ;;
+  *) [ -s "$home/config/velkora2/Velkora.xpl" ] ||
+    { echo "big-playlist: no kept playlist in $home to restore" >&2; exit 1; } ;;
+esac
 mkdir -p "$home/config/velkora2" "$home/state" "$home/cache" "$home/runtime"
 chmod 700 "$home/runtime"
 export XDG_CONFIG_HOME="$home/config" XDG_STATE_HOME="$home/state" XDG_CACHE_HOME="$home/cache"
@@ -63,7 +70,7 @@ cat >"$home/config/velkora2/prefs.xml" <<'EOF'
 </preferences>
 EOF
 
-python3 - "$out/big.pls" "$entries" <<'EOF'
+[ -s "$out/big.pls" ] || python3 - "$out/big.pls" "$entries" <<'EOF'
 import sys
 path, n = sys.argv[1], int(sys.argv[2])
 with open(path, 'w') as f:
@@ -128,6 +135,10 @@ EOF
 }
 
 cd "$out"
-run load "$out/big.pls"
-[ -s "$home/config/velkora2/Velkora.xpl" ] || echo "big-playlist: no kept playlist was saved" >&2
-run restore
+case " $runs " in
+  *" load "*)
+    run load "$out/big.pls"
+    [ -s "$home/config/velkora2/Velkora.xpl" ] || echo "big-playlist: no kept playlist was saved" >&2
+    ;;
+esac
+case " $runs " in *" restore "*) run restore ;; esac

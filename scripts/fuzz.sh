@@ -12,11 +12,19 @@ malloc_limit_mb=256
 # A single input running longer than this is a hang.
 input_timeout_s=25
 
+# A build folder configured with the fuzz targets already (the test command's sanitizer build,
+# whose objects serve them) is used as it stands; any other is configured for them first.
 build_targets() {
+  if ! grep -qx 'VK2_BUILD_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    configure_fuzz_build
+  fi
+  cmake --build "$build" -j "$(nproc)" --target fuzz_all
+}
+
+configure_fuzz_build() {
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS="-O1" -DVK2_BUILD_TESTS=OFF -DVK2_BUILD_FUZZ=ON -DVK2_WERROR=ON \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target fuzz_all
 }
 
 run_one() {

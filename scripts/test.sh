@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # The test command: installs what it needs, checks that no folder includes one it may not,
 # starts the test services, then
-#  1. builds everything, benchmarks included, with warnings as errors, AddressSanitizer and
-#     UndefinedBehaviorSanitizer, and runs every test but the long ones and those of step 5
-#     through CTest;
+#  1. builds everything, benchmarks and fuzz targets included, with clang, warnings as errors,
+#     AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test but the long ones and
+#     those of step 5 through CTest;
 #  2. builds the long tests in a Release build and runs them there;
 #  3. builds the stress tests with ThreadSanitizer and runs them again;
-#  4. builds the fuzz targets with clang and runs each briefly over its seed corpus;
+#  4. runs each fuzz target of step 1 briefly over its seed corpus;
 #  5. runs the sanitized tests that judge recorded sound on their own, once the builds and the
 #     other tests are done.
-# Steps 2 to 4 build while the tests of step 1 run.
+# Steps 2 to 4 run while the tests of step 1 run.
 # Every build compiles through ccache. Under CI (CI=true) a test that skipped itself fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +20,7 @@ jobs=$(nproc)
 python3 "$root/scripts/check-includes.py" "$root"
 . "$root/scripts/start-test-services.sh"
 
-# The four builds take about 6 GB beside the clone, the compiler cache up to its limit, and the
+# The three builds take about 4 GB beside the clone, the compiler cache up to its limit, and the
 # tests' temporary folders some hundreds of MB at a time: a disk short of that fails a build
 # half-way with "No space left on device", so say it first.
 free_gb() { df -P -BG "$1" | awk 'NR == 2 { sub("G", "", $4); print $4 }'; }
@@ -44,6 +44,14 @@ fi
 configure() {  # <build folder> <cmake options...>
   local dir=$1
   shift
+  # A folder configured with another compiler than the one named here starts afresh: CMake
+  # would drop its cache and, with it, every option given here.
+  local compiler
+  compiler=$(printf '%s\n' "$@" | sed -n 's/^-DCMAKE_CXX_COMPILER=//p')
+  if [ -n "$compiler" ] && [ -f "$dir/CMakeCache.txt" ] &&
+    ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=\(.*/\)\?$compiler\$" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
   cmake -S "$root" -B "$dir" -G Ninja -DVK2_WERROR=ON -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >/dev/null
 }
@@ -118,15 +126,18 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$root/tests/support/lsan_suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# 1. Sanitizers over everything but the long tests; the tests run while steps 2 to 4 build.
+# 1. Sanitizers over everything but the long tests; the tests run beside steps 2 to 4.
+#    clang builds it, with the fuzzer's coverage instrumentation in the program's code, so that
+#    the fuzz targets link the objects the tests use rather than a build of their own.
 build=${VK2_BUILD_DIR:-$root/build-ci}
-stage asan-configure configure "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-  -DVK2_SANITIZE=ON -DVK2_BUILD_BENCH=ON
+stage asan-configure configure "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DVK2_SANITIZE=ON -DVK2_BUILD_BENCH=ON \
+  -DVK2_BUILD_FUZZ=ON
 stage asan-build cmake --build "$build" -j "$jobs"
 start_tests asan-tests "$build" -LE 'long|sound'
 
-# The builds that run beside a test stage yield the processors to it: the tests there still start
-# players, windows and servers that wait on timeouts.
+# The builds and fuzz runs beside a test stage yield the processors to it: the tests there still
+# start players, windows and servers that wait on timeouts.
 beside_tests() { nice -n 19 "$@"; }
 
 # 2. The long tests at full speed. Only what they run is built here: the benchmarks were
@@ -135,15 +146,17 @@ release=${VK2_RELEASE_BUILD_DIR:-$root/build-release}
 stage release-configure configure "$release" -DCMAKE_BUILD_TYPE=Release -DVK2_BUILD_BENCH=OFF
 stage release-build beside_tests cmake --build "$release" -j "$jobs" --target vk2_long_tests
 
-# 3. The stress tests again under ThreadSanitizer, built on their own.
+# 3. The stress tests again under ThreadSanitizer, built on their own, with clang as well.
 tsan=${VK2_TSAN_BUILD_DIR:-$root/build-tsan}
-stage tsan-configure configure "$tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" \
-  -DVK2_TSAN=ON
+stage tsan-configure configure "$tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-O1" -DVK2_TSAN=ON
 stage tsan-build beside_tests cmake --build "$tsan" -j "$jobs" --target vk2_stress_tests
 
-# 4. The fuzz targets, built while the sanitizer tests still run (they mostly wait on sound and
-#    windows), run over their seeds once every test is done.
-stage fuzz-build beside_tests "$root/scripts/fuzz.sh" build
+# 4. The fuzz targets over their seeds, on the processor time the sanitizer tests leave (they
+#    mostly wait on sound and windows). A failure fails the run at its end, after every test.
+fuzz_status=0
+VK2_FUZZ_BUILD_DIR=$build stage fuzz-smoke beside_tests "$root/scripts/fuzz.sh" smoke ||
+  fuzz_status=$?
 
 # 5. The tests that judge what a sound server played, with nothing else running: they play in
 #    real time, and a machine busy with compilers and the other tests (on a shared host, one
@@ -159,4 +172,4 @@ stage release-tests run_tests "$release" -L long
 # program that links the code without loading it as a module ends with such threads still
 # unjoined, which is no leak of the program's own.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=0 stage tsan-tests run_tests "$tsan" -L stress
-stage fuzz-smoke "$root/scripts/fuzz.sh" smoke
+exit "$fuzz_status"

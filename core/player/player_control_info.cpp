@@ -49,6 +49,12 @@ int32_t PlayerControl::GetInfo(PlayerInfo* out) {
     flags = flags_;
   }
   if (!playlist) return errors_(PlayerError::kNoPlaylist);
+  // One hold for every read of the list, the play information's too (with nothing playing the
+  // media system asks the player for its current item): while another thread changes the list
+  // in batches a caller waits for one batch, not for one per read, and the item, count and
+  // index are of one moment. The media system calls the player without locks of its own held,
+  // so nothing holds them while it waits for this list.
+  PlaylistLockGuard hold(playlist.Get());
   const MediaPlayInfo play = ReadPlayInfo(media_.Get());
   const uint32_t id = play.streamId != 0 ? play.streamId : current;
   *out = PlayerInfo{};

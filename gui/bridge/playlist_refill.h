@@ -13,7 +13,8 @@ namespace vk2::gui {
 inline constexpr uint32_t kRefillBatch = 4096;
 
 // Empties the playlist and adds `records` (as new items, in order) from its top in batches of
-// kRefillBatch, each one addition under one short hold of the lock, each after the last item
+// kRefillBatch, each one addition under one short hold of the lock, then a pause half as long
+// as that hold (at most 100 ms) in which other threads have the list, each after the last item
 // of the batch before (at the end when another thread removed that one meanwhile). Left alone,
 // the end is what one addition of every record gives. Records without a URL are refused before
 // anything changes; should an addition fail, the items added go and the old items come back.

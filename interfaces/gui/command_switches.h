@@ -2,6 +2,7 @@
 // tell a file name from a switch and a switch's argument) and the GUI module that runs it.
 // A switch is written "-name", or "/name" when the name is one of these (an absolute path starts
 // with '/' too, and is a file); names compare case-sensitively, the first match wins.
+// A constant table and pure lookups: any thread may call them.
 #pragma once
 
 #include "foundation/text/tstring.h"

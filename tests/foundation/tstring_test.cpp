@@ -39,7 +39,8 @@ TEST(TStringBasics, CopiesShareAndReleaseFreesOnce) {
   a.Release();
   EXPECT_EQ(a.RawPointer(), nullptr);
   EXPECT_EQ(Str(b), u"hello");
-  c = c;  // self-assignment keeps the text
+  TString& same = c;
+  c = same;  // self-assignment keeps the text
   EXPECT_EQ(Str(c), u"hello");
   TString moved(std::move(b));
   EXPECT_EQ(b.RawPointer(), nullptr);

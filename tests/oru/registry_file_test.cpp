@@ -58,8 +58,8 @@ TEST(RegistryFormatTest, BadFilesAreRefusedWithALine) {
       "<registry><key/></registry>",
       "<registry><key name=\"a\"></registry>",
       "<registry><key name=\"a\"><value name=\"x\" type=\"dword\">-1</value></key></registry>",
-      "<registry><key name=\"a\"><value name=\"x\" type=\"dword\">4294967296</value></key>"
-      "</registry>",
+      ("<registry><key name=\"a\"><value name=\"x\" type=\"dword\">4294967296</value></key>"
+       "</registry>"),
       "<registry><key name=\"a\"><value name=\"x\" type=\"blob\"/></key></registry>",
       "<registry><key name=\"a\" color=\"red\"/></registry>",
       "<registry><key name=\"a\"><value name=\"x\">&bogus;</value></key></registry>",

@@ -16,8 +16,15 @@
 #include "script/object/script_data_object.h"
 #include "tests/script/script_fixture.h"
 
+// gcc names AddressSanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 #define VK2_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK2_ASAN 1
+#endif
+#endif
+#ifdef VK2_ASAN
 // The sanitizer's count of the bytes handed out (its headers do not ship with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else

@@ -20,7 +20,6 @@ TEST(VisualStress, TapWritesWhileVisualsRenderAndHandlesComeAndGo) {
   f.host->GetAudioHistory(&history);
   history->SetFormat(HostFixture::kChain, 2, 44100, 16, false);
   std::atomic<bool> stop{false};
-  std::atomic<int32_t> heard{0};
 
   std::thread writer([&] {
     std::vector<uint8_t> packet(4096, 0x40);

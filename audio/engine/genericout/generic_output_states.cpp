@@ -89,6 +89,7 @@ int32_t GenericOutput::StartPlayback() {
     previous = shared_.state;
   }
   auto session = std::make_shared<PlaybackSession>(shared_, callbackList_, std::move(setup));
+  if (!session->EnterShutdownGate()) return kErrRefused;  // the runtime shuts down
   shared_.Attach(session);
   // The thread fills the device from here on, so the endpoint is cued until the caller sets the
   // state it asked for: what the thread reports meanwhile (a short stream already draining) finds
@@ -103,6 +104,7 @@ int32_t GenericOutput::StartPlayback() {
         session->LeaveShutdownGate();
       })) {
     Release();
+    session->LeaveShutdownGate();
     shared_.Detach(session.get());
     session_ = nullptr;
     SetState(previous);

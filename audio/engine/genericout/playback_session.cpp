@@ -63,16 +63,15 @@ void PlaybackSession::Run() {
       ParkWhileSuspended();
       if (stopRequested_) break;
       const bool goOn = Pass(events);
-      // Ending by itself: the events below may be what makes the owner let go of everything,
-      // and this thread may then hold the endpoint's last reference.
-      if (!goOn) EnterShutdownGate();
+      // Ending by itself, the events below may be what makes the owner let go of everything:
+      // this thread may then hold the endpoint's last reference (the shutdown gate, held since
+      // the start, keeps the module mapped until the thread's last step).
       Fire(events);
       if (!goOn) break;
       waitMs = IdleWaitMs();
     }
   }
 
-  EnterShutdownGate();
   packet_ = nullptr;
   {
     ScopedLock lock(shared_.Lock());
@@ -99,8 +98,9 @@ void PlaybackSession::Run() {
   ended_.Set();
 }
 
-void PlaybackSession::EnterShutdownGate() {
+bool PlaybackSession::EnterShutdownGate() {
   if (!inShutdownGate_ && setup_.gate) inShutdownGate_ = setup_.gate->Enter() != 0;
+  return inShutdownGate_ || !setup_.gate;
 }
 
 void PlaybackSession::LeaveShutdownGate() {

@@ -82,6 +82,11 @@ class PlaybackSession {
 
   // The thread's body: opens the device, plays until stopped or the stream ends, closes it.
   void Run();
+  // Holds the runtime's shutdown until LeaveShutdownGate. The starter enters before the thread
+  // runs, so a shutdown waits for the whole run instead of unmapping the code the thread is still
+  // in (one that ends by itself after the shutdown began). False once a shutdown began: the
+  // session must not start. True without a runtime (nothing to hold).
+  bool EnterShutdownGate();
   // The thread's last step, once it let go of the endpoint: leaves the shutdown gate.
   void LeaveShutdownGate();
   // Serves one command: on the session's own thread, or by its sender while the session is
@@ -105,8 +110,6 @@ class PlaybackSession {
     int32_t argument;
   };
   using Events = std::vector<PendingEvent>;
-  // Holds the runtime's shutdown until LeaveShutdownGate (once; not when it shuts down already).
-  void EnterShutdownGate();
   struct Ramp {
     bool active = false;
     double start = 0, end = 0, from = 1, to = 1;
@@ -207,7 +210,7 @@ class PlaybackSession {
   Event ended_{EventReset::kManual};
   int32_t startResult_ = 0;
   std::atomic<bool> endedItself_{false};
-  bool inShutdownGate_ = false;  // the thread's own
+  bool inShutdownGate_ = false;  // set by the starter, then the thread's own
 
   // The playback thread's alone from here on.
   RefPtr<MOutputDevice> device_;

@@ -74,7 +74,7 @@ class LocalPlaybackE2eTest : public LocalChainEnv,
   RefPtr<AudioEndpoint> DeviceEndpoint(PcmSinkFactory sinks = DefaultPcmSinkFactory(),
                                        const std::string& sinkDescription = "") {
     DeviceLibrary library;
-    library.makeDevice = [this, sinks, sinkDescription]() -> MOutputDevice* {
+    library.makeDevice = [sinks, sinkDescription]() -> MOutputDevice* {
       OutputDeviceBase* device = nullptr;
       if (GetParam() == DeviceKind::kDirectSound) {
         device = new DirectSoundOutput(sinks);

@@ -160,6 +160,67 @@ TEST(PlayerInformation, StateWordCarriesStateShuffleAndRepeat) {
   EXPECT_EQ(info.item.url, u"file:///2.wav");
 }
 
+// A list that another thread fills in batches, as a restore does: each time a reader asks for
+// the list's lock while not holding it already, one batch is added at the top first (the batch
+// it waits for). A read made of several holds lets several batches in, and its item, count and
+// index no longer belong to one list.
+class ListFilledInBatches final : public FakePlaylist {
+ public:
+  static constexpr uint32_t kBatch = 5;
+  int batchesLetIn = 0;
+  bool armed = false;
+
+  int32_t Lock(uint32_t* token) override {
+    LetBatchIn();
+    return FakePlaylist::Lock(token);
+  }
+  int32_t GetCount() override {
+    LetBatchIn();
+    return FakePlaylist::GetCount();
+  }
+  int32_t GetUIDIndex(uint32_t id) override {
+    LetBatchIn();
+    return FakePlaylist::GetUIDIndex(id);
+  }
+  int32_t GetUIDInfo(uint32_t id, ItemInfo* record) override {
+    LetBatchIn();
+    return FakePlaylist::GetUIDInfo(id, record);
+  }
+
+ private:
+  void LetBatchIn() {
+    // The player's own look at the list after a change comes back here: that is no new hold.
+    if (!armed || adding_ || LockDepth() > 0) return;
+    adding_ = true;
+    std::vector<ItemInfo> records(kBatch);
+    for (ItemInfo& record : records)
+      record.SetUrl(TString(u"file:///batch.wav"));
+    AddItems(records.data(), kBatch, kPlaylistTop, nullptr);
+    adding_ = false;
+    ++batchesLetIn;
+  }
+  bool adding_ = false;
+};
+
+TEST(PlayerInformation, ReadsTheListUnderOneHoldWhileItIsFilledInBatches) {
+  PlayerHarness h;
+  auto* list = new ListFilledInBatches;
+  h.playlist = RefPtr<FakePlaylist>(list);
+  h.ids = list->AddFiles(3);
+  h.UsePlaylist();
+  ASSERT_EQ(h.player->SeekToUID(h.ids[2], -1.0, 0, 1, 0), 0);
+  list->armed = true;
+  PlayerInfo info;
+  ASSERT_EQ(h.player->GetInfo(&info), 0);
+  list->armed = false;
+  // One wait for another thread's batch per reading, whatever the reading asks of the list.
+  EXPECT_EQ(list->batchesLetIn, 1);
+  EXPECT_EQ(info.currentId, h.ids[2]);
+  EXPECT_EQ(info.count, 3 + ListFilledInBatches::kBatch);
+  EXPECT_EQ(info.index, 2 + ListFilledInBatches::kBatch);
+  EXPECT_EQ(info.item.url, u"file:///3.wav");
+}
+
 TEST(PlayerInformation, InsertedAudioIsReportedByItsProperties) {
   for (bool titled : {false, true}) {
     PlayerHarness h;

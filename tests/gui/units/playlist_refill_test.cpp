@@ -3,13 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "core/playlist/playlist_control.h"
 #include "foundation/util/result.h"
+#include "tests/support/fake_playlist.h"
 
 namespace vk2::gui {
 namespace {
@@ -100,6 +104,60 @@ TEST(PlaylistRefill, ReplacesTheItemsInOrderInBoundedAdditions) {
   EXPECT_LT(first.id, 900000u);
   playlist->AddRemoveListener(&ear, 0, 1);
   playlist->Shutdown();
+}
+
+// A list whose additions each hold it for a while, as a batch of thousands does on a busy
+// machine; its reads wait for an addition in progress.
+class SlowBatches final : public test::FakePlaylist {
+ public:
+  static constexpr auto kHold = std::chrono::milliseconds(80);
+  int32_t AddItems(const ItemInfo* records, uint32_t count, uint32_t afterId,
+                   TArray<uint32_t>* outIds) override {
+    uint32_t token = 0;
+    Lock(&token);
+    std::this_thread::sleep_for(kHold);
+    const int32_t r = FakePlaylist::AddItems(records, count, afterId, outIds);
+    Unlock(token);
+    return r;
+  }
+};
+
+TEST(PlaylistRefill, AWindowsFrameOfReadsWaitsForOneBatchAtMost) {
+  RefPtr<SlowBatches> playlist(new SlowBatches);
+  const uint32_t n = kRefillBatch * 6;
+  ItemInfoArray records;
+  for (uint32_t i = 0; i < n; ++i)
+    records.Append(Record(TString::Format(u"file:///m/%u.mp3", i)));
+  // The window: frame after frame of six reads, one hold after another with a little work
+  // between them (a script asking the player's state). The counts a frame sees tell how many
+  // batches it waited for.
+  std::atomic<bool> refilling{true};
+  std::vector<int> batchesPerFrame;
+  std::thread window([&] {
+    while (refilling.load()) {
+      std::vector<int32_t> counts;
+      for (int i = 0; i < 6; ++i) {
+        counts.push_back(playlist->GetCount());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      // A frame that ran past the refill's end is not judged.
+      const auto distinct = std::unique(counts.begin(), counts.end()) - counts.begin();
+      if (refilling.load()) batchesPerFrame.push_back(static_cast<int>(distinct) - 1);
+    }
+  });
+  const int32_t added = RefillPlaylist(playlist.Get(), std::move(records));
+  refilling = false;
+  window.join();
+  ASSERT_EQ(added, static_cast<int32_t>(n));
+  ASSERT_FALSE(batchesPerFrame.empty());
+  // The list stays free after a batch for half as long as the batch held it: a frame's reads
+  // fit in between. A busy machine may stretch a frame past that now and then, not mostly.
+  std::string seen;
+  for (int batches : batchesPerFrame)
+    seen += std::to_string(batches) + " ";
+  std::sort(batchesPerFrame.begin(), batchesPerFrame.end());
+  EXPECT_LE(batchesPerFrame[batchesPerFrame.size() / 2], 1)
+      << "batches waited for, frame by frame: " << seen;
 }
 
 TEST(PlaylistRefill, RefusesRecordsWithoutUrlsBeforeAnythingChanges) {

@@ -109,7 +109,38 @@ std::string PlayerE2eTest::PaintedMainWindow(pid_t pid) {
     painted = windows.front();
     return true;
   });
+  if (!painted.empty()) WaitForStillLayout(painted);
   return painted;
+}
+
+void PlayerE2eTest::WaitForStillLayout(const std::string& window) {
+  // The display moves its pages into place over a second after the first paint, longer on a
+  // busy machine; a click before they stand still lands on a page on its way (a column header
+  // where the navigation bar is about to be). Still means three pictures in a row that differ
+  // no more than a playing song's clock and seek handle make them. A window whose content never
+  // stands still (a visual playing) is let go after a while: the test then judges what it sees.
+  constexpr int kStillPicturesNeeded = 3;
+  constexpr int64_t kMovingWindowShare = 100;  // more than 1 % of its pixels changed
+  constexpr int kLetGoMs = 20'000;
+  const std::optional<WindowBox> box = Geometry(window);
+  if (!box) return;
+  const WindowBox whole{0, 0, box->width, box->height};
+  const int64_t moving = int64_t{box->width} * box->height / kMovingWindowShare;
+  std::string previous;
+  int still = 0;
+  int turn = 0;
+  WaitUntil(
+      kLetGoMs,
+      [&] {
+        const std::string shot =
+            Screenshot(window, turn++ % 2 ? "layout_still_b" : "layout_still_a");
+        if (shot.empty()) return false;
+        const int64_t changed = previous.empty() ? -1 : ChangedPixels(previous, shot, whole);
+        still = changed >= 0 && changed <= moving ? still + 1 : 0;
+        previous = shot;
+        return still + 1 >= kStillPicturesNeeded;
+      },
+      300);
 }
 
 std::optional<WindowBox> PlayerE2eTest::Geometry(const std::string& window) {

@@ -69,8 +69,10 @@ class PlayerE2eTest : public ::testing::Test {
   // The visible top-level windows of a process on the display (xdotool reads _NET_WM_PID).
   std::vector<std::string> VisibleWindows(pid_t pid);
   // The main window: the first visible one, once it shows more than one flat colour (a window
-  // is mapped before it first paints). Empty when none comes.
+  // is mapped before it first paints) and its pages have moved into place. Empty when none
+  // comes.
   std::string PaintedMainWindow(pid_t pid);
+  void WaitForStillLayout(const std::string& window);
   std::optional<WindowBox> Geometry(const std::string& window);
   // A press and release of the left button at a point of the window, as a user clicks.
   bool ClickAt(const std::string& window, int32_t x, int32_t y);

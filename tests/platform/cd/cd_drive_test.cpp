@@ -118,8 +118,8 @@ TEST(CdDriveOpenTest, SheetsThatPlaceATrackBeforeTheProgramAreaHoldNoDisc) {
   const char* const sheets[] = {
       "FILE \"absent.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:-0\n",
       "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:-0\n",
-      "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-      "  TRACK 02 AUDIO\n    INDEX 01 00:00:-5\n",
+      ("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+       "  TRACK 02 AUDIO\n    INDEX 01 00:00:-5\n"),
   };
   for (const char* sheet : sheets) {
     const std::string cue = dir.File("disc.cue");

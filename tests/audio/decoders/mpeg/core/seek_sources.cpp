@@ -8,7 +8,16 @@
 #include "audio/decoders/mpeg/core/frame_parser.h"
 #include "audio/decoders/mpeg/core/frame_stream.h"
 
+// gcc names AddressSanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define VK2_SEEK_SOURCES_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK2_SEEK_SOURCES_ASAN 1
+#endif
+#endif
+
+#if defined(VK2_SEEK_SOURCES_ASAN)
 // The sanitizer's allocator keeps its own count; mallinfo2 does not see its heap.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -88,7 +97,7 @@ AudioFrames SplitAudioFrames(const std::vector<uint8_t>& file) {
 }
 
 size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VK2_SEEK_SOURCES_ASAN)
   return __sanitizer_get_current_allocated_bytes();
 #else
   return mallinfo2().uordblks;
