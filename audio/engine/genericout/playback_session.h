@@ -53,6 +53,8 @@ class PlaybackSession {
   // little more is left.
   static constexpr uint32_t kAdoptAboveMs = 375;
   static constexpr uint32_t kOfferAboveMs = 450;
+  // The end's offer closes this long before the queue would have played down to that margin.
+  static constexpr uint32_t kOfferLeadMs = 100;
   static uint32_t AdoptAboveBytes(uint32_t bufferSize, uint32_t bytesPerSecond) {
     return std::min<uint64_t>(bufferSize / 4 + bufferSize / 16,
                               uint64_t{bytesPerSecond} * kAdoptAboveMs / 1000);

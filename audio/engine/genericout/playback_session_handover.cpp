@@ -117,6 +117,15 @@ bool PlaybackSession::HandOver(Events& events) {
     return false;
   };
   const uint32_t offerAbove = OfferAboveBytes(view_.bufferSize, view_.bytesPerSecond);
+  // A device may keep back a part-filled block until it is drained, which at a low byte rate is
+  // more than the margin: the queue then never falls to it. So the end is offered no longer than
+  // the queue takes to play down to the margin, a little less, so that the drain still comes
+  // before the device runs dry.
+  Clock& clock = CurrentClock();
+  const uint64_t queuedMs =
+      uint64_t{tail->LeaderQueued() - std::min(tail->LeaderQueued(), offerAbove)} * 1000 /
+      view_.bytesPerSecond;
+  const uint64_t offerUntil = clock.NowMs() + queuedMs - std::min<uint64_t>(queuedMs, kOfferLeadMs);
   bool offered = false;
   for (;;) {
     ServeCommands();
@@ -126,7 +135,7 @@ bool PlaybackSession::HandOver(Events& events) {
     // A pause, suspension, seek or stop meanwhile: the end is played out as before.
     const bool interrupted =
         stopRequested_ || flushPending_ || suspendRequested_ || !playing_ || restartPending_;
-    if (interrupted || tail->LeaderQueued() <= offerAbove) {
+    if (interrupted || tail->LeaderQueued() <= offerAbove || clock.NowMs() >= offerUntil) {
       if (tail->Withdraw()) {
         DebugOutput(offered ? "PlaybackThread->OutputOfferedUntaken\n"
                             : "PlaybackThread->OutputNobodyToOffer\n");

@@ -187,5 +187,23 @@ TEST_F(OutputHandover, EachItemPlaysOutOfItsOwnDeviceWhereTheOutputCannotBeShare
   }
 }
 
+// A stream shorter than its buffer at a low byte rate, with no follower, on a device that keeps
+// back a part-filled block until it is drained: that block is more than the end's offer margin,
+// so the queue never falls to the margin; the end must still be played out and reported.
+TEST_F(OutputHandover, AShortSlowStreamWithNoFollowerIsPlayedOutAndEnds) {
+  first.sampleRate = 8000;
+  first.channels = 1;
+  first.bits = 8;
+  first.isSigned = false;
+  first.frames = 16000;  // two seconds, 16,000 bytes: three whole blocks and 3,712 bytes
+  AddStream(u"first.sig", SignalFile(first));
+  leaderDevice->blockBytes = 4096;
+  leader = Build(u"signal://first.sig", leaderDevice, &leaderEvents, 16);
+  ASSERT_EQ(Properties(leader.Get())->SetNumber(u"bufferlength", 2.0), 0);
+  ASSERT_EQ(leader->Play(0.75), 0);
+  ASSERT_TRUE(PlayUntil([&] { return Ended(leaderEvents); })) << "the end was never reported";
+  EXPECT_EQ(leaderDevice->Heard(), SignalBytes(first));
+}
+
 }  // namespace
 }  // namespace vk2::test
