@@ -161,6 +161,9 @@ class PlaybackSession {
   bool SeekLanded() const;
   // Plays out the end of the stream. True when the loop ends; false when a seek goes on.
   bool FinishStream(Events& events);
+  // The stream's end was heard: the endpoint stops by itself, every notification falls due and
+  // "stream ended" is collected. True, the loop's end.
+  bool ReportStreamEnded(Events& events);
   // The room in the device as this stream counts it: what a follower wrote behind its end is
   // not this stream's.
   uint32_t DeviceFree();

@@ -159,6 +159,17 @@ void PlaybackSession::AdvanceHeard(uint32_t free, Events& events) {
   if (idChanged) Collect(events, kEventStreamIdChanged);
 }
 
+bool PlaybackSession::ReportStreamEnded(Events& events) {
+  {
+    ScopedLock lock(shared_.Lock());
+    shared_.state = kChainStopped;
+    endedItself_.store(true, std::memory_order_release);
+  }
+  FireRemainingNotifications();
+  Collect(events, kEventStreamEnded);
+  return true;
+}
+
 bool PlaybackSession::FinishStream(Events& events) {
   view_.finished = true;
   Publish();
@@ -203,14 +214,7 @@ bool PlaybackSession::FinishStream(Events& events) {
     if (flushPending_) return false;
     if (completed && playing_ && !drainCut_) break;
   }
-  {
-    ScopedLock lock(shared_.Lock());
-    shared_.state = kChainStopped;
-    endedItself_.store(true, std::memory_order_release);
-  }
-  FireRemainingNotifications();
-  Collect(events, kEventStreamEnded);
-  return true;
+  return ReportStreamEnded(events);
 }
 
 }  // namespace vk2

@@ -184,14 +184,7 @@ bool PlaybackSession::PlayOutTail(Events& events) {
     const auto waitMs = static_cast<uint32_t>(std::clamp(ms, 1.0, double{kIdleWaitMs}));
     Lent([&] { shared_.Wake().Wait(waitMs); });
   }
-  {
-    ScopedLock lock(shared_.Lock());
-    shared_.state = kChainStopped;
-    endedItself_.store(true, std::memory_order_release);
-  }
-  FireRemainingNotifications();
-  Collect(events, kEventStreamEnded);
-  return true;
+  return ReportStreamEnded(events);
 }
 
 }  // namespace vk2
