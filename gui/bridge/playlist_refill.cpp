@@ -1,20 +1,13 @@
 #include "gui/bridge/playlist_refill.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 #include "foundation/util/result.h"
+#include "gui/main/batch_pacer.h"
 
 namespace vk2::gui {
 namespace {
-
-using Steady = std::chrono::steady_clock;
-
-// The longest pause after a batch: a batch slowed down by a busy machine still leaves the list
-// free for a while, and the refill still moves on.
-constexpr auto kLongestPause = std::chrono::milliseconds(100);
 
 bool AllHaveUrls(const ItemInfoArray& records) {
   for (const ItemInfo& record : records) {
@@ -53,10 +46,11 @@ int32_t RefillPlaylist(MPlaylist* playlist, ItemInfoArray records) {
   if (const int32_t r = TakeItems(playlist, &old); r < 0) return r;
   TArray<uint32_t> added;
   uint32_t after = kPlaylistTop;
+  BatchPacer pacer;
   for (uint32_t done = 0; done < records.Count();) {
     const uint32_t n = std::min(kRefillBatch, records.Count() - done);
     TArray<uint32_t> ids;
-    const Steady::time_point started = Steady::now();
+    pacer.BatchStarts();
     int32_t r = playlist->AddItems(records.Data() + done, n, after, &ids);
     if (r < 0 && after != kPlaylistTop) {
       ids.Clear();
@@ -72,13 +66,8 @@ int32_t RefillPlaylist(MPlaylist* playlist, ItemInfoArray records) {
       added.Append(id);
     after = ids[n - 1];
     done += n;
-    // The list stays free for half as long as the batch held it (a third of the time at
-    // least): the reads a window makes for one frame, one hold after another, then fit between
-    // two batches instead of each waiting for a batch of its own, on a busy machine as on a
-    // quiet one (both times grow alike).
-    if (done < records.Count())
-      std::this_thread::sleep_for(
-          std::min<Steady::duration>((Steady::now() - started) / 2, kLongestPause));
+    // The window's reads of one frame fit in before the next batch.
+    if (done < records.Count()) pacer.PauseAfterBatch();
   }
   return static_cast<int32_t>(records.Count());
 }

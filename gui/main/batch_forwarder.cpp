@@ -67,12 +67,19 @@ void BatchForwarder::Add(ItemInfo* records, uint32_t count) {
       }
     }
   }
-  const int32_t r = target_->AddItems(records, count, kPlaylistBottom, nullptr);
-  if (r < 0) {
-    failure_ = r;
-    return;
+  // In paced additions: the window's reads of one frame fit in between two of them, however
+  // fast the load's batches come.
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(kPacedBatch, count - done);
+    pacer_.BatchStarts();
+    if (const int32_t r = target_->AddItems(records + done, n, kPlaylistBottom, nullptr); r < 0) {
+      failure_ = r;
+      return;
+    }
+    forwarded_ += n;
+    done += n;
+    pacer_.PauseAfterBatch();
   }
-  forwarded_ += count;
 }
 
 int32_t BatchForwarder::Finish() {

@@ -1,8 +1,9 @@
 // Follows a temporary playlist while an add-files job loads into it and adds each batch that
 // arrives there to the job's target at once, so that the target's count grows as the load goes
-// instead of only once the whole load is in. The target is touched only once something has
-// arrived: a job that loads nothing leaves it as it was; a replacing job empties it just before
-// the first batch goes in.
+// instead of only once the whole load is in. After each addition the target stays free for a
+// while (BatchPacer), so that the window's reads of the target are not shut out by the load. The
+// target is touched only once something has arrived: a job that loads nothing leaves it as it was;
+// a replacing job empties it just before the first batch goes in.
 //
 // Threads: the batches go on the temporary playlist's worker (its listener thread); Start,
 // Finish and Stop on the job's thread.
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "foundation/util/ref_ptr.h"
+#include "gui/main/batch_pacer.h"
 #include "interfaces/core/playlist.h"
 
 namespace vk2::gui {
@@ -38,7 +40,8 @@ class BatchForwarder final : public MPlaylistListener {
   int32_t OnChange(const PlaylistChangeList* changes) override;
 
  private:
-  // Adds `count` records (their ids are dropped) at the target's end. Under mutex_.
+  // Adds `count` records (their ids are dropped) at the target's end in paced additions of
+  // kPacedBatch at most. Under mutex_.
   void Add(ItemInfo* records, uint32_t count);
 
   RefPtr<MPlaylist> source_;
@@ -51,6 +54,7 @@ class BatchForwarder final : public MPlaylistListener {
   bool touched_ = false;    // under mutex_: the target was changed
   bool lost_ = false;       // under mutex_: the source changed other than by additions at its end
   int32_t failure_ = 0;     // under mutex_
+  BatchPacer pacer_;        // under mutex_
 };
 
 }  // namespace vk2::gui

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/util/result.h"
+#include "gui/main/batch_pacer.h"
 
 namespace vk2::gui {
 namespace {
@@ -37,11 +38,14 @@ int32_t CopyInBatches(MPlaylist* source, MPlaylist* target, bool append, uint32_
   }
   batch = std::max(batch, 1u);
   const uint32_t count = records.Count();
+  BatchPacer pacer;
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(batch, count - done);
+    pacer.BatchStarts();
     r = target->AddItems(records.Data() + done, n, kPlaylistBottom, nullptr);
     if (r < 0) return r;
     done += n;
+    if (done < count) pacer.PauseAfterBatch();
   }
   return static_cast<int32_t>(count);
 }

@@ -1,7 +1,8 @@
 // Copying one playlist's items into another in batches: each batch is one addition (one hold
 // of the target's lock, one change list), so that the target's count grows as the copy goes,
 // its listeners hear a bounded number of changes, and a reader of the target (the list view
-// painting) never waits for the whole copy.
+// painting) never waits for the whole copy; between batches the target stays free for a while
+// (BatchPacer).
 #pragma once
 
 #include <cstdint>

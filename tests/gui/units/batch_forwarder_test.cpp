@@ -13,6 +13,7 @@
 
 #include "core/playlist/playlist_control.h"
 #include "foundation/util/result.h"
+#include "tests/support/slow_batches.h"
 
 namespace vk2::gui {
 namespace {
@@ -90,6 +91,39 @@ TEST(BatchForwarderTest, TheTargetGrowsWhileTheLoadGoesOnAndEndsWithEveryItemInO
     ASSERT_GE(lists.target->GetUIDInfo(firstNew, &copy), 0);
     EXPECT_EQ(copy.title, u"title 0");
     EXPECT_EQ(lists.source->GetCount(), static_cast<int32_t>(4 * kBatch + 7));
+  }
+}
+
+TEST(BatchForwarderTest, TheTargetStaysFreeBetweenAdditionsForHalfAsLongAsEachHeldIt) {
+  // The load's batches arrive back to back, faster than the target takes them: as they are
+  // heard while the load goes on, and as Finish adds those not heard yet (in additions of a
+  // bounded size however much is left).
+  for (bool heard : {true, false}) {
+    SCOPED_TRACE(heard ? "heard while loading" : "added by Finish");
+    RefPtr<PlaylistControl> source = PlaylistControl::Create();
+    RefPtr<test::SlowBatches> target(new test::SlowBatches);
+    BatchForwarder forwarder(source.Get(), target.Get(), true, {});
+    if (heard) ASSERT_TRUE(forwarder.Start());
+    const uint32_t batch = heard ? 50 : 3 * kPacedBatch;
+    const uint32_t batches = heard ? 6 : 2;
+    const int32_t total = static_cast<int32_t>(batches * batch);
+    for (uint32_t done = 0; done < batches * batch; done += batch)
+      FillFrom(source.Get(), done, batch, "new");
+    if (heard) {
+      EXPECT_TRUE(ForwardedEventually([&] { return target->GetCount() == total; }));
+    } else {
+      // Listening only now: everything is still to go.
+      ASSERT_TRUE(forwarder.Start());
+    }
+    EXPECT_EQ(forwarder.Finish(), total);
+    source->Shutdown();
+    EXPECT_EQ(target->GetCount(), total);
+    // Each addition held the target for kHold at least; the reads of a window's frame fit in
+    // the pause after it.
+    const auto additions = target->AdditionTimes();
+    EXPECT_EQ(additions.size(), heard ? batches : 6u);
+    for (const auto& gap : target->Gaps())
+      EXPECT_GE(gap, test::SlowBatches::kHold / 2);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "core/playlist/playlist_control.h"
 #include "foundation/util/result.h"
 #include "tests/support/fake_playlist.h"
+#include "tests/support/slow_batches.h"
 
 namespace vk2::gui {
 namespace {
@@ -106,24 +107,8 @@ TEST(PlaylistRefill, ReplacesTheItemsInOrderInBoundedAdditions) {
   playlist->Shutdown();
 }
 
-// A list whose additions each hold it for a while, as a batch of thousands does on a busy
-// machine; its reads wait for an addition in progress.
-class SlowBatches final : public test::FakePlaylist {
- public:
-  static constexpr auto kHold = std::chrono::milliseconds(80);
-  int32_t AddItems(const ItemInfo* records, uint32_t count, uint32_t afterId,
-                   TArray<uint32_t>* outIds) override {
-    uint32_t token = 0;
-    Lock(&token);
-    std::this_thread::sleep_for(kHold);
-    const int32_t r = FakePlaylist::AddItems(records, count, afterId, outIds);
-    Unlock(token);
-    return r;
-  }
-};
-
 TEST(PlaylistRefill, AWindowsFrameOfReadsWaitsForOneBatchAtMost) {
-  RefPtr<SlowBatches> playlist(new SlowBatches);
+  RefPtr<test::SlowBatches> playlist(new test::SlowBatches);
   const uint32_t n = kRefillBatch * 6;
   ItemInfoArray records;
   for (uint32_t i = 0; i < n; ++i)
