@@ -105,8 +105,11 @@ int32_t PlayerControl::GetPlayProgress(double* fraction) {
     current = currentId_;
   }
   if (!playlist) return errors_(PlayerError::kNoPlaylist);
-  const MediaPlayInfo play = ReadPlayInfo(media_.Get());
+  // One hold, the play information's reading included (with nothing playing the media system
+  // reads the current item from the list), as in GetInfo: the item, the count and the times
+  // are of one moment, and a caller waits for one batch of a list that fills in batches.
   PlaylistLockGuard hold(playlist.Get());
+  const MediaPlayInfo play = ReadPlayInfo(media_.Get());
   const int32_t count = playlist->GetCount();
   if (count <= 0) return errors_(PlayerError::kPlaylistEmpty);
   double total = 0.0;

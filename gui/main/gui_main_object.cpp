@@ -17,6 +17,22 @@ constexpr char16_t kScriptClassName[] = u"Velkora2:BrintGui";
 constexpr uint32_t kScriptFlags = 0x5000;
 constexpr char16_t kPlayerSection[] = u"velkora/player";
 
+// The index in `playlist` of the player's current item; 0 when the player cannot say. When the
+// list is the player's own, the player's reading and the index come under one hold of its lock
+// (the player's own hold nests in it): while another thread adds to the list in batches the
+// answer waits for one batch at most, and the item and its index are of one moment.
+intptr_t CurrentIndexIn(MPlayer* player, MPlaylist* playlist) {
+  RefPtr<MPlaylist> own;
+  const bool sameList = player->GetPlaylist(own.Put()) >= 0 && own.Get() == playlist;
+  uint32_t token = 0;
+  const bool held = sameList && playlist->Lock(&token) >= 0;
+  PlayerInfo info;
+  intptr_t index = 0;
+  if (player->GetInfo(&info) >= 0) index = playlist->GetUIDIndex(info.currentId);
+  if (held) playlist->Unlock(token);
+  return index;
+}
+
 }  // namespace
 
 bool IsPlayerPaused(MPlayer* player) {
@@ -116,9 +132,8 @@ intptr_t GuiMainObject::HandleWindowMessage(uint32_t message, uintptr_t, intptr_
     case kMessagePlaylistPosition: {
       RefPtr<MPlayer> player = core_->FindPlayer(u"default");
       RefPtr<MPlaylist> playlist = core_->FindPlaylist(u"default");
-      PlayerInfo info;
-      if (!player || !playlist || player->GetInfo(&info) < 0) return 0;
-      return playlist->GetUIDIndex(info.currentId);
+      if (!player || !playlist) return 0;
+      return CurrentIndexIn(player.Get(), playlist.Get());
     }
     default:
       answered = 0;

@@ -1,6 +1,7 @@
 // Options, settings, play information, module settings and control objects of a player.
 #include "tests/core/player/fakes/fake_control_objects.h"
 #include "tests/core/player/player_harness.h"
+#include "tests/support/list_filled_in_batches.h"
 
 namespace vk2::test {
 namespace {
@@ -160,48 +161,6 @@ TEST(PlayerInformation, StateWordCarriesStateShuffleAndRepeat) {
   EXPECT_EQ(info.item.url, u"file:///2.wav");
 }
 
-// A list that another thread fills in batches, as a restore does: each time a reader asks for
-// the list's lock while not holding it already, one batch is added at the top first (the batch
-// it waits for). A read made of several holds lets several batches in, and its item, count and
-// index no longer belong to one list.
-class ListFilledInBatches final : public FakePlaylist {
- public:
-  static constexpr uint32_t kBatch = 5;
-  int batchesLetIn = 0;
-  bool armed = false;
-
-  int32_t Lock(uint32_t* token) override {
-    LetBatchIn();
-    return FakePlaylist::Lock(token);
-  }
-  int32_t GetCount() override {
-    LetBatchIn();
-    return FakePlaylist::GetCount();
-  }
-  int32_t GetUIDIndex(uint32_t id) override {
-    LetBatchIn();
-    return FakePlaylist::GetUIDIndex(id);
-  }
-  int32_t GetUIDInfo(uint32_t id, ItemInfo* record) override {
-    LetBatchIn();
-    return FakePlaylist::GetUIDInfo(id, record);
-  }
-
- private:
-  void LetBatchIn() {
-    // The player's own look at the list after a change comes back here: that is no new hold.
-    if (!armed || adding_ || LockDepth() > 0) return;
-    adding_ = true;
-    std::vector<ItemInfo> records(kBatch);
-    for (ItemInfo& record : records)
-      record.SetUrl(TString(u"file:///batch.wav"));
-    AddItems(records.data(), kBatch, kPlaylistTop, nullptr);
-    adding_ = false;
-    ++batchesLetIn;
-  }
-  bool adding_ = false;
-};
-
 TEST(PlayerInformation, ReadsTheListUnderOneHoldWhileItIsFilledInBatches) {
   PlayerHarness h;
   auto* list = new ListFilledInBatches;
@@ -219,6 +178,26 @@ TEST(PlayerInformation, ReadsTheListUnderOneHoldWhileItIsFilledInBatches) {
   EXPECT_EQ(info.count, 3 + ListFilledInBatches::kBatch);
   EXPECT_EQ(info.index, 2 + ListFilledInBatches::kBatch);
   EXPECT_EQ(info.item.url, u"file:///3.wav");
+}
+
+TEST(PlayerInformation, ProgressIsReadUnderOneHoldWhileTheListIsFilledInBatches) {
+  PlayerHarness h;
+  auto* list = new ListFilledInBatches;
+  h.playlist = RefPtr<FakePlaylist>(list);
+  h.ids = list->AddFiles(4);
+  h.UsePlaylist();
+  // Stopped on the third item: the media system reads the current item from the list too.
+  ASSERT_EQ(h.player->SeekToUID(h.ids[2], -1.0, 0, 0, 0), 0);
+  h.media->SetStreamTimes(30.0, 60.0);
+  list->armed = true;
+  double fraction = 0.0;
+  ASSERT_EQ(h.player->GetPlayProgress(&fraction), 0);
+  list->armed = false;
+  EXPECT_EQ(list->batchesLetIn, 1);
+  // The place in the list and the count after that one batch.
+  const double kBatch = ListFilledInBatches::kBatch;
+  EXPECT_DOUBLE_EQ(fraction, (0.5 + 2 + kBatch) / (4 + kBatch));
+  EXPECT_EQ(list->LockDepth(), 0);
 }
 
 TEST(PlayerInformation, InsertedAudioIsReportedByItsProperties) {

@@ -16,11 +16,14 @@
 #include "tests/gui/support/state_player.h"
 #include "tests/support/event_record.h"
 #include "tests/support/fake_playlist.h"
+#include "tests/support/list_filled_in_batches.h"
+#include "tests/support/player_stub.h"
 
 namespace vk2::gui {
 namespace {
 
 using test::FakePlaylist;
+using test::ListFilledInBatches;
 using test::StatePlayer;
 
 // Named playlists held in memory; every entry loaded adds one item with the entry as its URL.
@@ -28,6 +31,7 @@ class MemoryCore final : public CoreAccess {
  public:
   std::mutex mutex;  // the playlists, reached from the worker thread
   RefPtr<StatePlayer> player{new StatePlayer()};
+  RefPtr<MPlayer> otherPlayer;  // found in place of `player` when set
   std::map<std::string, RefPtr<FakePlaylist>> playlists;
   bool havePlayer = true;
 
@@ -35,6 +39,7 @@ class MemoryCore final : public CoreAccess {
 
   RefPtr<MPlayer> FindPlayer(const TString& name) override {
     if (!havePlayer || ObjectNameOrDefault(name) != TString(u"default")) return nullptr;
+    if (otherPlayer) return otherPlayer;
     return RefPtr<MPlayer>(player.Get());
   }
   RefPtr<MPlaylist> FindPlaylist(const TString& name) override {
@@ -129,6 +134,49 @@ TEST(GuiMainObject, WindowMessageTable) {
   TString folder;
   main->GetExecutableFolder(&folder);
   EXPECT_EQ(folder, TString(u"/opt/velkora2/bin"));
+}
+
+// A player whose reading of what it plays takes a hold of its list, as the real one does.
+class ListReadingPlayer final : public test::PlayerStub<ListReadingPlayer> {
+ public:
+  RefPtr<FakePlaylist> list;
+  uint32_t currentId = 0;
+  int32_t GetPlaylist(MPlaylist** out) override {
+    *out = list.Get();
+    list->AddRef();
+    return kOk;
+  }
+  int32_t GetInfo(PlayerInfo* info) override {
+    uint32_t token = 0;
+    list->Lock(&token);
+    *info = PlayerInfo{};
+    info->currentId = currentId;
+    info->count = static_cast<uint32_t>(list->GetCount());
+    list->Unlock(token);
+    return kOk;
+  }
+};
+
+TEST(GuiMainObject, ThePositionIsReadUnderOneHoldWhileTheListIsFilledInBatches) {
+  MemoryCore core;
+  QuietHost host;
+  RefPtr<GuiMainObject> main = GuiMainObject::Create(&host, &core);
+  auto* list = new ListFilledInBatches;
+  core.playlists["default"] = RefPtr<FakePlaylist>(list);
+  const std::vector<uint32_t> ids = list->AddFiles(3);
+  RefPtr<ListReadingPlayer> player(new ListReadingPlayer);
+  player->list = core.playlists["default"];
+  player->currentId = ids[2];
+  core.otherPlayer = RefPtr<MPlayer>(player.Get());
+  list->armed = true;
+  int32_t handled = 0;
+  const intptr_t index = main->HandleWindowMessage(kMessagePlaylistPosition, 0, 0, &handled);
+  list->armed = false;
+  // One wait for another thread's batch, and the index in the list after it.
+  EXPECT_EQ(list->batchesLetIn, 1);
+  EXPECT_EQ(index, 2 + ListFilledInBatches::kBatch);
+  EXPECT_EQ(handled, 1);
+  EXPECT_EQ(list->LockDepth(), 0);
 }
 
 TEST(GuiMainObject, ListenersAndStatusList) {

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "interfaces/core/item_info.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/media_types.h"
+#include "interfaces/core/item_info.h"
 #include "tests/core/player/fakes/call_text.h"
 
 namespace vk2::test {
@@ -236,14 +236,21 @@ int32_t FakeMediaSystem::PrepareScan(const ItemInfo* item, int32_t full, int32_t
 }
 
 int32_t FakeMediaSystem::GetPlayInfo(MediaPlayInfo* info) {
-  std::lock_guard lock(mutex_);
-  *info = MediaPlayInfo{};
-  info->state = state_;
-  info->currentStreamId = static_cast<int32_t>(playing_);
-  info->streamId = playing_;
-  info->totalTime = totalTime_;
-  info->streamTime = held_ != -1.0 ? held_ : streamTime_;
-  info->volume = volume_;
+  MediaSystemOwner* owner = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    *info = MediaPlayInfo{};
+    info->state = state_;
+    info->currentStreamId = static_cast<int32_t>(playing_);
+    info->streamId = playing_;
+    info->totalTime = totalTime_;
+    info->streamTime = held_ != -1.0 ? held_ : streamTime_;
+    info->volume = volume_;
+    if (playing_ == 0) owner = owner_;
+  }
+  // As a real one: with no item under way the stream is the owner's current item.
+  ItemInfo current;
+  if (owner && owner->GetCurrentItem(&current) >= 0) info->streamId = current.id;
   return kOk;
 }
 
