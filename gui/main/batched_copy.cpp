@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/util/result.h"
-#include "gui/main/batch_pacer.h"
 
 namespace vk2::gui {
 namespace {

@@ -7,12 +7,13 @@
 
 #include <cstdint>
 
+#include "gui/main/batch_pacer.h"
 #include "interfaces/core/playlist.h"
 
 namespace vk2::gui {
 
 // Items per addition.
-inline constexpr uint32_t kCopyBatch = 8192;
+inline constexpr uint32_t kCopyBatch = kPacedBatch;
 
 // Copies `source`'s items (with new ids) after `target`'s items when `append` is set, else in
 // place of them. The source is read whole under its lock first. The number of items copied, or
