@@ -7,7 +7,8 @@
 // in the same run: near 1 when the work is linear in the entries. Reading the kept playlist's text
 // into records is also timed alone, and restoring it from its file into a playlist (in batches as
 // the player does, and in one hold of the lock for comparison) while another thread keeps asking
-// for the playlist's lock reports the longest that thread waited ("longest_wait_ms").
+// for the playlist's lock reports the longest that thread waited ("longest_wait_ms"); so does a
+// PLS file loaded as an add-files job loads it, its batches forwarded into a watched target.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "core/loaders/format_loader.h"
 #include "core/playlist/playlist_control.h"
 #include "gui/bridge/playlist_file.h"
+#include "gui/main/batch_forwarder.h"
 #include "gui/playlist_view/playlist_list_control.h"
 #include "oru/gui/backend/headless_backend.h"
 #include "oru/gui/listview/list_view_part.h"
@@ -114,19 +116,63 @@ double ReadMs(uint32_t n) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The kept playlist of `n` entries read from its file into an empty playlist, in batches as the
-// player restores it or (`oneHold`) in one addition under one hold of the lock, while another
-// thread reads it as a window does: every millisecond a frame of six holds of the lock, one
-// after another with a millisecond's work (a script's) between them. The time, the longest that
-// thread waited for one hold, and the longest and the median frame.
-struct RestoreTimes {
-  double ms = 0;
+// Another thread reading a playlist as a window does: every millisecond a frame of six holds of
+// the lock, one after another with a millisecond's work (a script's) between them. The longest
+// that thread waited for one hold, and the longest and the median frame.
+struct FrameTimes {
+  double ms = 0;  // the work watched
   double longestWaitMs = 0;
   double longestFrameMs = 0;
   double medianFrameMs = 0;
 };
 
-RestoreTimes RestoreMs(uint32_t n, bool oneHold) {
+class WindowProbe {
+ public:
+  explicit WindowProbe(MPlaylist* playlist)
+      : thread_([this, playlist] {
+          while (!done_.load()) {
+            const auto frame = Clock::now();
+            for (int read = 0; read < 6; ++read) {
+              const auto asked = Clock::now();
+              uint32_t token = 0;
+              playlist->Lock(&token);
+              playlist->Unlock(token);
+              longest_ =
+                  std::max(longest_,
+                           std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+              if (read < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            frames_.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - frame).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~WindowProbe() { Stop(); }
+
+  FrameTimes Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    FrameTimes times;
+    times.longestWaitMs = longest_;
+    std::sort(frames_.begin(), frames_.end());
+    if (!frames_.empty()) {
+      times.longestFrameMs = frames_.back();
+      times.medianFrameMs = frames_[frames_.size() / 2];
+    }
+    return times;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  double longest_ = 0;
+  std::vector<double> frames_;
+  std::thread thread_;
+};
+
+// The kept playlist of `n` entries read from its file into an empty playlist, in batches as the
+// player restores it or (`oneHold`) in one addition under one hold of the lock, while another
+// thread reads it as a window does.
+FrameTimes RestoreMs(uint32_t n, bool oneHold) {
   test::TempFolder folder;
   const TString path = Utf16(folder / "Velkora.xpl");
   RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kXplFormat, test::RuntimeDocuments());
@@ -136,49 +182,60 @@ RestoreTimes RestoreMs(uint32_t n, bool oneHold) {
     source->Shutdown();
   }
   RefPtr<PlaylistControl> target = PlaylistControl::Create();
-  std::atomic<bool> done{false};
-  double longest = 0;
-  std::vector<double> frames;
-  std::thread prober([&] {
-    while (!done.load()) {
-      const auto frame = Clock::now();
-      for (int read = 0; read < 6; ++read) {
-        const auto asked = Clock::now();
-        uint32_t token = 0;
-        target->Lock(&token);
-        target->Unlock(token);
-        longest = std::max(longest,
-                           std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
-        if (read < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - frame).count());
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
+  WindowProbe window(target.Get());
   const auto start = Clock::now();
   const bool read = oneHold ? gui::ReadPlaylistFile(loader.Get(), target.Get(), path)
                             : gui::RestorePlaylistFile(loader.Get(), target.Get(), path);
-  RestoreTimes times;
-  times.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  done = true;
-  prober.join();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  FrameTimes times = window.Stop();
+  times.ms = ms;
   if (!read || target->GetCount() != static_cast<int32_t>(n)) std::abort();
-  times.longestWaitMs = longest;
-  std::sort(frames.begin(), frames.end());
-  if (!frames.empty()) {
-    times.longestFrameMs = frames.back();
-    times.medianFrameMs = frames[frames.size() / 2];
-  }
   target->Shutdown();
   return times;
 }
 
-void ReportRestore(benchmark::State& state, bool oneHold) {
-  RestoreTimes small;
-  RestoreTimes large;
+// A PLS file of `n` entries loaded as an add-files job loads it: read, added to the job's
+// temporary playlist in batches, each batch going on into the target (a watched playlist) as
+// it arrives, while another thread reads the target as a window does.
+FrameTimes ForwardedLoadMs(uint32_t n) {
+  RefPtr<PlaylistControl> filled = FilledPlaylist(n);
+  std::string text = SavedText(filled.Get(), kPlsFormat);
+  filled->Shutdown();
+  RefPtr<PlaylistControl> temporary = PlaylistControl::Create();
+  RefPtr<PlaylistControl> target = PlaylistControl::Create();
+  Ear ear;
+  target->AddRemoveListener(&ear, 1, 1);
+  WindowProbe window(target.Get());
+  const auto start = Clock::now();
+  gui::BatchForwarder forwarder(temporary.Get(), target.Get(), false, {});
+  if (!forwarder.Start()) std::abort();
+  RefPtr<MPlaylistLoader> loader = MakeFormatLoader(kPlsFormat, test::RuntimeDocuments());
+  FileStream stream;
+  stream.OpenMemory(reinterpret_cast<uint8_t*>(text.data()), text.size(), true, nullptr, nullptr,
+                    u"/music/big.pls");
+  ItemInfoArray records;
+  if (loader->Read(&stream, &records) != static_cast<int32_t>(n)) std::abort();
+  for (uint32_t done = 0; done < records.Count(); done += kBatch) {
+    const uint32_t count = std::min(kBatch, records.Count() - done);
+    temporary->AddItems(records.Data() + done, count, kPlaylistBottom, nullptr);
+  }
+  if (forwarder.Finish() != static_cast<int32_t>(n)) std::abort();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  FrameTimes times = window.Stop();
+  times.ms = ms;
+  if (target->GetCount() != static_cast<int32_t>(n)) std::abort();
+  target->AddRemoveListener(&ear, 0, 1);
+  temporary->Shutdown();
+  target->Shutdown();
+  return times;
+}
+
+void ReportFrames(benchmark::State& state, FrameTimes (*run)(uint32_t)) {
+  FrameTimes small;
+  FrameTimes large;
   for (auto _ : state) {
-    small = RestoreMs(kSmall, oneHold);
-    large = RestoreMs(kLarge, oneHold);
+    small = run(kSmall);
+    large = run(kLarge);
     state.SetIterationTime(large.ms / 1000.0);
   }
   state.counters["small_ms"] = small.ms;
@@ -266,13 +323,16 @@ void ReadKeptPlaylist(benchmark::State& state) {
   Report(state, &ReadMs);
 }
 void RestoreKeptPlaylist(benchmark::State& state) {
-  ReportRestore(state, false);
+  ReportFrames(state, [](uint32_t n) { return RestoreMs(n, false); });
 }
 void RestoreKeptPlaylistInOneHold(benchmark::State& state) {
-  ReportRestore(state, true);
+  ReportFrames(state, [](uint32_t n) { return RestoreMs(n, true); });
 }
 void LoadPlsPlaylist(benchmark::State& state) {
   Report(state, [](uint32_t n) { return LoadMs(n, kPlsFormat); });
+}
+void LoadPlsPlaylistIntoWatchedTarget(benchmark::State& state) {
+  ReportFrames(state, &ForwardedLoadMs);
 }
 
 void RemoveTenthOfShownList(benchmark::State& state) {
@@ -291,6 +351,10 @@ BENCHMARK(RestoreKeptPlaylistInOneHold)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadPlsPlaylist)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadPlsPlaylistIntoWatchedTarget)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(RemoveTenthOfShownList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClearShownList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
