@@ -24,18 +24,42 @@ bool AllHaveUrls(const ItemInfoArray& records) {
   return true;
 }
 
+// Records copied under one hold of the list while it is snapshot.
+constexpr uint32_t kSnapshotPiece = 4096;
+
 }  // namespace
 
 int32_t SnapshotPlaylist(MPlaylist* playlist, ItemInfoArray* records) {
   if (!playlist || !records) return kErrMissingArg;
-  PlaylistLock lock(playlist);
   uint32_t revision = 0;
-  records->Clear();
-  int32_t r = playlist->GetCurrentItems(records, &revision);
-  if (r < 0) return r;
-  if (records->IsEmpty()) return kOk;
-  r = playlist->GetItemsInfo(records->Data(), records->Count());
-  return r < 0 ? r : kOk;
+  {
+    PlaylistLock lock(playlist);
+    records->Clear();
+    int32_t r = playlist->GetCurrentItems(records, &revision);
+    if (r < 0) return r;
+    if (records->Count() <= kSnapshotPiece) {
+      r = records->IsEmpty() ? kOk : playlist->GetItemsInfo(records->Data(), records->Count());
+      return r < 0 ? r : kOk;
+    }
+  }
+  // A large list's records are copied a piece at a time, each under a hold of its own, so that
+  // those who read the list meanwhile (a window drawing it, a load adding to it) wait for one
+  // piece, not for the whole copy. The ids and their order come from one state of the list; an
+  // item's record is its latest.
+  for (uint32_t done = 0; done < records->Count(); done += kSnapshotPiece) {
+    const uint32_t n = std::min(kSnapshotPiece, records->Count() - done);
+    PlaylistLock lock(playlist);
+    if (playlist->GetItemsInfo(records->Data() + done, n) < 0) {
+      // An item went away before its piece was read: the copy is made again, whole, under one
+      // hold, rather than save a list that never was.
+      records->Clear();
+      int32_t r = playlist->GetCurrentItems(records, &revision);
+      if (r >= 0 && !records->IsEmpty())
+        r = playlist->GetItemsInfo(records->Data(), records->Count());
+      return r < 0 ? r : kOk;
+    }
+  }
+  return kOk;
 }
 
 int32_t ReplacePlaylistItems(MPlaylist* playlist, ItemInfoArray records) {

@@ -8,7 +8,8 @@
 
 namespace vk2 {
 
-// The playlist's items with their full records, in list order, read under one hold of its lock.
+// The playlist's items with their full records, in list order: the items and their order from one
+// hold of its lock, the records of a large list read a piece at a time under holds of their own.
 int32_t SnapshotPlaylist(MPlaylist* playlist, ItemInfoArray* records);
 
 // Replaces the playlist's items with `records` under one hold of its lock. Records without a

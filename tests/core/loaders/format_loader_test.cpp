@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/loaders/playlist_transfer.h"
 #include "core/playlist/playlist_control.h"
 #include "tests/core/formats/documents.h"
 #include "tests/core/formats/format_support.h"
 #include "tests/support/fake_playlist.h"
+#include "tests/support/list_filled_in_batches.h"
 
 namespace vk2::test {
 namespace {
@@ -102,6 +104,46 @@ TEST(FormatLoaderTest, WritePlaylistWritesWhatOneLockSaw) {
   EXPECT_EQ(loader->WritePlaylist(&out, playlist.Get(), 0, 1), 2);
   EXPECT_EQ(BufferText(out), "a.mp3\nhttp://radio/x\n");
   EXPECT_EQ(playlist->Diary(), (std::vector<std::string>{"list", "info"}));
+}
+
+// A large list is copied a piece at a time, so that a load adding to it or a window drawing it
+// waits for one piece rather than the whole copy; what is copied is still one state of it.
+TEST(FormatLoaderTest, ASnapshotOfALargeListLetsOthersInBetweenItsPiecesAndKeepsOneState) {
+  constexpr uint32_t kItems = 10'000;
+  RefPtr<ListFilledInBatches> growing(new ListFilledInBatches);
+  std::vector<ItemInfo> records;
+  for (uint32_t i = 0; i < kItems; ++i)
+    records.push_back(Item(("file:///m/" + std::to_string(i) + ".mp3").c_str()));
+  growing->AddItems(records.data(), kItems, kPlaylistBottom, nullptr);
+  const std::vector<std::string> before = growing->Urls();
+  growing->armed = true;
+
+  ItemInfoArray copy;
+  ASSERT_EQ(SnapshotPlaylist(growing.Get(), &copy), kOk);
+  EXPECT_GE(growing->batchesLetIn, 2);
+  // The list as the first hold found it: one batch ahead of the items, none of the later ones.
+  constexpr uint32_t kFirst = ListFilledInBatches::kBatch;
+  ASSERT_EQ(copy.Count(), kFirst + kItems);
+  for (uint32_t i = 0; i < kItems; ++i)
+    ASSERT_EQ(Utf8(copy[kFirst + i].url), before[i]) << i;
+
+  // An item removed before its piece was read: the copy is made again under one hold.
+  struct LosesItsLastItem final : FakePlaylist {
+    int holds = 0;
+    int32_t Lock(uint32_t* token) override {
+      if (LockDepth() == 0 && ++holds == 2) {
+        const uint32_t last = static_cast<uint32_t>(FakePlaylist::GetCount());
+        uint32_t id = 0;
+        if (GetUIDAtIndex(static_cast<int32_t>(last) - 1, &id) >= 0) RemoveItems(&id, 1);
+      }
+      return FakePlaylist::Lock(token);
+    }
+  };
+  RefPtr<LosesItsLastItem> shrinking(new LosesItsLastItem);
+  shrinking->AddItems(records.data(), kItems, kPlaylistBottom, nullptr);
+  ASSERT_EQ(SnapshotPlaylist(shrinking.Get(), &copy), kOk);
+  ASSERT_EQ(copy.Count(), kItems - 1);
+  EXPECT_EQ(Utf8(copy[kItems - 2].url), before[kItems - 2]);
 }
 
 TEST(FormatLoaderTest, ReadsIntoAndWritesFromARealPlaylist) {
