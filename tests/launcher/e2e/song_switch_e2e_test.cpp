@@ -328,5 +328,12 @@ TEST_F(SongGapE2eTest, SeamlessSongsFollowEachOtherWithoutAnySilence) {
   EXPECT_EQ(heard.gaps, std::vector<double>(kSeamlessSongs - 1, 0.0)) << Describe(heard.gaps);
 }
 
+// Short songs from the list's start: each successor has to be queued behind the shared output
+// before the output pulls the last packet of the song before it, well within that song's length.
+TEST_F(SongGapE2eTest, ShortSeamlessSongsFollowEachOtherWithoutAnySilence) {
+  const Switches heard = RecordSongs("Seamless", kShortSongs, kShortSongSeconds);
+  EXPECT_EQ(heard.gaps, std::vector<double>(kShortSongs - 1, 0.0)) << Describe(heard.gaps);
+}
+
 }  // namespace
 }  // namespace vk2::test
