@@ -328,11 +328,12 @@ TEST_F(SongGapE2eTest, SeamlessSongsFollowEachOtherWithoutAnySilence) {
   EXPECT_EQ(heard.gaps, std::vector<double>(kSeamlessSongs - 1, 0.0)) << Describe(heard.gaps);
 }
 
-// Short songs from the list's start: each successor has to be queued behind the shared output
-// before the output pulls the last packet of the song before it, well within that song's length.
+// Short songs after a long one: each successor is queued behind the shared output while the song
+// before it is pulled, and has to be there before that song's last packet is, well within its
+// length.
 TEST_F(SongGapE2eTest, ShortSeamlessSongsFollowEachOtherWithoutAnySilence) {
-  const Switches heard = RecordSongs("Seamless", kShortSongs, kShortSongSeconds);
-  EXPECT_EQ(heard.gaps, std::vector<double>(kShortSongs - 1, 0.0)) << Describe(heard.gaps);
+  const Switches heard = RecordSongs("Seamless", kShortSongs, kShortSongSeconds, kLongSongSeconds);
+  EXPECT_EQ(heard.gaps, std::vector<double>(kShortSongs, 0.0)) << Describe(heard.gaps);
 }
 
 }  // namespace
