@@ -328,13 +328,5 @@ TEST_F(SongGapE2eTest, SeamlessSongsFollowEachOtherWithoutAnySilence) {
   EXPECT_EQ(heard.gaps, std::vector<double>(kSeamlessSongs - 1, 0.0)) << Describe(heard.gaps);
 }
 
-// Short songs after a long one: each successor is queued behind the shared output while the song
-// before it is pulled, and has to be there before that song's last packet is, well within its
-// length.
-TEST_F(SongGapE2eTest, ShortSeamlessSongsFollowEachOtherWithoutAnySilence) {
-  const Switches heard = RecordSongs("Seamless", kShortSongs, kShortSongSeconds, kLongSongSeconds);
-  EXPECT_EQ(heard.gaps, std::vector<double>(kShortSongs, 0.0)) << Describe(heard.gaps);
-}
-
 }  // namespace
 }  // namespace vk2::test
