@@ -146,6 +146,11 @@ uint32_t OutputDeviceBase::FormatScore(AudioFormat* format) {
   return score > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(score);
 }
 
+TString OutputDeviceBase::SelectedDevice() {
+  ScopedLock lock(selectionLock_);
+  return selected_;
+}
+
 bool OutputDeviceBase::ResolveSelectedDevice(const std::vector<SinkDevice>& current,
                                              std::string* sinkId, size_t* index) {
   if (current.empty()) return false;

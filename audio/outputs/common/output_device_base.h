@@ -63,6 +63,8 @@ class OutputDeviceBase
   // device (with a console line) when the selected one is gone. False when `current` is empty.
   bool ResolveSelectedDevice(const std::vector<SinkDevice>& current, std::string* sinkId,
                              size_t* index);
+  // The selected device's name, as the setting has it.
+  TString SelectedDevice();
   // Extra settings of a device, loaded and saved after "curoutputdevice".
   virtual void LoadDeviceSettings(MPreferenceStore*) {}
   virtual void SaveDeviceSettings(MPreferenceStore*) {}

@@ -28,6 +28,8 @@ ModuleErrorTable& Errors() {
 }
 
 constexpr uint32_t kProbeMillis = 100;
+// How long a probe's yes is taken for the same format on the same device.
+constexpr uint64_t kProbeKeptMs = 5000;
 constexpr uint32_t kPriorityLevel = 2;
 constexpr int kLockTries = 5;
 // A drain gives up this long after the buffer's own length: the cursor has stalled.
@@ -190,10 +192,30 @@ int32_t DirectSoundOutput::Create(const PcmFormat& pcm, bool probe) {
   return 1;
 }
 
+bool DirectSoundOutput::ProbedLately(const PcmFormat& pcm, const TString& selected,
+                                     uint64_t nowMs) {
+  ScopedLock lock(deviceLock_);
+  return probedAtMs_ != 0 && probed_ == pcm && probedSelection_ == selected &&
+         nowMs >= probedAtMs_ && nowMs - probedAtMs_ < kProbeKeptMs;
+}
+
 int32_t DirectSoundOutput::CanOpen(AudioFormat* format) {
   PcmFormat pcm;
   if (!Acceptable(format, pcm)) return 0;
-  return Create(pcm, true);
+  // Building a chain asks again for the same format at every module it places, and each probe
+  // reaches the sound server twice (its device list, a stream): on a busy machine that is most
+  // of the build. A yes stands for a moment; a no is asked again.
+  const TString selected = SelectedDevice();
+  const uint64_t now = std::max<uint64_t>(CurrentClock().NowMs(), 1);
+  if (ProbedLately(pcm, selected, now)) return 1;
+  const int32_t r = Create(pcm, true);
+  if (r > 0) {
+    ScopedLock lock(deviceLock_);
+    probed_ = pcm;
+    probedSelection_ = selected;
+    probedAtMs_ = now;
+  }
+  return r;
 }
 
 bool DirectSoundOutput::Open(AudioFormat* format, double bufferSeconds) {

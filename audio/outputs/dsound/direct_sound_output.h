@@ -76,6 +76,8 @@ class DirectSoundOutput final : public OutputDeviceBase {
   // 100 ms probe that is released at once, or the real one. 1, 0 when the buffer cannot be
   // made for the format, or a negative table entry.
   int32_t Create(const PcmFormat& pcm, bool probe);
+  // Whether a probe of `pcm` on the selected device said yes a moment ago.
+  bool ProbedLately(const PcmFormat& pcm, const TString& selected, uint64_t nowMs);
   // The code of `entry`, told with the reason the sound back end gave when there is one.
   int32_t Failure(DirectSoundError entry, const std::string& reason);
   bool Acceptable(AudioFormat* format, PcmFormat& pcm);
@@ -108,6 +110,11 @@ class DirectSoundOutput final : public OutputDeviceBase {
   bool enableFloat_ = false;
   double volume_ = 1.0;
   double balance_ = 0.0;
+  // The last probe that said yes (under the device lock): the format, the device selected then
+  // and when; `probedAtMs_` 0 when none.
+  PcmFormat probed_;
+  TString probedSelection_;
+  uint64_t probedAtMs_ = 0;
 };
 
 }  // namespace vk2

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "audio/common/format_record.h"
@@ -271,6 +272,58 @@ TEST_F(DirectSoundOutputTest, OpensTheSelectedDeviceOrTheDefaultWhenItIsGone) {
   ASSERT_EQ(other->SetString(u"curoutputdevice", u"HDMI"), -21);
   ASSERT_TRUE(other->Open(MakePcmFormat(8000, 1, 16).Get(), 0.5));
   EXPECT_EQ(static_cast<CaptureSink&>(other->Buffer()->Sink()).OpenedDevice(), "default");
+}
+
+// Building a chain asks the device about the same format at every module it places, and each
+// probe reaches the sound server: a yes is taken again for a moment without asking it; another
+// format, another device, a later moment or an earlier failure ask it again.
+TEST_F(DirectSoundOutputTest, AProbeThatSaidYesStandsForAMomentOnTheSameDevice) {
+  FakeClock now(1000);
+  ScopedClock scoped(now);
+  auto clock = std::make_shared<FakeClock>();
+  PcmSinkFactory capture = test::CaptureFactory(clock, {"Speakers", "HDMI"});
+  int sinksMade = 0;
+  bool serverUp = true;
+  RefPtr<DirectSoundOutput> device(new DirectSoundOutput(
+      [&]() -> std::unique_ptr<PcmSink> {
+        ++sinksMade;
+        return serverUp ? capture() : nullptr;
+      },
+      DsBufferOptions{.startThread = false}));
+  auto cd = MakePcmFormat(44100, 2, 16);
+  auto dat = MakePcmFormat(48000, 2, 16);
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    AudioFormat* format;
+    bool answeredYes;
+    bool serverAsked;
+  };
+  const Step steps[] = {
+      {"the first probe", [] {}, cd.Get(), true, true},
+      {"the same format again", [&] { now.Advance(4000); }, cd.Get(), true, false},
+      {"another format", [] {}, dat.Get(), true, true},
+      {"the other device selected",
+       [&] { ASSERT_EQ(device->SetString(u"curoutputdevice", u"HDMI"), 0); }, dat.Get(), true,
+       true},
+      {"the same again on it", [] {}, dat.Get(), true, false},
+      {"five seconds on", [&] { now.Advance(5000); }, dat.Get(), true, true},
+      {"another format, the server gone", [&] { serverUp = false; }, cd.Get(), false, true},
+      {"the same, the server still gone", [] {}, cd.Get(), false, true},
+      {"the server back", [&] { serverUp = true; }, cd.Get(), true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    const int before = sinksMade;
+    const int32_t answer = device->CanOpen(step.format);
+    EXPECT_EQ(answer > 0, step.answeredYes) << answer;
+    EXPECT_EQ(sinksMade > before, step.serverAsked);
+  }
+  // Opening always reaches the server.
+  const int before = sinksMade;
+  ASSERT_TRUE(device->Open(dat.Get(), 0.5));
+  EXPECT_GT(sinksMade, before);
 }
 
 }  // namespace

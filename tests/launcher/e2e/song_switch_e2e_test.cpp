@@ -313,6 +313,12 @@ TEST_F(SongGapE2eTest, ShortSongsFollowEachOtherWithoutASilence) {
   ExpectShortGaps(RecordSongs("Normal", kShortSongs, kShortSongSeconds, kLongSongSeconds));
 }
 
+// The list starts with short songs: the first follower is built while the player starts (its
+// window, the scan of the list) and has to be ready within a second of the first song's start.
+TEST_F(SongGapE2eTest, ShortSongsFromTheStartFollowEachOtherWithoutASilence) {
+  ExpectShortGaps(RecordSongs("Normal", kShortSongs, kShortSongSeconds));
+}
+
 TEST_F(SongGapE2eTest, LongSongsFollowEachOtherWithoutASilence) {
   ExpectShortGaps(RecordSongs("Normal", kLongSongs, kLongSongSeconds));
 }
