@@ -369,12 +369,16 @@ TEST_F(PlayerE2eTest, ChoosingALanguageReopensTheDefaultInterfaceLaidOutAsAFresh
   // The language pane's first choice.
   ASSERT_TRUE(ClickAt(window, 85, 170));
   std::string again;
-  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
-    const std::vector<std::string> windows = VisibleWindows(player.pid);
-    if (windows.empty() || windows.front() == window) return false;
-    again = windows.front();
-    return true;
-  })) << "the interface did not open again";
+  ASSERT_TRUE(WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        const std::vector<std::string> windows = VisibleWindows(player.pid);
+        if (windows.empty() || windows.front() == window) return false;
+        again = windows.front();
+        return true;
+      },
+      kToolPollMs))
+      << "the interface did not open again";
   ASSERT_TRUE(ClickAt(again, 50, 40));
   const std::string reopened = SettledScreenshot(again, whole, "language_reopened");
   ASSERT_FALSE(reopened.empty());

@@ -90,14 +90,17 @@ class InterfaceSwitchE2eTest : public PlayerE2eTest {
   // The player's one visible window once it has the size given; empty when none comes.
   std::string WindowOfSize(pid_t pid, int32_t width, int32_t height) {
     std::string found;
-    WaitUntil(kPlayerPatienceMs, [&] {
-      const std::vector<std::string> windows = VisibleWindows(pid);
-      if (windows.size() != 1) return false;
-      const std::optional<WindowBox> box = Geometry(windows.front());
-      if (!box || box->width != width || box->height != height) return false;
-      found = windows.front();
-      return true;
-    });
+    WaitUntil(
+        kPlayerPatienceMs,
+        [&] {
+          const std::vector<std::string> windows = VisibleWindows(pid);
+          if (windows.size() != 1) return false;
+          const std::optional<WindowBox> box = Geometry(windows.front());
+          if (!box || box->width != width || box->height != height) return false;
+          found = windows.front();
+          return true;
+        },
+        kToolPollMs);
     return found;
   }
 };

@@ -63,7 +63,8 @@ ProgramRun PlayerE2eTest::StartPlayer(const std::vector<std::string>& args) {
   EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
     return Message(kPlaylistCountMessage).has_value();
   })) << ReadTextFile(first.err);
-  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return !VisibleWindows(first.pid).empty(); }))
+  EXPECT_TRUE(WaitUntil(
+      kPlayerPatienceMs, [&] { return !VisibleWindows(first.pid).empty(); }, kToolPollMs))
       << "no window on the display; stderr:\n"
       << ReadTextFile(first.err);
   return first;
@@ -101,14 +102,17 @@ void PlayerE2eTest::StartPlaying(const std::string& song, ProgramRun* player, st
 
 std::string PlayerE2eTest::PaintedMainWindow(pid_t pid) {
   std::string painted;
-  WaitUntil(kPlayerPatienceMs, [&] {
-    const std::vector<std::string> windows = VisibleWindows(pid);
-    if (windows.empty()) return false;
-    const std::string shot = Screenshot(windows.front(), "first_paint");
-    if (shot.empty() || Spread(shot) <= 0.01) return false;
-    painted = windows.front();
-    return true;
-  });
+  WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        const std::vector<std::string> windows = VisibleWindows(pid);
+        if (windows.empty()) return false;
+        const std::string shot = Screenshot(windows.front(), "first_paint");
+        if (shot.empty() || Spread(shot) <= 0.01) return false;
+        painted = windows.front();
+        return true;
+      },
+      kToolPollMs);
   if (!painted.empty()) WaitForStillLayout(painted);
   return painted;
 }
@@ -195,6 +199,8 @@ std::vector<uint8_t> AreaPixels(const std::string& png, const WindowBox& area) {
   if (image.Empty()) return pixels;
   const int32_t right = std::min(image.width, area.x + area.width);
   const int32_t bottom = std::min(image.height, area.y + area.height);
+  pixels.reserve(static_cast<size_t>(std::max(0, right - std::max(0, area.x))) *
+                 static_cast<size_t>(std::max(0, bottom - std::max(0, area.y))) * 3);
   for (int32_t y = std::max(0, area.y); y < bottom; ++y) {
     for (int32_t x = std::max(0, area.x); x < right; ++x) {
       const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];

@@ -22,6 +22,10 @@
 namespace vk2::test {
 
 inline constexpr int kPlayerPatienceMs = 90'000;  // sanitized modules start slowly
+// How often a wait looks again when each look starts a tool (xdotool, import): every look is a
+// process start, and looks every 50 ms took more processor time than the sanitized player they
+// wait on, which the machine's few processors then starved.
+inline constexpr int kToolPollMs = 250;
 inline constexpr uint32_t kSinkRate = 48000;
 inline constexpr uint32_t kSinkChannels = 2;
 // Window messages the running player answers.

@@ -61,12 +61,16 @@ class PlaylistE2eTest : public PlayerE2eTest {
   void ChooseInFileDialog(const ProgramRun& player, const std::string& window,
                           const std::string& name) {
     std::string dialog;
-    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
-      for (const std::string& id : VisibleWindows(player.pid)) {
-        if (id != window) dialog = id;
-      }
-      return !dialog.empty();
-    })) << "no file dialog opened";
+    ASSERT_TRUE(WaitUntil(
+        kPlayerPatienceMs,
+        [&] {
+          for (const std::string& id : VisibleWindows(player.pid)) {
+            if (id != window) dialog = id;
+          }
+          return !dialog.empty();
+        },
+        kToolPollMs))
+        << "no file dialog opened";
     const WindowBox whole{0, 0, 4000, 4000};
     ASSERT_FALSE(SettledScreenshot(dialog, whole, "playlist_add_dialog").empty())
         << "the file dialog was never drawn";

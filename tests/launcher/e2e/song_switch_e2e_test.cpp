@@ -170,19 +170,25 @@ TEST_F(SongSwitchE2eTest, TheTitleFollowsTheSongThatBeginsWhenTheOneBeforeEnds) 
   ProgramRun player = Start({"song.wav", "other.wav"});
   ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
   std::string window;
-  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
-    const std::vector<std::string> windows = VisibleWindows(player.pid);
-    if (windows.empty()) return false;
-    window = windows.front();
-    return true;
-  }));
+  ASSERT_TRUE(WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        const std::vector<std::string> windows = VisibleWindows(player.pid);
+        if (windows.empty()) return false;
+        window = windows.front();
+        return true;
+      },
+      kToolPollMs));
   ASSERT_TRUE(WaitForIndex(1)) << ReadTextFile(player.err);
   // While the second song plays the title comes to name it.
   std::string title;
-  WaitUntil(10'000, [&] {
-    title = WindowTitle(window);
-    return title == "other.wav - Velkora2" || Message(kPlayerStateMessage) != kPlaying;
-  });
+  WaitUntil(
+      10'000,
+      [&] {
+        title = WindowTitle(window);
+        return title == "other.wav - Velkora2" || Message(kPlayerStateMessage) != kPlaying;
+      },
+      kToolPollMs);
   EXPECT_EQ(title, "other.wav - Velkora2");
   ASSERT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
   Quit(player);

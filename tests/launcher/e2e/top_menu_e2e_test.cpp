@@ -106,13 +106,17 @@ class TopMenuE2eTest : public PlayerE2eTest {
   std::vector<std::string> NewWindows(pid_t pid, const std::vector<std::string>& known,
                                       size_t count) {
     std::vector<std::string> found;
-    WaitUntil(kPlayerPatienceMs, [&] {
-      found.clear();
-      for (const std::string& window : VisibleWindows(pid)) {
-        if (std::find(known.begin(), known.end(), window) == known.end()) found.push_back(window);
-      }
-      return found.size() >= count;
-    });
+    WaitUntil(
+        kPlayerPatienceMs,
+        [&] {
+          found.clear();
+          for (const std::string& window : VisibleWindows(pid)) {
+            if (std::find(known.begin(), known.end(), window) == known.end())
+              found.push_back(window);
+          }
+          return found.size() >= count;
+        },
+        kToolPollMs);
     return found;
   }
 
@@ -191,12 +195,15 @@ TEST_F(TopMenuE2eTest, TheInterfaceListNamesBothShippedInterfacesAndLoadsTheOneC
   // The second is the minimal interface: its main window takes the default one's place.
   ASSERT_TRUE(ClickRow(interfaces, 1));
   std::optional<WindowBox> box;
-  const bool reopened = WaitUntil(kPlayerPatienceMs, [&] {
-    const std::vector<std::string> windows = VisibleWindows(player.pid);
-    if (windows.size() != 1) return false;
-    box = Geometry(windows.front());
-    return box && box->width == 360 && box->height == 132;
-  });
+  const bool reopened = WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        const std::vector<std::string> windows = VisibleWindows(player.pid);
+        if (windows.size() != 1) return false;
+        box = Geometry(windows.front());
+        return box && box->width == 360 && box->height == 132;
+      },
+      kToolPollMs);
   EXPECT_TRUE(reopened) << "the minimal interface did not open; stderr:\n"
                         << ReadTextFile(player.err);
   Quit(player);
@@ -317,13 +324,16 @@ TEST_F(TopMenuE2eTest, TheViewerAndTheOnlineWindowShowTheirContentInsideThemselv
     const std::vector<std::string> known = VisibleWindows(player.pid);
     if (!RunTool({"xdotool", "key", "Right"})) return std::string();
     std::string view;
-    WaitUntil(kPlayerPatienceMs, [&] {
-      for (const std::string& window : VisibleWindows(player.pid)) {
-        if (window != main && window != file && Rows(window) == std::optional<int32_t>(8))
-          view = window;
-      }
-      return !view.empty();
-    });
+    WaitUntil(
+        kPlayerPatienceMs,
+        [&] {
+          for (const std::string& window : VisibleWindows(player.pid)) {
+            if (window != main && window != file && Rows(window) == std::optional<int32_t>(8))
+              view = window;
+          }
+          return !view.empty();
+        },
+        kToolPollMs);
     return view;
   };
   const auto onlyMainWindow = [&] { return VisibleWindows(player.pid).size() == 1; };

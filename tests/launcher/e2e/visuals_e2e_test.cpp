@@ -145,9 +145,10 @@ TEST_F(VisualsE2eTest, FullScreenShowsThePagesVisualOnTheWholeScreenUntilEsc) {
 
   // The pointer over it, as a person's would be, so that the key reaches it.
   ASSERT_TRUE(RunTool({"xdotool", "mousemove", "--sync", "500", "400", "key", "Escape"}));
-  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
-    return VisibleWindows(player.pid) == std::vector<std::string>{window};
-  })) << "Esc did not end full screen";
+  EXPECT_TRUE(WaitUntil(
+      kPlayerPatienceMs,
+      [&] { return VisibleWindows(player.pid) == std::vector<std::string>{window}; }, kToolPollMs))
+      << "Esc did not end full screen";
   EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPlaying));
   EXPECT_FALSE(ShotWhen(window, "visuals_full_screen_left", BarsShown).empty())
       << "the page's visual stopped";
