@@ -803,9 +803,10 @@ void InterruptOnTheWayIntoTheDrain(const char* text) {
 }
 
 // A pause or a suspension that reaches the playback thread as it sets out to play the end of
-// its stream out is heeded there: it is answered at once, no drain starts (one of a paused
-// device never ends, and the thread polls it meanwhile), and the end is played out whole once
-// the endpoint plays again.
+// its stream out is heeded there: no drain runs while the device is paused (one that never
+// ends, and the thread polls it meanwhile) or the thread suspended, and the end is played out
+// whole once the endpoint plays again. (Should the sending thread be slow to queue its
+// command, it comes during the drain instead, which it cuts short: the same holds.)
 TEST_F(Endpoint, AnInterruptionOnTheWayIntoTheDrainKeepsTheEndForTheNextPlay) {
   for (const int32_t state : {kChainCued, kChainSuspended}) {
     SCOPED_TRACE(state);
@@ -835,8 +836,10 @@ TEST_F(Endpoint, AnInterruptionOnTheWayIntoTheDrainKeepsTheEndForTheNextPlay) {
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(60)), std::future_status::ready)
         << "the end of the stream was never about to be played out";
     EXPECT_EQ(answered.get(), 0);
-    EXPECT_EQ(Calls("Drain"), 0);
     EXPECT_EQ(device->IsPlaying(), state == kChainSuspended);
+    // The thread answers a suspension once parked, with no drain under way (one it found begun
+    // was cut short).
+    if (state == kChainSuspended) EXPECT_EQ(device->drainsUnderWay, 0);
     ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
     ASSERT_TRUE(PlayUntil([&] { return events.Count(kEventStreamEnded) == 1; }));
     EXPECT_EQ(device->Heard(), SignalBytes(source->spec));
