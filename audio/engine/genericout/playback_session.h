@@ -129,6 +129,23 @@ class PlaybackSession {
     } reclaim{shared_};
     return wait();
   }
+  // As Lent, but waits only if `worthIt()` still holds once the commands queued so far are
+  // served: one served on the way in may take away the reason to wait (a pause before a drain,
+  // which would then wait on a device that no longer plays). True when it waited.
+  template <class Ready, class F>
+  bool LentIf(Ready&& worthIt, F&& wait) {
+    for (;;) {
+      if (!worthIt()) return false;
+      if (shared_.Lend()) break;
+      ServeCommands();
+    }
+    struct Reclaim {
+      GenericOutputShared& shared;
+      ~Reclaim() { shared.Reclaim(); }
+    } reclaim{shared_};
+    wait();
+    return true;
+  }
 
   // The chain the endpoint serves, with a reference for the caller; null when none.
   RefPtr<MMediaChain> CountedChain();

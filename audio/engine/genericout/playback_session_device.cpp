@@ -194,13 +194,16 @@ bool PlaybackSession::FinishStream(Events& events) {
       Lent([&] { shared_.Wake().Wait(kInfinite); });
     }
     drainCut_ = false;
-    bool completed = false;
     ServeCommands();
     // The next item writes on behind this end when it can; otherwise the end is played out.
     if (!stopRequested_ && !flushPending_ && playing_ && HandOver(events)) return true;
-    if (!stopRequested_ && !flushPending_ && playing_) {
-      const bool drained = Lent([&] { return device_->Drain(&shared_.DrainWake()); });
-      completed = true;
+    // A pause, suspension, seek or stop served on the way into the drain cuts it short before
+    // it starts; one served during it wakes it.
+    bool drained = false;
+    const bool completed =
+        LentIf([&] { return !stopRequested_ && !flushPending_ && playing_ && !drainCut_; },
+               [&] { drained = device_->Drain(&shared_.DrainWake()); });
+    if (completed) {
       // The end was never heard: the sound output went away while it played out.
       if (!drained) {
         if (const int32_t lost = DeviceLost(); lost < 0) {

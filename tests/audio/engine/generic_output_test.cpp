@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "foundation/util/result.h"
 #include "platform/debug_output.h"
 #include "platform/fake_clock.h"
+#include "platform/thread.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/fixtures/audio/pcm_source.h"
 #include "tests/support/media_chain_stub.h"
@@ -769,6 +771,89 @@ TEST_F(Endpoint, VolumeAndPauseReachTheDeviceDuringTheDrain) {
   ASSERT_TRUE(events.WaitFor(kEventStreamEnded));
   EXPECT_EQ(device->Heard(), SignalBytes(source->spec));
   EXPECT_EQ(endpoint->CurrentState(), kChainStopped);
+}
+
+// Sends a state change from a thread of its own the moment the playback thread, its stream
+// written to the end and nobody there to take it over, is about to play that end out. The
+// playback thread goes on once the command is queued: the sending thread then sleeps, waiting
+// for its answer.
+std::atomic<GenericOutput*> gInterruptTarget{nullptr};
+std::atomic<int32_t> gInterruptState{0};
+std::atomic<std::thread::id> gDrainingThread{};
+std::mutex gInterrupterMutex;
+std::thread gInterrupter;
+std::promise<int32_t> gInterruptResult;
+void InterruptOnTheWayIntoTheDrain(const char* text) {
+  if (std::strcmp(text, "PlaybackThread->OutputNobodyToOffer\n") != 0) return;
+  if (gDrainingThread.load() != std::this_thread::get_id()) return;  // another test's thread
+  GenericOutput* endpoint = gInterruptTarget.exchange(nullptr);
+  if (!endpoint) return;
+  {
+    std::lock_guard lock(gInterrupterMutex);
+    gInterrupter = std::thread([endpoint] {
+      SetCurrentThreadName("vk2 test sender");
+      gInterruptResult.set_value(endpoint->StateChange(gInterruptState));
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline &&
+         ThreadSwitches("vk2 test sender").value_or(0) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A pause or a suspension that reaches the playback thread as it sets out to play the end of
+// its stream out is heeded there: no drain runs while the device is paused (one that never
+// ends, and the thread polls it meanwhile) or the thread suspended, and the end is played out
+// whole once the endpoint plays again. (Should the sending thread be slow to queue its
+// command, it comes during the drain instead, which it cuts short: the same holds.)
+TEST_F(Endpoint, AnInterruptionOnTheWayIntoTheDrainKeepsTheEndForTheNextPlay) {
+  for (const int32_t state : {kChainCued, kChainSuspended}) {
+    SCOPED_TRACE(state);
+    device = std::make_shared<CaptureState>();
+    device->clock = CaptureState::Clock::kManual;
+    source = std::make_shared<PcmSourceConfig>();
+    source->spec.frames = 4410;  // shorter than the device buffer: written whole at once
+    Connect();
+    events.onEvent = [](int32_t code, uint32_t) {
+      if (code == kEventDraining) gDrainingThread = std::this_thread::get_id();
+    };
+    gInterruptResult = std::promise<int32_t>();
+    std::future<int32_t> answered = gInterruptResult.get_future();
+    gInterruptState = state;
+    gInterruptTarget = endpoint.Get();
+    struct Scope {
+      DebugOutputHook previous;
+      ~Scope() {
+        SetDebugOutputHook(previous);
+        gInterruptTarget = nullptr;
+        std::lock_guard lock(gInterrupterMutex);
+        if (gInterrupter.joinable()) gInterrupter.join();
+      }
+    } scope{SetDebugOutputHook(&InterruptOnTheWayIntoTheDrain)};
+
+    ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the end of the stream was never about to be played out";
+    EXPECT_EQ(answered.get(), 0);
+    EXPECT_EQ(device->IsPlaying(), state == kChainSuspended);
+    // The thread answers a suspension once parked, with no drain under way (one it found begun
+    // was cut short).
+    if (state == kChainSuspended) EXPECT_EQ(device->drainsUnderWay, 0);
+    ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+    ASSERT_TRUE(PlayUntil([&] { return events.Count(kEventStreamEnded) == 1; }));
+    EXPECT_EQ(device->Heard(), SignalBytes(source->spec));
+    // Every drain came while the device played: after a play, with no pause since.
+    bool playing = false;
+    for (const std::string& call : device->Calls()) {
+      if (call == "Play" || call == "Pause") playing = call == "Play";
+      if (call == "Drain") EXPECT_TRUE(playing) << "a drain of the paused device";
+    }
+    events.onEvent = nullptr;
+    TearDown();
+    endpoint = nullptr;
+    events.Clear();
+  }
 }
 
 // A chain whose last reference a receiver lets go of: it is deleted then, and marks that.
