@@ -161,12 +161,18 @@ TEST(PlayerInformation, StateWordCarriesStateShuffleAndRepeat) {
   EXPECT_EQ(info.item.url, u"file:///2.wav");
 }
 
-TEST(PlayerInformation, ReadsTheListUnderOneHoldWhileItIsFilledInBatches) {
-  PlayerHarness h;
+// The harness's player over a list of `files` items that another thread fills in batches.
+ListFilledInBatches* UseListFilledInBatches(PlayerHarness& h, uint32_t files) {
   auto* list = new ListFilledInBatches;
   h.playlist = RefPtr<FakePlaylist>(list);
-  h.ids = list->AddFiles(3);
+  h.ids = list->AddFiles(files);
   h.UsePlaylist();
+  return list;
+}
+
+TEST(PlayerInformation, ReadsTheListUnderOneHoldWhileItIsFilledInBatches) {
+  PlayerHarness h;
+  ListFilledInBatches* list = UseListFilledInBatches(h, 3);
   ASSERT_EQ(h.player->SeekToUID(h.ids[2], -1.0, 0, 1, 0), 0);
   list->armed = true;
   PlayerInfo info;
@@ -182,10 +188,7 @@ TEST(PlayerInformation, ReadsTheListUnderOneHoldWhileItIsFilledInBatches) {
 
 TEST(PlayerInformation, ProgressIsReadUnderOneHoldWhileTheListIsFilledInBatches) {
   PlayerHarness h;
-  auto* list = new ListFilledInBatches;
-  h.playlist = RefPtr<FakePlaylist>(list);
-  h.ids = list->AddFiles(4);
-  h.UsePlaylist();
+  ListFilledInBatches* list = UseListFilledInBatches(h, 4);
   // Stopped on the third item: the media system reads the current item from the list too.
   ASSERT_EQ(h.player->SeekToUID(h.ids[2], -1.0, 0, 0, 0), 0);
   h.media->SetStreamTimes(30.0, 60.0);
