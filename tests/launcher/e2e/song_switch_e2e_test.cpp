@@ -203,16 +203,22 @@ TEST_F(SongSwitchE2eTest, TheWindowNamesTheSecondSongOnceTheFirstHasPlayedToItsE
   MakeSong(660, kSeconds, "other.wav");
   ASSERT_TRUE(RunTool(
       {"lame", "--quiet", "-b", "128", tmp_ / "work/other.wav", tmp_ / "work/the other song.mp3"}));
-  ProgramRun player = Start({"song.wav", "the other song.mp3"});
-  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  // The songs play once the window is up: a busy machine may take longer to paint and settle
+  // a sanitized player's window than the first song lasts.
+  ProgramRun player = Start({"-n", "song.wav", "the other song.mp3"});
+  ASSERT_TRUE(WaitForCount(2)) << ReadTextFile(player.err);
   const std::string window = PaintedMainWindow(player.pid);
   ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  const ProgramRun play = Start({"-play"});
+  ASSERT_TRUE(ExitedWithZero(runs_.WaitExit(play, kPlayerPatienceMs))) << ReadTextFile(play.err);
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
   // The first song as the window tells it: its title, its row marked, its status line.
   const std::string first = ShotWhen(window, "switch_first_song", [&](const std::string& shot) {
     return WindowTitle(window) == "song.wav - Velkora2" && RowMarked(shot, 0) &&
            StatusTextEnd(shot) > 0;
   });
-  ASSERT_FALSE(first.empty()) << "the first song never showed: " << WindowTitle(window);
+  ASSERT_FALSE(first.empty()) << "the first song never showed: " << WindowTitle(window) << "\n"
+                              << ReadTextFile(player.err);
   ASSERT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0)) << "the first song ended "
                                                                           "before it was seen";
   const int32_t firstStatusEnd = StatusTextEnd(first);
