@@ -11,6 +11,7 @@
 #include "interfaces/audio/chain_types.h"
 #include "interfaces/ids.h"
 #include "platform/clock.h"
+#include "platform/debug_output.h"
 
 namespace vk2 {
 
@@ -313,20 +314,21 @@ int32_t OutputNode::Output::GetPacket(AudioPacket** slot) {
   OutputNode* n = node_;
   EndpointActions actions;
   int32_t r = kOk;
+  const char* note = nullptr;  // for the debug output, once the lock is left
   {
     ScopedLock lock(n->queueLock_);
     if (n->endHeld_) {
       InputNode* next = n->NextWhilePlayingLocked();
       if (next && IsReady(next)) {
         n->SwitchToNextLocked(n->heldFormat_.Get(), &actions);
-      } else if (n->queue_.size() < 2) {
-        // The next input went: nothing to wait for.
-        return n->HeldEndPacketLocked(slot, true);
+        note = "OutputNode->JoinedHeldEnd\n";
       }
     }
     InputNode* head = n->HeadLocked();
     if (n->endHeld_) {
-      r = n->HeldEndPacketLocked(slot);
+      // A next input that went leaves nothing to wait for.
+      r = n->HeldEndPacketLocked(slot, n->queue_.size() < 2);
+      if (!n->endHeld_) note = "OutputNode->HeldEndLetGo\n";
     } else if (n->InsertingSilenceLocked()) {
       r = n->MakeSilenceLocked(slot);
     } else if (!head || !head->upstream_) {
@@ -343,11 +345,13 @@ int32_t OutputNode::Output::GetPacket(AudioPacket** slot) {
           n->SwitchToNextLocked(p->format, &actions);
         } else {
           n->HoldEndLocked(*p);
+          note = "OutputNode->EndHeld\n";
         }
       }
     }
   }
   n->Apply(actions);
+  if (note) DebugOutput(note);
   return r;
 }
 
