@@ -99,6 +99,8 @@ int32_t InputNode::Seek(double seconds, uint32_t flags, uint32_t flush) {
     ScopedLock lock(node_->queueLock_);
     // Silence between two items has no position to seek in.
     if (node_->InsertingSilenceLocked()) return kOk;
+    // The head's stream goes on from the new position: its end is no longer held back.
+    if (node_->HeadLocked() == this) node_->ReleaseEndLocked();
   }
   RefPtr<MAudioModule> endpoint = node_->Endpoint();
   return endpoint ? endpoint->Seek(seconds, flags, flush) : kOk;

@@ -10,6 +10,8 @@
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
 #include "interfaces/ids.h"
+#include "platform/clock.h"
+#include "platform/debug_output.h"
 
 namespace vk2 {
 
@@ -45,6 +47,16 @@ MUnknown* OutputNode::QueryMore(const Guid& iid) {
 size_t OutputNode::QueuedInputs() {
   ScopedLock lock(queueLock_);
   return queue_.size();
+}
+
+bool OutputNode::HoldingEnd() {
+  ScopedLock lock(queueLock_);
+  return endHeld_;
+}
+
+void OutputNode::SetSuccessorWait(uint32_t ms) {
+  ScopedLock lock(queueLock_);
+  successorWaitMs_ = ms;
 }
 
 RefPtr<MAudioModule> OutputNode::Endpoint() {
@@ -116,6 +128,7 @@ int32_t OutputNode::DrainInputs() {
     queue_.clear();
     silenceFramesLeft_ = 0;
     silenceFormat_ = nullptr;
+    ReleaseEndLocked();
   }
   Apply(actions);
   return kOk;
@@ -133,6 +146,7 @@ void OutputNode::TakeHeadOutLocked(EndpointActions* actions) {
   InputNode* head = queue_.front();
   queue_.erase(queue_.begin());
   head->queued_ = false;
+  ReleaseEndLocked();
   for (const InputNode::Notification& n : head->notifications_) {
     actions->remove.push_back(Tagged{n.seconds, n.tag});
   }
@@ -300,41 +314,98 @@ int32_t OutputNode::Output::GetPacket(AudioPacket** slot) {
   OutputNode* n = node_;
   EndpointActions actions;
   int32_t r = kOk;
+  const char* note = nullptr;  // for the debug output, once the lock is left
   {
     ScopedLock lock(n->queueLock_);
+    if (n->endHeld_) {
+      InputNode* next = n->NextWhilePlayingLocked();
+      if (next && IsReady(next)) {
+        n->SwitchToNextLocked(n->heldFormat_.Get(), &actions);
+        note = "OutputNode->JoinedHeldEnd\n";
+      }
+    }
     InputNode* head = n->HeadLocked();
-    if (n->InsertingSilenceLocked()) {
+    if (n->endHeld_) {
+      // A next input that went leaves nothing to wait for.
+      r = n->HeldEndPacketLocked(slot, n->queue_.size() < 2);
+      if (!n->endHeld_) note = "OutputNode->HeldEndLetGo\n";
+    } else if (n->InsertingSilenceLocked()) {
       r = n->MakeSilenceLocked(slot);
     } else if (!head || !head->upstream_) {
       r = MediaError(kMsEndOfData);
     } else {
       r = head->upstream_->GetPacket(slot);
       AudioPacket* p = *slot;
-      InputNode* next = n->queue_.size() > 1 ? n->queue_[1] : nullptr;
-      // Only while playing: a cued or paused endpoint finishes the stream instead and waits to
-      // play it out, and the next item starts from its own play.
-      if (r >= 0 && p && (p->flags & kPacketLast) && next && n->lastState_ == kChainPlaying &&
-          (next->state_ == kChainCued || next->state_ == kChainPlaying)) {
-        // The next item is ready: the endpoint must not stop, it goes on with the next input
-        // after the gap.
+      InputNode* next = n->NextWhilePlayingLocked();
+      if (r >= 0 && p && (p->flags & kPacketLast) && next) {
+        // The endpoint must not stop: it goes on with the next input after the gap, at once
+        // when that is ready, else once it is.
         p->flags &= ~static_cast<uint32_t>(kPacketLast);
-        n->TakeHeadOutLocked(&actions);
-        // The new head plays; the endpoint plays already, so it is not told again.
-        next->state_ = kChainPlaying;
-        n->lastState_ = kChainPlaying;
-        n->silenceFramesLeft_ = 0;
-        n->silenceFormat_ = nullptr;
-        n->silenceTime_ = 0.0;
-        if (p->format && IsPcm(*p->format)) {
-          const long long frames = std::llround(p->format->sampleRate * n->gap_);
-          n->silenceFramesLeft_ = frames > 0 ? static_cast<uint64_t>(frames) : 0;
-          if (n->silenceFramesLeft_ > 0) n->silenceFormat_ = CopyFormat(*p->format);
+        if (IsReady(next)) {
+          n->SwitchToNextLocked(p->format, &actions);
+        } else {
+          n->HoldEndLocked(*p);
+          note = "OutputNode->EndHeld\n";
         }
       }
     }
   }
   n->Apply(actions);
+  if (note) DebugOutput(note);
   return r;
+}
+
+InputNode* OutputNode::NextWhilePlayingLocked() const {
+  if (queue_.size() < 2 || lastState_ != kChainPlaying) return nullptr;
+  return queue_[1];
+}
+
+bool OutputNode::IsReady(const InputNode* input) {
+  return input->state_ == kChainCued || input->state_ == kChainPlaying;
+}
+
+void OutputNode::SwitchToNextLocked(AudioFormat* endFormat, EndpointActions* actions) {
+  // Kept: a held end's format goes with the head.
+  const RefPtr<AudioFormat> format(endFormat);
+  InputNode* next = queue_[1];
+  TakeHeadOutLocked(actions);
+  // The new head plays; the endpoint plays already, so it is not told again.
+  next->state_ = kChainPlaying;
+  lastState_ = kChainPlaying;
+  silenceFramesLeft_ = 0;
+  silenceFormat_ = nullptr;
+  silenceTime_ = 0.0;
+  if (format && IsPcm(*format)) {
+    const long long frames = std::llround(format->sampleRate * gap_);
+    silenceFramesLeft_ = frames > 0 ? static_cast<uint64_t>(frames) : 0;
+    if (silenceFramesLeft_ > 0) silenceFormat_ = CopyFormat(*format);
+  }
+}
+
+void OutputNode::HoldEndLocked(const AudioPacket& last) {
+  endHeld_ = true;
+  endHeldSinceMs_ = CurrentClock().NowMs();
+  heldFormat_ = last.format ? CopyFormat(*last.format) : nullptr;
+  heldStreamId_ = last.streamId;
+}
+
+void OutputNode::ReleaseEndLocked() {
+  endHeld_ = false;
+  heldFormat_ = nullptr;
+}
+
+int32_t OutputNode::HeldEndPacketLocked(AudioPacket** slot, bool last) {
+  // Held no longer than the wait: the end then goes to the endpoint, which plays it out and
+  // stops, and the next input starts from its own play as it would have without the wait.
+  if (CurrentClock().NowMs() - endHeldSinceMs_ >= successorWaitMs_) last = true;
+  const int32_t r = pool_ ? pool_->AcquirePacket(slot, 0) : kErrFailed;
+  if (r < 0) return r;
+  AudioPacket* p = *slot;
+  p->byteCount = 0;
+  p->flags = last ? kPacketLast : 0;
+  p->streamId = heldStreamId_;
+  if (last) ReleaseEndLocked();
+  return kOk;
 }
 
 int32_t OutputNode::MakeSilenceLocked(AudioPacket** slot) {

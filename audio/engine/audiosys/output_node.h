@@ -1,7 +1,10 @@
 // The seamless output stage. The chains of successive items each end in an InputNode made by
 // one OutputNode; the OutputNode stands at the head of the real endpoint's chain and passes on
 // the packets of the oldest input (the head), switching to the next input when the head's stream
-// ends and inserting a gap of silence between them.
+// ends and inserting a gap of silence between them. A next input still being prepared when the
+// head's last packet is pulled is waited for a little: the head's end is held back (the endpoint
+// gets empty packets meanwhile and plays on from its buffer) until the next input is cued, or
+// the wait is over and the end goes to the endpoint as it would have at once.
 //
 // Threads: the endpoint's playback thread pulls packets (GetPacket, under the queue lock); the
 // media core's thread changes the inputs' states; the endpoint's events reach the node on the
@@ -36,6 +39,8 @@ class InputNode;
 class OutputNode final : public ComObject<OutputNode, Face<MOutputNode, kIID_MOutputNode>> {
  public:
   static constexpr uint32_t kMaxSilenceBytes = 4096;
+  // How long the head's end is held back for a next input that is not cued yet.
+  static constexpr uint32_t kSuccessorWaitMs = 400;
 
   static RefPtr<OutputNode> Create(MPacketPool* pool);
 
@@ -47,6 +52,8 @@ class OutputNode final : public ComObject<OutputNode, Face<MOutputNode, kIID_MOu
 
   // For tests.
   size_t QueuedInputs();
+  bool HoldingEnd();
+  void SetSuccessorWait(uint32_t ms);
   MAudioModule* ModuleFace() { return &module_; }
 
  private:
@@ -173,6 +180,17 @@ class OutputNode final : public ComObject<OutputNode, Face<MOutputNode, kIID_MOu
   // Takes out every input ahead of `input`.
   void DropAheadLocked(InputNode* input, EndpointActions* actions);
   int32_t MakeSilenceLocked(AudioPacket** slot);
+  // The input after the head, when the endpoint plays (a cued or paused endpoint finishes the
+  // head's stream instead and waits to play it out); else null.
+  InputNode* NextWhilePlayingLocked() const;
+  static bool IsReady(const InputNode* input);
+  // The head's stream ended in a packet of `format`: the next input becomes the head and plays
+  // after the gap; the endpoint plays on.
+  void SwitchToNextLocked(AudioFormat* format, EndpointActions* actions);
+  void HoldEndLocked(const AudioPacket& last);
+  void ReleaseEndLocked();
+  // While the head's end is held: an empty packet, flagged last once the wait is over.
+  int32_t HeldEndPacketLocked(AudioPacket** slot, bool last = false);
   uint32_t NextTagLocked() { return nextTag_++; }
 
   // ---- Outside the queue lock ----
@@ -191,6 +209,12 @@ class OutputNode final : public ComObject<OutputNode, Face<MOutputNode, kIID_MOu
   double silenceTime_ = 0.0;
   int32_t lastState_ = 1;
   uint32_t nextTag_ = 1;
+  // The head's last packet went to the endpoint without its end flag, at `endHeldSinceMs_`.
+  bool endHeld_ = false;
+  uint64_t endHeldSinceMs_ = 0;
+  RefPtr<AudioFormat> heldFormat_;
+  int32_t heldStreamId_ = 0;
+  uint32_t successorWaitMs_ = kSuccessorWaitMs;
   AudioModuleInput* destination_ = nullptr;
   RefPtr<MPacketPool> pool_;
   MediaErrorRegistration errors_;

@@ -61,7 +61,13 @@ class Seamless : public EngineEnv {
     items.push_back(std::move(item));
     return *items.back();
   }
-  size_t Queued() { return static_cast<OutputNode*>(node.Get())->QueuedInputs(); }
+  size_t Queued() { return Node()->QueuedInputs(); }
+  OutputNode* Node() { return static_cast<OutputNode*>(node.Get()); }
+  // Once the endpoint has been given every byte of `item` (its end pulled).
+  bool AllWritten(const Item& item) {
+    const uint64_t bytes = SignalBytes(item.spec).size();
+    return device->WaitFor([&] { return device->WrittenBytes() >= bytes; });
+  }
 
   std::shared_ptr<CaptureState> device = std::make_shared<CaptureState>();
   RefPtr<MOutputNode> node;
@@ -192,6 +198,85 @@ TEST_F(Seamless, NextItemNotReadyWhenTheHeadEnds) {
   const auto b = SignalBytes(second.spec);
   expected.insert(expected.end(), b.begin(), b.end());
   EXPECT_EQ(device->Heard(), expected);
+}
+
+// Half a second: its end is pulled while the endpoint plays (a cued endpoint is given the end
+// of a stream its buffer holds whole, successor or not).
+const SignalSpec kLongerThanTheBuffer{44100, 2, 16, false, true, 22050, 1};
+
+// A successor still being prepared when the head's end is pulled: the end is held back until
+// it is cued, and the endpoint goes on with it in the same device session, after the gap.
+TEST_F(Seamless, ASuccessorCuedWhileTheEndIsHeldIsJoinedWithoutStopping) {
+  // However slow the machine, the wait does not run out first.
+  Node()->SetSuccessorWait(600000);
+  ASSERT_EQ(node->SetGap(0.1), 0);
+  Item& first = AddItem(u"a.sig", kLongerThanTheBuffer, 1);
+  Item& second = AddItem(u"b.sig", SignalSpec{44100, 2, 16, false, true, 2000, 2}, 2);
+  ASSERT_EQ(first.chain->Play(0.75), 0);
+  ASSERT_TRUE(AllWritten(first));
+  EXPECT_TRUE(Node()->HoldingEnd());
+  EXPECT_EQ(first.events.Count(kEventStreamEnded), 0);
+  ASSERT_EQ(second.chain->StateChange(kChainCued), 0);
+  ASSERT_TRUE(second.events.WaitFor(kEventStreamEnded));
+  std::vector<uint8_t> expected = SignalBytes(first.spec);
+  const auto gap = Silence(first.spec, 4410);
+  expected.insert(expected.end(), gap.begin(), gap.end());
+  const auto b = SignalBytes(second.spec);
+  expected.insert(expected.end(), b.begin(), b.end());
+  EXPECT_EQ(device->Heard(), expected);
+  const auto calls = device->Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Open"), 1);
+  EXPECT_EQ(first.events.Count(kEventStreamEnded), 0);
+  EXPECT_FALSE(Node()->HoldingEnd());
+}
+
+// A successor not cued within the wait: the head's end goes to the endpoint once the wait is
+// over, and the successor starts from its own play, as when nothing waits.
+TEST_F(Seamless, ASuccessorLaterThanTheWaitStartsFromItsOwnPlay) {
+  constexpr uint32_t kWaitMs = 150;
+  Node()->SetSuccessorWait(kWaitMs);
+  Item& first = AddItem(u"a.sig", kLongerThanTheBuffer, 1);
+  Item& second = AddItem(u"b.sig", SignalSpec{44100, 2, 16, false, true, 2000, 2}, 2);
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(first.chain->Play(0.75), 0);
+  ASSERT_TRUE(first.events.WaitFor(kEventStreamEnded));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kWaitMs));
+  EXPECT_FALSE(Node()->HoldingEnd());
+  EXPECT_TRUE(device->WaitFor([&] { return Queued() == 1; }));
+  ASSERT_EQ(second.chain->Play(0.75), 0);
+  ASSERT_TRUE(second.events.WaitFor(kEventStreamEnded));
+  std::vector<uint8_t> expected = SignalBytes(first.spec);
+  const auto b = SignalBytes(second.spec);
+  expected.insert(expected.end(), b.begin(), b.end());
+  EXPECT_EQ(device->Heard(), expected);
+}
+
+// A pause or a stop while the end is held reaches the device at once, not after the wait.
+TEST_F(Seamless, PauseAndStopWhileTheEndIsHeldActAtOnce) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "pause");
+    TearDown();
+    device = std::make_shared<CaptureState>();
+    SetUp();
+    // Far longer than the device waits below.
+    Node()->SetSuccessorWait(600000);
+    const std::u16string suffix = stop ? u"s" : u"p";
+    Item& first = AddItem(u"a" + suffix + u".sig", kLongerThanTheBuffer, 1);
+    AddItem(u"b" + suffix + u".sig", SignalSpec{44100, 2, 16, false, true, 2000, 2}, 2);
+    ASSERT_EQ(first.chain->Play(0.75), 0);
+    ASSERT_TRUE(AllWritten(first));
+    ASSERT_TRUE(Node()->HoldingEnd());
+    if (stop) {
+      // As the media system stops: the chain heard, then every input let go.
+      ASSERT_EQ(first.chain->StateChange(kChainStopped), 0);
+      ASSERT_EQ(node->DrainInputs(), 0);
+      EXPECT_TRUE(device->WaitFor([&] { return !device->IsOpen(); }));
+    } else {
+      ASSERT_EQ(first.chain->StateChange(kChainCued), 0);
+      EXPECT_TRUE(device->WaitFor([&] { return !device->IsPlaying(); }));
+    }
+    EXPECT_EQ(device->Heard(), SignalBytes(first.spec));
+  }
 }
 
 TEST_F(Seamless, PlayingALaterItemDropsTheOnesAhead) {

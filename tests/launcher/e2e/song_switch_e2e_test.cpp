@@ -267,6 +267,9 @@ constexpr double kLongSongSeconds = 6;
 // plays: songs of 3 s leave a busy machine time to build it.
 constexpr int kSeamlessSongs = 8;
 constexpr double kSeamlessSongSeconds = 3;
+// Short songs seamlessly: the output pulls a song's last packet a few hundred milliseconds after
+// its first, and its successor is often still being built then.
+constexpr int kShortSeamlessSongs = 10;
 // Normal switching writes the next song into the same sound stream right behind the last one's
 // end: no silence at all on a quiet machine. This much is allowed for a switch on a busy one.
 constexpr double kLongestNormalGap = 0.025;
@@ -338,6 +341,10 @@ TEST_F(SongGapE2eTest, LongSongsFollowEachOtherWithoutASilence) {
 TEST_F(SongGapE2eTest, SeamlessSongsFollowEachOtherWithoutAnySilence) {
   const Switches heard = RecordSongs("Seamless", kSeamlessSongs, kSeamlessSongSeconds);
   EXPECT_EQ(heard.gaps, std::vector<double>(kSeamlessSongs - 1, 0.0)) << Describe(heard.gaps);
+}
+
+TEST_F(SongGapE2eTest, ShortSeamlessSongsFollowEachOtherWithoutASilence) {
+  ExpectShortGaps(RecordSongs("Seamless", kShortSeamlessSongs, kShortSongSeconds));
 }
 
 }  // namespace
