@@ -499,11 +499,14 @@ TEST_F(MediaSystemTest, SeamlessSwitchingMovesTheCurrentItemWhenTheNextOneIsHear
   EXPECT_EQ(owner.Advances(), 0);
 }
 
+// Set once the media system has queued a successor behind the shared output.
 std::atomic<bool> gSuccessorCued{false};
 void NoteSuccessorCued(const char* text) {
   if (std::strcmp(text, "Successor cued.\n") == 0) gSuccessorCued = true;
 }
 
+// A pause once the next item is queued behind the shared output, then play: the current item
+// plays on from where it was paused, and the next one follows it as usual.
 TEST_F(MediaSystemTest, SeamlessResumeWithTheSuccessorCuedPlaysTheRestOfTheCurrentItem) {
   gSuccessorCued = false;
   struct HookScope {
@@ -525,6 +528,8 @@ TEST_F(MediaSystemTest, SeamlessResumeWithTheSuccessorCuedPlaysTheRestOfTheCurre
   while (!gSuccessorCued && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(gSuccessorCued);
+  ASSERT_EQ(owner.CurrentId(), 1u);
+  ASSERT_LT(PlayInfo().streamTime, 2.5);
   ASSERT_EQ(media->Pause(), 0);
   ASSERT_EQ(media->Play(), 0);
   ASSERT_TRUE(RunDeviceUntil([&] {
