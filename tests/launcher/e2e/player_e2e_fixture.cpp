@@ -15,6 +15,8 @@
 #include "platform/audio/sink/pcm_sink.h"
 #include "platform/environment.h"
 #include "platform/instance/message_window.h"
+#include "tests/launcher/e2e/quick_png.h"
+#include "tests/launcher/e2e/x_windows.h"
 #include "tests/support/files.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/tools.h"
@@ -24,7 +26,7 @@ namespace vk2::test {
 void PlayerE2eTest::SetUp() {
   ASSERT_TRUE(display_.Ready()) << "no X display of the test's own (Xvfb)";
   ASSERT_TRUE(PulseServerAnswers(2000)) << "no PulseAudio server (scripts/start-test-services.sh)";
-  for (const char* tool : {"sox", "parec", "xdotool", "import", "Xvfb"})
+  for (const char* tool : {"sox", "parec", "xdotool", "Xvfb"})
     ASSERT_TRUE(HaveTool(tool)) << tool;
   ASSERT_TRUE(sink_.Loaded()) << sink_.Error();
   for (const char* folder : {"run", "config", "state", "cache", "work"})
@@ -35,6 +37,12 @@ void PlayerE2eTest::SetUp() {
   SetEnv("XDG_CACHE_HOME", tmp_ / "cache");
   SetEnv("DISPLAY", display_.Name());
   SetEnv("VK2_NONINTERACTIVE", "1");
+  // Pictures go to a folder of the test's own: tests of other shards that run at the same time
+  // take pictures of the same names.
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string folder = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(folder.begin(), folder.end(), '/', '_');
+  artefacts_ = std::string(VK2_TEST_ARTEFACTS) + "/" + folder;
 }
 
 void PlayerE2eTest::TearDown() {
@@ -83,14 +91,7 @@ std::optional<int64_t> PlayerE2eTest::Message(uint32_t message) {
 }
 
 std::vector<std::string> PlayerE2eTest::VisibleWindows(pid_t pid) {
-  const std::string listing = tmp_ / "windows";
-  test::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, listing);
-  std::vector<std::string> ids;
-  std::istringstream in(ReadTextFile(listing));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) ids.push_back(line);
-  }
-  return ids;
+  return XVisibleWindowsOf(display_.Name(), pid);
 }
 
 void PlayerE2eTest::StartPlaying(const std::string& song, ProgramRun* player, std::string* window) {
@@ -148,28 +149,13 @@ void PlayerE2eTest::WaitForStillLayout(const std::string& window) {
 }
 
 std::optional<WindowBox> PlayerE2eTest::Geometry(const std::string& window) {
-  const std::string out = tmp_ / "geometry";
-  if (test::Run({"xdotool", "getwindowgeometry", "--shell", window}, out) != 0) return std::nullopt;
-  WindowBox box;
-  std::istringstream in(ReadTextFile(out));
-  int found = 0;
-  for (std::string line; std::getline(in, line);) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq);
-    const int32_t value = std::atoi(line.c_str() + eq + 1);
-    int32_t* field = key == "X"        ? &box.x
-                     : key == "Y"      ? &box.y
-                     : key == "WIDTH"  ? &box.width
-                     : key == "HEIGHT" ? &box.height
-                                       : nullptr;
-    if (field) {
-      *field = value;
-      ++found;
-    }
-  }
-  if (found != 4) return std::nullopt;
-  return box;
+  const std::optional<XWindowPlace> place = XWindowPlaceOf(display_.Name(), window);
+  if (!place) return std::nullopt;
+  return WindowBox{place->x, place->y, place->width, place->height};
+}
+
+std::optional<std::string> PlayerE2eTest::WindowName(const std::string& window) {
+  return XWindowName(display_.Name(), window);
 }
 
 bool PlayerE2eTest::ClickAt(const std::string& window, int32_t x, int32_t y) {
@@ -186,10 +172,10 @@ bool PlayerE2eTest::ClickAt(const std::string& window, int32_t x, int32_t y) {
 }
 
 std::string PlayerE2eTest::Screenshot(const std::string& window, const std::string& name) {
-  std::error_code ignored;
-  std::filesystem::create_directories(VK2_TEST_ARTEFACTS, ignored);
-  const std::string path = std::string(VK2_TEST_ARTEFACTS) + "/" + name + ".png";
-  if (!RunTool({"import", "-display", *GetEnv("DISPLAY"), "-window", window, path})) return "";
+  const RgbaImage pixels = XWindowPixels(display_.Name(), window);
+  if (pixels.Empty()) return "";
+  const std::string path = artefacts_ + "/" + name + ".png";
+  if (!WriteQuickPng(pixels, path)) return "";
   return path;
 }
 
