@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -22,6 +25,51 @@
 #include "tests/support/tools.h"
 
 namespace vk2::test {
+
+namespace {
+
+// The newest pictures read or taken, with what tells their files apart (inode, size, time of
+// change): while a test waits, each picture is read back several times (compared with the one
+// before, then with the one after), and a PNG decoded anew each time cost more processor time
+// than taking it.
+struct KeptPicture {
+  std::string path;
+  struct stat file;
+  std::shared_ptr<const RgbaImage> image;
+};
+constexpr size_t kPicturesKept = 8;
+std::mutex keptLock;
+std::deque<KeptPicture> kept;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void Keep(const std::string& path, const struct stat& file,
+          std::shared_ptr<const RgbaImage> image) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  std::erase_if(kept, [&](const KeptPicture& picture) { return picture.path == path; });
+  kept.push_front(KeptPicture{path, file, std::move(image)});
+  if (kept.size() > kPicturesKept) kept.pop_back();
+}
+
+// The pixels of the PNG file `path` (empty when it is missing or does not decode).
+std::shared_ptr<const RgbaImage> Picture(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return std::make_shared<const RgbaImage>();
+  {
+    std::lock_guard<std::mutex> hold(keptLock);
+    for (const KeptPicture& picture : kept) {
+      if (picture.path == path && SameFile(picture.file, file)) return picture.image;
+    }
+  }
+  auto image = std::make_shared<const RgbaImage>(ReadPngImage(path));
+  Keep(path, file, image);
+  return image;
+}
+
+}  // namespace
 
 void PlayerE2eTest::SetUp() {
   ASSERT_TRUE(display_.Ready()) << "no X display of the test's own (Xvfb)";
@@ -172,15 +220,18 @@ bool PlayerE2eTest::ClickAt(const std::string& window, int32_t x, int32_t y) {
 }
 
 std::string PlayerE2eTest::Screenshot(const std::string& window, const std::string& name) {
-  const RgbaImage pixels = XWindowPixels(display_.Name(), window);
-  if (pixels.Empty()) return "";
+  auto pixels = std::make_shared<const RgbaImage>(XWindowPixels(display_.Name(), window));
+  if (pixels->Empty()) return "";
   const std::string path = artefacts_ + "/" + name + ".png";
-  if (!WriteQuickPng(pixels, path)) return "";
+  if (!WriteQuickPng(*pixels, path)) return "";
+  struct stat file {};
+  if (::stat(path.c_str(), &file) == 0) Keep(path, file, std::move(pixels));
   return path;
 }
 
 std::vector<uint8_t> AreaPixels(const std::string& png, const WindowBox& area) {
-  const RgbaImage image = ReadPngImage(png);
+  const std::shared_ptr<const RgbaImage> picture = Picture(png);
+  const RgbaImage& image = *picture;
   std::vector<uint8_t> pixels;
   if (image.Empty()) return pixels;
   const int32_t right = std::min(image.width, area.x + area.width);
@@ -286,8 +337,10 @@ std::vector<std::string> PlayerE2eTest::ConsoleErrors(bool warningsToo) {
 }
 
 int64_t ChangedPixels(const std::string& before, const std::string& after, const WindowBox& area) {
-  const RgbaImage a = ReadPngImage(before);
-  const RgbaImage b = ReadPngImage(after);
+  const std::shared_ptr<const RgbaImage> first = Picture(before);
+  const std::shared_ptr<const RgbaImage> second = Picture(after);
+  const RgbaImage& a = *first;
+  const RgbaImage& b = *second;
   if (a.Empty() || a.width != b.width || a.height != b.height) return -1;
   int64_t changed = 0;
   for (int32_t y = std::max(0, area.y); y < std::min(a.height, area.y + area.height); ++y) {
@@ -335,7 +388,8 @@ double ShareOfColour(const std::string& png, uint32_t rgb, int32_t slack) {
 }
 
 double ShareOfColourIn(const std::string& png, const WindowBox& area, uint32_t rgb, int32_t slack) {
-  const RgbaImage image = ReadPngImage(png);
+  const std::shared_ptr<const RgbaImage> picture = Picture(png);
+  const RgbaImage& image = *picture;
   if (image.Empty()) return 0;
   const int32_t want[3] = {static_cast<int32_t>(rgb >> 16 & 0xFF),
                            static_cast<int32_t>(rgb >> 8 & 0xFF), static_cast<int32_t>(rgb & 0xFF)};
@@ -356,7 +410,8 @@ double ShareOfColourIn(const std::string& png, const WindowBox& area, uint32_t r
 }
 
 double Spread(const std::string& png) {
-  const RgbaImage image = ReadPngImage(png);
+  const std::shared_ptr<const RgbaImage> picture = Picture(png);
+  const RgbaImage& image = *picture;
   if (image.Empty()) return 0;
   double sum = 0, squares = 0;
   const size_t values = image.rgba.size() / 4 * 3;
@@ -371,8 +426,10 @@ double Spread(const std::string& png) {
 }
 
 bool AreasAlike(const std::string& a, const std::string& b, const WindowBox& area) {
-  const RgbaImage first = ReadPngImage(a);
-  const RgbaImage second = ReadPngImage(b);
+  const std::shared_ptr<const RgbaImage> firstPicture = Picture(a);
+  const std::shared_ptr<const RgbaImage> secondPicture = Picture(b);
+  const RgbaImage& first = *firstPicture;
+  const RgbaImage& second = *secondPicture;
   if (first.Empty() || first.width != second.width || first.height != second.height) return false;
   for (int32_t y = area.y; y < std::min(first.height, area.y + area.height); ++y) {
     for (int32_t x = area.x; x < std::min(first.width, area.x + area.width); ++x) {

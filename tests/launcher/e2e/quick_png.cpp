@@ -11,19 +11,23 @@
 namespace vk2::test {
 namespace {
 
-void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+void PutBigEndian(std::string& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8)
-    out.push_back(static_cast<uint8_t>(value >> shift));
+    out.push_back(static_cast<char>(value >> shift));
 }
 
 // A chunk: its length, type, data and the CRC of type and data.
-void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vector<uint8_t>& data) {
-  PutBigEndian(out, static_cast<uint32_t>(data.size()));
-  const size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-  PutBigEndian(out, static_cast<uint32_t>(crc));
+void PutChunk(std::ofstream& out, const char (&type)[5], const uint8_t* data, size_t size) {
+  std::string head;
+  PutBigEndian(head, static_cast<uint32_t>(size));
+  head.append(type, 4);
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
+  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+  std::string tail;
+  PutBigEndian(tail, static_cast<uint32_t>(crc));
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
 }
 
 }  // namespace
@@ -31,9 +35,13 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vecto
 bool WriteQuickPng(const RgbaImage& image, const std::string& path) {
   const size_t rowBytes = static_cast<size_t>(image.width) * 4;
   if (image.Empty() || image.rgba.size() != rowBytes * image.height) return false;
+  // The buffers stay from one picture to the next: a fresh large block costs a page fault for
+  // each of its pages, which took longer than the filtering and packing themselves.
+  thread_local std::vector<uint8_t> filtered;
+  thread_local std::vector<uint8_t> packed;
   // Each row begins with its filter: "sub" (each byte less the one a pixel to its left), which
   // leaves the runs of like pixels an interface is made of as runs of zeros.
-  std::vector<uint8_t> filtered((rowBytes + 1) * image.height);
+  filtered.resize((rowBytes + 1) * image.height);
   for (int32_t y = 0; y < image.height; ++y) {
     const uint8_t* in = image.rgba.data() + rowBytes * y;
     uint8_t* out = filtered.data() + (rowBytes + 1) * y;
@@ -42,22 +50,11 @@ bool WriteQuickPng(const RgbaImage& image, const std::string& path) {
       out[i] = static_cast<uint8_t>(in[i] - (i >= 4 ? in[i - 4] : 0));
   }
   uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
-  std::vector<uint8_t> packed(packedSize);
+  if (packed.size() < packedSize) packed.resize(packedSize);
   if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()),
                 Z_BEST_SPEED) != Z_OK) {
     return false;
   }
-  packed.resize(packedSize);
-
-  std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  PutBigEndian(header, static_cast<uint32_t>(image.width));
-  PutBigEndian(header, static_cast<uint32_t>(image.height));
-  // 8 bits a channel, RGBA, deflate, adaptive filtering, no interlace.
-  header.insert(header.end(), {8, 6, 0, 0, 0});
-  PutChunk(file, "IHDR", header);
-  PutChunk(file, "IDAT", packed);
-  PutChunk(file, "IEND", {});
 
   std::error_code error;
   const std::filesystem::path target(path);
@@ -65,8 +62,16 @@ bool WriteQuickPng(const RgbaImage& image, const std::string& path) {
   const std::string temporary = path + ".part" + std::to_string(::getpid());
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()),
-              static_cast<std::streamsize>(file.size()));
+    static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.write(reinterpret_cast<const char*>(kSignature), sizeof(kSignature));
+    std::string header;
+    PutBigEndian(header, static_cast<uint32_t>(image.width));
+    PutBigEndian(header, static_cast<uint32_t>(image.height));
+    // 8 bits a channel, RGBA, deflate, adaptive filtering, no interlace.
+    header.append({8, 6, 0, 0, 0});
+    PutChunk(out, "IHDR", reinterpret_cast<const uint8_t*>(header.data()), header.size());
+    PutChunk(out, "IDAT", packed.data(), packedSize);
+    PutChunk(out, "IEND", nullptr, 0);
     if (!out.flush()) {
       std::remove(temporary.c_str());
       return false;
