@@ -1,6 +1,9 @@
 #include "tests/support/monitor_recorder.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "tests/support/audio_compare.h"
@@ -18,6 +21,22 @@ bool WaitForSize(const std::string& path, int64_t bytes, int seconds) {
   }
   return true;
 }
+
+// The samples of the recording so far, read straight into a block of the file's size: the
+// file grows by some 200 kB a second, tests read it again and again while they wait, and a
+// block grown as it is read (then copied into samples) cost several times the reading.
+std::vector<int16_t> ReadSamples(const std::string& path) {
+  std::vector<int16_t> samples;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return samples;
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) == 0 && status.st_size > 0) {
+    samples.resize(static_cast<size_t>(status.st_size) / sizeof(int16_t));
+    samples.resize(std::fread(samples.data(), sizeof(int16_t), samples.size(), file));
+  }
+  std::fclose(file);
+  return samples;
+}
 }  // namespace
 
 bool MonitorRecorder::Start(const std::string& sink, uint32_t rate, uint32_t channels) {
@@ -33,7 +52,7 @@ bool MonitorRecorder::Start(const std::string& sink, uint32_t rate, uint32_t cha
 }
 
 std::vector<int16_t> MonitorRecorder::Peek() const {
-  std::vector<int16_t> samples = ToS16(ReadFile(path_));
+  std::vector<int16_t> samples = ReadSamples(path_);
   samples.resize(samples.size() - samples.size() % (channels_ ? channels_ : 1));
   return samples;
 }
@@ -43,7 +62,7 @@ std::vector<int16_t> MonitorRecorder::Stop() {
   WaitForSize(path_, FileSize(path_) + int64_t{rate_} * channels_, 10);
   StopSpawned(pid_);
   pid_ = -1;
-  return ToS16(ReadFile(path_));
+  return ReadSamples(path_);
 }
 
 }  // namespace vk2::test

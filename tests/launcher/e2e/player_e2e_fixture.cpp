@@ -7,24 +7,74 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
 #include "platform/audio/sink/pcm_sink.h"
 #include "platform/environment.h"
 #include "platform/instance/message_window.h"
+#include "tests/launcher/e2e/quick_png.h"
+#include "tests/launcher/e2e/x_windows.h"
 #include "tests/support/files.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/tools.h"
 
 namespace vk2::test {
 
+namespace {
+
+// The newest pictures read or taken, with what tells their files apart (inode, size, time of
+// change): while a test waits, each picture is read back several times (compared with the one
+// before, then with the one after), and a PNG decoded anew each time cost more processor time
+// than taking it.
+struct KeptPicture {
+  std::string path;
+  struct stat file;
+  std::shared_ptr<const RgbaImage> image;
+};
+constexpr size_t kPicturesKept = 8;
+std::mutex keptLock;
+std::deque<KeptPicture> kept;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void Keep(const std::string& path, const struct stat& file,
+          std::shared_ptr<const RgbaImage> image) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  std::erase_if(kept, [&](const KeptPicture& picture) { return picture.path == path; });
+  kept.push_front(KeptPicture{path, file, std::move(image)});
+  if (kept.size() > kPicturesKept) kept.pop_back();
+}
+
+// The pixels of the PNG file `path` (empty when it is missing or does not decode).
+std::shared_ptr<const RgbaImage> Picture(const std::string& path) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0) return std::make_shared<const RgbaImage>();
+  {
+    std::lock_guard<std::mutex> hold(keptLock);
+    for (const KeptPicture& picture : kept) {
+      if (picture.path == path && SameFile(picture.file, file)) return picture.image;
+    }
+  }
+  auto image = std::make_shared<const RgbaImage>(ReadPngImage(path));
+  Keep(path, file, image);
+  return image;
+}
+
+}  // namespace
+
 void PlayerE2eTest::SetUp() {
   ASSERT_TRUE(display_.Ready()) << "no X display of the test's own (Xvfb)";
   ASSERT_TRUE(PulseServerAnswers(2000)) << "no PulseAudio server (scripts/start-test-services.sh)";
-  for (const char* tool : {"sox", "parec", "xdotool", "import", "Xvfb"})
+  for (const char* tool : {"sox", "parec", "xdotool", "Xvfb"})
     ASSERT_TRUE(HaveTool(tool)) << tool;
   ASSERT_TRUE(sink_.Loaded()) << sink_.Error();
   for (const char* folder : {"run", "config", "state", "cache", "work"})
@@ -35,6 +85,12 @@ void PlayerE2eTest::SetUp() {
   SetEnv("XDG_CACHE_HOME", tmp_ / "cache");
   SetEnv("DISPLAY", display_.Name());
   SetEnv("VK2_NONINTERACTIVE", "1");
+  // Pictures go to a folder of the test's own: tests of other shards that run at the same time
+  // take pictures of the same names.
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string folder = std::string(test->test_suite_name()) + "." + test->name();
+  std::replace(folder.begin(), folder.end(), '/', '_');
+  artefacts_ = std::string(VK2_TEST_ARTEFACTS) + "/" + folder;
 }
 
 void PlayerE2eTest::TearDown() {
@@ -83,14 +139,7 @@ std::optional<int64_t> PlayerE2eTest::Message(uint32_t message) {
 }
 
 std::vector<std::string> PlayerE2eTest::VisibleWindows(pid_t pid) {
-  const std::string listing = tmp_ / "windows";
-  test::Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)}, listing);
-  std::vector<std::string> ids;
-  std::istringstream in(ReadTextFile(listing));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) ids.push_back(line);
-  }
-  return ids;
+  return XVisibleWindowsOf(display_.Name(), pid);
 }
 
 void PlayerE2eTest::StartPlaying(const std::string& song, ProgramRun* player, std::string* window) {
@@ -148,28 +197,13 @@ void PlayerE2eTest::WaitForStillLayout(const std::string& window) {
 }
 
 std::optional<WindowBox> PlayerE2eTest::Geometry(const std::string& window) {
-  const std::string out = tmp_ / "geometry";
-  if (test::Run({"xdotool", "getwindowgeometry", "--shell", window}, out) != 0) return std::nullopt;
-  WindowBox box;
-  std::istringstream in(ReadTextFile(out));
-  int found = 0;
-  for (std::string line; std::getline(in, line);) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq);
-    const int32_t value = std::atoi(line.c_str() + eq + 1);
-    int32_t* field = key == "X"        ? &box.x
-                     : key == "Y"      ? &box.y
-                     : key == "WIDTH"  ? &box.width
-                     : key == "HEIGHT" ? &box.height
-                                       : nullptr;
-    if (field) {
-      *field = value;
-      ++found;
-    }
-  }
-  if (found != 4) return std::nullopt;
-  return box;
+  const std::optional<XWindowPlace> place = XWindowPlaceOf(display_.Name(), window);
+  if (!place) return std::nullopt;
+  return WindowBox{place->x, place->y, place->width, place->height};
+}
+
+std::optional<std::string> PlayerE2eTest::WindowName(const std::string& window) {
+  return XWindowName(display_.Name(), window);
 }
 
 bool PlayerE2eTest::ClickAt(const std::string& window, int32_t x, int32_t y) {
@@ -186,15 +220,18 @@ bool PlayerE2eTest::ClickAt(const std::string& window, int32_t x, int32_t y) {
 }
 
 std::string PlayerE2eTest::Screenshot(const std::string& window, const std::string& name) {
-  std::error_code ignored;
-  std::filesystem::create_directories(VK2_TEST_ARTEFACTS, ignored);
-  const std::string path = std::string(VK2_TEST_ARTEFACTS) + "/" + name + ".png";
-  if (!RunTool({"import", "-display", *GetEnv("DISPLAY"), "-window", window, path})) return "";
+  auto pixels = std::make_shared<const RgbaImage>(XWindowPixels(display_.Name(), window));
+  if (pixels->Empty()) return "";
+  const std::string path = artefacts_ + "/" + name + ".png";
+  if (!WriteQuickPng(*pixels, path)) return "";
+  struct stat file {};
+  if (::stat(path.c_str(), &file) == 0) Keep(path, file, std::move(pixels));
   return path;
 }
 
 std::vector<uint8_t> AreaPixels(const std::string& png, const WindowBox& area) {
-  const RgbaImage image = ReadPngImage(png);
+  const std::shared_ptr<const RgbaImage> picture = Picture(png);
+  const RgbaImage& image = *picture;
   std::vector<uint8_t> pixels;
   if (image.Empty()) return pixels;
   const int32_t right = std::min(image.width, area.x + area.width);
@@ -300,8 +337,10 @@ std::vector<std::string> PlayerE2eTest::ConsoleErrors(bool warningsToo) {
 }
 
 int64_t ChangedPixels(const std::string& before, const std::string& after, const WindowBox& area) {
-  const RgbaImage a = ReadPngImage(before);
-  const RgbaImage b = ReadPngImage(after);
+  const std::shared_ptr<const RgbaImage> first = Picture(before);
+  const std::shared_ptr<const RgbaImage> second = Picture(after);
+  const RgbaImage& a = *first;
+  const RgbaImage& b = *second;
   if (a.Empty() || a.width != b.width || a.height != b.height) return -1;
   int64_t changed = 0;
   for (int32_t y = std::max(0, area.y); y < std::min(a.height, area.y + area.height); ++y) {
@@ -349,7 +388,8 @@ double ShareOfColour(const std::string& png, uint32_t rgb, int32_t slack) {
 }
 
 double ShareOfColourIn(const std::string& png, const WindowBox& area, uint32_t rgb, int32_t slack) {
-  const RgbaImage image = ReadPngImage(png);
+  const std::shared_ptr<const RgbaImage> picture = Picture(png);
+  const RgbaImage& image = *picture;
   if (image.Empty()) return 0;
   const int32_t want[3] = {static_cast<int32_t>(rgb >> 16 & 0xFF),
                            static_cast<int32_t>(rgb >> 8 & 0xFF), static_cast<int32_t>(rgb & 0xFF)};
@@ -370,7 +410,8 @@ double ShareOfColourIn(const std::string& png, const WindowBox& area, uint32_t r
 }
 
 double Spread(const std::string& png) {
-  const RgbaImage image = ReadPngImage(png);
+  const std::shared_ptr<const RgbaImage> picture = Picture(png);
+  const RgbaImage& image = *picture;
   if (image.Empty()) return 0;
   double sum = 0, squares = 0;
   const size_t values = image.rgba.size() / 4 * 3;
@@ -385,8 +426,10 @@ double Spread(const std::string& png) {
 }
 
 bool AreasAlike(const std::string& a, const std::string& b, const WindowBox& area) {
-  const RgbaImage first = ReadPngImage(a);
-  const RgbaImage second = ReadPngImage(b);
+  const std::shared_ptr<const RgbaImage> firstPicture = Picture(a);
+  const std::shared_ptr<const RgbaImage> secondPicture = Picture(b);
+  const RgbaImage& first = *firstPicture;
+  const RgbaImage& second = *secondPicture;
   if (first.Empty() || first.width != second.width || first.height != second.height) return false;
   for (int32_t y = area.y; y < std::min(first.height, area.y + area.height); ++y) {
     for (int32_t x = area.x; x < std::min(first.width, area.x + area.width); ++x) {

@@ -22,9 +22,9 @@
 namespace vk2::test {
 
 inline constexpr int kPlayerPatienceMs = 90'000;  // sanitized modules start slowly
-// How often a wait looks again when each look starts a tool (xdotool, import): every look is a
-// process start, and looks every 50 ms took more processor time than the sanitized player they
-// wait on, which the machine's few processors then starved.
+// How often a wait for a window or a picture looks again: a picture is a whole window read from
+// the display, converted and written as a PNG, and looks every 50 ms took processor time that
+// the sanitized player they wait on then lacked on a machine of few processors.
 inline constexpr int kToolPollMs = 250;
 inline constexpr uint32_t kSinkRate = 48000;
 inline constexpr uint32_t kSinkChannels = 2;
@@ -70,7 +70,8 @@ class PlayerE2eTest : public ::testing::Test {
   bool WaitForIndex(int64_t index) { return WaitForAnswer(kPlaylistIndexMessage, index); }
   bool WaitForCount(int64_t count) { return WaitForAnswer(kPlaylistCountMessage, count); }
 
-  // The visible top-level windows of a process on the display (xdotool reads _NET_WM_PID).
+  // The visible top-level windows of a process on the display (by _NET_WM_PID), in the order
+  // and the form (decimal ids) xdotool gives them, so that xdotool commands take them.
   std::vector<std::string> VisibleWindows(pid_t pid);
   // The main window: the first visible one, once it shows more than one flat colour (a window
   // is mapped before it first paints) and its pages have moved into place. Empty when none
@@ -78,9 +79,14 @@ class PlayerE2eTest : public ::testing::Test {
   std::string PaintedMainWindow(pid_t pid);
   void WaitForStillLayout(const std::string& window);
   std::optional<WindowBox> Geometry(const std::string& window);
+  // The window's title as `xdotool getwindowname` prints it (without its newline); none when
+  // the window is gone.
+  std::optional<std::string> WindowName(const std::string& window);
   // A press and release of the left button at a point of the window, as a user clicks.
   bool ClickAt(const std::string& window, int32_t x, int32_t y);
-  // A picture of the window kept among the build's test artefacts; empty when none was taken.
+  // A picture of the window (a PNG of what the screen shows of it, as `import -window` takes
+  // it; "root" for the whole screen) kept among the build's test artefacts, in a folder of the
+  // test's own; empty when none was taken.
   std::string Screenshot(const std::string& window, const std::string& name);
   // The same, once the part `area` of the window looks alike in two pictures a moment apart
   // (pages have slid into place and fades have ended) and the picture is `ready` (by default:
@@ -138,6 +144,7 @@ class PlayerE2eTest : public ::testing::Test {
   PrivateDisplay display_;
   TempFolder tmp_;
   ProgramRuns runs_{tmp_.Path(), tmp_ / "work"};
+  std::string artefacts_;  // where the test's pictures go
 };
 
 // The pixels of the part `area` of a picture, row by row; empty when there is no picture.
