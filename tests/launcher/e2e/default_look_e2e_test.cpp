@@ -192,8 +192,13 @@ TEST_F(DefaultLookE2eTest, TheFileTypesPaneChosenFromTheMenuLooksAsItsGolden) {
   ASSERT_FALSE(submenu.empty()) << "the preferences submenu did not open";
   ASSERT_TRUE(PointerAt(100, 95));
   ASSERT_TRUE(PointerAt(140, kFileTypesRow.y + kFileTypesRow.height / 2));
-  ASSERT_FALSE(ScreenOfChange("types_row_lit", submenu, kFileTypesRow, 20).empty());
+  const std::string lit = ScreenOfChange("types_row_lit", submenu, kFileTypesRow, 20);
+  ASSERT_FALSE(lit.empty());
   ASSERT_TRUE(RunTool({"xdotool", "click", "1"}));
+  // The pane is judged once the menus have closed over it: on a busy machine the click may be
+  // handled only after a picture or two of the open menu stood still.
+  ASSERT_FALSE(ScreenOfChange("types_menus_closed", lit, kFirstDropDown, 300).empty())
+      << "the menus did not close";
   ASSERT_TRUE(PointerAway());
   ExpectLooksAsGolden(ShotOfChange("settings_file_types_pane"), "settings_file_types_pane");
   Quit(player_);

@@ -153,12 +153,7 @@ int32_t StatusTextEnd(const std::string& shot) {
 class SongSwitchE2eTest : public PlayerE2eTest {
  protected:
   std::string WindowTitle(const std::string& window) {
-    const std::string out = tmp_ / "title";
-    if (test::Run({"xdotool", "getwindowname", window}, out) != 0) return {};
-    std::string title = ReadTextFile(out);
-    while (!title.empty() && (title.back() == '\n' || title.back() == '\r'))
-      title.pop_back();
-    return title;
+    return WindowName(window).value_or(std::string());
   }
 };
 
