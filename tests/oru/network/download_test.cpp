@@ -110,9 +110,11 @@ TEST(NetworkDownloadTest, FailureHalfWayLeavesNoFileBehind) {
         ASSERT_FALSE(WriteFileAtomic(target, "old contents"));
       }
       RefPtr<MNetwork> connection = NewConnection();
-      NetworkTimeouts quick;
-      quick.readMs = 300;
-      connection->SetTimeouts(quick);
+      // Only the silent server is waited out: a short limit everywhere made a server that a busy
+      // machine let close late read as a silent one.
+      NetworkTimeouts timeouts;
+      timeouts.readMs = c.result == kNetworkTimedOut ? 300 : 20'000;
+      connection->SetTimeouts(timeouts);
       Progress progress;
       EXPECT_EQ(connection->Download(server.Url("/content.zip").c_str(), Utf16(target).c_str(),
                                      &progress, nullptr),
