@@ -3,6 +3,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -28,10 +29,11 @@ using brint::ShowMessageBox;
 
 class GtkDialogsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = new PrivateDisplay; }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
+  // One display for the whole process: GTK, once started, stays on the display it opened, so
+  // a run repeated with --gtest_repeat needs the same display in every round.
+  static void SetUpTestSuite() {
+    static PrivateDisplay display;
+    display_ = &display;
   }
   void SetUp() override {
     ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
@@ -45,12 +47,16 @@ class GtkDialogsTest : public ::testing::Test {
     if (savedQuiet_) SetEnv("VK2_NONINTERACTIVE", *savedQuiet_);
   }
 
-  // Waits for a visible window titled `title`, focuses it and runs the xdotool commands. On a
-  // busy machine keys can reach the dialog before the part they are meant for is ready, and
-  // the dialog then waits for ever: while the window stays up, `again` (the commands when
-  // empty) is given (a few times; after that the test fails on what the dialog answers
-  // instead of hanging). Every step is bounded by the clock, and each is written to stderr
-  // with its time, so that a run that fails shows where it stood.
+  // Waits for a visible window titled `title` and, as a person would, for its first picture to
+  // be drawn and still; then focuses it and runs the xdotool commands. A command
+  // kAwaitChange waits, as a person watching the dialog does, until the window's picture
+  // differs from the one before the last command: keys typed on while GTK is still building
+  // what a key opened (the chooser's location field) are dropped by it. On a busy machine
+  // keys can still reach the dialog before the part they are meant for is ready, and the
+  // dialog then waits for ever: while the window stays up, `again` (the commands when empty)
+  // is given (a few times; after that the test fails on what the dialog answers instead of
+  // hanging). Every step is bounded by the clock, and each is written to stderr with its
+  // time, so that a run that fails shows where it stood.
   // A sanitized GTK on a machine loaded several times over can take many seconds to work
   // through keys it has been given (the location entry completes names as they are typed);
   // keys given again on top of those still queued mix with them, so each attempt is given
@@ -82,10 +88,39 @@ class GtkDialogsTest : public ::testing::Test {
       }
       window = window.substr(0, window.find('\n'));
       trace("shown as window " + window);
+      // The window's picture: how many colours it has (one while nothing is drawn) and a
+      // digest of its pixels.
+      const auto picture = [&] {
+        std::string seen;
+        RunXTool(display_->Name(),
+                 "import -window " + window + " miff:- | convert - -format '%k %#' info:", &seen);
+        return seen;
+      };
+      const auto drawn = [](const std::string& seen) { return std::atoi(seen.c_str()) > 16; };
+      std::string last = picture();
+      for (const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+           Clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::string now = picture();
+        const bool still = drawn(now) && now == last;
+        last = now;
+        if (still) break;
+      }
+      trace(drawn(last) ? "drawn" : "not drawn after a minute: typing all the same");
       for (int attempt = 0; attempt < 4; ++attempt) {
         RunXTool(display_->Name(), "xdotool windowfocus --sync " + window, nullptr);
         typed_ = true;
-        for (const std::string& command : attempt == 0 ? commands : again) {
+        const std::vector<std::string>& steps = attempt == 0 ? commands : again;
+        for (size_t i = 0; i < steps.size(); ++i) {
+          const std::string& command = steps[i];
+          if (command == kAwaitChange) {
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+            while (picture() == last && Clock::now() < until)
+              std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            trace(picture() != last ? "changed" : "unchanged after half a minute");
+            continue;
+          }
+          if (i + 1 < steps.size() && steps[i + 1] == kAwaitChange) last = picture();
           const int status = RunXTool(display_->Name(), "xdotool " + command, nullptr);
           if (status != 0) trace("'" + command + "' ended with " + std::to_string(status));
           typed_ = status == 0 && typed_;
@@ -103,6 +138,7 @@ class GtkDialogsTest : public ::testing::Test {
     });
   }
 
+  static constexpr const char* kAwaitChange = "await change";
   static PrivateDisplay* display_;
   std::optional<std::string> savedDisplay_;
   std::optional<std::string> savedQuiet_;
@@ -133,8 +169,11 @@ TEST_F(GtkDialogsTest, APathTypedIntoTheChooserComesBackAsTheResult) {
   request.folder = Utf16(folder.Path());
   request.filters = {{u"All audio files", u"*.mp3;*.ogg"}, {u"Ogg Vorbis", u"*.ogg"}};
   request.filterIndex = 1;
+  // "/" opens the location field; the rest is typed once it shows.
   std::thread typist =
-      Typist("Open Files", {"type --delay 30 '" + song + "'", "sleep 0.3", "key Return"},
+      Typist("Open Files",
+             {"type /", kAwaitChange, "type --delay 30 '" + song.substr(1) + "'", "sleep 0.3",
+              "key Return"},
              // The location entry took only part of the path: it is written over.
              {"key ctrl+a", "type --delay 30 '" + song + "'", "sleep 0.3", "key Return"});
   const FileDialogResult result = ShowFileDialog(request);
