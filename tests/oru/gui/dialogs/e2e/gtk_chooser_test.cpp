@@ -81,8 +81,13 @@ class GtkDialogsTest : public ::testing::Test {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return shown(nullptr) == up;
       };
+      // The window found is the one typed into, even should it go at once (on a starved
+      // machine the last test's dialog can still be on screen when the next typist looks).
       std::string window;
-      if (!waitFor(true, std::chrono::seconds(60)) || !shown(&window)) {
+      for (const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+           !shown(&window) && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (window.empty()) {
         trace("the dialog never showed");
         return;
       }
@@ -114,10 +119,10 @@ class GtkDialogsTest : public ::testing::Test {
         for (size_t i = 0; i < steps.size(); ++i) {
           const std::string& command = steps[i];
           if (command == kAwaitChange) {
-            const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(15);
             while (picture() == last && Clock::now() < until)
-              std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            trace(picture() != last ? "changed" : "unchanged after half a minute");
+              std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            trace(picture() != last ? "changed" : "unchanged after 15 s");
             continue;
           }
           if (i + 1 < steps.size() && steps[i + 1] == kAwaitChange) last = picture();
@@ -135,6 +140,8 @@ class GtkDialogsTest : public ::testing::Test {
       trace("still up after every attempt: Escape");
       RunXTool(display_->Name(), "xdotool key --window " + window + " Escape", nullptr);
       typed_ = false;
+      // Gone before the next test looks for its own dialog.
+      trace(waitFor(false, std::chrono::seconds(60)) ? "gone" : "still up after a minute");
     });
   }
 
@@ -169,13 +176,15 @@ TEST_F(GtkDialogsTest, APathTypedIntoTheChooserComesBackAsTheResult) {
   request.folder = Utf16(folder.Path());
   request.filters = {{u"All audio files", u"*.mp3;*.ogg"}, {u"Ogg Vorbis", u"*.ogg"}};
   request.filterIndex = 1;
-  // "/" opens the location field; the rest is typed once it shows.
+  // "/" opens the location field; once it shows, the song's name is written over what it
+  // holds and taken in the chooser's folder. A whole path typed there is completed, a folder
+  // at a time, while it is typed: on a busy machine a completion came late, for the letters
+  // typed before, and spliced itself into the path (/tmp is large), which the chooser then
+  // refused with an error box. Given again, the steps' Return answers such a box, and the
+  // attempt after it types once more.
   std::thread typist =
-      Typist("Open Files",
-             {"type /", kAwaitChange, "type --delay 30 '" + song.substr(1) + "'", "sleep 0.3",
-              "key Return"},
-             // The location entry took only part of the path: it is written over.
-             {"key ctrl+a", "type --delay 30 '" + song + "'", "sleep 0.3", "key Return"});
+      Typist("Open Files", {"type /", kAwaitChange, "key ctrl+a", "type --delay 30 'song one.mp3'",
+                            "sleep 0.3", "key Return"});
   const FileDialogResult result = ShowFileDialog(request);
   typist.join();
 
