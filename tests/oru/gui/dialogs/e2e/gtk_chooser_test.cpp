@@ -3,6 +3,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -28,10 +29,11 @@ using brint::ShowMessageBox;
 
 class GtkDialogsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display_ = new PrivateDisplay; }
-  static void TearDownTestSuite() {
-    delete display_;
-    display_ = nullptr;
+  // One display for the whole process: GTK, once started, stays on the display it opened, so
+  // a run repeated with --gtest_repeat needs the same display in every round.
+  static void SetUpTestSuite() {
+    static PrivateDisplay display;
+    display_ = &display;
   }
   void SetUp() override {
     ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
@@ -45,12 +47,16 @@ class GtkDialogsTest : public ::testing::Test {
     if (savedQuiet_) SetEnv("VK2_NONINTERACTIVE", *savedQuiet_);
   }
 
-  // Waits for a visible window titled `title`, focuses it and runs the xdotool commands. On a
-  // busy machine keys can reach the dialog before the part they are meant for is ready, and
-  // the dialog then waits for ever: while the window stays up, `again` (the commands when
-  // empty) is given (a few times; after that the test fails on what the dialog answers
-  // instead of hanging). Every step is bounded by the clock, and each is written to stderr
-  // with its time, so that a run that fails shows where it stood.
+  // Waits for a visible window titled `title` and, as a person would, for its first picture to
+  // be drawn and still; then focuses it and runs the xdotool commands. A command
+  // kAwaitChange waits, as a person watching the dialog does, until the window's picture
+  // differs from the one before the last command: keys typed on while GTK is still building
+  // what a key opened (the chooser's location field) are dropped by it. On a busy machine
+  // keys can still reach the dialog before the part they are meant for is ready, and the
+  // dialog then waits for ever: while the window stays up, `again` (the commands when empty)
+  // is given (a few times; after that the test fails on what the dialog answers instead of
+  // hanging). Every step is bounded by the clock, and each is written to stderr with its
+  // time, so that a run that fails shows where it stood.
   // A sanitized GTK on a machine loaded several times over can take many seconds to work
   // through keys it has been given (the location entry completes names as they are typed);
   // keys given again on top of those still queued mix with them, so each attempt is given
@@ -75,17 +81,51 @@ class GtkDialogsTest : public ::testing::Test {
           std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return shown(nullptr) == up;
       };
+      // The window found is the one typed into, even should it go at once (on a starved
+      // machine the last test's dialog can still be on screen when the next typist looks).
       std::string window;
-      if (!waitFor(true, std::chrono::seconds(60)) || !shown(&window)) {
+      for (const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+           !shown(&window) && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (window.empty()) {
         trace("the dialog never showed");
         return;
       }
       window = window.substr(0, window.find('\n'));
       trace("shown as window " + window);
+      // The window's picture: how many colours it has (one while nothing is drawn) and a
+      // digest of its pixels.
+      const auto picture = [&] {
+        std::string seen;
+        RunXTool(display_->Name(),
+                 "import -window " + window + " miff:- | convert - -format '%k %#' info:", &seen);
+        return seen;
+      };
+      const auto drawn = [](const std::string& seen) { return std::atoi(seen.c_str()) > 16; };
+      std::string last = picture();
+      for (const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
+           Clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const std::string now = picture();
+        const bool still = drawn(now) && now == last;
+        last = now;
+        if (still) break;
+      }
+      trace(drawn(last) ? "drawn" : "not drawn after a minute: typing all the same");
       for (int attempt = 0; attempt < 4; ++attempt) {
         RunXTool(display_->Name(), "xdotool windowfocus --sync " + window, nullptr);
         typed_ = true;
-        for (const std::string& command : attempt == 0 ? commands : again) {
+        const std::vector<std::string>& steps = attempt == 0 ? commands : again;
+        for (size_t i = 0; i < steps.size(); ++i) {
+          const std::string& command = steps[i];
+          if (command == kAwaitChange) {
+            const Clock::time_point until = Clock::now() + std::chrono::seconds(15);
+            while (picture() == last && Clock::now() < until)
+              std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            trace(picture() != last ? "changed" : "unchanged after 15 s");
+            continue;
+          }
+          if (i + 1 < steps.size() && steps[i + 1] == kAwaitChange) last = picture();
           const int status = RunXTool(display_->Name(), "xdotool " + command, nullptr);
           if (status != 0) trace("'" + command + "' ended with " + std::to_string(status));
           typed_ = status == 0 && typed_;
@@ -100,9 +140,12 @@ class GtkDialogsTest : public ::testing::Test {
       trace("still up after every attempt: Escape");
       RunXTool(display_->Name(), "xdotool key --window " + window + " Escape", nullptr);
       typed_ = false;
+      // Gone before the next test looks for its own dialog.
+      trace(waitFor(false, std::chrono::seconds(60)) ? "gone" : "still up after a minute");
     });
   }
 
+  static constexpr const char* kAwaitChange = "await change";
   static PrivateDisplay* display_;
   std::optional<std::string> savedDisplay_;
   std::optional<std::string> savedQuiet_;
@@ -133,10 +176,15 @@ TEST_F(GtkDialogsTest, APathTypedIntoTheChooserComesBackAsTheResult) {
   request.folder = Utf16(folder.Path());
   request.filters = {{u"All audio files", u"*.mp3;*.ogg"}, {u"Ogg Vorbis", u"*.ogg"}};
   request.filterIndex = 1;
+  // "/" opens the location field; once it shows, the song's name is written over what it
+  // holds and taken in the chooser's folder. A whole path typed there is completed, a folder
+  // at a time, while it is typed: on a busy machine a completion came late, for the letters
+  // typed before, and spliced itself into the path (/tmp is large), which the chooser then
+  // refused with an error box. Given again, the steps' Return answers such a box, and the
+  // attempt after it types once more.
   std::thread typist =
-      Typist("Open Files", {"type --delay 30 '" + song + "'", "sleep 0.3", "key Return"},
-             // The location entry took only part of the path: it is written over.
-             {"key ctrl+a", "type --delay 30 '" + song + "'", "sleep 0.3", "key Return"});
+      Typist("Open Files", {"type /", kAwaitChange, "key ctrl+a", "type --delay 30 'song one.mp3'",
+                            "sleep 0.3", "key Return"});
   const FileDialogResult result = ShowFileDialog(request);
   typist.join();
 
