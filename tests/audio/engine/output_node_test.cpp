@@ -87,6 +87,16 @@ std::vector<uint8_t> Silence(const SignalSpec& spec, uint32_t frames) {
   return out;
 }
 
+// What the device hears of stream A, `gapFrames` of silence in A's format, then stream B.
+std::vector<uint8_t> InTurn(const SignalSpec& a, const SignalSpec& b, uint32_t gapFrames = 0) {
+  std::vector<uint8_t> expected = SignalBytes(a);
+  const auto gap = Silence(a, gapFrames);
+  expected.insert(expected.end(), gap.begin(), gap.end());
+  const auto bytesB = SignalBytes(b);
+  expected.insert(expected.end(), bytesB.begin(), bytesB.end());
+  return expected;
+}
+
 // The device hears stream A, the gap of silence, then stream B, to the byte.
 TEST_F(Seamless, JunctionToTheByte) {
   struct Case {
@@ -117,12 +127,7 @@ TEST_F(Seamless, JunctionToTheByte) {
     ASSERT_EQ(second.chain->StateChange(kChainCued), 0);  // ready: the switch will happen
     ASSERT_EQ(first.chain->Play(0.75), 0);
     ASSERT_TRUE(second.events.WaitFor(kEventStreamEnded));
-    std::vector<uint8_t> expected = SignalBytes(a);
-    const auto gap = Silence(a, c.silenceFrames);
-    expected.insert(expected.end(), gap.begin(), gap.end());
-    const auto bytesB = SignalBytes(b);
-    expected.insert(expected.end(), bytesB.begin(), bytesB.end());
-    EXPECT_EQ(device->Heard(), expected);
+    EXPECT_EQ(device->Heard(), InTurn(a, b, c.silenceFrames));
     // One device session: the endpoint never stopped between the items.
     const auto calls = device->Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Open"), 1);
@@ -194,10 +199,7 @@ TEST_F(Seamless, NextItemNotReadyWhenTheHeadEnds) {
   EXPECT_TRUE(device->WaitFor([&] { return Queued() == 1; }));
   ASSERT_EQ(second.chain->Play(0.75), 0);
   ASSERT_TRUE(second.events.WaitFor(kEventStreamEnded));
-  std::vector<uint8_t> expected = SignalBytes(first.spec);
-  const auto b = SignalBytes(second.spec);
-  expected.insert(expected.end(), b.begin(), b.end());
-  EXPECT_EQ(device->Heard(), expected);
+  EXPECT_EQ(device->Heard(), InTurn(first.spec, second.spec));
 }
 
 // Half a second: its end is pulled while the endpoint plays (a cued endpoint is given the end
@@ -218,12 +220,7 @@ TEST_F(Seamless, ASuccessorCuedWhileTheEndIsHeldIsJoinedWithoutStopping) {
   EXPECT_EQ(first.events.Count(kEventStreamEnded), 0);
   ASSERT_EQ(second.chain->StateChange(kChainCued), 0);
   ASSERT_TRUE(second.events.WaitFor(kEventStreamEnded));
-  std::vector<uint8_t> expected = SignalBytes(first.spec);
-  const auto gap = Silence(first.spec, 4410);
-  expected.insert(expected.end(), gap.begin(), gap.end());
-  const auto b = SignalBytes(second.spec);
-  expected.insert(expected.end(), b.begin(), b.end());
-  EXPECT_EQ(device->Heard(), expected);
+  EXPECT_EQ(device->Heard(), InTurn(first.spec, second.spec, 4410));
   const auto calls = device->Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "Open"), 1);
   EXPECT_EQ(first.events.Count(kEventStreamEnded), 0);
@@ -245,10 +242,7 @@ TEST_F(Seamless, ASuccessorLaterThanTheWaitStartsFromItsOwnPlay) {
   EXPECT_TRUE(device->WaitFor([&] { return Queued() == 1; }));
   ASSERT_EQ(second.chain->Play(0.75), 0);
   ASSERT_TRUE(second.events.WaitFor(kEventStreamEnded));
-  std::vector<uint8_t> expected = SignalBytes(first.spec);
-  const auto b = SignalBytes(second.spec);
-  expected.insert(expected.end(), b.begin(), b.end());
-  EXPECT_EQ(device->Heard(), expected);
+  EXPECT_EQ(device->Heard(), InTurn(first.spec, second.spec));
 }
 
 // A pause or a stop while the end is held reaches the device at once, not after the wait.
@@ -316,9 +310,7 @@ TEST_F(Seamless, AResumeThatReadiesTheNextItemFirstSkipsNothing) {
   EXPECT_EQ(Queued(), 2u);
   device->clock = CaptureState::Clock::kInstant;
   ASSERT_TRUE(second.events.WaitFor(kEventStreamEnded));
-  std::vector<uint8_t> expected = SignalBytes(first.spec);
-  const auto b = SignalBytes(second.spec);
-  expected.insert(expected.end(), b.begin(), b.end());
+  const std::vector<uint8_t> expected = InTurn(first.spec, second.spec);
   const std::vector<uint8_t> heard = device->Heard();
   EXPECT_EQ(heard.size(), expected.size());
   EXPECT_TRUE(heard == expected);

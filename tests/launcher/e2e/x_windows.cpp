@@ -45,6 +45,16 @@ std::optional<Window> WindowId(::Display* x, const std::string& window) {
   return static_cast<Window>(id);
 }
 
+// The window named `window` on the connection, with its attributes; none when the display did
+// not open, the name is not a window's or the window is gone.
+std::optional<Window> ExistingWindow(::Display* x, const std::string& window,
+                                     XWindowAttributes* attributes) {
+  if (!x) return std::nullopt;
+  const std::optional<Window> id = WindowId(x, window);
+  if (!id || !XGetWindowAttributes(x, *id, attributes)) return std::nullopt;
+  return id;
+}
+
 // A property's bytes (format 8) or items (formats 16 and 32, as Xlib hands them: longs); none
 // when the window has no such property or is gone.
 struct Property {
@@ -139,11 +149,9 @@ std::vector<std::string> XVisibleWindowsOf(const std::string& display, pid_t pid
 std::optional<XWindowPlace> XWindowPlaceOf(const std::string& display, const std::string& window) {
   Connection connection(display);
   ::Display* x = connection.get();
-  if (!x) return std::nullopt;
-  const std::optional<Window> id = WindowId(x, window);
-  if (!id) return std::nullopt;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(x, *id, &attributes)) return std::nullopt;
+  const std::optional<Window> id = ExistingWindow(x, window, &attributes);
+  if (!id) return std::nullopt;
   XWindowPlace place{attributes.x, attributes.y, attributes.width, attributes.height};
   // The attributes place a window within its parent; a window not directly on the root is
   // placed on the screen by translation.
@@ -167,11 +175,9 @@ std::optional<XWindowPlace> XWindowPlaceOf(const std::string& display, const std
 std::optional<std::string> XWindowName(const std::string& display, const std::string& window) {
   Connection connection(display);
   ::Display* x = connection.get();
-  if (!x) return std::nullopt;
-  const std::optional<Window> id = WindowId(x, window);
-  if (!id) return std::nullopt;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(x, *id, &attributes)) return std::nullopt;
+  const std::optional<Window> id = ExistingWindow(x, window, &attributes);
+  if (!id) return std::nullopt;
   std::optional<Property> name = ReadProperty(x, *id, XInternAtom(x, "_NET_WM_NAME", False));
   if (!name || name->items == 0) name = ReadProperty(x, *id, XA_WM_NAME);
   if (!name || name->format != 8) return std::string();
@@ -182,12 +188,9 @@ RgbaImage XWindowPixels(const std::string& display, const std::string& window) {
   RgbaImage image;
   Connection connection(display);
   ::Display* x = connection.get();
-  if (!x) return image;
-  const std::optional<Window> id = WindowId(x, window);
-  if (!id) return image;
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(x, *id, &attributes) || attributes.map_state != IsViewable)
-    return image;
+  const std::optional<Window> id = ExistingWindow(x, window, &attributes);
+  if (!id || attributes.map_state != IsViewable) return image;
   // Only what lies on the screen can be read: the part of the window inside the root window.
   Window child = 0;
   int left = 0, top = 0;
