@@ -168,6 +168,10 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
 
   // Callbacks (player_control_callbacks.cpp).
   int32_t OwnerCurrentItem(ItemInfo* item);
+  // The list GetInfo holds on this thread while the media system answers it, if any: the
+  // media system's question for the current item must not take another list's lock under it
+  // (a list changed meanwhile would be locked in the opposite order by another reader).
+  static thread_local const MPlaylist* listHeldForInfo_;
   int32_t OwnerAdvance();
   int32_t OwnerNextItem(ItemInfo* item);
   // The item after the current one as Advance steps (the current one when it repeats), with
