@@ -172,6 +172,13 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   // media system's question for the current item must not take another list's lock under it
   // (a list changed meanwhile would be locked in the opposite order by another reader).
   static thread_local const MPlaylist* listHeldForInfo_;
+  // Marks `listHeldForInfo_` for its scope (player_control_info.cpp).
+  class InfoReadMark;
+  // Whether this thread holds a list for an information read other than `playlist`; the
+  // callbacks then answer from nothing (GetInfo answers from the list it holds).
+  static bool HoldsAnotherListForInfo(const MPlaylist* playlist) {
+    return listHeldForInfo_ && listHeldForInfo_ != playlist;
+  }
   int32_t OwnerAdvance();
   int32_t OwnerNextItem(ItemInfo* item);
   // The item after the current one as Advance steps (the current one when it repeats), with

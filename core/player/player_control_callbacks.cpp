@@ -16,7 +16,7 @@ int32_t PlayerControl::OwnerCurrentItem(ItemInfo* item) {
   if (!playlist) return errors_(PlayerError::kNoPlaylist);
   // The player was given another list while GetInfo held the one it had: GetInfo answers from
   // the list it holds.
-  if (listHeldForInfo_ && listHeldForInfo_ != playlist.Get()) return kErrFailed;
+  if (HoldsAnotherListForInfo(playlist.Get())) return kErrFailed;
   uint32_t current = 0;
   {
     ScopedLock lock(lock_);
@@ -42,7 +42,7 @@ int32_t PlayerControl::NextOfCurrent(RefPtr<MPlaylist>* playlist, uint32_t* curr
     flags = flags_;
   }
   if (!*playlist) return errors_(PlayerError::kNoPlaylist);
-  if (listHeldForInfo_ && listHeldForInfo_ != playlist->Get()) return kErrFailed;
+  if (HoldsAnotherListForInfo(playlist->Get())) return kErrFailed;
   const uint32_t repeat = (flags & kPlayerRepeatMask) >> kPlayerRepeatShift;
   const bool shuffle = (flags & kPlayerShuffleFlag) != 0;
   *next = 0;
@@ -93,7 +93,7 @@ int32_t PlayerControl::ReplaceCurrentItem(uint32_t id, const uint32_t* expected)
     current = currentId_;
   }
   if (!playlist) return errors_(PlayerError::kNoPlaylist);
-  if (listHeldForInfo_ && listHeldForInfo_ != playlist.Get()) return kErrFailed;
+  if (HoldsAnotherListForInfo(playlist.Get())) return kErrFailed;
   if (expected && current != *expected) return kErrWrongState;
   if (id == current) return kOk;
   // The hold keeps a current item that leaves the list navigable until it is let go.

@@ -39,6 +39,14 @@ MediaPlayInfo ReadPlayInfo(MMediaSystem* media) {
 
 thread_local const MPlaylist* PlayerControl::listHeldForInfo_ = nullptr;
 
+class PlayerControl::InfoReadMark {
+ public:
+  explicit InfoReadMark(const MPlaylist* playlist) { listHeldForInfo_ = playlist; }
+  ~InfoReadMark() { listHeldForInfo_ = nullptr; }
+  InfoReadMark(const InfoReadMark&) = delete;
+  InfoReadMark& operator=(const InfoReadMark&) = delete;
+};
+
 int32_t PlayerControl::GetInfo(PlayerInfo* out) {
   if (!out) return kErrOutOfMemory;
   RefPtr<MPlaylist> playlist;
@@ -57,9 +65,10 @@ int32_t PlayerControl::GetInfo(PlayerInfo* out) {
   // index are of one moment. The media system calls the player without locks of its own held,
   // so nothing holds them while it waits for this list.
   PlaylistLockGuard hold(playlist.Get());
-  listHeldForInfo_ = playlist.Get();
-  const MediaPlayInfo play = ReadPlayInfo(media_.Get());
-  listHeldForInfo_ = nullptr;
+  const MediaPlayInfo play = [&] {
+    InfoReadMark mark(playlist.Get());
+    return ReadPlayInfo(media_.Get());
+  }();
   const uint32_t id = play.streamId != 0 ? play.streamId : current;
   *out = PlayerInfo{};
   out->time = play.streamTime;
@@ -113,9 +122,10 @@ int32_t PlayerControl::GetPlayProgress(double* fraction) {
   // reads the current item from the list), as in GetInfo: the item, the count and the times
   // are of one moment, and a caller waits for one batch of a list that fills in batches.
   PlaylistLockGuard hold(playlist.Get());
-  listHeldForInfo_ = playlist.Get();
-  const MediaPlayInfo play = ReadPlayInfo(media_.Get());
-  listHeldForInfo_ = nullptr;
+  const MediaPlayInfo play = [&] {
+    InfoReadMark mark(playlist.Get());
+    return ReadPlayInfo(media_.Get());
+  }();
   const int32_t count = playlist->GetCount();
   if (count <= 0) return errors_(PlayerError::kPlaylistEmpty);
   double total = 0.0;

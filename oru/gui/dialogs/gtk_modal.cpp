@@ -35,9 +35,13 @@ gint RunGtkDialogModally(GtkWidget* dialog) {
 }
 
 void DestroyGtkDialog(GtkWidget* dialog) {
+  GdkDisplay* display = gtk_widget_get_display(dialog);
   gtk_widget_destroy(dialog);
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
+  // Nothing may serve GTK again until the next dialog: the withdrawal must have reached the
+  // display server before the caller goes on, or the answered dialog stays on screen, frozen.
+  gdk_display_sync(display);
 }
 
 }  // namespace vk2::brint

@@ -8,7 +8,8 @@ namespace vk2::brint {
 // The response id; Escape and the window's close button answer GTK_RESPONSE_DELETE_EVENT and
 // leave the dialog standing, so the caller can still read it before destroying it.
 gint RunGtkDialogModally(GtkWidget* dialog);
-// Destroys the dialog and lets its window go away at once instead of at the next event.
+// Destroys the dialog; its window is gone from the screen when this returns, although nothing
+// may serve GTK again until the next dialog.
 void DestroyGtkDialog(GtkWidget* dialog);
 
 }  // namespace vk2::brint

@@ -204,13 +204,17 @@ TEST_F(SongSwitchE2eTest, TheWindowNamesTheSecondSongOnceTheFirstHasPlayedToItsE
   ASSERT_TRUE(WaitForCount(2)) << ReadTextFile(player.err);
   const std::string window = PaintedMainWindow(player.pid);
   ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  // The resting status line of a player not yet playing (its version), which the first song's
+  // line replaces; the title can change before the status bar does.
+  const std::vector<uint8_t> restingStatus =
+      AreaPixels(Screenshot(window, "switch_resting"), kStatusBar);
   const ProgramRun play = Start({"-play"});
   ASSERT_TRUE(ExitedWithZero(runs_.WaitExit(play, kPlayerPatienceMs))) << ReadTextFile(play.err);
   ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
   // The first song as the window tells it: its title, its row marked, its status line.
   const std::string first = ShotWhen(window, "switch_first_song", [&](const std::string& shot) {
     return WindowTitle(window) == "song.wav - Velkora2" && RowMarked(shot, 0) &&
-           StatusTextEnd(shot) > 0;
+           StatusTextEnd(shot) > 0 && AreaPixels(shot, kStatusBar) != restingStatus;
   });
   ASSERT_FALSE(first.empty()) << "the first song never showed: " << WindowTitle(window) << "\n"
                               << ReadTextFile(player.err);

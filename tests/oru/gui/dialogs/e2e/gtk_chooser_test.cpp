@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -41,6 +42,7 @@ class GtkDialogsTest : public ::testing::Test {
     savedQuiet_ = GetEnv("VK2_NONINTERACTIVE");
     SetEnv("DISPLAY", display_->Name());
     UnsetEnv("VK2_NONINTERACTIVE");
+    start_ = std::chrono::steady_clock::now();
   }
   void TearDown() override {
     if (savedDisplay_) SetEnv("DISPLAY", *savedDisplay_);
@@ -61,20 +63,16 @@ class GtkDialogsTest : public ::testing::Test {
   // through keys it has been given (the location entry completes names as they are typed);
   // keys given again on top of those still queued mix with them, so each attempt is given
   // half a minute before the next.
+  // Once the dialog has answered (`Answered`), the typist stops: a window still on screen then
+  // is the fault, and typing on would only hide it.
   std::thread Typist(const std::string& title, std::vector<std::string> commands,
                      std::vector<std::string> again = {}) {
     if (again.empty()) again = commands;
+    returned_ = false;
     return std::thread([this, title, commands, again] {
       using Clock = std::chrono::steady_clock;
-      const Clock::time_point start = Clock::now();
-      const auto trace = [&](const std::string& what) {
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::fprintf(stderr, "[typist '%s' %.1f s] %s\n", title.c_str(), seconds, what.c_str());
-      };
-      const std::string search = "xdotool search --onlyvisible --name '" + title + "'";
-      const auto shown = [&](std::string* windows) {
-        return RunXTool(display_->Name(), search, windows) == 0;
-      };
+      const auto trace = [&](const std::string& what) { Trace("typist '" + title + "'", what); };
+      const auto shown = [&](std::string* windows) { return OnScreen(title, windows); };
       const auto waitFor = [&](bool up, std::chrono::seconds bound) {
         const Clock::time_point until = Clock::now() + bound;
         while (shown(nullptr) != up && Clock::now() < until)
@@ -135,6 +133,11 @@ class GtkDialogsTest : public ::testing::Test {
           trace("answered");
           return;
         }
+        if (returned_) {
+          trace("the dialog answered, but its window is still on screen");
+          typed_ = false;
+          return;
+        }
       }
       // Still up: Escape answers it, so that the test reports rather than waits.
       trace("still up after every attempt: Escape");
@@ -145,11 +148,31 @@ class GtkDialogsTest : public ::testing::Test {
     });
   }
 
+  // Whether a window titled `title` is on screen (its ids in `windows`).
+  bool OnScreen(const std::string& title, std::string* windows = nullptr) const {
+    return RunXTool(display_->Name(), "xdotool search --onlyvisible --name '" + title + "'",
+                    windows) == 0;
+  }
+  // Called as the dialog's call returns.
+  void Answered(const std::string& title) {
+    returned_ = true;
+    Trace("dialog '" + title + "'", "answered its caller");
+  }
+  // A step of a dialog's run, with its time since the test began, so that a failed run shows
+  // where each side stood.
+  void Trace(const std::string& who, const std::string& what) const {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    std::fprintf(stderr, "[%s %.1f s] %s\n", who.c_str(), seconds, what.c_str());
+  }
+
   static constexpr const char* kAwaitChange = "await change";
   static PrivateDisplay* display_;
   std::optional<std::string> savedDisplay_;
   std::optional<std::string> savedQuiet_;
   bool typed_ = false;
+  std::atomic<bool> returned_{false};
+  std::chrono::steady_clock::time_point start_;
 };
 
 PrivateDisplay* GtkDialogsTest::display_ = nullptr;
@@ -186,6 +209,9 @@ TEST_F(GtkDialogsTest, APathTypedIntoTheChooserComesBackAsTheResult) {
       Typist("Open Files", {"type /", kAwaitChange, "key ctrl+a", "type --delay 30 'song one.mp3'",
                             "sleep 0.3", "key Return"});
   const FileDialogResult result = ShowFileDialog(request);
+  Answered("Open Files");
+  // Nothing serves GTK once the call has returned, so the window must be gone already.
+  EXPECT_FALSE(OnScreen("Open Files")) << "the answered chooser is still on screen";
   typist.join();
 
   EXPECT_TRUE(typed_);
@@ -200,6 +226,8 @@ TEST_F(GtkDialogsTest, EscapeCancelsTheChooser) {
   request.fileName = u"party.m3u";
   std::thread typist = Typist("Save File", {"key Escape"});
   const FileDialogResult result = ShowFileDialog(request);
+  Answered("Save File");
+  EXPECT_FALSE(OnScreen("Save File")) << "the cancelled chooser is still on screen";
   typist.join();
   EXPECT_TRUE(typed_);
   EXPECT_TRUE(result.paths.empty());
