@@ -69,8 +69,9 @@ int32_t InputNode::StateChange(int32_t state) {
     ScopedLock lock(n->queueLock_);
     state_ = state;
     if (!queued_) return kOk;
-    // Playing a later item: the items ahead of it are skipped.
-    if (state == kChainPlaying) n->DropAheadLocked(this, &actions);
+    // Playing a later item: the items ahead of it are skipped. Not while the endpoint is
+    // paused: a resume readies the queued items first, and the head plays on from where it was.
+    if (state == kChainPlaying && n->lastState_ != kChainCued) n->DropAheadLocked(this, &actions);
     if (n->HeadLocked() == this) {
       if (state == kChainStopped) {
         // Another item waits: the endpoint goes on for it.

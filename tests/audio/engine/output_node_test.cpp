@@ -288,6 +288,35 @@ TEST_F(Seamless, PlayingALaterItemDropsTheOnesAhead) {
   EXPECT_TRUE(std::equal(written.begin(), written.begin() + 4096, c.begin()));
 }
 
+// A pause cues every input; the resume readies the next one first, while the endpoint is still
+// paused, and then the head, which plays on from where it was: nothing is skipped.
+TEST_F(Seamless, AResumeThatReadiesTheNextItemFirstSkipsNothing) {
+  device->clock = CaptureState::Clock::kManual;
+  Item& first = AddItem(u"a.sig", SignalSpec{44100, 2, 16, false, true, 44100, 1}, 1);
+  Item& second = AddItem(u"b.sig", SignalSpec{44100, 2, 16, false, true, 2000, 2}, 2);
+  ASSERT_EQ(second.chain->StateChange(kChainCued), 0);
+  ASSERT_EQ(first.chain->Play(0.75), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return device->IsPlaying(); }));
+  device->Advance(200000);
+  ASSERT_EQ(first.chain->StateChange(kChainCued), 0);
+  ASSERT_EQ(second.chain->StateChange(kChainCued), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return !device->IsPlaying(); }));
+  const uint64_t heardAtPause = device->HeardBytes();
+  EXPECT_GT(heardAtPause, 0u);
+  EXPECT_LT(heardAtPause, SignalBytes(first.spec).size());
+  ASSERT_EQ(second.chain->StateChange(kChainPlaying), 0);
+  EXPECT_EQ(Queued(), 2u);
+  ASSERT_EQ(first.chain->StateChange(kChainPlaying), 0);
+  EXPECT_EQ(Queued(), 2u);
+  device->clock = CaptureState::Clock::kInstant;
+  ASSERT_TRUE(second.events.WaitFor(kEventStreamEnded));
+  const std::vector<uint8_t> expected = InTurn(first.spec, second.spec);
+  const std::vector<uint8_t> heard = device->Heard();
+  EXPECT_EQ(heard.size(), expected.size());
+  EXPECT_TRUE(heard == expected);
+  EXPECT_EQ(first.events.Count(kEventStreamEnded), 0);
+}
+
 // A stop of one chain while another waits does not stop the endpoint; the last one's does.
 TEST_F(Seamless, StopGoesToTheEndpointOnlyForTheLastInput) {
   device->clock = CaptureState::Clock::kManual;
