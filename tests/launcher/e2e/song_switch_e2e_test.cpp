@@ -204,13 +204,20 @@ TEST_F(SongSwitchE2eTest, TheWindowNamesTheSecondSongOnceTheFirstHasPlayedToItsE
   ASSERT_TRUE(WaitForCount(2)) << ReadTextFile(player.err);
   const std::string window = PaintedMainWindow(player.pid);
   ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  // The status bar at rest, which is longer than either song's line: the first song's line is
+  // told from it. Taken as the first song's, it would leave the second one nothing to grow by.
+  const std::string resting = ShotWhen(
+      window, "switch_resting", [](const std::string& shot) { return StatusTextEnd(shot) > 0; });
+  ASSERT_FALSE(resting.empty()) << ReadTextFile(player.err);
+  const std::vector<uint8_t> restingStatus = AreaPixels(resting, kStatusBar);
   const ProgramRun play = Start({"-play"});
   ASSERT_TRUE(ExitedWithZero(runs_.WaitExit(play, kPlayerPatienceMs))) << ReadTextFile(play.err);
   ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
-  // The first song as the window tells it: its title, its row marked, its status line.
+  // The first song as the window tells it: its title, its row marked, its status line (the
+  // bar changes a moment after the title on a busy machine).
   const std::string first = ShotWhen(window, "switch_first_song", [&](const std::string& shot) {
     return WindowTitle(window) == "song.wav - Velkora2" && RowMarked(shot, 0) &&
-           StatusTextEnd(shot) > 0;
+           StatusTextEnd(shot) > 0 && AreaPixels(shot, kStatusBar) != restingStatus;
   });
   ASSERT_FALSE(first.empty()) << "the first song never showed: " << WindowTitle(window) << "\n"
                               << ReadTextFile(player.err);
