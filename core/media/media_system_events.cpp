@@ -480,6 +480,7 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
         entry.role = ChainRole::kNext;
         entry.predecessor = endingId;
         table_.Add(std::move(entry));
+        DebugOutput("Successor cued.\n");
         return;
       }
       // The old item is already over: this one plays now.

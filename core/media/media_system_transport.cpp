@@ -23,11 +23,18 @@ int32_t MediaSystem::Play() {
         state_ = kMediaPlaying;
       } else {
         // A crossfade's ending chain (finished) fades on with the current one; a prepared
-        // successor waits for its cue, except behind the seamless output, which starts it.
+        // successor waits for its cue, except behind the seamless output, which starts it when
+        // the current item's end is reached, or at once when the output has moved on to it
+        // already. It is told first, while the output is still paused: told after the current
+        // one, it would be taken for a skip to it and cut the current item short.
         const bool seamless = transition_.method == kPlaybackSeamless;
-        table_.ForEach([&resume, seamless](const ChainEntry& e) {
-          if (e.role == ChainRole::kFinished || e.role == ChainRole::kCurrent ||
-              (e.role == ChainRole::kNext && seamless)) {
+        if (seamless) {
+          table_.ForEach([&resume](const ChainEntry& e) {
+            if (e.role == ChainRole::kNext) resume.push_back(e.chain);
+          });
+        }
+        table_.ForEach([&resume](const ChainEntry& e) {
+          if (e.role == ChainRole::kFinished || e.role == ChainRole::kCurrent) {
             resume.push_back(e.chain);
           }
         });

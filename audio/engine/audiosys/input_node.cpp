@@ -69,8 +69,10 @@ int32_t InputNode::StateChange(int32_t state) {
     ScopedLock lock(n->queueLock_);
     state_ = state;
     if (!queued_) return kOk;
-    // Playing a later item: the items ahead of it are skipped.
-    if (state == kChainPlaying) n->DropAheadLocked(this, &actions);
+    // Playing a later item: the items ahead of it are skipped. While the endpoint is paused,
+    // those paused with it stay: a resume readies the queued items first, and the head plays on
+    // from where it was. A cue for a start is no pause, and an item stopped meanwhile goes.
+    if (state == kChainPlaying) n->DropAheadLocked(this, &actions, n->paused_);
     if (n->HeadLocked() == this) {
       if (state == kChainStopped) {
         // Another item waits: the endpoint goes on for it.
@@ -78,7 +80,7 @@ int32_t InputNode::StateChange(int32_t state) {
       } else {
         toEndpoint = state;
       }
-      if (toEndpoint) n->lastState_ = toEndpoint;
+      if (toEndpoint) n->SetEndpointStateLocked(toEndpoint);
     }
     if (toEndpoint && !actions.endpoint) actions.endpoint = n->endpoint_;
   }

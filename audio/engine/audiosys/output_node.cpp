@@ -129,6 +129,10 @@ int32_t OutputNode::DrainInputs() {
     silenceFramesLeft_ = 0;
     silenceFormat_ = nullptr;
     ReleaseEndLocked();
+    // No input is left to play on: the next one's cue readies a start, whatever the endpoint
+    // was told before.
+    runState_ = kChainStopped;
+    paused_ = false;
   }
   Apply(actions);
   return kOk;
@@ -160,13 +164,27 @@ void OutputNode::TakeHeadOutLocked(EndpointActions* actions) {
   actions->endpoint = endpoint_;
 }
 
-void OutputNode::DropAheadLocked(InputNode* input, EndpointActions* actions) {
+void OutputNode::DropAheadLocked(InputNode* input, EndpointActions* actions, bool keepPaused) {
   bool queued = false;
   for (InputNode* i : queue_)
     queued |= i == input;
   if (!queued) return;
-  while (!queue_.empty() && queue_.front() != input)
+  while (!queue_.empty() && queue_.front() != input) {
+    if (keepPaused && queue_.front()->state_ == kChainCued) break;
     TakeHeadOutLocked(actions);
+  }
+}
+
+void OutputNode::SetEndpointStateLocked(int32_t state) {
+  lastState_ = state;
+  // A suspension or a format detection (a seek) comes back to the state it left.
+  if (state == kChainSuspended || state == kChainFormatDetection) return;
+  if (state == kChainCued) {
+    paused_ = runState_ == kChainPlaying || (runState_ == kChainCued && paused_);
+  } else {
+    paused_ = false;
+  }
+  runState_ = state;
 }
 
 void OutputNode::RemoveInput(InputNode* input) {
@@ -240,10 +258,10 @@ void OutputNode::HandleEvent(int32_t code, uint32_t key, int32_t argument) {
       TakeHeadOutLocked(&actions);
       InputNode* next = HeadLocked();
       if (next->state_ == kChainCued || next->state_ == kChainPlaying) {
-        lastState_ = kChainPlaying;
+        SetEndpointStateLocked(kChainPlaying);
         actions.stateChange = kChainPlaying;
       } else {
-        lastState_ = kChainStopped;
+        SetEndpointStateLocked(kChainStopped);
       }
     }
   }
@@ -371,7 +389,7 @@ void OutputNode::SwitchToNextLocked(AudioFormat* endFormat, EndpointActions* act
   TakeHeadOutLocked(actions);
   // The new head plays; the endpoint plays already, so it is not told again.
   next->state_ = kChainPlaying;
-  lastState_ = kChainPlaying;
+  SetEndpointStateLocked(kChainPlaying);
   silenceFramesLeft_ = 0;
   silenceFormat_ = nullptr;
   silenceTime_ = 0.0;

@@ -177,8 +177,11 @@ class OutputNode final : public ComObject<OutputNode, Face<MOutputNode, kIID_MOu
   bool InsertingSilenceLocked() const { return silenceFramesLeft_ > 0 && silenceFormat_; }
   // Takes the head out; the endpoint forgets its notifications and learns the new head's.
   void TakeHeadOutLocked(EndpointActions* actions);
-  // Takes out every input ahead of `input`.
-  void DropAheadLocked(InputNode* input, EndpointActions* actions);
+  // Takes out every input ahead of `input`; with `keepPaused`, stops at the first one paused
+  // (cued) with the endpoint.
+  void DropAheadLocked(InputNode* input, EndpointActions* actions, bool keepPaused);
+  // Notes what the endpoint is told (or does by itself) for the head.
+  void SetEndpointStateLocked(int32_t state);
   int32_t MakeSilenceLocked(AudioPacket** slot);
   // The input after the head, when the endpoint plays (a cued or paused endpoint finishes the
   // head's stream instead and waits to play it out); else null.
@@ -208,6 +211,11 @@ class OutputNode final : public ComObject<OutputNode, Face<MOutputNode, kIID_MOu
   RefPtr<AudioFormat> silenceFormat_;
   double silenceTime_ = 0.0;
   int32_t lastState_ = 1;
+  // The last of stopped, cued and playing the endpoint was told, and whether its last cue came
+  // while it played: that pauses the device where it is (the user's pause), where a cue of a
+  // stopped endpoint readies it for a start.
+  int32_t runState_ = 1;
+  bool paused_ = false;
   uint32_t nextTag_ = 1;
   // The head's last packet went to the endpoint without its end flag, at `endHeldSinceMs_`.
   bool endHeld_ = false;

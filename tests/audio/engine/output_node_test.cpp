@@ -87,6 +87,15 @@ std::vector<uint8_t> Silence(const SignalSpec& spec, uint32_t frames) {
   return out;
 }
 
+bool StartsWith(const std::vector<uint8_t>& heard, const std::vector<uint8_t>& part) {
+  return heard.size() >= part.size() && std::equal(part.begin(), part.end(), heard.begin());
+}
+
+bool EndsWith(const std::vector<uint8_t>& heard, const std::vector<uint8_t>& part) {
+  return heard.size() >= part.size() &&
+         std::equal(part.begin(), part.end(), heard.end() - part.size());
+}
+
 // What the device hears of stream A, `gapFrames` of silence in A's format, then stream B.
 std::vector<uint8_t> InTurn(const SignalSpec& a, const SignalSpec& b, uint32_t gapFrames = 0) {
   std::vector<uint8_t> expected = SignalBytes(a);
@@ -286,6 +295,97 @@ TEST_F(Seamless, PlayingALaterItemDropsTheOnesAhead) {
   const auto written = device->Written();
   const auto c = SignalBytes(third.spec);
   EXPECT_TRUE(std::equal(written.begin(), written.begin() + 4096, c.begin()));
+}
+
+// A pause cues every input; the resume readies the next one first, while the endpoint is still
+// paused, and then the head, which plays on from where it was: nothing is skipped.
+TEST_F(Seamless, AResumeThatReadiesTheNextItemFirstSkipsNothing) {
+  device->clock = CaptureState::Clock::kManual;
+  Item& first = AddItem(u"a.sig", SignalSpec{44100, 2, 16, false, true, 44100, 1}, 1);
+  Item& second = AddItem(u"b.sig", SignalSpec{44100, 2, 16, false, true, 2000, 2}, 2);
+  ASSERT_EQ(second.chain->StateChange(kChainCued), 0);
+  ASSERT_EQ(first.chain->Play(0.75), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return device->IsPlaying(); }));
+  device->Advance(200000);
+  ASSERT_EQ(first.chain->StateChange(kChainCued), 0);
+  ASSERT_EQ(second.chain->StateChange(kChainCued), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return !device->IsPlaying(); }));
+  const uint64_t heardAtPause = device->HeardBytes();
+  EXPECT_GT(heardAtPause, 0u);
+  EXPECT_LT(heardAtPause, SignalBytes(first.spec).size());
+  ASSERT_EQ(second.chain->StateChange(kChainPlaying), 0);
+  EXPECT_EQ(Queued(), 2u);
+  ASSERT_EQ(first.chain->StateChange(kChainPlaying), 0);
+  EXPECT_EQ(Queued(), 2u);
+  device->clock = CaptureState::Clock::kInstant;
+  ASSERT_TRUE(second.events.WaitFor(kEventStreamEnded));
+  const std::vector<uint8_t> expected = InTurn(first.spec, second.spec);
+  const std::vector<uint8_t> heard = device->Heard();
+  EXPECT_EQ(heard.size(), expected.size());
+  EXPECT_TRUE(heard == expected);
+  EXPECT_EQ(first.events.Count(kEventStreamEnded), 0);
+}
+
+// A cue for a start is no pause: a later input told to play while the endpoint is cued so
+// still skips the ones ahead of it, as it does while the endpoint plays. The head is cued for
+// the list's first item, or for the item after one that ended before it was ready.
+TEST_F(Seamless, PlayingALaterItemWhileTheEndpointIsCuedForAStartDropsTheOnesAhead) {
+  for (const bool afterAnEnd : {false, true}) {
+    SCOPED_TRACE(afterAnEnd ? "after an item's end" : "the first item");
+    TearDown();
+    device = std::make_shared<CaptureState>();
+    SetUp();
+    Node()->SetSuccessorWait(0);
+    const std::u16string suffix = afterAnEnd ? u"e" : u"f";
+    Item* ended = nullptr;
+    if (afterAnEnd)
+      ended = &AddItem(u"a" + suffix + u".sig", SignalSpec{44100, 2, 16, false, true, 3000, 1}, 1);
+    // Longer than the buffer: its cue does not pull its end.
+    Item& cued = AddItem(u"b" + suffix + u".sig", kLongerThanTheBuffer, 2);
+    Item& chosen =
+        AddItem(u"c" + suffix + u".sig", SignalSpec{44100, 2, 16, false, true, 2000, 3}, 3);
+    if (ended) {
+      // Played to its end before the next item is ready: the endpoint stops, and the next item
+      // becomes the head.
+      ASSERT_EQ(ended->chain->Play(0.75), 0);
+      ASSERT_TRUE(ended->events.WaitFor(kEventStreamEnded));
+      ASSERT_TRUE(device->WaitFor([&] { return Queued() == 2; }));
+    }
+    // The head is readied for its start, and another item is chosen before it plays.
+    ASSERT_EQ(cued.chain->StateChange(kChainCued), 0);
+    ASSERT_TRUE(device->WaitFor([&] { return device->IsOpen(); }));
+    ASSERT_EQ(chosen.chain->StateChange(kChainCued), 0);
+    ASSERT_EQ(chosen.chain->StateChange(kChainPlaying), 0);
+    EXPECT_EQ(Queued(), 1u);
+    ASSERT_TRUE(chosen.events.WaitFor(kEventStreamEnded));
+    const std::vector<uint8_t> heard = device->Heard();
+    if (ended) EXPECT_TRUE(StartsWith(heard, SignalBytes(ended->spec)));
+    EXPECT_TRUE(EndsWith(heard, SignalBytes(chosen.spec)));
+    EXPECT_EQ(cued.events.Count(kEventStreamEnded), 0);
+  }
+}
+
+// Paused, and another item chosen meanwhile: the one that was heard is stopped, and while its
+// chain is not gone yet the resume of the chosen one skips it all the same. Only inputs paused
+// with the endpoint wait for their own play.
+TEST_F(Seamless, AResumeSkipsAnItemStoppedWhilePaused) {
+  device->clock = CaptureState::Clock::kManual;
+  Item& first = AddItem(u"a.sig", SignalSpec{44100, 2, 16, false, true, 44100, 1}, 1);
+  ASSERT_EQ(first.chain->Play(0.75), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return device->IsPlaying(); }));
+  device->Advance(200000);
+  ASSERT_EQ(first.chain->StateChange(kChainCued), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return !device->IsPlaying(); }));
+  Item& chosen = AddItem(u"b.sig", SignalSpec{44100, 2, 16, false, true, 2000, 2}, 2);
+  ASSERT_EQ(chosen.chain->StateChange(kChainCued), 0);
+  ASSERT_EQ(first.chain->StateChange(kChainStopped), 0);
+  EXPECT_EQ(Queued(), 2u);
+  ASSERT_EQ(chosen.chain->StateChange(kChainPlaying), 0);
+  EXPECT_EQ(Queued(), 1u);
+  device->clock = CaptureState::Clock::kInstant;
+  ASSERT_TRUE(chosen.events.WaitFor(kEventStreamEnded));
+  EXPECT_TRUE(EndsWith(device->Heard(), SignalBytes(chosen.spec)));
+  EXPECT_EQ(first.events.Count(kEventStreamEnded), 0);
 }
 
 // A stop of one chain while another waits does not stop the endpoint; the last one's does.

@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
 
 #include "interfaces/audio/media_types.h"
 #include "interfaces/core/item_info.h"
+#include "platform/debug_output.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/core/media/fake_owner.h"
 
@@ -495,6 +497,53 @@ TEST_F(MediaSystemTest, SeamlessSwitchingMovesTheCurrentItemWhenTheNextOneIsHear
   EXPECT_EQ(owner.Currents(), (std::vector<uint32_t>{2}));
   EXPECT_TRUE(owner.ToldNotCurrent().empty());
   EXPECT_EQ(owner.Advances(), 0);
+}
+
+// Set once the media system has queued a successor behind the shared output.
+std::atomic<bool> gSuccessorCued{false};
+void NoteSuccessorCued(const char* text) {
+  if (std::strcmp(text, "Successor cued.\n") == 0) gSuccessorCued = true;
+}
+
+// A pause once the next item is queued behind the shared output, then play: the current item
+// plays on from where it was paused, and the next one follows it as usual.
+TEST_F(MediaSystemTest, SeamlessResumeWithTheSuccessorCuedPlaysTheRestOfTheCurrentItem) {
+  gSuccessorCued = false;
+  struct HookScope {
+    DebugOutputHook previous;
+    ~HookScope() { SetDebugOutputHook(previous); }
+  } hook{SetDebugOutputHook(&NoteSuccessorCued)};
+  device->clock = CaptureState::Clock::kManual;
+  // The second item's chain is prepared and queued behind the first one about 1.3 s into it.
+  const std::vector<SignalSpec> specs = {Spec(3.0, 1), Spec(0.5, 2)};
+  SetItems(specs);
+  ASSERT_EQ(media->SetTransition(kPlaybackSeamless, 0.0), 0);
+  ASSERT_EQ(media->Play(), 0);
+  ASSERT_TRUE(owner.WaitForStream(1));
+  ASSERT_TRUE(
+      RunDeviceUntil([&] { return owner.NextAsks() > 0 || PlayInfo().streamTime >= 2.0; }, 5000));
+  // The clock stands while the successor is built: the first item's end is not pulled before
+  // the pause, as the successor is there already.
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (!gSuccessorCued && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(gSuccessorCued);
+  ASSERT_EQ(owner.CurrentId(), 1u);
+  ASSERT_LT(PlayInfo().streamTime, 2.5);
+  ASSERT_EQ(media->Pause(), 0);
+  ASSERT_EQ(media->Play(), 0);
+  ASSERT_TRUE(RunDeviceUntil([&] {
+    const std::vector<uint32_t> streams = owner.Streams();
+    return !streams.empty() && streams.back() == 0;
+  }));
+  EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 2, 0}));
+  // All of the first item, then all of the second without a gap.
+  std::vector<uint8_t> expected = SignalBytes(specs[0]);
+  const std::vector<uint8_t> second = SignalBytes(specs[1]);
+  expected.insert(expected.end(), second.begin(), second.end());
+  const std::vector<uint8_t> heard = device->Heard();
+  EXPECT_EQ(heard.size(), expected.size());
+  EXPECT_TRUE(heard == expected);
 }
 
 TEST_F(MediaSystemTest, AFailingCrossfadeSuccessorLeavesTheCurrentItemPlaying) {
