@@ -27,6 +27,29 @@ if(VK2_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+  # Of the instrumentation the fuzzer asks for, comparison tracing (a call at every integer
+  # comparison and switch, whose operands feed the fuzzer's dictionary) and indirect-call tracing
+  # (which feeds only its value profile, off unless asked for) cost the most: about half of the
+  # compile time the instrumentation adds, and most of what it adds to a whole-player test's
+  # processor time. The sanitizer build runs that code in every test, and its fuzz targets a few
+  # seconds each over their seeds, so there the program's code goes without them: edge counters,
+  # their PC tables and the stack depth still guide the fuzzer, and memcmp and strcmp operands
+  # still reach its dictionary through the sanitizer's interceptors. A build of the fuzz targets
+  # alone (scripts/fuzz.sh, build-fuzz/), the one for long runs, keeps everything.
+  # "default" follows VK2_SANITIZE; an empty value leaves nothing out.
+  set(VK2_FUZZ_COVERAGE_LEFT_OUT "default" CACHE STRING
+      "Coverage features the program's code goes without (comma-separated), or default")
+  set(vk2_left_out "${VK2_FUZZ_COVERAGE_LEFT_OUT}")
+  if(vk2_left_out STREQUAL "default")
+    if(VK2_SANITIZE)
+      set(vk2_left_out trace-cmp,indirect-calls)
+    else()
+      set(vk2_left_out "")
+    endif()
+  endif()
+  if(vk2_left_out)
+    add_compile_options(-fno-sanitize-coverage=${vk2_left_out})
+  endif()
 endif()
 # Links go through LLVM's linker when it is installed (scripts/packages.d/ci.txt): it links the
 # large sanitized test executables in about two thirds of the processor time of the default

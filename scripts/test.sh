@@ -127,7 +127,8 @@ export LSAN_OPTIONS=suppressions=$root/tests/support/lsan_suppressions.txt
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # 1. Sanitizers over everything but the long tests; the tests run beside steps 2 to 4.
-#    clang builds it, with the fuzzer's coverage instrumentation in the program's code, so that
+#    clang builds it, with the fuzzer's coverage instrumentation in the program's code (its edge
+#    counters, without comparison and indirect-call tracing: cmake/Vk2Options.cmake), so that
 #    the fuzz targets link the objects the tests use rather than a build of their own.
 build=${VK2_BUILD_DIR:-$root/build-ci}
 stage asan-configure configure "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
