@@ -499,17 +499,10 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
 }
 
 int32_t MediaSystem::OwnerItemAfter(uint32_t itemId, ItemInfo* item) {
-  // The owner steps from its current item only: it is moved to `itemId` for the question and
-  // back at once, before anything is heard of it.
-  ItemInfo current;
-  int32_t r = OwnerGetCurrentItem(&current);
-  if (r < 0) return r;
-  if (current.id == itemId) return OwnerNextItem(item);
-  r = OwnerSelectItem(itemId);
-  if (r < 0) return r;
-  r = OwnerNextItem(item);
-  OwnerSelectItem(current.id);
-  return r;
+  // Asked without moving the owner's current item: it stays on the item heard (what the window
+  // marks, and where a Next steps from) until the successor is heard.
+  return owner_.Call([itemId, item](MediaSystemOwner* o) { return o->GetItemAfter(itemId, item); },
+                     kErrAccessDenied);
 }
 
 }  // namespace vk2

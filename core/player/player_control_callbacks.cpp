@@ -32,13 +32,13 @@ int32_t PlayerControl::OwnerCurrentItem(ItemInfo* item) {
   return playlist->GetUIDInfo(current, item);
 }
 
-int32_t PlayerControl::NextOfCurrent(RefPtr<MPlaylist>* playlist, uint32_t* current,
-                                     uint32_t* next) {
+int32_t PlayerControl::NextOfCurrent(RefPtr<MPlaylist>* playlist, uint32_t* current, uint32_t* next,
+                                     const uint32_t* from) {
   uint32_t flags = 0;
   {
     ScopedLock lock(lock_);
     *playlist = playlist_;
-    *current = currentId_;
+    *current = from ? *from : currentId_;
     flags = flags_;
   }
   if (!*playlist) return errors_(PlayerError::kNoPlaylist);
@@ -76,6 +76,15 @@ int32_t PlayerControl::OwnerNextItem(ItemInfo* item) {
   uint32_t current = 0;
   uint32_t next = 0;
   const int32_t r = NextOfCurrent(&playlist, &current, &next);
+  if (r < 0) return r;
+  return playlist->GetUIDInfo(next, item);
+}
+
+int32_t PlayerControl::OwnerItemAfter(uint32_t id, ItemInfo* item) {
+  RefPtr<MPlaylist> playlist;
+  uint32_t from = 0;
+  uint32_t next = 0;
+  const int32_t r = NextOfCurrent(&playlist, &from, &next, &id);
   if (r < 0) return r;
   return playlist->GetUIDInfo(next, item);
 }

@@ -71,6 +71,9 @@ class MediaSystemOwner {
   // The item Advance would make current, without making it so (the current item itself when
   // it repeats); negative when there is none.
   virtual int32_t GetNextItem(ItemInfo* item) = 0;
+  // The item Advance would make current were the item `itemId` current (that item itself when
+  // it repeats), without moving the current item; negative when there is none.
+  virtual int32_t GetItemAfter(uint32_t itemId, ItemInfo* item) = 0;
   // Makes the item with this id current.
   virtual int32_t SelectItem(uint32_t itemId) = 0;
   // The stream of this item is now heard; 0: playback stopped.

@@ -58,6 +58,16 @@ class FakeOwner final : public MediaSystemOwner {
     *item = items_[current_ + 1];
     return kOk;
   }
+  int32_t GetItemAfter(uint32_t itemId, ItemInfo* item) override {
+    std::lock_guard lock(mutex_);
+    ++nextAsks_;
+    for (size_t i = 0; i + 1 < items_.size(); ++i) {
+      if (items_[i].id != itemId) continue;
+      *item = items_[i + 1];
+      return kOk;
+    }
+    return kNoMoreItems;
+  }
   int32_t SelectItem(uint32_t itemId) override {
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -134,7 +144,7 @@ class FakeOwner final : public MediaSystemOwner {
     std::lock_guard lock(mutex_);
     return advances_;
   }
-  // How often the item after the current one was asked for.
+  // How often the item after the current one, or after another, was asked for.
   int NextAsks() {
     std::lock_guard lock(mutex_);
     return nextAsks_;

@@ -170,6 +170,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerEndOfListTest,
                                            EndCase{"ShuffleRepeatOffStops", kRepeatOff, 1, -1}),
                          [](const auto& info) { return info.param.name; });
 
+// The media system asks what follows an item queued behind the one heard: the answer steps
+// from that item as Advance would, and the current item stays where it is.
+TEST(PlayerTransport, TheItemAfterAnotherIsToldWithoutMovingTheCurrentOne) {
+  struct Case {
+    const char* name;
+    int32_t repeat;
+    int from;   // index of the item asked about
+    int after;  // index of the answer; -1: none
+  };
+  const Case cases[] = {
+      {"the next one", kRepeatOff, 1, 2},
+      {"none after the last", kRepeatOff, 3, -1},
+      {"the first after the last when all repeat", kRepeatAll, 3, 0},
+      {"itself when one repeats", kRepeatOne, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerHarness h({-1.0, -1.0, -1.0, -1.0});
+    h.UsePlaylist();
+    h.player->SetRepeat(c.repeat);
+    ASSERT_EQ(h.player->SeekToUID(h.ids[0], -1.0, 0, 0, 0), 0);
+    h.Barrier();
+    ItemInfo item;
+    const int32_t r = h.media->Owner()->GetItemAfter(h.ids[c.from], &item);
+    if (c.after < 0) {
+      EXPECT_LT(r, 0);
+    } else {
+      ASSERT_EQ(r, 0);
+      EXPECT_EQ(item.id, h.ids[c.after]);
+    }
+    EXPECT_EQ(h.Current(), h.ids[0]);
+  }
+}
+
 TEST(PlayerTransport, ShuffleWrapsWithoutReshuffling) {
   PlayerHarness h;
   h.UsePlaylist();
