@@ -160,7 +160,7 @@ TEST_P(PlayerEngineTest, APlaylistPlaysInOrderByTheMethodChosen) {
   for (int32_t code : events->Codes()) {
     if (code == kPlayerSongStarted || code == kPlayerCurrentIdChanged) started.push_back(code);
   }
-  EXPECT_EQ(started, (std::vector<int32_t>{4, 11, 4, 11, 4, 11}));
+  EXPECT_EQ(started, (std::vector<int32_t>{4, 11, 4, 11, 4, 11})) << Standing();
   PlayerInfo info;
   ASSERT_EQ(player->GetInfo(&info), 0);
   EXPECT_EQ(info.state & kPlayerStateMask, static_cast<uint32_t>(kMediaStopped));

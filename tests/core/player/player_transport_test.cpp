@@ -170,40 +170,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlayerEndOfListTest,
                                            EndCase{"ShuffleRepeatOffStops", kRepeatOff, 1, -1}),
                          [](const auto& info) { return info.param.name; });
 
-// The media system asks what follows an item queued behind the one heard: the answer steps
-// from that item as Advance would, and the current item stays where it is.
-TEST(PlayerTransport, TheItemAfterAnotherIsToldWithoutMovingTheCurrentOne) {
-  struct Case {
-    const char* name;
-    int32_t repeat;
-    int from;   // index of the item asked about
-    int after;  // index of the answer; -1: none
-  };
-  const Case cases[] = {
-      {"the next one", kRepeatOff, 1, 2},
-      {"none after the last", kRepeatOff, 3, -1},
-      {"the first after the last when all repeat", kRepeatAll, 3, 0},
-      {"itself when one repeats", kRepeatOne, 2, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PlayerHarness h({-1.0, -1.0, -1.0, -1.0});
-    h.UsePlaylist();
-    h.player->SetRepeat(c.repeat);
-    ASSERT_EQ(h.player->SeekToUID(h.ids[0], -1.0, 0, 0, 0), 0);
-    h.Barrier();
-    ItemInfo item;
-    const int32_t r = h.media->Owner()->GetItemAfter(h.ids[c.from], &item);
-    if (c.after < 0) {
-      EXPECT_LT(r, 0);
-    } else {
-      ASSERT_EQ(r, 0);
-      EXPECT_EQ(item.id, h.ids[c.after]);
-    }
-    EXPECT_EQ(h.Current(), h.ids[0]);
-  }
-}
-
 TEST(PlayerTransport, ShuffleWrapsWithoutReshuffling) {
   PlayerHarness h;
   h.UsePlaylist();
@@ -213,6 +179,45 @@ TEST(PlayerTransport, ShuffleWrapsWithoutReshuffling) {
   h.media->EndOfItem();
   EXPECT_EQ(h.media->PlayingItem(), h.ids.back());
   EXPECT_EQ(h.playlist->Reshuffles(), 1);
+}
+
+// The media system asks which item follows one queued behind the song heard: the answer steps
+// as Advance would from that item and moves nothing, so the current item and its hold stay.
+TEST(PlayerTransport, TheItemAfterAGivenOneIsNamedWithoutMovingTheCurrentOne) {
+  struct Case {
+    const char* name;
+    uint32_t repeat;
+    uint8_t shuffle;
+    int from;   // index into the list; -1: an id not in it
+    int after;  // index into the list, or -1 when there is none
+  };
+  const Case cases[] = {
+      {"middle", kRepeatOff, 0, 1, 2},
+      {"last, repeat off", kRepeatOff, 0, 2, -1},
+      {"last, repeat all", kRepeatAll, 0, 2, 0},
+      {"repeat one", kRepeatOne, 0, 1, 1},
+      {"shuffle (the list reversed)", kRepeatOff, 1, 1, 0},
+      {"not in the list", kRepeatAll, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    PlayerHarness h;
+    h.UsePlaylist();
+    h.player->SetShuffle(c.shuffle);
+    h.player->SetRepeat(c.repeat);
+    ASSERT_EQ(h.player->SeekToUID(h.ids[0], -1.0, 0, 0, 0), 0) << c.name;
+    const uint32_t from = c.from < 0 ? h.ids.back() + 100 : h.ids[c.from];
+    ItemInfo item;
+    const int32_t r = h.media->Owner()->GetItemAfter(from, &item);
+    if (c.after < 0) {
+      EXPECT_LT(r, 0) << c.name;
+    } else {
+      ASSERT_EQ(r, 0) << c.name;
+      EXPECT_EQ(item.id, h.ids[c.after]) << c.name;
+    }
+    EXPECT_EQ(h.Current(), h.ids[0]) << c.name;
+    EXPECT_EQ(h.playlist->HoldCount(h.ids[0]), 1) << c.name;
+    EXPECT_EQ(h.playlist->TotalHolds(), 1) << c.name;
+  }
 }
 
 TEST(PlayerTransport, AWaitingCallFromAHolderOfThePlaylistLockEndsAfterTheTakeover) {
