@@ -498,11 +498,4 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
   Retire(std::move(entry));
 }
 
-int32_t MediaSystem::OwnerItemAfter(uint32_t itemId, ItemInfo* item) {
-  // Asked without moving the owner's current item: it stays on the item heard (what the window
-  // marks, and where a Next steps from) until the successor is heard.
-  return owner_.Call([itemId, item](MediaSystemOwner* o) { return o->GetItemAfter(itemId, item); },
-                     kErrAccessDenied);
-}
-
 }  // namespace vk2

@@ -230,6 +230,13 @@ int32_t MediaSystem::OwnerNextItem(ItemInfo* item) {
                      kErrAccessDenied);
 }
 
+int32_t MediaSystem::OwnerItemAfter(uint32_t itemId, ItemInfo* item) {
+  // Asked without moving the owner's current item: it stays on the item heard (what the window
+  // marks, and where a Next steps from) until the successor is heard.
+  return owner_.Call([itemId, item](MediaSystemOwner* o) { return o->GetItemAfter(itemId, item); },
+                     kErrAccessDenied);
+}
+
 int32_t MediaSystem::OwnerSelectItem(uint32_t itemId) {
   return owner_.Call([itemId](MediaSystemOwner* o) { return o->SelectItem(itemId); },
                      kErrAccessDenied);

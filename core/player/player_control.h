@@ -123,9 +123,9 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
     explicit MediaOwner(PlayerControl* player) : player_(player) {}
     int32_t GetCurrentItem(ItemInfo* item) override { return player_->OwnerCurrentItem(item); }
     int32_t Advance() override { return player_->OwnerAdvance(); }
-    int32_t GetNextItem(ItemInfo* item) override { return player_->OwnerNextItem(item); }
+    int32_t GetNextItem(ItemInfo* item) override { return player_->OwnerItemAfter(nullptr, item); }
     int32_t GetItemAfter(uint32_t id, ItemInfo* item) override {
-      return player_->OwnerItemAfter(id, item);
+      return player_->OwnerItemAfter(&id, item);
     }
     int32_t SelectItem(uint32_t id) override { return player_->OwnerSelectItem(id); }
     int32_t OnStreamIdChanged(uint32_t id) override { return player_->OwnerStreamIdChanged(id); }
@@ -183,12 +183,12 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
     return listHeldForInfo_ && listHeldForInfo_ != playlist;
   }
   int32_t OwnerAdvance();
-  int32_t OwnerNextItem(ItemInfo* item);
   // The item after the current one (or after `from`, when given) as Advance steps (that one
   // when it repeats), with the list asked; 0 in `next` never comes with success.
   int32_t NextOfCurrent(RefPtr<MPlaylist>* playlist, uint32_t* current, uint32_t* next,
                         const uint32_t* from = nullptr);
-  int32_t OwnerItemAfter(uint32_t id, ItemInfo* item);
+  // The item after the current one, or after `from` when given, as NextOfCurrent names it.
+  int32_t OwnerItemAfter(const uint32_t* from, ItemInfo* item);
   int32_t OwnerSelectItem(uint32_t id);
   // Makes `id` current (holding it, letting go of the previous one). With `expected`, only while
   // the current item is still *expected, checked again as the change is made: kErrWrongState

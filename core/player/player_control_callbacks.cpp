@@ -71,20 +71,11 @@ int32_t PlayerControl::OwnerAdvance() {
   return OwnerSelectItem(next);
 }
 
-int32_t PlayerControl::OwnerNextItem(ItemInfo* item) {
+int32_t PlayerControl::OwnerItemAfter(const uint32_t* from, ItemInfo* item) {
   RefPtr<MPlaylist> playlist;
   uint32_t current = 0;
   uint32_t next = 0;
-  const int32_t r = NextOfCurrent(&playlist, &current, &next);
-  if (r < 0) return r;
-  return playlist->GetUIDInfo(next, item);
-}
-
-int32_t PlayerControl::OwnerItemAfter(uint32_t id, ItemInfo* item) {
-  RefPtr<MPlaylist> playlist;
-  uint32_t from = 0;
-  uint32_t next = 0;
-  const int32_t r = NextOfCurrent(&playlist, &from, &next, &id);
+  const int32_t r = NextOfCurrent(&playlist, &current, &next, from);
   if (r < 0) return r;
   return playlist->GetUIDInfo(next, item);
 }

@@ -48,6 +48,12 @@ class Seamless : public EngineEnv {
     if (node) node->SetEndpoint(nullptr);
     EngineEnv::TearDown();
   }
+  // A new device, node and endpoint for the next case of a table.
+  void StartAfresh() {
+    TearDown();
+    device = std::make_shared<CaptureState>();
+    SetUp();
+  }
   Item& AddItem(const std::u16string& name, SignalSpec spec, int32_t streamId) {
     auto item = std::make_unique<Item>();
     item->spec = spec;
@@ -123,9 +129,7 @@ TEST_F(Seamless, JunctionToTheByte) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bits) + " bits, gap " + std::to_string(c.gap));
-    TearDown();
-    device = std::make_shared<CaptureState>();
-    SetUp();
+    StartAfresh();
     ASSERT_EQ(node->SetGap(c.gap), 0);
     SignalSpec a{c.rate, c.channels, c.bits, false, c.isSigned, c.rate / 2 + 123, 11};
     SignalSpec b{c.rate, c.channels, c.bits, false, c.isSigned, c.rate / 3 + 7, 22};
@@ -258,9 +262,7 @@ TEST_F(Seamless, ASuccessorLaterThanTheWaitStartsFromItsOwnPlay) {
 TEST_F(Seamless, PauseAndStopWhileTheEndIsHeldActAtOnce) {
   for (const bool stop : {false, true}) {
     SCOPED_TRACE(stop ? "stop" : "pause");
-    TearDown();
-    device = std::make_shared<CaptureState>();
-    SetUp();
+    StartAfresh();
     // Far longer than the device waits below.
     Node()->SetSuccessorWait(600000);
     const std::u16string suffix = stop ? u"s" : u"p";
@@ -332,9 +334,7 @@ TEST_F(Seamless, AResumeThatReadiesTheNextItemFirstSkipsNothing) {
 TEST_F(Seamless, PlayingALaterItemWhileTheEndpointIsCuedForAStartDropsTheOnesAhead) {
   for (const bool afterAnEnd : {false, true}) {
     SCOPED_TRACE(afterAnEnd ? "after an item's end" : "the first item");
-    TearDown();
-    device = std::make_shared<CaptureState>();
-    SetUp();
+    StartAfresh();
     Node()->SetSuccessorWait(0);
     const std::u16string suffix = afterAnEnd ? u"e" : u"f";
     Item* ended = nullptr;
