@@ -62,12 +62,10 @@ void PlaybackSession::Run() {
       ServeCommands();
       ParkWhileSuspended();
       if (stopRequested_) break;
-      const bool goOn = Pass(events);
-      // Ending by itself, the events below may be what makes the owner let go of everything:
-      // this thread may then hold the endpoint's last reference (the shutdown gate, held since
-      // the start, keeps the module mapped until the thread's last step).
+      // Ending, its events go out below once the device is closed: the next item may be started
+      // on the word of this end and open a device that takes one stream at a time.
+      if (!Pass(events)) break;
       Fire(events);
-      if (!goOn) break;
       waitMs = IdleWaitMs();
     }
   }
@@ -92,6 +90,9 @@ void PlaybackSession::Run() {
     SetCurrentThreadPriority(ThreadPriority::kNormal);
     DebugOutput("PlaybackThread->Normal\n");
   }
+  // These events may be what makes the owner let go of everything: this thread may then hold
+  // the endpoint's last reference (the shutdown gate, held since the start, keeps the module
+  // mapped until the thread's last step).
   Fire(events);
   AnswerSeeks();
   AnswerSuspensions();

@@ -343,6 +343,27 @@ TEST_F(Endpoint, OnlyALostSoundOutputStopsTheEndpointWhenWritesAreRefused) {
   EXPECT_EQ(events.Count(kEventStreamEnded), 0);
 }
 
+// The end of a stream is told once its device is closed: the next item's endpoint, started on
+// that word, can open a device that takes one stream at a time (a card without a mixer). Told
+// before, a busy machine could let the next item's open come first and fail, which stopped the
+// playlist.
+TEST_F(Endpoint, AStreamsEndIsToldOnceItsDeviceIsClosed) {
+  device->clock = CaptureState::Clock::kInstant;
+  device->exclusive = true;
+  source->spec.frames = 8192;
+  std::atomic<int> openAtEnd{-1};
+  events.onEvent = [&](int32_t code, uint32_t) {
+    if (code == kEventStreamEnded) openAtEnd = device->IsOpen() ? 1 : 0;
+  };
+  Connect();
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  // The receiver records an event before it runs the hook.
+  ASSERT_TRUE(device->WaitFor([&] { return openAtEnd >= 0; }));
+  EXPECT_EQ(openAtEnd.load(), 0);
+  EXPECT_EQ(device->Heard(), SignalBytes(source->spec));
+  events.onEvent = nullptr;
+}
+
 TEST_F(Endpoint, RefusedWritesOfADeviceThatIsNotLostLetTheStreamGoOnToItsEnd) {
   device->clock = CaptureState::Clock::kInstant;
   device->refuseWrites = true;
