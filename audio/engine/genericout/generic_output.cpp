@@ -73,6 +73,19 @@ int32_t GenericOutput::GetOutput(AudioModuleOutput** output, int32_t) {
 }
 
 int32_t GenericOutput::SetChain(MMediaChain* chain) {
+  {
+    ScopedLock op(opLock_);
+    bool changes = false;
+    {
+      ScopedLock lock(shared_.Lock());
+      changes = shared_.chain != chain;
+    }
+    // A thread that ended by itself (its stream played out, its device lost) may still be
+    // telling the chain so, through a reference it counted while the chain was already on its
+    // way out: the chain this endpoint leaves (about to be destroyed, as a rule) must outlive
+    // that. A thread a stop gave up on (blocked upstream) is not waited for twice.
+    if (changes && thread_.IsStarted()) WaitForOldThread();
+  }
   ScopedLock lock(shared_.Lock());
   shared_.chain = chain;
   return kOk;

@@ -925,6 +925,56 @@ TEST_F(Endpoint, TheChainLivesWhileThePlaybackThreadCallsIt) {
   EXPECT_TRUE(gone.load());
 }
 
+// A chain that lets go of its endpoint as it is destroyed, as chains do.
+class SelfDetachingChain final : public MediaChainStub<SelfDetachingChain> {
+ public:
+  explicit SelfDetachingChain(std::function<void()> onDestroy) : onDestroy_(std::move(onDestroy)) {}
+  ~SelfDetachingChain() override { onDestroy_(); }
+
+ private:
+  std::function<void()> onDestroy_;
+};
+
+// The chain's last reference goes while its stream plays out; the thread then tells of the end
+// through the pointer the endpoint still holds, counting a reference to a chain already on its way
+// out. The chain's letting go of the endpoint waits for that word to be over, or the chain would be
+// freed under the thread.
+TEST_F(Endpoint, AChainLetGoAsItsStreamEndsOutlivesTheThreadsLastWordToIt) {
+  source->spec.frames = 4410;  // fits the device buffer: written at once, then drained
+  Connect();
+  std::atomic<bool> dying{false};
+  std::atomic<bool> telling{false};
+  std::atomic<bool> gone{false};
+  std::atomic<bool> goneWhileTelling{false};
+  const auto waitFor = [](const std::atomic<bool>& flag, int ms) {
+    for (int i = 0; i < ms && !flag.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  events.onEvent = [&](int32_t code, uint32_t) {
+    if (code != kEventStreamEnded || !dying) return;
+    telling = true;
+    // Long enough for a chain that did not wait to be gone.
+    waitFor(gone, 500);
+    goneWhileTelling = gone.load();
+  };
+  RefPtr<MMediaChain> chain(new SelfDetachingChain([&] {
+    dying = true;
+    // The drain ends now and the thread comes to tell of the end.
+    device->Advance(1000000);
+    waitFor(telling, 10000);
+    endpoint->SetChain(nullptr);
+    gone = true;
+  }));
+  ASSERT_EQ(endpoint->SetChain(chain.Get()), 0);
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(device->WaitFor([&] { return device->drainsUnderWay.load() > 0; }));
+  chain = nullptr;
+  EXPECT_TRUE(telling.load());
+  EXPECT_FALSE(goneWhileTelling.load());
+  EXPECT_TRUE(events.WaitFor(kEventStreamEnded));
+  events.onEvent = nullptr;
+}
+
 // A source that blocks and never heeds an abort: the stop waits for the thread only as long as
 // its limit, then leaves the thread (which holds the endpoint) to end by itself.
 TEST_F(Endpoint, StopWaitsForABlockedUpstreamOnlyAsLongAsItsLimit) {
