@@ -226,7 +226,11 @@ int32_t MediaChain::WaitForBuffer(double level) {
     // Stopped or closed from another thread meanwhile: the wait has no point any more.
     if (abort_.Wait(0) || RecordedState() == kChainStopped) return MediaError(kMsWrongState);
     double current = 0;
-    if (ReadBufferLevel(&current) < 0 || current >= level) return kOk;
+    const bool filled = ReadBufferLevel(&current) < 0 || current >= level;
+    // A stop that came meanwhile is answered first: a stopped chain's level cannot be read,
+    // and an answer of "filled" would have the caller play the chain it stopped.
+    if (abort_.Wait(0) || RecordedState() == kChainStopped) return MediaError(kMsWrongState);
+    if (filled) return kOk;
     // A source that never fills the buffer (a stalled stream) must not hold the caller forever;
     // the chain then plays what it has.
     if (clock.NowMs() >= deadline) return kOk;

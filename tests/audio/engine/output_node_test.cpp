@@ -270,6 +270,10 @@ TEST_F(Seamless, PauseAndStopWhileTheEndIsHeldActAtOnce) {
     AddItem(u"b" + suffix + u".sig", SignalSpec{44100, 2, 16, false, true, 2000, 2}, 2);
     ASSERT_EQ(first.chain->Play(0.75), 0);
     ASSERT_TRUE(AllWritten(first));
+    // The device plays what it was given when next asked for room, which the endpoint does
+    // while it plays on behind the held end: heard whole before the pause or stop comes.
+    const uint64_t bytes = SignalBytes(first.spec).size();
+    ASSERT_TRUE(device->WaitFor([&] { return device->HeardBytes() >= bytes; }));
     ASSERT_TRUE(Node()->HoldingEnd());
     if (stop) {
       // As the media system stops: the chain heard, then every input let go.
