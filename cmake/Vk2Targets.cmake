@@ -13,12 +13,20 @@ function(vk2_add_module name)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so")
   target_link_libraries(${name} PRIVATE vk2_component vk2_platform ${M_LIBS})
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+  # Test modules are not the player's.
+  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests(/|$)")
+    add_dependencies(vk2_program ${name})
+  endif()
   # clang leaves a sanitizer's runtime out of shared objects (the executable carries it), so
   # their sanitizer calls stay undefined until load; every other build checks for undefined names.
   if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (VK2_SANITIZE OR VK2_TSAN OR VK2_BUILD_FUZZ)))
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
+
+# Builds everything the player is made of (what scripts/run-player.sh builds): the test command
+# builds it in its Release build too, with g++, so the player's own build is checked.
+add_custom_target(vk2_program)
 
 # Builds every executable that carries stress tests (the ThreadSanitizer run builds only these),
 # and every one that carries long tests (the Release run builds only these and the benchmarks).

@@ -145,7 +145,7 @@ beside_tests() { nice -n 19 "$@"; }
 #    built in step 1, which is all CI does with them.
 release=${VK2_RELEASE_BUILD_DIR:-$root/build-release}
 stage release-configure configure "$release" -DCMAKE_BUILD_TYPE=Release -DVK2_BUILD_BENCH=OFF
-stage release-build beside_tests cmake --build "$release" -j "$jobs" --target vk2_long_tests
+stage release-build beside_tests cmake --build "$release" -j "$jobs" --target vk2_long_tests vk2_program
 
 # 3. The stress tests again under ThreadSanitizer, built on their own, with clang as well.
 tsan=${VK2_TSAN_BUILD_DIR:-$root/build-tsan}
