@@ -420,7 +420,7 @@ int32_t OutputNode::HeldEndPacketLocked(AudioPacket** slot, bool last) {
   if (r < 0) return r;
   AudioPacket* p = *slot;
   p->byteCount = 0;
-  p->flags = last ? kPacketLast : 0;
+  p->flags = last ? static_cast<uint32_t>(kPacketLast) : 0u;
   p->streamId = heldStreamId_;
   if (last) ReleaseEndLocked();
   return kOk;
