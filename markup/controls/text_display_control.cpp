@@ -33,6 +33,26 @@ int32_t ClampDuration(int64_t ms) {
   return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, kLongestRunMs));
 }
 
+// Texts up to this many UTF-16 units are measured whole; the most measured of a longer one.
+constexpr size_t kMeasuredWhole = 1 << 16;
+constexpr size_t kMeasuredMost = 1 << 22;
+
+// The width a text scrolls sideways over, at most kLongestScroll. A long text is measured a
+// growing start at a time until the start reaches the bound, so a title of megabytes costs a
+// bounded measure instead of shaping it whole; one whose first kMeasuredMost units are still
+// narrower (marks that take no room) is taken to reach the bound.
+int32_t SidewaysExtent(MFont* font, const TString& text) {
+  const char16_t* units = text.c_str();
+  const size_t total = text.Length();
+  for (size_t take = kMeasuredWhole; take < total; take *= 4) {
+    if (take > kMeasuredMost) return kLongestScroll;
+    size_t n = take;
+    if (units[n - 1] >= 0xD800 && units[n - 1] < 0xDC00) --n;  // a surrogate pair stays whole
+    if (font->TextWidth(units, static_cast<int32_t>(n)) >= kLongestScroll) return kLongestScroll;
+  }
+  return std::min(font->TextWidth(units, static_cast<int32_t>(total)), kLongestScroll);
+}
+
 }  // namespace
 
 int32_t ScrollOffset(int32_t kind, int64_t elapsedMs, int64_t totalMs, int32_t speed,
@@ -144,7 +164,7 @@ void TextDisplayControl::Measure() {
   int32_t extent = 0;
   switch (mode_ & kScrollOrientationMask) {
     case kScrollHorizontal:
-      extent = font->TextWidth(text_.c_str(), length);
+      extent = SidewaysExtent(font.Get(), text_);
       available = rect.right - rect.left;
       break;
     case kScrollVertical:
@@ -271,9 +291,10 @@ int32_t TextDisplayControl::Paint(MCanvas* canvas, const PaintRecord* record) {
   const int32_t offset = ScrollOffset(runKind_, elapsed, runTotalMs_, speed_, extent_);
   const int32_t direction = (mode_ & kScrollReverse) ? -1 : 1;
   const bool vertical = (mode_ & kScrollOrientationMask) == kScrollVertical;
-  const auto shift = static_cast<int32_t>(
-      std::clamp<int64_t>(static_cast<int64_t>(direction) * offset, -1000000, 1000000));
-  const auto extent = static_cast<int32_t>(std::min<uint32_t>(extent_, 1000000));
+  const auto shift = static_cast<int32_t>(std::clamp<int64_t>(
+      static_cast<int64_t>(direction) * offset, -kLongestScroll, kLongestScroll));
+  const auto extent =
+      static_cast<int32_t>(std::min<uint32_t>(extent_, static_cast<uint32_t>(kLongestScroll)));
   RectI first = rect;
   if (vertical) {
     first.top -= shift;
@@ -292,12 +313,19 @@ int32_t TextDisplayControl::Paint(MCanvas* canvas, const PaintRecord* record) {
     }
   }
   position_ = offset;
+  // A text that scrolls sideways is one line; when it does not fit, it is laid out from the
+  // left edge, where the scroll starts it. The font then lays out only as much of it as reaches
+  // the display, however long the text (a title of megabytes).
+  uint32_t drawFlags = justification_;
+  if (!vertical && (mode_ & kScrollOrientationMask) != 0) {
+    drawFlags |= kTextSingleLine;
+    if (needsScroll_) drawFlags &= ~kTextHMask;
+  }
   canvas->PushClipRect(rect, kClipIntersect, 1);
   const auto length = static_cast<int32_t>(text_.Length());
-  font->DrawText(canvas, text_.c_str(), length, first, justification_, kTextBlend, color_, opacity);
+  font->DrawText(canvas, text_.c_str(), length, first, drawFlags, kTextBlend, color_, opacity);
   if (!(second == first))
-    font->DrawText(canvas, text_.c_str(), length, second, justification_, kTextBlend, color_,
-                   opacity);
+    font->DrawText(canvas, text_.c_str(), length, second, drawFlags, kTextBlend, color_, opacity);
   canvas->PopClip(1);
   return 1;
 }

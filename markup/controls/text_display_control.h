@@ -22,6 +22,10 @@ inline constexpr uint32_t kScrollVertical = 2;
 inline constexpr uint32_t kScrollPingPong = 0x100;
 inline constexpr uint32_t kScrollReverse = 0x10000;
 
+// A text scrolls sideways over at most this many pixels: a longer one is measured and drawn
+// only as far as that.
+inline constexpr int32_t kLongestScroll = 1000000;
+
 // Kinds of a scroll run.
 enum ScrollRun : int32_t {
   kRunNone = 0,

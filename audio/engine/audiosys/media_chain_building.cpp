@@ -138,7 +138,11 @@ int32_t MediaChain::Open(const char16_t* url, int32_t costLimit) {
   }
   if (!endpoint) return MediaError(kMsNoEndpoint);
   ApplySettings(endpoint.Get());
-  if (!Modules().empty()) Close();
+  if (!Modules().empty()) {
+    // Opened again: the abort the close set is over.
+    Close();
+    abort_.Reset();
+  }
 
   RefPtr<MStreamReader> reader;
   int32_t r = ChooseReader(url, &reader);

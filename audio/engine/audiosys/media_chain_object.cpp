@@ -148,10 +148,13 @@ int32_t MediaChain::ChangeState(int32_t state, bool forced) {
   const ModuleList modules = Modules();
   if (!forced && !IsComplete(modules)) return MediaError(kMsIncompleteChain);
   // A stop first releases every blocking read in the chain, so that stopping the endpoint
-  // (which waits for its playback thread) never waits on a stalled source.
-  if (state == kChainStopped) {
+  // (which waits for its playback thread) never waits on a stalled source. The building's own
+  // changes (forced) leave the abort alone: they run between its probes, on the thread that
+  // reads, and an abort set from another thread (a cancelled switch) must end every later probe
+  // too, not only the one it found reading.
+  if (!forced && state == kChainStopped) {
     abort_.Set();
-  } else if (state != kChainSuspended) {
+  } else if (!forced && state != kChainSuspended) {
     abort_.Reset();
   }
   const bool endpointFirst = state == kChainStopped || state == kChainSuspended;

@@ -2,6 +2,9 @@
 // where both neighbours accept them, the endpoint last.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "audio/engine/audiosys/media_chain_object.h"
 #include "tests/audio/engine/engine_env.h"
 
@@ -126,6 +129,34 @@ TEST_F(ChainBuilding, ProbingRewindsTheReaderForTheNextCandidate) {
   // Each probe read the header from the start: both saw a signal file.
   EXPECT_EQ(ModuleNames(chain.Get()), (Names{"R", "second", "endpoint"}));
   EXPECT_GE(reader->setPositionCalls, 2);
+}
+
+// A switch cancelled while a decoder probes a stalled source (a server that sends nothing yet)
+// sets the chain's abort from another thread: the probe's read ends, and so does every later
+// probe's, so the Open ends at once. Each probe's own stop used to clear the abort again for the
+// next candidate, whose read then waited on the stalled source for as long as it lasted.
+TEST_F(ChainBuilding, AnAbortDuringAProbeEndsTheProbesThatFollow) {
+  auto reader = AddReader("R");
+  reader->stallAfter = 0;
+  reader->release = std::make_shared<Event>(EventReset::kManual);
+  auto first = AddDecoder("first", {u"*.sig"}, 70, 10);
+  auto second = AddDecoder("second", {u"*.sig"}, 70, 20);
+  auto third = AddDecoder("third", {}, 70, 30);
+  chain = NewChain();
+  endpoint = NewEndpoint(device);
+  ASSERT_EQ(chain->SetEndpoint(endpoint.Get()), 0);
+  auto open =
+      std::async(std::launch::async, [&] { return chain->Open(u"signal://tone.sig", 0x7FFFFFFF); });
+  ASSERT_TRUE(device->WaitFor([&] { return reader->stalled.load(); }));
+  chain->AbortEvent()->Set();
+  const bool ended = open.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // Let a probe still waiting go, so that the test ends either way.
+  reader->release->Set();
+  EXPECT_TRUE(ended) << "a later probe waited on the stalled source";
+  const int32_t opened = open.get();
+  EXPECT_TRUE(IsEntry(opened, kMsNoDecoder)) << opened;
+  EXPECT_EQ(first->canHandleCalls + second->canHandleCalls + third->canHandleCalls, 3);
+  chain->Close();
 }
 
 TEST_F(ChainBuilding, UndecodableBytesAndRefusedFormats) {

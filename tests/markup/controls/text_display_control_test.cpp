@@ -208,6 +208,79 @@ TEST_F(TextDisplayOffLoopTest, ATextSetFromAnotherThreadIsMeasuredAndDrawnOnce) 
   }
 }
 
+// Displays 4 pixels wide of "ABAB" (10 pixels), scrolling sideways after a long pause, in each
+// horizontal justification. A text that scrolls sideways stays on one line and starts at the
+// left edge, whatever its justification, so that the scroll shows it from its start to its end;
+// wrapped to the display's width it used to show only its first letter (and the rest in lines
+// cut off below), or its middle when centred. "still" is wider than its text and keeps its
+// justification.
+const char* const kSidewaysDisplays = R"(
+  <window name="main" offset="0,0,100,100">
+    <window name="left" type="TextDisplay" offset="0,0,4,3">
+      <property text="ABAB" font_style="glyphs" font_color="#00FF00"
+                font_justification="left v_center" scroll_mode="horizontal pingpong"
+                pause_delay="100000"/>
+    </window>
+    <window name="centred" type="TextDisplay" offset="0,10,4,13">
+      <property text="ABAB" font_style="glyphs" font_color="#00FF00"
+                font_justification="h_center v_center" scroll_mode="horizontal pingpong"
+                pause_delay="100000"/>
+    </window>
+    <window name="right" type="TextDisplay" offset="0,20,4,23">
+      <property text="ABAB" font_style="glyphs" font_color="#00FF00" font_justification="right"
+                scroll_mode="horizontal" pause_delay="100000"/>
+    </window>
+    <window name="still" type="TextDisplay" offset="0,30,9,33">
+      <property text="AB" font_style="glyphs" font_color="#00FF00" font_justification="h_center"
+                scroll_mode="horizontal"/>
+    </window>
+  </window>)";
+
+class TextDisplaySidewaysTest : public ControlTest {
+ protected:
+  void SetUp() override { Open(kSidewaysDisplays); }
+  std::string Row(int32_t y, int32_t width) {
+    std::string row;
+    for (int32_t x = 0; x < width; ++x)
+      row += Pixel(x, y) == kTextGreen ? '#' : '.';
+    return row;
+  }
+};
+
+TEST_F(TextDisplaySidewaysTest, AScrollingTextIsOneLineFromItsStart) {
+  struct Case {
+    const char16_t* display;
+    int32_t top;         // the display's first row, in main's coordinates
+    int32_t width;       // pixels read from the left
+    const char* pixels;  // each of the display's rows
+  };
+  const Case cases[] = {
+      {u"left", 0, 4, "##.#"},
+      {u"centred", 10, 4, "##.#"},
+      {u"right", 20, 4, "##.#"},
+      // Fits: centred in 9 pixels, "AB" is 5 wide.
+      {u"still", 30, 9, "..##.#..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(TString(c.display)));
+    for (int32_t y = c.top; y < c.top + 3; ++y)
+      EXPECT_EQ(Row(y, c.width), c.pixels) << "row " << y - c.top;
+  }
+}
+
+// A text far wider than the scroll's bound (two million "A"s, 4,000,000 pixels) is measured
+// only as far as the bound, and scrolls over it from its start.
+TEST_F(TextDisplaySidewaysTest, AHugeTextScrollsOverTheBoundFromItsStart) {
+  TextDisplayControl* display = markup::ControlOf<TextDisplayControl>(Find(u"left"));
+  ASSERT_NE(display, nullptr);
+  display->SetText(TString(std::u16string_view(std::u16string(2'000'000, u'A'))));
+  Step(20);
+  const TextDisplayControl::Snapshot state = display->State();
+  EXPECT_EQ(state.extent, static_cast<uint32_t>(markup::kLongestScroll));
+  EXPECT_TRUE(state.needsScroll);
+  EXPECT_EQ(Row(1, 4), "####");
+}
+
 // Two displays of "AB": one in the glyph font, one in a font of the same strip whose glyphs
 // stand for the letters the other way round.
 const char* const kFontDisplays = R"(
