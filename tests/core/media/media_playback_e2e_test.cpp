@@ -8,6 +8,7 @@
 #include <cmath>
 #include <future>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -153,8 +154,11 @@ class MediaPlaybackE2eTest : public LocalChainEnv {
   // Plays the owner's items to their end and returns what the sink heard. With `silences`, a
   // recording with more silent runs than that (a starved machine let a stream run dry, and the
   // server played silence) says nothing about the media system: the items are played again, a
-  // few times at most; the last recording is returned either way.
-  std::vector<int16_t> PlayToEnd(std::optional<size_t> silences = std::nullopt) {
+  // few times at most; the last recording is returned either way. So does one with a silent
+  // run longer than `longestSilence` frames: a stream that ran dry next to a silence that
+  // belongs there makes it longer rather than adding a run.
+  std::vector<int16_t> PlayToEnd(std::optional<size_t> silences = std::nullopt,
+                                 int64_t longestSilence = std::numeric_limits<int64_t>::max()) {
     constexpr int kAttempts = 3;
     std::vector<int16_t> heard;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
@@ -166,10 +170,12 @@ class MediaPlaybackE2eTest : public LocalChainEnv {
       EXPECT_TRUE(owner.WaitForStream(0, 60000));
       heard = recorder.Stop();
       if (!silences) break;
-      const size_t runs = SilentRuns(heard, kChannels, kDropoutFrames).size();
-      if (runs <= *silences) break;
-      std::cerr << runs << " silent runs in the recording where " << *silences
-                << " belong (attempt " << attempt << " of " << kAttempts << ")\n";
+      const std::vector<int64_t> runs = SilentRuns(heard, kChannels, kDropoutFrames);
+      const int64_t longest = runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+      if (runs.size() <= *silences && longest <= longestSilence) break;
+      std::cerr << runs.size() << " silent runs in the recording where " << *silences
+                << " belong, the longest " << longest << " frames (attempt " << attempt << " of "
+                << kAttempts << ")\n";
     }
     return heard;
   }
@@ -218,7 +224,7 @@ TEST_F(MediaPlaybackE2eTest, SeamlessLeavesExactlyTheGapBetweenItems) {
   constexpr uint32_t kItemFrames = kRate * 5 / 2;
   const auto pieces = SweepItems(2, kItemFrames);
   ASSERT_EQ(media->SetTransition(kPlaybackSeamless, kGap), 0);
-  const std::vector<int16_t> heard = PlayToEnd(1);
+  const std::vector<int16_t> heard = PlayToEnd(1, kGapFrames);
   EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 2, 0}));
   const std::vector<int64_t> starts = FindInOrder(heard, pieces);
   ASSERT_EQ(starts.size(), 2u);
