@@ -84,10 +84,12 @@ struct Dispatch {
         return player->Stop(0) >= 0;
       case Switch::kPause:
         return player->Pause(0) >= 0;
+      // Switches that start a song are posted, as the window's buttons post them: building a
+      // stream's chain can take as long as its server lets it, and this is the window's thread.
       case Switch::kPlay:
-        return player->Play(0) >= 0;
+        return player->Play(1) >= 0;
       case Switch::kResume:
-        return IsPaused(player) && player->Play(0) >= 0;
+        return IsPaused(player) && player->Play(1) >= 0;
       case Switch::kOpenFileDialog:
         targets.OpenFilesDialog();
         return false;
@@ -99,9 +101,9 @@ struct Dispatch {
         targets.StepVisual(what == Switch::kPrevVis);
         return true;
       case Switch::kSeekNext:
-        return player->Next(0) >= 0;
+        return player->Next(1) >= 0;
       case Switch::kSeekPrev:
-        return player->Previous(0) >= 0;
+        return player->Previous(1) >= 0;
       case Switch::kClearPlaylist:
         return playlist->RemoveAll() >= 0;
       case Switch::kRemoveCurrentSong:

@@ -19,7 +19,8 @@ class StatePlayer final : public PlayerStub<StatePlayer> {
   enum State : uint32_t { kStopped = 0, kPlaying = 1, kPaused = 2 };
 
   std::vector<std::string> diary;
-  std::set<std::string> failing;  // calls that answer kErrRefused
+  std::set<std::string> failing;    // calls that answer kErrRefused
+  std::vector<std::string> waited;  // commands whose caller waited for them to run
   uint32_t state = kStopped;
   uint8_t shuffle = 0;
   uint32_t repeat = kRepeatOff;
@@ -30,7 +31,8 @@ class StatePlayer final : public PlayerStub<StatePlayer> {
   double time = 0;  // seconds into `item`
   ItemInfo item;
 
-  int32_t Play(uint8_t) override {
+  int32_t Play(uint8_t async) override {
+    if (!async) waited.push_back("play");
     return Do("play", [&] { state = kPlaying; });
   }
   int32_t Stop(uint8_t) override {
@@ -39,10 +41,12 @@ class StatePlayer final : public PlayerStub<StatePlayer> {
   int32_t Pause(uint8_t) override {
     return Do("pause", [&] { state = kPaused; });
   }
-  int32_t Next(uint8_t) override {
+  int32_t Next(uint8_t async) override {
+    if (!async) waited.push_back("next");
     return Do("next", [] {});
   }
-  int32_t Previous(uint8_t) override {
+  int32_t Previous(uint8_t async) override {
+    if (!async) waited.push_back("previous");
     return Do("previous", [] {});
   }
   int32_t SeekToUID(uint32_t id, double, uint8_t, uint8_t, uint8_t) override {

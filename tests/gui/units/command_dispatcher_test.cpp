@@ -129,6 +129,19 @@ TEST(CommandDispatcher, SwitchTable) {
   }
 }
 
+// The switches that start a song leave the window's thread at once: a stream whose server
+// trickles would otherwise hold the window until its chain was built.
+TEST(CommandDispatcher, SwitchesThatStartASongArePostedNotWaitedFor) {
+  for (const char* token : {"-play", "-resume", "-seeknext", "-seekprev"}) {
+    SCOPED_TRACE(token);
+    RecordingTargets t;
+    t.player->state = StatePlayer::kPaused;
+    EXPECT_TRUE(Exec(t, {token}));
+    EXPECT_FALSE(t.player->diary.empty());
+    EXPECT_TRUE(t.player->waited.empty()) << t.player->waited.front();
+  }
+}
+
 TEST(CommandDispatcher, VolumeArithmetic) {
   struct Case {
     std::vector<const char*> tokens;
