@@ -16,6 +16,7 @@ LookaheadStream::LookaheadStream(ByteSource& source) : source_(source) {
 void LookaheadStream::Reset() {
   head_ = tail_ = 0;
   sourceEnded_ = false;
+  sourceError_ = 0;
   const int64_t start = source_.Tell();
   positionKnown_ = start >= 0;
   position_ = positionKnown_ ? start : 0;
@@ -42,6 +43,7 @@ size_t LookaheadStream::Peek(size_t n) {
     // A failing source ends the look-ahead as the end of the stream does, until a seek.
     if (got <= 0) {
       sourceEnded_ = true;
+      if (got < 0) sourceError_ = got;
     } else {
       tail_ += static_cast<size_t>(got);
     }
@@ -53,9 +55,14 @@ int64_t LookaheadStream::Read(void* buffer, size_t bytes) {
   if (Available() == 0 && !sourceEnded_) {
     const int64_t got = source_.Read(buffer, bytes);
     if (got > 0) position_ += got;
+    if (got < 0) {
+      sourceEnded_ = true;
+      sourceError_ = got;
+    }
     return got;
   }
   const size_t got = Peek(bytes);
+  if (got == 0 && sourceError_ < 0) return sourceError_;
   if (got) std::memcpy(buffer, buffer_.data() + head_, got);
   head_ += got;
   position_ += static_cast<int64_t>(got);
@@ -104,6 +111,7 @@ int64_t LookaheadStream::Seek(int64_t offset, SeekOrigin origin) {
   position_ = reached;
   positionKnown_ = true;
   sourceEnded_ = false;
+  sourceError_ = 0;
   return reached;
 }
 

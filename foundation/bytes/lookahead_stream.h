@@ -31,6 +31,9 @@ class LookaheadStream : public ByteSource {
 
   // True when the source has ended (or failed) and no look-ahead bytes are left.
   bool AtEnd();
+  // The failure of the source's read that ended the look-ahead (negative), or 0 when the source
+  // simply ended or has not: a cut connection is not the end of a file. Kept until a seek.
+  int64_t SourceError() const { return sourceError_; }
   // Makes sure `n` bytes stand in the look-ahead; how many do (fewer only at the end).
   size_t Peek(size_t n);
   // The look-ahead bytes; valid until the next call that reads or consumes.
@@ -57,6 +60,7 @@ class LookaheadStream : public ByteSource {
   int64_t position_ = 0;
   bool positionKnown_ = false;
   bool sourceEnded_ = false;
+  int64_t sourceError_ = 0;
 };
 
 }  // namespace vk2

@@ -21,10 +21,12 @@ void UpstreamByteSource::Attach(AudioModuleOutput* upstream, MErrorRegistry* reg
 void UpstreamByteSource::Reset() {
   packet_ = nullptr;
   offset_ = 0;
+  failure_ = 0;
   end_ = false;
 }
 
 int64_t UpstreamByteSource::Read(void* buffer, size_t bytes) {
+  if (failure_ < 0) return failure_;
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < bytes && !end_) {
@@ -41,6 +43,7 @@ int64_t UpstreamByteSource::Read(void* buffer, size_t bytes) {
           end_ = true;
           break;
         }
+        failure_ = r;
         return done > 0 ? static_cast<int64_t>(done) : r;
       }
       packet_ = std::move(p);
@@ -109,6 +112,7 @@ int64_t UpstreamByteSource::Seek(int64_t offset, SeekOrigin origin) {
   if (target < 0 || reader->SetPosition(target) < 0) return -1;
   packet_ = nullptr;
   offset_ = 0;
+  failure_ = 0;
   end_ = false;
   return target;
 }

@@ -37,8 +37,9 @@ class UpstreamByteSource final : public ByteSource {
   void Reset();
 
   // Up to `bytes` bytes: the count; 0 at the end of the stream (a packet flagged last used up,
-  // or the upstream has no more packets); when GetPacket fails before anything was copied, its
-  // failure.
+  // or the upstream has no more packets); GetPacket's failure when it fails before anything was
+  // copied, or on the next read when some bytes came first (the failure is kept until a move:
+  // a stalled reader is not asked again).
   int64_t Read(void* buffer, size_t bytes) override;
   bool AtEnd() const { return end_; }
   // The stream id of the packet read last.
@@ -60,6 +61,7 @@ class UpstreamByteSource final : public ByteSource {
   RefPtr<AudioPacket> packet_;
   uint32_t offset_ = 0;
   int32_t streamId_ = 0;
+  int32_t failure_ = 0;
   bool end_ = false;
 };
 

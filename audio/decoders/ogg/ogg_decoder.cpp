@@ -299,8 +299,11 @@ int32_t OggVorbisDecoder::GetPacket(AudioPacket** slot) {
     now = vorbis_.TimeTell();
   }
   if (read.error < 0) {
-    if (read.bytes == 0) return ReadFailed();
-    pendingError_ = ReadFailed();
+    // The reader's own failure (a stalled or lost connection) says more than a failed decode.
+    const int32_t failed =
+        read.sourceError < 0 ? static_cast<int32_t>(read.sourceError) : ReadFailed();
+    if (read.bytes == 0) return failed;
+    pendingError_ = failed;
   }
   if (read.bytes > 0 && (read.link != builtForLink_ || outputMode_ != builtForMode_ || !format_)) {
     builtForLink_ = read.link;

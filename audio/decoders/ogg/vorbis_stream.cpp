@@ -28,6 +28,7 @@ size_t ReadCallback(void* buffer, size_t size, size_t count, void* datasource) {
   const int64_t n = link->source->Read(buffer, bytes);
   if (n < 0) {
     link->readFailed = true;
+    link->readError = n;
     errno = EIO;
     return 0;
   }
@@ -189,6 +190,7 @@ VorbisReadResult VorbisStream::Read(void* buffer, size_t capacity, VorbisSampleM
       if (n == 0) {
         if (link_.readFailed) {
           result.error = OV_EREAD;
+          result.sourceError = link_.readError;
         } else {
           result.end = true;
         }

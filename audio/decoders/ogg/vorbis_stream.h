@@ -22,6 +22,7 @@ class ByteSource;
 struct VorbisReadLink {
   ByteSource* source = nullptr;
   bool readFailed = false;  // a read failed; vorbisfile saw it as the end
+  int64_t readError = 0;    // the source's failure then (negative)
 };
 
 enum class VorbisSampleMode { kInt16, kFloat32 };
@@ -39,6 +40,7 @@ struct VorbisReadResult {
   bool end = false;         // the stream has ended; nothing more will come
   bool hole = false;        // data was lost or skipped before these samples
   int error = 0;            // a vorbisfile failure (negative) that ended this read
+  int64_t sourceError = 0;  // with OV_EREAD: the source's own failure (negative)
 };
 
 struct VorbisLinkInfo {

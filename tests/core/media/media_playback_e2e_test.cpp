@@ -452,6 +452,61 @@ TEST_F(MediaPlaybackE2eTest, StopDuringAStalledStreamPrebufferReturnsPromptly) {
   EXPECT_EQ(media->GetState(), kMediaStopped);
 }
 
+// A radio stream whose server sends a little and then nothing: what arrived is heard, then the
+// owner is told the stream stalled, and the next item does not start as if the song had ended.
+TEST_F(MediaPlaybackE2eTest, AStreamThatStallsIsHeardThenToldAsStalled) {
+  constexpr uint32_t kReadMs = 1500;
+  Register(kCategoryStreamReaders, [](const Guid& iid, void** out) {
+    if (!(iid == kIID_MStreamReader)) return kErrNoInterface;
+    auto* reader = new UrlReader();
+    reader->AddRef();
+    NetworkTimeouts timeouts;
+    timeouts.readMs = kReadMs;
+    reader->SetTimeouts(timeouts);
+    RefPtr<MModuleProperties> props;
+    reader->QueryInterface(kIID_MModuleProperties, props.PutVoid(), 1, 0);
+    props->SetInteger(u"diskbuffer", 0);
+    *out = static_cast<MStreamReader*>(reader);
+    return kOk;
+  });
+  // 128 kbit/s: the 40 KB that arrive hold 2.56 s.
+  const std::string mp3 = folder_.Path() + "/radio.mp3";
+  ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "128", ToneWav("radio.wav", 6.0, 1000), mp3}));
+  const std::vector<uint8_t> bytes = ReadFile(mp3);
+  const std::string body(bytes.begin(), bytes.end());
+  constexpr size_t kArrives = 40 * 1024;
+  HttpTestServer server([&](const std::string&, const std::string&) {
+    HttpAnswer answer;
+    answer.body = body;
+    answer.ranges = false;
+    answer.stallAfter = kArrives;
+    return answer;
+  });
+  UseDeviceBuffer(0.2);
+  const std::string next = ToneWav("next.wav", 1.0, 500);
+  owner.SetItems({Utf16(server.Url("/radio.mp3")).c_str(), Utf16("file://" + next).c_str()});
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(nullSink_.Name(), kRate, kChannels));
+  ASSERT_EQ(media->Play(), 0);
+  const bool told = owner.WaitForError(30000);
+  const std::vector<int16_t> heard = recorder.Stop();
+  ASSERT_TRUE(told) << "the stall was never told";
+  const std::vector<std::string> errors = owner.Errors();
+  EXPECT_NE(errors.front().find("the stream stalled"), std::string::npos) << errors.front();
+  EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1})) << "went on as if the song had ended";
+  EXPECT_EQ(media->GetState(), kMediaStopped);
+  // The tone is loud enough that nearly every frame of it clears the bar. The reader's time runs
+  // out before the 2.56 s that arrived are heard, and the failure stops the device with up to a
+  // device buffer (0.2 s here) still unheard: the rest is heard.
+  size_t loud = 0;
+  for (size_t i = 0; i < heard.size(); i += kChannels)
+    loud += std::abs(heard[i]) > 1000 ? 1 : 0;
+  const double seconds = static_cast<double>(loud) / kRate;
+  std::cerr << "heard " << seconds << " s of the 2.56 s that arrived\n";
+  EXPECT_GT(seconds, 1.8);
+  EXPECT_LT(seconds, 2.56 / 0.9);
+}
+
 // A stream whose server takes the connection and never answers: the owner hears that the
 // connection is being made, and then the failure with its cause once the reader's time runs out.
 TEST_F(MediaPlaybackE2eTest, AStreamThatNeverAnswersIsToldAsConnectingThenAsTimedOut) {

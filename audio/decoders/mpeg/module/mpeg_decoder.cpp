@@ -397,6 +397,11 @@ int32_t MpegDecoder::GetPacket(AudioPacket** slot) {
   RefPtr<AudioPacket> packet;
   for (;;) {
     if (core.NextFrame(0) < 0) {
+      // A reader that failed (a stalled or lost connection) did not reach the end of the file:
+      // the frames before the failure went out as packets, the failure follows them.
+      if (const int64_t failed = core.Reader().SourceError(); failed < 0) {
+        return static_cast<int32_t>(failed);
+      }
       // The data ends where no whole header is left: a few bytes of a cut frame end it too.
       const bool atEnd = core.Reader().Peek(4) < 4;
       if (!atEnd || (status_ & 2)) return NoMoreHeadersError();

@@ -2,11 +2,14 @@
 // contract.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
 #include "audio/decoders/ogg/vorbis_stream.h"
+#include "audio/readers/common/sound_io_errors.h"
 #include "tests/audio/support/local_chain_env.h"
+#include "tests/fixtures/audio/fixture_modules.h"
 #include "tests/support/audio_compare.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -232,11 +235,12 @@ TEST_F(OggChainTest, CommentsAndStreamFigures) {
 // The decoder wired to a reader by hand, as the chain would, to see its packets.
 class OggPacketTest : public OggChainTest {
  protected:
-  void Wire(const std::string& name) {
+  void Wire(const std::string& name) { WireOn(RefPtr<MStreamReader>(new FileReader()), Url(name)); }
+  void WireOn(RefPtr<MStreamReader> by, const std::string& url) {
     chainForModules = NewChain();
     chainForModules->AbortEvent()->Reset();
-    reader = RefPtr<FileReader>(new FileReader());
-    ASSERT_EQ(reader->Open(Utf16(Url(name)).c_str()), 0);
+    reader = std::move(by);
+    ASSERT_EQ(reader->Open(Utf16(url).c_str()), 0);
     void* p = nullptr;
     ASSERT_EQ(MakeModule<OggVorbisDecoder>(&p), 0);
     decoder = RefPtr<MAudioModule>::Adopt(static_cast<MAudioModule*>(p));
@@ -249,6 +253,9 @@ class OggPacketTest : public OggChainTest {
     ASSERT_EQ(input->CanHandle(readerOut, &s1, &s2), 0);
     EXPECT_EQ(s1, 80u);
     EXPECT_EQ(s2, 50u);
+    // Back to the start after detection, as the chain builder does (a live reader cannot be
+    // moved by the decoder).
+    ASSERT_EQ(reader->SetPosition(0), 0);
     ASSERT_EQ(input->Connect(readerOut), 0);
     ASSERT_EQ(reader->StateChange(kChainPlaying), 0);
     ASSERT_EQ(decoder->StateChange(kChainPlaying), 0);
@@ -272,7 +279,7 @@ class OggPacketTest : public OggChainTest {
   }
 
   RefPtr<MMediaChain> chainForModules;
-  RefPtr<FileReader> reader;
+  RefPtr<MStreamReader> reader;
   RefPtr<MAudioModule> decoder;
   AudioModuleOutput* readerOut = nullptr;
   AudioModuleInput* input = nullptr;
@@ -349,6 +356,45 @@ TEST_F(OggPacketTest, RepeatPlaysTheStreamAgainOnce) {
     if (p->flags & kPacketLast) break;
   }
   EXPECT_EQ(bytes, 2 * OggFiles::Get().Reference("mono").size() * 2);
+}
+
+// A reader that fails part-way (a radio stream whose server stopped sending): what arrived is
+// decoded and delivered, then the reader's own failure comes back, not an end of stream nor the
+// decoder's generic read failure. A file cut the same way ends normally
+// (FileCutMidPageEndsCleanly).
+TEST_F(OggPacketTest, ReaderFailurePlaysWhatArrivedThenReportsTheFailure) {
+  // The file reader registers the reader's error table, whose code the fake reader answers.
+  RefPtr<FileReader> registers(new FileReader());
+  const int32_t stalled = SoundIoError(kSoundIoStalled);
+  ASSERT_NE(stalled, -1);
+  const std::vector<uint8_t> file = ReadFile(OggFiles::Get().Path("stereo"));
+  AddStream(u"stalled.ogg", file);
+  auto config = std::make_shared<ReaderConfig>();
+  config->failAfter = static_cast<int64_t>(file.size() * 4 / 5);
+  config->failCode = stalled;
+  config->live = true;
+  WireOn(MakeSignalReader(config), "signal://stalled.ogg");
+  AudioFormatList formats;
+  ASSERT_EQ(output->GetFormats(&formats), 0);
+  ASSERT_EQ(output->SetFormat(formats.At(0)), 0);
+  std::vector<uint8_t> heard;
+  RefPtr<AudioPacket> p;
+  int32_t r = 0;
+  for (int i = 0; i < 100000; ++i) {
+    r = Next(p);
+    if (r < 0) break;
+    heard.insert(heard.end(), p->data, p->data + p->byteCount);
+    EXPECT_EQ(p->flags & kPacketLast, 0u) << "ended as if the stream were complete";
+  }
+  EXPECT_EQ(r, stalled);
+  EXPECT_EQ(Next(p), stalled);
+  // What was heard is the start of the whole decode, and more than a second of the three.
+  const std::vector<int16_t> reference = OggFiles::Get().Reference("stereo");
+  const std::vector<int16_t> got = ToS16(heard);
+  EXPECT_GT(got.size(), 44100u * 2u);
+  ASSERT_LT(got.size(), reference.size());
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin()));
+  ClearStreams();
 }
 
 }  // namespace

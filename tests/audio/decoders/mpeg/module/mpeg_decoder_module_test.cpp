@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/decoders/mpeg/core/decoder_core.h"
 #include "audio/decoders/mpeg/module/mpeg_decoder.h"
+#include "audio/readers/common/sound_io_errors.h"
 #include "audio/readers/file/file_reader.h"
 #include "component/object/com_object.h"
 #include "foundation/bytes/byte_source.h"
@@ -20,6 +22,7 @@
 #include "interfaces/ids.h"
 #include "tests/audio/decoders/mpeg/core/bitstream_writer.h"
 #include "tests/audio/decoders/mpeg/core/mpeg_test_support.h"
+#include "tests/fixtures/audio/fixture_modules.h"
 #include "tests/fixtures/audio/test_registry.h"
 
 namespace vk2 {
@@ -88,7 +91,7 @@ class MpegDecoderModuleTest : public ::testing::Test {
     chain_ = RefPtr<MMediaChain>::Adopt(registry_.System()->CreateChain());
     ASSERT_TRUE(chain_);
     chain_->AbortEvent()->Reset();
-    reader_ = RefPtr<FileReader>(new FileReader());
+    reader_ = RefPtr<MStreamReader>(new FileReader());
     decoder_ = RefPtr<MpegDecoder>(new MpegDecoder());
     ASSERT_EQ(decoder_->QueryInterface(kIID_MModuleProperties, props_.PutVoid(), 1, 0), 0);
     ASSERT_EQ(decoder_->QueryInterface(kIID_MCallbackRegistry, callbacks_.PutVoid(), 1, 0), 0);
@@ -124,7 +127,10 @@ class MpegDecoderModuleTest : public ::testing::Test {
 
   // Opens `path` and runs detection as the chain builder does; the two scores.
   std::pair<uint32_t, uint32_t> Detect(const std::string& path) {
-    EXPECT_EQ(reader_->Open(Utf16("file://" + path).c_str()), 0);
+    return DetectUrl("file://" + path);
+  }
+  std::pair<uint32_t, uint32_t> DetectUrl(const std::string& url) {
+    EXPECT_EQ(reader_->Open(Utf16(url).c_str()), 0);
     reader_->SetChain(chain_.Get());
     EXPECT_EQ(reader_->StateChange(kChainFormatDetection), 0);
     uint32_t s1 = 9, s2 = 9;
@@ -132,8 +138,9 @@ class MpegDecoderModuleTest : public ::testing::Test {
     return {s1, s2};
   }
   // Detection, then the connection and the start of playback with the given sample width.
-  void Start(const std::string& path, bool asFloat) {
-    const auto scores = Detect(path);
+  void Start(const std::string& path, bool asFloat) { StartUrl("file://" + path, asFloat); }
+  void StartUrl(const std::string& url, bool asFloat) {
+    const auto scores = DetectUrl(url);
     ASSERT_EQ(scores.first, 80u);
     ASSERT_EQ(reader_->SetPosition(0), 0);
     ASSERT_EQ(Input()->Connect(ReaderOutput()), 0);
@@ -181,7 +188,7 @@ class MpegDecoderModuleTest : public ::testing::Test {
 
   test::TestRegistry registry_;
   RefPtr<MMediaChain> chain_;
-  RefPtr<FileReader> reader_;
+  RefPtr<MStreamReader> reader_;  // a file reader unless a test puts another
   RefPtr<MpegDecoder> decoder_;
   RefPtr<MModuleProperties> props_;
   RefPtr<MCallbackRegistry> callbacks_;
@@ -313,6 +320,50 @@ INSTANTIATE_TEST_SUITE_P(Damage, DamagedStreamTest, ::testing::ValuesIn(kDamage)
                          [](const ::testing::TestParamInfo<DamageCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A reader that fails part-way (a radio stream whose server stopped sending): every frame that
+// arrived whole is played, then the reader's own failure comes back instead of an end of stream,
+// for good. A file cut at the same place ends normally (DamagedStreamTest).
+TEST_F(MpegDecoderModuleTest, ReaderFailurePlaysWhatArrivedThenReportsTheFailure) {
+  const std::string whole =
+      EncodedFile("stalled_src.mp3", "lame --quiet -b 128 %in %out", 44100, 2, 3.0);
+  ASSERT_FALSE(whole.empty()) << "encoder failed";
+  const std::vector<uint8_t> bytes = ReadFile(whole);
+  const int32_t stalled = SoundIoError(kSoundIoStalled);
+  ASSERT_LT(stalled, 0);
+  test::AddStream(u"stalled.mp3", bytes);
+  // Mid-frame, and on a packet boundary of the reader.
+  const size_t failPoints[] = {bytes.size() / 2 + 211, 16384};
+  for (const size_t failAt : failPoints) {
+    SCOPED_TRACE(failAt);
+    if (failAt != failPoints[0]) {
+      TearDown();
+      SetUp();
+    }
+    auto config = std::make_shared<test::ReaderConfig>();
+    config->failAfter = static_cast<int64_t>(failAt);
+    config->failCode = stalled;
+    config->live = true;
+    reader_ = test::MakeSignalReader(config);
+    StartUrl("signal://stalled.mp3", true);
+    const Decoded d = Drain();
+    EXPECT_EQ(d.endResult, stalled);
+    ASSERT_FALSE(d.flags.empty());
+    for (const uint32_t flags : d.flags)
+      EXPECT_EQ(flags & kPacketLast, 0u) << "ended as if the stream were complete";
+    const std::vector<uint8_t> arrived(bytes.begin(),
+                                       bytes.begin() + static_cast<std::ptrdiff_t>(failAt));
+    const std::vector<uint8_t> reference = CoreDecode(arrived, true);
+    ASSERT_GT(reference.size(), 0u);
+    ASSERT_EQ(d.bytes.size(), reference.size());
+    EXPECT_EQ(std::memcmp(d.bytes.data(), reference.data(), reference.size()), 0);
+    // Asked again: the same failure, not a late end of stream.
+    AudioPacket* more = nullptr;
+    EXPECT_EQ(Output()->GetPacket(&more), stalled);
+    EXPECT_EQ(more, nullptr);
+  }
+  test::ClearStreams();
+}
 
 TEST_F(MpegDecoderModuleTest, NonMpegInputScoresNothing) {
   std::vector<uint8_t> noise(200000);
