@@ -198,7 +198,14 @@ int32_t WaveDecoder::GetPacket(AudioPacket** slot) {
   AudioPacket* p = *slot;
   WavePacket packet;
   const int32_t r = wave_.Read(p->data, packet);
-  if (r < 0) return r;
+  if (r < 0) {
+    // A reader that failed (a stalled or lost connection) is told with its own code, after the
+    // packets of what it gave.
+    if (const int64_t failed = input_.Stream().SourceError(); failed < 0) {
+      return static_cast<int32_t>(failed);
+    }
+    return r;
+  }
   const WaveFormat& dst = wave_.Info().destination;
   p->byteCount = static_cast<uint32_t>(packet.bytes);
   p->SetFormat(format_.Get());

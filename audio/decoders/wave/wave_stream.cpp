@@ -21,12 +21,16 @@ constexpr uint32_t kUnfilledSize = 0xFFFFFFFFu;
 // fits, so the source buffer stays within 64 KiB whatever the header claims.
 constexpr uint32_t kMaxSourceBytes = 64 << 10;
 
-// Reads exactly `bytes` unless the stream ends or fails: the count, or -1 on failure.
-int64_t ReadFully(RiffReader& riff, uint8_t* out, int64_t bytes) {
+// Reads exactly `bytes` unless the stream ends or fails: the count, or -1 on a failure before
+// any byte. `failed`, when given, is set when the stream failed (after the bytes counted).
+int64_t ReadFully(RiffReader& riff, uint8_t* out, int64_t bytes, bool* failed = nullptr) {
   int64_t done = 0;
   while (done < bytes) {
     const int64_t n = riff.Read(out + done, bytes - done);
-    if (n < 0) return done > 0 ? done : -1;
+    if (n < 0) {
+      if (failed) *failed = true;
+      return done > 0 ? done : -1;
+    }
     if (n == 0) break;
     done += n;
   }
@@ -54,7 +58,8 @@ void WaveStream::Close() {
   stagedHead_ = 0;
   held_ = 0;
   unread_ = -1;
-  sourceEnded_ = drained_ = startPending_ = discontinuityPending_ = firstSent_ = false;
+  sourceEnded_ = sourceFailed_ = drained_ = startPending_ = discontinuityPending_ = firstSent_ =
+      false;
   framesOut_ = 0;
   framesPerBlock_ = 0;
 }
@@ -192,15 +197,20 @@ int32_t WaveStream::FillStage() {
   // Once the source has ended everything left is converted at once, so that the packet that
   // carries the last samples is known to be the last.
   while (!drained_ && (staged_.size() == stagedHead_ || sourceEnded_)) {
-    if (!sourceEnded_ && held_ < source_.size()) {
+    if (!sourceEnded_ && !sourceFailed_ && held_ < source_.size()) {
       int64_t want = static_cast<int64_t>(source_.size() - held_);
       if (unread_ >= 0) want = std::min(want, unread_);
-      const int64_t n = want > 0 ? ReadFully(*riff_, source_.data() + held_, want) : 0;
-      if (n < 0) return kErrFailed;
-      held_ += static_cast<uint32_t>(n);
-      if (unread_ >= 0) unread_ -= n;
+      bool failed = false;
+      const int64_t n = want > 0 ? ReadFully(*riff_, source_.data() + held_, want, &failed) : 0;
+      // A failed stream (a connection lost or stalled) is no end: what it gave is converted,
+      // then its failure is told instead of a last packet. It is not asked again.
+      sourceFailed_ = failed;
+      if (n > 0) {
+        held_ += static_cast<uint32_t>(n);
+        if (unread_ >= 0) unread_ -= n;
+      }
       // The source knows its end: the data chunk's size, or the end of the stream.
-      if (n < want || unread_ == 0) sourceEnded_ = true;
+      if (!failed && (n < want || unread_ == 0)) sourceEnded_ = true;
     }
     uint32_t flags = kAcmConvertBlockAlign;
     if (startPending_) flags |= kAcmConvertStart;
@@ -210,6 +220,7 @@ int32_t WaveStream::FillStage() {
     if (r < 0) return r;
     startPending_ = false;
     if (!progressed) {
+      if (sourceFailed_ && !sourceEnded_) return kErrFailed;
       // Nothing more comes out at the end; a full buffer that converts to nothing will not
       // convert later either (data the codec cannot read): it ends the stream too.
       if (sourceEnded_ || held_ == source_.size()) drained_ = true;
@@ -263,7 +274,7 @@ bool WaveStream::SeekSeconds(double seconds) {
   held_ = 0;
   staged_.clear();
   stagedHead_ = 0;
-  sourceEnded_ = drained_ = false;
+  sourceEnded_ = sourceFailed_ = drained_ = false;
   startPending_ = true;
   discontinuityPending_ = true;
   // The output count restarts at the seek point, in destination frames.

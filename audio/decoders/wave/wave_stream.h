@@ -97,6 +97,7 @@ class WaveStream {
   uint32_t held_ = 0;                 // source bytes held in source_
   int64_t unread_ = -1;               // data bytes not yet read; -1: unbounded
   bool sourceEnded_ = false;
+  bool sourceFailed_ = false;  // the stream failed: once what it gave is out, reads fail
   bool drained_ = false;
   bool startPending_ = false;          // the next conversion starts a new stream
   bool discontinuityPending_ = false;  // the next packet follows the start or a seek

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -413,6 +414,65 @@ TEST(WaveHeaderTest, DataEndingOnAReadBoundaryFlagsTheLastDataPacket) {
   ASSERT_EQ(d.packets.size(), 4u);
   EXPECT_EQ(d.packets.back().bytes, 1024u);
   EXPECT_TRUE(d.packets.back().last);
+}
+
+// A source that fails after some bytes, as a connection that stalls or is lost.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(std::vector<uint8_t> bytes, size_t failAfter)
+      : bytes_(std::move(bytes)), failAfter_(failAfter) {}
+  int64_t Read(void* buffer, size_t bytes) override {
+    ++reads;
+    if (position_ >= failAfter_) return -7;
+    const size_t n = std::min(bytes, failAfter_ - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return static_cast<int64_t>(n);
+  }
+  int64_t ReadAt(int64_t, void*, size_t) override { return -1; }
+  int64_t Seek(int64_t, SeekOrigin) override { return -1; }  // a live stream
+  int64_t Tell() override { return static_cast<int64_t>(position_); }
+  int64_t Size() override { return kUnknownSize; }
+  int reads = 0;
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t failAfter_;
+  size_t position_ = 0;
+};
+
+// A stream that fails is no stream that ends: what arrived comes out, then reads fail, with no
+// last packet that would have the player go on as if the song were over; the failed source is
+// not asked again.
+TEST(WaveHeaderTest, ASourceThatFailsGivesWhatArrivedThenFailsWithoutALastPacket) {
+  const auto fmt = PcmFormatChunk(2, 8000, 16);
+  const std::vector<uint8_t> data = Ramp(40000);
+  const std::vector<uint8_t> file = Riff({{"fmt ", fmt}, {"data", data}});
+  const size_t dataStart = file.size() - data.size();
+  for (const size_t failAt : {dataStart + 9000, dataStart + 9001, dataStart + 16384}) {
+    SCOPED_TRACE(failAt);
+    FailingSource source(file, failAt);
+    WaveStream stream;
+    ASSERT_EQ(stream.Open(source, false), WaveOpenError::kNone);
+    std::vector<uint8_t> buffer(stream.MaxPacketBytes());
+    std::vector<uint8_t> heard;
+    WavePacket packet;
+    int32_t r = 0;
+    for (int i = 0; i < 1000; ++i) {
+      r = stream.Read(buffer.data(), packet);
+      if (r < 0) break;
+      EXPECT_FALSE(packet.last) << "ended as if the data were complete";
+      heard.insert(heard.end(), buffer.begin(), buffer.begin() + packet.bytes);
+    }
+    EXPECT_LT(r, 0);
+    // Whole frames of what arrived, in order.
+    const size_t arrived = failAt - dataStart;
+    EXPECT_EQ(heard.size(), arrived - arrived % 4);
+    EXPECT_TRUE(std::equal(heard.begin(), heard.end(), data.begin()));
+    const int reads = source.reads;
+    EXPECT_LT(stream.Read(buffer.data(), packet), 0);
+    EXPECT_EQ(source.reads, reads);
+  }
 }
 
 TEST(WaveHeaderTest, EmptyDataGivesOneEmptyLastPacket) {
