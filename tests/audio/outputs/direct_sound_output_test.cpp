@@ -171,6 +171,51 @@ TEST_F(DirectSoundOutputTest, DrainPlaysTheDataThenSilenceAndEnds) {
       std::all_of(heard.begin() + tone.size(), heard.end(), [](uint8_t b) { return b == 0; }));
 }
 
+// Waits (at most five seconds) until the sink has taken `bytes`; answers what it took.
+std::vector<uint8_t> CapturedAtLeast(CaptureSink& sink, size_t bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::vector<uint8_t> heard = sink.Captured();
+  while (heard.size() < bytes && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    heard = sink.Captured();
+  }
+  EXPECT_GE(heard.size(), bytes) << "the sink stopped taking data";
+  return heard;
+}
+
+TEST_F(DirectSoundOutputTest, AWriterThatStopsIsFollowedBySilenceAndItsNextWriteIsHeardWhole) {
+  Make(1.0);
+  ASSERT_TRUE(device_->Open(MakePcmFormat(8000, 1, 16).Get(), 0.5));
+  const size_t size = device_->BufferSize();
+  const auto first = test::Tone16(2400, 1);  // 0.3 s of the half-second buffer
+  ASSERT_TRUE(device_->Write(first.data(), static_cast<uint32_t>(first.size())));
+  ASSERT_TRUE(device_->Play());
+  // The writer stalls (a stream that stopped sending) for more than two buffer lengths: after
+  // what was written the buffer plays silence, never its old contents round again.
+  auto heard = CapturedAtLeast(Sink(), first.size() + 2 * size + size / 4);
+  ASSERT_GE(heard.size(), first.size());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), heard.begin()));
+  const auto nonSilent = [](auto from, auto to) {
+    return std::find_if(from, to, [](uint8_t b) { return b != 0; });
+  };
+  EXPECT_EQ(nonSilent(heard.begin() + static_cast<ptrdiff_t>(first.size()), heard.end()),
+            heard.end())
+      << "sound after the written data";
+  // More arrives: it is heard after the silence, whole, soon (not a loop of the buffer later),
+  // and nothing old follows it.
+  const size_t mark = heard.size();
+  const auto second = test::Tone16(1600, 1, 12000);
+  ASSERT_LT(second.size(), device_->FreeSpace());
+  ASSERT_TRUE(device_->Write(second.data(), static_cast<uint32_t>(second.size())));
+  heard = CapturedAtLeast(Sink(), mark + size + second.size() + size / 4);
+  const auto start = nonSilent(heard.begin() + static_cast<ptrdiff_t>(mark), heard.end());
+  ASSERT_NE(start, heard.end()) << "the second write was not heard";
+  EXPECT_LT(static_cast<size_t>(start - heard.begin()) - mark, size / 2);
+  ASSERT_GE(static_cast<size_t>(heard.end() - start), second.size());
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), start));
+  EXPECT_EQ(nonSilent(start + static_cast<ptrdiff_t>(second.size()), heard.end()), heard.end());
+}
+
 TEST_F(DirectSoundOutputTest, DrainEndsAtOnceWhenStoppedWokenOrPaused) {
   Make(0.5);  // slower than real time: the buffer never plays out during the test
   ASSERT_TRUE(device_->Open(MakePcmFormat(8000, 1, 16).Get(), 1.0));
