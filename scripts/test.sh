@@ -141,8 +141,9 @@ start_tests asan-tests "$build" -LE 'long|sound'
 # start players, windows and servers that wait on timeouts.
 beside_tests() { nice -n 19 "$@"; }
 
-# 2. The long tests at full speed. Only what they run is built here: the benchmarks were
-#    built in step 1, which is all CI does with them.
+# 2. The long tests at full speed, and the whole program as run-player.sh builds it, so that g++
+#    (the player's own compiler, warnings as errors) sees every file. The benchmarks were built
+#    in step 1, which is all CI does with them.
 release=${VK2_RELEASE_BUILD_DIR:-$root/build-release}
 stage release-configure configure "$release" -DCMAKE_BUILD_TYPE=Release -DVK2_BUILD_BENCH=OFF
 stage release-build beside_tests cmake --build "$release" -j "$jobs" --target vk2_long_tests vk2_program

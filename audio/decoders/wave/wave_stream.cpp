@@ -220,7 +220,7 @@ int32_t WaveStream::FillStage() {
     if (r < 0) return r;
     startPending_ = false;
     if (!progressed) {
-      if (sourceFailed_ && !sourceEnded_) return kErrFailed;
+      if (sourceFailed_) return kErrFailed;
       // Nothing more comes out at the end; a full buffer that converts to nothing will not
       // convert later either (data the codec cannot read): it ends the stream too.
       if (sourceEnded_ || held_ == source_.size()) drained_ = true;
