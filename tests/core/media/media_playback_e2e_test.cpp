@@ -76,6 +76,22 @@ std::vector<double> MedianOf7(const std::vector<double>& v) {
   return out;
 }
 
+// A URL reader as these tests register it: their own times, and no disk cache unless asked
+// (a stream of the tests is short). `prebuffer` in seconds when given.
+int32_t MakeUrlReader(const Guid& iid, void** out, const NetworkTimeouts& timeouts, bool diskBuffer,
+                      double prebuffer = -1.0) {
+  if (!(iid == kIID_MStreamReader)) return kErrNoInterface;
+  auto* reader = new UrlReader();
+  reader->AddRef();
+  reader->SetTimeouts(timeouts);
+  RefPtr<MModuleProperties> props;
+  reader->QueryInterface(kIID_MModuleProperties, props.PutVoid(), 1, 0);
+  if (!diskBuffer) props->SetInteger(u"diskbuffer", 0);
+  if (prebuffer >= 0.0) props->SetNumber(u"prebuffer", prebuffer);
+  *out = static_cast<MStreamReader*>(reader);
+  return kOk;
+}
+
 class MediaPlaybackE2eTest : public LocalChainEnv {
  protected:
   void SetUp() override {
@@ -411,15 +427,7 @@ TEST_F(MediaPlaybackE2eTest, SeekLandsOnTheAskedPosition) {
 // prebuffer's 30 s limit, far beyond the bound here) can end it.
 TEST_F(MediaPlaybackE2eTest, StopDuringAStalledStreamPrebufferReturnsPromptly) {
   Register(kCategoryStreamReaders, [](const Guid& iid, void** out) {
-    if (!(iid == kIID_MStreamReader)) return kErrNoInterface;
-    auto* reader = new UrlReader();
-    reader->AddRef();
-    RefPtr<MModuleProperties> props;
-    reader->QueryInterface(kIID_MModuleProperties, props.PutVoid(), 1, 0);
-    props->SetInteger(u"diskbuffer", 0);
-    props->SetNumber(u"prebuffer", 0.9);
-    *out = static_cast<MStreamReader*>(reader);
-    return kOk;
+    return MakeUrlReader(iid, out, NetworkTimeouts(), false, 0.9);
   });
   const std::vector<int16_t> signal = MakeSignal(10 * kRate, kChannels, kRate, 0.5);
   const std::vector<uint8_t> bytes = ReadFile(WriteWav("stream.wav", signal));
@@ -457,17 +465,9 @@ TEST_F(MediaPlaybackE2eTest, StopDuringAStalledStreamPrebufferReturnsPromptly) {
 TEST_F(MediaPlaybackE2eTest, AStreamThatStallsIsHeardThenToldAsStalled) {
   constexpr uint32_t kReadMs = 1500;
   Register(kCategoryStreamReaders, [](const Guid& iid, void** out) {
-    if (!(iid == kIID_MStreamReader)) return kErrNoInterface;
-    auto* reader = new UrlReader();
-    reader->AddRef();
     NetworkTimeouts timeouts;
     timeouts.readMs = kReadMs;
-    reader->SetTimeouts(timeouts);
-    RefPtr<MModuleProperties> props;
-    reader->QueryInterface(kIID_MModuleProperties, props.PutVoid(), 1, 0);
-    props->SetInteger(u"diskbuffer", 0);
-    *out = static_cast<MStreamReader*>(reader);
-    return kOk;
+    return MakeUrlReader(iid, out, timeouts, false);
   });
   // 128 kbit/s: the 40 KB that arrive hold 2.56 s.
   const std::string mp3 = folder_.Path() + "/radio.mp3";
@@ -512,14 +512,9 @@ TEST_F(MediaPlaybackE2eTest, AStreamThatStallsIsHeardThenToldAsStalled) {
 TEST_F(MediaPlaybackE2eTest, AStreamThatNeverAnswersIsToldAsConnectingThenAsTimedOut) {
   constexpr uint32_t kResponseMs = 1500;
   Register(kCategoryStreamReaders, [](const Guid& iid, void** out) {
-    if (!(iid == kIID_MStreamReader)) return kErrNoInterface;
-    auto* reader = new UrlReader();
-    reader->AddRef();
     NetworkTimeouts timeouts;
     timeouts.responseMs = kResponseMs;
-    reader->SetTimeouts(timeouts);
-    *out = static_cast<MStreamReader*>(reader);
-    return kOk;
+    return MakeUrlReader(iid, out, timeouts, true);
   });
   HttpTestServer server([](const std::string&, const std::string&) {
     HttpAnswer answer;
