@@ -221,4 +221,10 @@ bool VisualDisplay::NeedsRedraw() {
   return visual_ && visual_->NeedsRedraw();
 }
 
+bool VisualDisplay::HasSound() {
+  if (!player_) return true;
+  int32_t heard = 0;
+  return player_->GetInteger(u"heardbytes", &heard) >= 0;
+}
+
 }  // namespace vk2::gui

@@ -72,6 +72,10 @@ class VisualDisplay final : public MVisualGroupWindow {
   // no visual or it did not draw.
   bool Draw(const SurfaceView& target);
   bool NeedsRedraw();
+  // Whether the player has sound for the visual to draw: false once it stands stopped, when a
+  // frame drawn before shows sound no longer heard. True without a player, as the visual then
+  // draws without sound.
+  bool HasSound();
 
  private:
   struct EffectItem {

@@ -2,10 +2,11 @@
 
 namespace vk2::gui {
 
-void PaintVisualWindow(MCanvas* canvas, const SizeI& size, VisualDisplay& display,
+bool PaintVisualWindow(MCanvas* canvas, const SizeI& size, VisualDisplay& display,
                        const VisualPaintStyle& style, std::vector<uint32_t>* image) {
   const RectI all{0, 0, size.width, size.height};
   bool drawn = false;
+  bool visualDrawn = false;
   if (size.width > 0 && size.height > 0) {
     // A visual writes every pixel of its frame, so the image is cleared only when it is made:
     // clearing it at the frame rate would cost as much as the copy that shows it.
@@ -19,6 +20,7 @@ void PaintVisualWindow(MCanvas* canvas, const SizeI& size, VisualDisplay& displa
     if (display.Draw(view)) {
       canvas->Blit(BlitSource{view, all, nullptr}, 0, 0, style.blendCode, style.opacity);
       drawn = true;
+      visualDrawn = true;
     }
   }
   if (!drawn && style.background) {
@@ -32,6 +34,7 @@ void PaintVisualWindow(MCanvas* canvas, const SizeI& size, VisualDisplay& displa
     canvas->FillRect(RectD{0, 0, static_cast<double>(size.width), static_cast<double>(size.height)},
                      0, style.blendCode, style.opacity, false);
   }
+  return visualDrawn;
 }
 
 }  // namespace vk2::gui

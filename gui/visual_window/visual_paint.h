@@ -19,8 +19,9 @@ struct VisualPaintStyle {
   int32_t opacity = 256;
 };
 
-// Paints a window of `size`; `image` is scratch space kept between paints.
-void PaintVisualWindow(MCanvas* canvas, const SizeI& size, VisualDisplay& display,
+// Paints a window of `size`; `image` is scratch space kept between paints. True when the
+// visual drew a frame, false when the window shows its styles or colour 0 instead.
+bool PaintVisualWindow(MCanvas* canvas, const SizeI& size, VisualDisplay& display,
                        const VisualPaintStyle& style, std::vector<uint32_t>* image);
 
 }  // namespace vk2::gui

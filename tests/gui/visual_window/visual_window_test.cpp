@@ -202,15 +202,18 @@ TEST_F(VisualWindowTest, AfterStopTheWindowIsFilledWithColourZeroOrItsBackground
     style.background = c.background;
     std::vector<uint32_t> scratch;
     gfx::testing::SmallCanvas playing(8, 6, kUnder);
-    gui::PaintVisualWindow(playing.Get(), SizeI{8, 6}, display, style, &scratch);
+    EXPECT_TRUE(gui::PaintVisualWindow(playing.Get(), SizeI{8, 6}, display, style, &scratch));
     ASSERT_EQ(playing.At(3, 3) & 0xFFFF0000u, 0xFF100000u) << "playing: the visual's frame";
+    EXPECT_TRUE(display.HasSound());
 
     {
       std::lock_guard<std::mutex> lock(f.player->mutex);
       f.player->integers.erase("heardbytes");
     }
+    // The window paints again when the sound goes although the visual has nothing new.
+    EXPECT_FALSE(display.HasSound());
     // The same canvas, as a window's back buffer keeps the last paint.
-    gui::PaintVisualWindow(playing.Get(), SizeI{8, 6}, display, style, &scratch);
+    EXPECT_FALSE(gui::PaintVisualWindow(playing.Get(), SizeI{8, 6}, display, style, &scratch));
     EXPECT_EQ(playing.Count(c.shown), 48) << std::hex << playing.At(3, 3);
     f.Hear(1200);
   }

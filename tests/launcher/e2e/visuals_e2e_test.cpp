@@ -44,6 +44,12 @@ bool BarsShown(const std::string& shot) {
   return ShareOfColourIn(shot, kVisualArea, kAccentColour, 8) > 0.03;
 }
 
+// The idle picture: its caption, and none of the scope's lines.
+bool IdlePictureShown(const std::string& shot) {
+  return ShareOfColourIn(shot, kVisualArea, kCaptionColour, 4) > 0 &&
+         ShareOfColourIn(shot, kVisualArea, kAccentColour, 8) == 0;
+}
+
 class VisualsE2eTest : public PlayerE2eTest {};
 
 TEST_F(VisualsE2eTest, PlayPressedAtOnceAfterTheVisualsPageIsShownStartsTheVisual) {
@@ -69,11 +75,12 @@ TEST_F(VisualsE2eTest, PlayPressedAtOnceAfterTheVisualsPageIsShownStartsTheVisua
   EXPECT_FALSE(ShotWhen(window, "visuals_played_at_once", ScopeShown).empty())
       << "the visual did not start on the song played with its page shown";
 
-  // Stopped, the last frame stays; played again, the lines move once more.
+  // Stopped, the song's last frame gives way to the idle picture at once, with no expose to
+  // bring it; played again, the lines move once more.
   ASSERT_TRUE(ClickAt(window, kStopX, kPlayBarY));
   ASSERT_TRUE(WaitForState(kStopped));
-  const std::string stopped = Screenshot(window, "visuals_stopped");
-  ASSERT_FALSE(stopped.empty());
+  const std::string stopped = ShotWhen(window, "visuals_stopped", IdlePictureShown);
+  ASSERT_FALSE(stopped.empty()) << "the song's last frame stayed after Stop";
   ASSERT_TRUE(ClickAt(window, kPlayX, kPlayBarY));
   ASSERT_TRUE(WaitForState(kPlaying));
   EXPECT_FALSE(ShotWhen(window, "visuals_played_again",
