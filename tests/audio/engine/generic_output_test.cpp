@@ -860,7 +860,9 @@ TEST_F(Endpoint, AnInterruptionOnTheWayIntoTheDrainKeepsTheEndForTheNextPlay) {
     EXPECT_EQ(device->IsPlaying(), state == kChainSuspended);
     // The thread answers a suspension once parked, with no drain under way (one it found begun
     // was cut short).
-    if (state == kChainSuspended) EXPECT_EQ(device->drainsUnderWay, 0);
+    if (state == kChainSuspended) {
+      EXPECT_EQ(device->drainsUnderWay, 0);
+    }
     ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
     ASSERT_TRUE(PlayUntil([&] { return events.Count(kEventStreamEnded) == 1; }));
     EXPECT_EQ(device->Heard(), SignalBytes(source->spec));
@@ -868,7 +870,9 @@ TEST_F(Endpoint, AnInterruptionOnTheWayIntoTheDrainKeepsTheEndForTheNextPlay) {
     bool playing = false;
     for (const std::string& call : device->Calls()) {
       if (call == "Play" || call == "Pause") playing = call == "Play";
-      if (call == "Drain") EXPECT_TRUE(playing) << "a drain of the paused device";
+      if (call == "Drain") {
+        EXPECT_TRUE(playing) << "a drain of the paused device";
+      }
     }
     events.onEvent = nullptr;
     TearDown();

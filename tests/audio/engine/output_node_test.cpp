@@ -363,7 +363,9 @@ TEST_F(Seamless, PlayingALaterItemWhileTheEndpointIsCuedForAStartDropsTheOnesAhe
     EXPECT_EQ(Queued(), 1u);
     ASSERT_TRUE(chosen.events.WaitFor(kEventStreamEnded));
     const std::vector<uint8_t> heard = device->Heard();
-    if (ended) EXPECT_TRUE(StartsWith(heard, SignalBytes(ended->spec)));
+    if (ended) {
+      EXPECT_TRUE(StartsWith(heard, SignalBytes(ended->spec)));
+    }
     EXPECT_TRUE(EndsWith(heard, SignalBytes(chosen.spec)));
     EXPECT_EQ(cued.events.Count(kEventStreamEnded), 0);
   }

@@ -103,7 +103,9 @@ TEST(BatchForwarderTest, TheTargetStaysFreeBetweenAdditionsForHalfAsLongAsEachHe
     RefPtr<PlaylistControl> source = PlaylistControl::Create();
     RefPtr<test::SlowBatches> target(new test::SlowBatches);
     BatchForwarder forwarder(source.Get(), target.Get(), true, {});
-    if (heard) ASSERT_TRUE(forwarder.Start());
+    if (heard) {
+      ASSERT_TRUE(forwarder.Start());
+    }
     const uint32_t batch = heard ? 50 : 3 * kPacedBatch;
     const uint32_t batches = heard ? 6 : 2;
     const int32_t total = static_cast<int32_t>(batches * batch);
