@@ -37,7 +37,32 @@ bool FollowsItsBase(char32_t c) {
   }
 }
 
+// Ideographs are dense with thin horizontal strokes, and at small sizes some faces' own hints
+// let whole strokes fall between two pixel rows: drawn in one bit they vanish (a box's top
+// missing, so that 中 reads as 十), drawn smoothed they fade. The auto-hinter snaps each stroke
+// to a row. Faces for other scripts keep their own hints.
+bool DrawsIdeographs(FT_Face face) {
+  return FT_Get_Char_Index(face, 0x4E00) != 0 || FT_Get_Char_Index(face, 0x3042) != 0 ||
+         FT_Get_Char_Index(face, 0xAC00) != 0;
+}
+
 }  // namespace
+
+FaceEngine::Face FaceEngine::MakeFace(FT_Face ft) const {
+  Face f;
+  f.ft = ft;
+  f.hb = hb_ft_font_create_referenced(ft);
+  if (DrawsIdeographs(ft)) {
+    f.loadFlags =
+        FT_LOAD_FORCE_AUTOHINT | (smoothed_ ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  } else {
+    f.loadFlags = smoothed_ ? FT_LOAD_DEFAULT : FT_LOAD_TARGET_MONO;
+  }
+  hb_ft_font_set_load_flags(f.hb, f.loadFlags);
+  // A face without a bold style of its own is made bold by thickening its outlines.
+  f.synthesiseBold = (style_ & kFontWeightMask) == 2 && !(ft->style_flags & FT_STYLE_FLAG_BOLD);
+  return f;
+}
 
 FaceEngine::FaceEngine(std::shared_ptr<FreeTypeLibrary> library, FT_Face face, uint32_t style,
                        bool smoothed, FallbackFonts fallback)
@@ -46,14 +71,7 @@ FaceEngine::FaceEngine(std::shared_ptr<FreeTypeLibrary> library, FT_Face face, u
       style_(style),
       smoothed_(smoothed),
       fallback_(std::move(fallback)) {
-  Face own;
-  own.ft = face_;
-  own.hb = hb_ft_font_create_referenced(face_);
-  hb_ft_font_set_load_flags(own.hb, smoothed_ ? FT_LOAD_DEFAULT : FT_LOAD_TARGET_MONO);
-  // A face without a bold style of its own is made bold by thickening its outlines.
-  own.synthesiseBold =
-      (style_ & kFontWeightMask) == 2 && !(face_->style_flags & FT_STYLE_FLAG_BOLD);
-  faces_.push_back(own);
+  faces_.push_back(MakeFace(face_));
   const FT_Size_Metrics& m = face_->size->metrics;
   metrics_.ascent = Ceil26(m.ascender);
   metrics_.descent = Ceil26(-m.descender);
@@ -100,13 +118,8 @@ uint16_t FaceEngine::OpenFallback(const std::string& path, int32_t index) {
     if (FT_Set_Char_Size(ft, 0, size, kFontDpi, kFontDpi) != 0) {
       library_->CloseFace(ft);
     } else {
-      Face f;
-      f.ft = ft;
-      f.hb = hb_ft_font_create_referenced(ft);
-      hb_ft_font_set_load_flags(f.hb, smoothed_ ? FT_LOAD_DEFAULT : FT_LOAD_TARGET_MONO);
-      f.synthesiseBold = (style_ & kFontWeightMask) == 2 && !(ft->style_flags & FT_STYLE_FLAG_BOLD);
       opened = static_cast<uint16_t>(faces_.size());
-      faces_.push_back(f);
+      faces_.push_back(MakeFace(ft));
     }
   }
   fallbackFiles_.emplace(key, opened);
@@ -160,7 +173,7 @@ const FaceEngine::Coverage* FaceEngine::GlyphCoverage(uint16_t face, uint32_t gl
   if (found != cache_.end()) return &found->second;
   const Face& f = faces_[face];
   FT_Face ft = f.ft;
-  const FT_Int32 load = smoothed_ ? FT_LOAD_DEFAULT : (FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
+  const FT_Int32 load = f.loadFlags | (smoothed_ ? 0 : FT_LOAD_MONOCHROME);
   if (FT_Load_Glyph(ft, glyph, load) != 0) return nullptr;
   if (f.synthesiseBold) FT_GlyphSlot_Embolden(ft->glyph);
   if ((style_ & kFontItalic) && !(ft->style_flags & FT_STYLE_FLAG_ITALIC)) {

@@ -56,7 +56,10 @@ class FaceEngine final : public FontEngine {
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
     bool synthesiseBold = false;
+    FT_Int32 loadFlags = FT_LOAD_DEFAULT;  // hinting for shaping and drawing alike
   };
+  // A face opened at its size, ready to shape and draw.
+  Face MakeFace(FT_Face ft) const;
   const Coverage* GlyphCoverage(uint16_t face, uint32_t glyph);
   // The face that draws `codePoint`: 0, the font's own, when it has it (or none has).
   uint16_t FaceFor(char32_t codePoint);

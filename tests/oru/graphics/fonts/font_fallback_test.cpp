@@ -2,6 +2,7 @@
 // Japanese beside a Latin face come out as their own glyphs, not as the same empty box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,47 @@ TEST(FontFallback, RunsOfEachFaceJoinInOneLine) {
   for (int i = 0; i < 1000; ++i)
     many += u"ab\u4E2D\u6587 ";
   EXPECT_GT(font->TextWidth(many.c_str(), -1), 1000 * cjk / 2);
+}
+
+// Rows of `pixels` (a 200-wide surface) whose strong ink spans most of the ink's width: the
+// long horizontal strokes of a glyph.
+int32_t LongStrokeRows(const std::vector<uint32_t>& pixels) {
+  const auto strong = [&](size_t i) { return (pixels[i] >> 24) > 160; };
+  int32_t left = 200, right = -1;
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    if (!strong(i)) continue;
+    left = std::min(left, static_cast<int32_t>(i % 200));
+    right = std::max(right, static_cast<int32_t>(i % 200));
+  }
+  int32_t rows = 0;
+  for (size_t y = 0; y < pixels.size() / 200; ++y) {
+    int32_t run = 0;
+    for (int32_t x = left; x <= right; ++x)
+      run += strong(y * 200 + x) ? 1 : 0;
+    rows += run * 10 >= (right - left + 1) * 7 ? 1 : 0;
+  }
+  return rows;
+}
+
+// At the interface's small sizes an ideograph keeps every stroke, drawn smoothed or in one
+// bit: 中's box has its top and its bottom (with the face's own hints the top fell between
+// two pixel rows and faded or vanished, so that it read as 十), and 曲 its three rows.
+TEST(FontFallback, SmallIdeographsKeepEveryStroke) {
+  constexpr const char16_t* kZenHei = u"/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+  oru::FontLibrary library;
+  for (bool smoothed : {true, false}) {
+    for (int32_t points : {7, 8, 9, 10}) {
+      SCOPED_TRACE(std::to_string(points) + (smoothed ? " points smoothed" : " points, one bit"));
+      FontDescription d;
+      d.face = kZenHei;
+      d.size = points;
+      d.smoothed = smoothed;
+      RefPtr<MFont> font;
+      ASSERT_EQ(library.GetFont(d, font.Put()), kOk) << "the WenQuanYi Zen Hei face is missing";
+      EXPECT_GE(LongStrokeRows(Drawn(font.Get(), u"\u4E2D")), 2);
+      EXPECT_GE(LongStrokeRows(Drawn(font.Get(), u"\u66F2")), 3);
+    }
+  }
 }
 
 }  // namespace
