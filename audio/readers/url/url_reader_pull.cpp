@@ -96,10 +96,11 @@ int32_t UrlReader::MoveTo(int64_t offset) {
   }
   if (!pull_.seekable && offset != 0) return MediaError(kMsCannotSeek);
   if (pull_.cache) {
-    // Beyond what has arrived (within the announced size): the move is taken at once, and the
-    // next read waits for the download to get there, as any read does; the chain's abort, the
-    // download's end or its failure end that wait.
-    if (offset > pull_.cache->Length() && offset > pull_.size) return kReaderOutOfRange;
+    // Only within what has arrived: a move beyond it is refused and the position stays, so that
+    // a decoder's seek there fails and playing goes on where it was. A read at the end of what
+    // has arrived waits for the download, ended by the chain's abort or the download's end or
+    // failure.
+    if (offset > pull_.cache->Length()) return kReaderOutOfRange;
     pull_.position = offset;
     MarkRepositioned();
     return kOk;

@@ -240,9 +240,10 @@ TEST_F(UrlReaderBoundsTest, NearbyReadsAtOffsetsShareOneRequest) {
   }
 }
 
-// A move in a cached stream beyond what has arrived is taken; the read after it waits for the
-// download, and a stop (the chain's abort) or the download's failure ends that wait.
-TEST_F(UrlReaderBoundsTest, MoveBeyondTheCacheWaitsInTheReadNotInTheMove) {
+// In a cached stream a move goes only as far as what has arrived: one beyond it is refused at
+// once and the position stays. A read at the end of what has arrived waits for the download,
+// and a stop (the chain's abort) or the download's failure ends that wait.
+TEST_F(UrlReaderBoundsTest, MoveBeyondTheCacheIsRefusedAndAReadThereWaits) {
   const std::string body = PatternText(200000);
   HttpTestServer server([&](const std::string&, const std::string&) {
     HttpAnswer a;
@@ -257,13 +258,31 @@ TEST_F(UrlReaderBoundsTest, MoveBeyondTheCacheWaitsInTheReadNotInTheMove) {
   ASSERT_EQ(Open(server.Url("/a.mp3")), 0);
   ASSERT_TRUE(reader_->IsCaching());
   Play();
-  EXPECT_EQ(reader_->SetPosition(300000), kReaderOutOfRange);
-  auto start = SteadyClock::now();
-  ASSERT_EQ(reader_->SetPosition(150000), 0);
-  EXPECT_LT(SteadyClock::now() - start, kPrompt);
-  // Stopped while waiting: the read ends at once.
+  int64_t total = 0, available = 0;
+  const auto arrived = SteadyClock::now() + Ms(20000);
+  while (available < 40000 && SteadyClock::now() < arrived) {
+    ASSERT_EQ(reader_->GetSize(&total, &available), 0);
+    std::this_thread::sleep_for(Ms(5));
+  }
+  ASSERT_EQ(available, 40000);
+  ASSERT_EQ(reader_->SetPosition(500), 0);
+  for (const int64_t beyond : {int64_t{40001}, int64_t{150000}, int64_t{300000}}) {
+    SCOPED_TRACE(beyond);
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(reader_->SetPosition(beyond), kReaderOutOfRange);
+    EXPECT_LT(SteadyClock::now() - start, kPrompt);
+    int64_t position = -1;
+    ASSERT_EQ(reader_->GetPosition(&position), 0);
+    EXPECT_EQ(position, 500);
+  }
+  // The stream goes on where it was.
+  const Packet on = Next();
+  EXPECT_TRUE(on.bytes == body.substr(500, on.bytes.size()));
+  EXPECT_FALSE(on.bytes.empty());
+  // At the end of what arrived a read waits; stopped while waiting, it ends at once.
+  ASSERT_EQ(reader_->SetPosition(40000), 0);
   chain_->AbortEvent()->Set();
-  start = SteadyClock::now();
+  const auto start = SteadyClock::now();
   EXPECT_TRUE(IsEntry(Next().result, kMsWrongState));
   EXPECT_LT(SteadyClock::now() - start, kPrompt);
   chain_->AbortEvent()->Reset();
