@@ -192,6 +192,60 @@ TEST_F(UrlReaderBoundsTest, StalledStreamPlaysWhatCameThenSaysItStalled) {
   }
 }
 
+// The chain's format probes read a stream that sent something and then fell silent: a probe's
+// read ends a few seconds after the last byte came (as a prebuffer wait would), not after the
+// connection's 30 s, and the prebuffer wait that follows does not wait for that silence again.
+// What came is then delivered from its start. From the connection and from the disk cache.
+TEST_F(UrlReaderBoundsTest, ProbesOfAStreamThatFellSilentDecideOnWhatCame) {
+  const std::string body = PatternText(200000);
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "live");
+    HttpTestServer server([&](const std::string&, const std::string&) {
+      HttpAnswer a;
+      a.body = body;
+      a.ranges = cached;
+      a.sendLength = cached;
+      a.stallAfter = 40000;
+      return a;
+    });
+    Configure(1, 65536, 0.75);  // the connection's own read limit: 30 s
+    ASSERT_EQ(Open(server.Url("/silent")), 0);
+    ASSERT_EQ(reader_->IsCaching(), cached);
+    ASSERT_EQ(reader_->StateChange(kChainFormatDetection), 0);
+    auto start = SteadyClock::now();
+    std::string probed;
+    Packet p;
+    for (int i = 0; i < 1000; ++i) {
+      p = Next();
+      if (p.result < 0) break;
+      probed += p.bytes;
+    }
+    EXPECT_TRUE(IsSoundIo(p.result, kSoundIoStalled)) << p.result;
+    EXPECT_LT(SteadyClock::now() - start, Ms(15000));
+    EXPECT_TRUE(probed == body.substr(0, 40000)) << probed.size();
+    ASSERT_EQ(reader_->StateChange(kChainStopped), 0);
+    start = SteadyClock::now();
+    Play();
+    EXPECT_LT(SteadyClock::now() - start, Ms(static_cast<int>(kPrebufferStallMs) - 500));
+    // A stream that seeks is moved back by its decoder; one that cannot is replayed.
+    if (cached) {
+      ASSERT_EQ(reader_->SetPosition(0), 0);
+    }
+    // All of it at once: the last bytes are not held back until the silence is told.
+    start = SteadyClock::now();
+    std::string played;
+    while (played.size() < 40000) {
+      p = Next();
+      if (p.result < 0) break;
+      played += p.bytes;
+    }
+    EXPECT_TRUE(played == body.substr(0, 40000)) << played.size();
+    EXPECT_LT(SteadyClock::now() - start, Ms(15000));
+    reader_->StateChange(kChainStopped);
+    EXPECT_EQ(reader_->Close(), 0);
+  }
+}
+
 // A decoder's look at the end of a stream (a few bytes, then the whole tag) costs one request,
 // and bytes the cache holds cost none; every answer holds the bytes at its offset.
 TEST_F(UrlReaderBoundsTest, NearbyReadsAtOffsetsShareOneRequest) {
