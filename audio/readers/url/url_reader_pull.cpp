@@ -281,7 +281,7 @@ int64_t UrlReader::ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool
     // Only the first read waits: what a trickling server has sent is delivered at once.
     int64_t n = 0;
     if (connection && got == 0 && probing) {
-      n = ProbeRead(*connection, buffer, length, abort);
+      n = ProbeRead(*connection, buffer, length, abort);  // nothing came before it here
     } else if (connection) {
       n = connection->Read(buffer + got, length - got, got == 0 ? kNetworkReadWait : 0, abort);
     }
@@ -365,9 +365,9 @@ int64_t UrlReader::ReadFromCache(uint8_t* buffer, size_t length, Event* abort, b
       break;
     }
     // A format probe decides on what came once the download has fallen silent.
-    if (const int64_t length = cache.Length(); length != pull_.cacheLengthSeen) {
-      NoteArrival(length - pull_.cacheLengthSeen);
-      pull_.cacheLengthSeen = length;
+    if (const int64_t cached = cache.Length(); cached != pull_.cacheLengthSeen) {
+      NoteArrival(cached - pull_.cacheLengthSeen);
+      pull_.cacheLengthSeen = cached;
     } else if (State() == kChainFormatDetection && SilentSinceLastArrival()) {
       pull_.probeGaveUp = true;
       if (done == 0) return SoundIoError(kSoundIoStalled);
