@@ -151,6 +151,8 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   void Retire(ChainEntry entry);
   // The entries to stop and retire when playback ends.
   void StopAllLocked(std::vector<ChainEntry>* out);
+  // Stops those of `chains` (of cancelled switches) whose reader is still opening.
+  static void StopOpening(const std::vector<RefPtr<MMediaChain>>& chains);
 
   // ---- Events (media_system_events.cpp) ----
   void HandleEvent(int32_t code, uint32_t chainId, uint32_t kind, int32_t argument);

@@ -55,6 +55,8 @@ int32_t MediaSystem::Play() {
 
 int32_t MediaSystem::Stop() {
   std::vector<ChainEntry> entries;
+  std::vector<RefPtr<MMediaChain>> building;
+  bool stoppedBefore = false;
   {
     ScopedLock state(stateLock_);
     RefPtr<MOutputNode> node;
@@ -64,10 +66,15 @@ int32_t MediaSystem::Stop() {
       // A switch still building or buffering is abandoned, whatever the state says.
       ++generation_;
       CancelBuildsLocked();
-      if (state_ == kMediaStopped) return MediaError(kMsAlreadyInState);
-      StopAllLocked(&entries);
-      if (transition_.method == kPlaybackSeamless) node = outputNode_;
-      state_ = kMediaStopped;
+      for (const std::shared_ptr<SwitchTicket>& ticket : tickets_) {
+        if (ticket->chain) building.push_back(ticket->chain);
+      }
+      stoppedBefore = state_ == kMediaStopped;
+      if (!stoppedBefore) {
+        StopAllLocked(&entries);
+        if (transition_.method == kPlaybackSeamless) node = outputNode_;
+        state_ = kMediaStopped;
+      }
     }
     for (ChainEntry& e : entries) {
       if (e.role != ChainRole::kScan && e.role != ChainRole::kNext) {
@@ -76,8 +83,24 @@ int32_t MediaSystem::Stop() {
     }
     if (node) node->DrainInputs();
   }
+  StopOpening(building);
+  if (stoppedBefore) return MediaError(kMsAlreadyInState);
   Retire(entries);
   return kOk;
+}
+
+void MediaSystem::StopOpening(const std::vector<RefPtr<MMediaChain>>& chains) {
+  // A chain whose reader is still opening (a server that takes its time to answer) has no
+  // module yet, and its abort does not reach the Open: stopping the chain ends the Open at once,
+  // so the switch that builds it, and the Stop queued behind that switch, end now.
+  for (const RefPtr<MMediaChain>& chain : chains) {
+    MAudioModule* first = nullptr;
+    if (chain->NextModule(&first) >= 0 && first) {
+      first->Release();
+      continue;
+    }
+    chain->StateChange(kChainStopped);
+  }
 }
 
 void MediaSystem::StopAllLocked(std::vector<ChainEntry>* out) {

@@ -15,6 +15,7 @@ namespace vk2 {
 void UpstreamByteSource::Attach(AudioModuleOutput* upstream, MErrorRegistry* registry) {
   upstream_ = upstream;
   registry_ = registry;
+  fullPacket_ = 0;
   Reset();
 }
 
@@ -56,8 +57,13 @@ int64_t UpstreamByteSource::Read(void* buffer, size_t bytes) {
     done += n;
     offset_ += static_cast<uint32_t>(n);
     if (offset_ >= packet_->byteCount) {
+      const bool shortOne = packet_->byteCount < fullPacket_;
+      fullPacket_ = std::max(fullPacket_, packet_->byteCount);
       if (packet_->flags & kPacketLast) end_ = true;
       packet_ = nullptr;
+      // A packet shorter than the reader's full ones holds all the source had: what is here goes
+      // now, not after bytes that may be long in coming (a stream that fell silent).
+      if (shortOne && !end_ && done > 0) break;
     }
   }
   return static_cast<int64_t>(done);

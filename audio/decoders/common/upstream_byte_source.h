@@ -39,7 +39,8 @@ class UpstreamByteSource final : public ByteSource {
   // Up to `bytes` bytes: the count; 0 at the end of the stream (a packet flagged last used up,
   // or the upstream has no more packets); GetPacket's failure when it fails before anything was
   // copied, or on the next read when some bytes came first (the failure is kept until a move:
-  // a stalled reader is not asked again).
+  // a stalled reader is not asked again). A packet shorter than the full ones before it (what
+  // a stream had so far) ends the read with what it holds.
   int64_t Read(void* buffer, size_t bytes) override;
   bool AtEnd() const { return end_; }
   // The stream id of the packet read last.
@@ -61,6 +62,7 @@ class UpstreamByteSource final : public ByteSource {
   RefPtr<AudioPacket> packet_;
   uint32_t offset_ = 0;
   int32_t streamId_ = 0;
+  uint32_t fullPacket_ = 0;  // the most bytes a packet held so far
   int32_t failure_ = 0;
   bool end_ = false;
 };

@@ -348,6 +348,7 @@ void UrlReader::StartRingSession(Event* abort) {
   std::shared_ptr<DownloadSession> session;
   std::shared_ptr<BlockingRingBuffer> ring;
   double prebuffer;
+  uint64_t silentSince = 0;
   {
     // Nothing pulls while the chain starts: the puller's connection goes to the session.
     ScopedLock status(statusLock_);
@@ -370,6 +371,7 @@ void UrlReader::StartRingSession(Event* abort) {
       pull_.carried.clear();
       pull_.carriedAt = 0;
     }
+    if (pull_.probeGaveUp) silentSince = pull_.lastArrivalMs;
     session = DownloadSession::ForRing(std::move(pull_.connection), ring);
     if (!DownloadSession::Start(session)) {
       pull_.connection = session->TakeConnection(nullptr);  // reads go to the connection
@@ -381,17 +383,18 @@ void UrlReader::StartRingSession(Event* abort) {
     inPrebuffer_ = prebuffer > 0.0;
   }
   if (prebuffer <= 0.0) return;
-  WaitForPrebuffer(*session, *ring, prebuffer, abort);
+  WaitForPrebuffer(*session, *ring, prebuffer, abort, silentSince);
   ScopedLock lock(lock_);
   inPrebuffer_ = false;
 }
 
 void UrlReader::WaitForPrebuffer(DownloadSession& session, BlockingRingBuffer& ring,
-                                 double prebuffer, Event* abort) {
+                                 double prebuffer, Event* abort, uint64_t silentSince) {
   Clock& clock = CurrentClock();
   const uint64_t deadline = clock.NowMs() + kPrebufferLimitMs;
   size_t lastAvailable = ring.Available();
-  uint64_t lastArrival = clock.NowMs();
+  // A stream the format probes already found silent has been waited for since its last bytes.
+  uint64_t lastArrival = silentSince > 0 ? std::min(silentSince, clock.NowMs()) : clock.NowMs();
   for (;;) {
     const size_t capacity = ring.Capacity();
     const size_t available = ring.Available();

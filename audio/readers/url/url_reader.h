@@ -58,8 +58,12 @@ inline constexpr int64_t kForwardSkipBytes = 16384;
 inline constexpr int64_t kReadAtBlockBytes = 4096;
 // Longest wait for the prebuffer level; the chain then plays what it has.
 inline constexpr uint32_t kPrebufferLimitMs = 30000;
-// A prebuffer wait during which nothing arrived for this long ends: what came plays.
+// A prebuffer wait during which nothing arrived for this long ends: what came plays. So does a
+// read of the chain's format probes once the stream has sent something: the probes then decide
+// on what came.
 inline constexpr uint32_t kPrebufferStallMs = 3000;
+// How often a probe's read looks for bytes while it waits for them.
+inline constexpr uint32_t kProbeReadPollMs = 5;
 // The disk cache: a stream announcing more than the limit (in MiB, a setting) plays without
 // one; so does a stream that would leave less than the reserve free on the cache's disk, and
 // a cache that reaches either bound while it fills stops there.
@@ -131,8 +135,10 @@ class UrlReader final : public StreamReaderBase {
   std::string CacheFolder();
   // Starts a ring session for the puller's connection, then waits for the prebuffer level.
   void StartRingSession(Event* abort);
+  // `silentSince`: when the stream last sent something, when it is known to have been silent
+  // since (clock ms), else 0.
   void WaitForPrebuffer(DownloadSession& session, BlockingRingBuffer& ring, double prebuffer,
-                        Event* abort);
+                        Event* abort, uint64_t silentSince);
   // Ends `session` (null: none); true when its thread ended in time.
   static bool EndSession(const std::shared_ptr<DownloadSession>& session);
 
@@ -148,6 +154,14 @@ class UrlReader final : public StreamReaderBase {
   int64_t ReadFromCache(uint8_t* buffer, size_t length, Event* abort, bool* more);
   // From the connection itself (bytes left in the ring first).
   int64_t ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool* more);
+  // The first read of a format probe from the connection: it waits no longer than
+  // kPrebufferStallMs after the last bytes came (kNetworkTimedOut then), or, before any came,
+  // as any read does.
+  int64_t ProbeRead(MNetwork& connection, uint8_t* buffer, size_t length, Event* abort);
+  // Whether the stream, having sent something, has sent nothing for kPrebufferStallMs.
+  bool SilentSinceLastArrival() const;
+  // Notes that bytes came now (`bytes` > 0).
+  void NoteArrival(int64_t bytes);
   // Reads `count` bytes in order and drops them (keeping them in the history).
   int32_t Skip(int64_t count, Event* abort);
   // Gives the connection of a far move to the running ring session; false when it did not take
@@ -222,6 +236,13 @@ class UrlReader final : public StreamReaderBase {
     StreamHistory history{kStreamHistoryBytes};
     int64_t replay = 0;           // 0, or minus the history bytes still to deliver again
     int64_t detectionStart = -1;  // the position when format detection began
+    // When the puller last got bytes the stream had not delivered before (clock ms; 0: none
+    // yet), and the cache's length then.
+    uint64_t lastArrivalMs = 0;
+    int64_t cacheLengthSeen = 0;
+    // A probe's read gave up on a stream that had fallen silent, and nothing came since: the
+    // prebuffer wait counts the silence from the last arrival, not from its own start.
+    bool probeGaveUp = false;
     // The last block ReadAt fetched, and where it starts (-1: none).
     int64_t readAtOffset = -1;
     std::vector<uint8_t> readAtBlock;

@@ -10,6 +10,7 @@
 #include "audio/readers/url/url_reader.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/media_chain.h"
+#include "platform/clock.h"
 #include "platform/sleep.h"
 
 namespace vk2 {
@@ -96,10 +97,11 @@ int32_t UrlReader::MoveTo(int64_t offset) {
   }
   if (!pull_.seekable && offset != 0) return MediaError(kMsCannotSeek);
   if (pull_.cache) {
-    // Beyond what has arrived (within the announced size): the move is taken at once, and the
-    // next read waits for the download to get there, as any read does; the chain's abort, the
-    // download's end or its failure end that wait.
-    if (offset > pull_.cache->Length() && offset > pull_.size) return kReaderOutOfRange;
+    // Only within what has arrived: a move beyond it is refused and the position stays, so that
+    // a decoder's seek there fails and playing goes on where it was. A read at the end of what
+    // has arrived waits for the download, ended by the chain's abort or the download's end or
+    // failure.
+    if (offset > pull_.cache->Length()) return kReaderOutOfRange;
     pull_.position = offset;
     MarkRepositioned();
     return kOk;
@@ -209,8 +211,16 @@ int64_t UrlReader::Read(uint8_t* buffer, size_t length, Event* abort, bool* more
     done = n;
     if (done == length) return static_cast<int64_t>(done);
   }
-  int64_t got = pull_.session ? ReadFromRing(buffer + done, length - done, abort, more)
-                              : ReadDirect(buffer + done, length - done, abort, more);
+  int64_t got = 0;
+  if (done > 0 && pull_.session) {
+    // Replayed bytes go at once: what is queued joins them, and nothing is waited for (a
+    // stream that fell silent would hold them back until it failed).
+    got = std::max<int64_t>(pull_.ring->Read(buffer + done, length - done, false), 0);
+    *more = true;
+  } else {
+    got = pull_.session ? ReadFromRing(buffer + done, length - done, abort, more)
+                        : ReadDirect(buffer + done, length - done, abort, more);
+  }
   if (got < 0) {
     if (done == 0) return got;
     *more = true;
@@ -266,10 +276,16 @@ int64_t UrlReader::ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool
     }
   }
   MNetwork* connection = pull_.connection.Get();
+  const bool probing = State() == kChainFormatDetection;
   while (got < length) {
     // Only the first read waits: what a trickling server has sent is delivered at once.
-    const uint32_t flags = got == 0 ? kNetworkReadWait : 0;
-    const int64_t n = connection ? connection->Read(buffer + got, length - got, flags, abort) : 0;
+    int64_t n = 0;
+    if (connection && got == 0 && probing) {
+      n = ProbeRead(*connection, buffer, length, abort);  // nothing came before it here
+    } else if (connection) {
+      n = connection->Read(buffer + got, length - got, got == 0 ? kNetworkReadWait : 0, abort);
+    }
+    NoteArrival(n);
     if (n == 0 || n == kNetworkNotOpen) break;
     if (n == kNetworkNothingYet) {
       *more = true;
@@ -283,6 +299,33 @@ int64_t UrlReader::ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool
     got += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(got);
+}
+
+int64_t UrlReader::ProbeRead(MNetwork& connection, uint8_t* buffer, size_t length, Event* abort) {
+  // Before the first bytes a probe waits as any read does: a server may take its time to start.
+  if (pull_.lastArrivalMs == 0) return connection.Read(buffer, length, kNetworkReadWait, abort);
+  for (;;) {
+    const int64_t n = connection.Read(buffer, length, 0, abort);
+    if (n != kNetworkNothingYet) return n;
+    if (SilentSinceLastArrival()) {
+      pull_.probeGaveUp = true;
+      return kNetworkTimedOut;
+    }
+    if (abort ? abort->Wait(kProbeReadPollMs) : (SleepMs(kProbeReadPollMs), false)) {
+      return kNetworkCancelled;
+    }
+  }
+}
+
+bool UrlReader::SilentSinceLastArrival() const {
+  return pull_.lastArrivalMs > 0 &&
+         CurrentClock().NowMs() - pull_.lastArrivalMs >= kPrebufferStallMs;
+}
+
+void UrlReader::NoteArrival(int64_t bytes) {
+  if (bytes <= 0) return;
+  pull_.lastArrivalMs = CurrentClock().NowMs();
+  pull_.probeGaveUp = false;
 }
 
 int64_t UrlReader::ReadFromCache(uint8_t* buffer, size_t length, Event* abort, bool* more) {
@@ -319,6 +362,16 @@ int64_t UrlReader::ReadFromCache(uint8_t* buffer, size_t length, Event* abort, b
         if (done == 0) return failure;
         *more = true;
       }
+      break;
+    }
+    // A format probe decides on what came once the download has fallen silent.
+    if (const int64_t cached = cache.Length(); cached != pull_.cacheLengthSeen) {
+      NoteArrival(cached - pull_.cacheLengthSeen);
+      pull_.cacheLengthSeen = cached;
+    } else if (State() == kChainFormatDetection && SilentSinceLastArrival()) {
+      pull_.probeGaveUp = true;
+      if (done == 0) return SoundIoError(kSoundIoStalled);
+      *more = true;
       break;
     }
     if (abort ? abort->Wait(1) : (SleepMs(1), false)) {

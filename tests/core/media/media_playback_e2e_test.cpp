@@ -531,5 +531,38 @@ TEST_F(MediaPlaybackE2eTest, AStreamThatNeverAnswersIsToldAsConnectingThenAsTime
   EXPECT_EQ(media->GetState(), kMediaStopped);
 }
 
+// A Stop while a stream's server has not answered yet ends the switch at once: the Play that
+// builds the chain returns, cancelled, long before the connection's time limit, and the media
+// system stands stopped.
+TEST_F(MediaPlaybackE2eTest, AStopWhileAStreamConnectsEndsTheSwitchAtOnce) {
+  Register(kCategoryStreamReaders, [](const Guid& iid, void** out) {
+    NetworkTimeouts timeouts;
+    timeouts.responseMs = 60000;
+    timeouts.openMs = 60000;
+    return MakeUrlReader(iid, out, timeouts, true);
+  });
+  HttpTestServer server([](const std::string&, const std::string&) {
+    HttpAnswer answer;
+    answer.stall = true;
+    return answer;
+  });
+  const std::string url = server.Url("/live");
+  owner.SetItems({Utf16(url).c_str()});
+  auto play = std::async(std::launch::async, [&] { return media->Play(); });
+  const auto until = SteadyClock::now() + std::chrono::seconds(20);
+  while (server.RequestCount() == 0 && SteadyClock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.RequestCount(), 1u);
+  ASSERT_EQ(play.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  constexpr auto kPrompt = std::chrono::seconds(15);
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(media->Stop(), 0);
+  ASSERT_EQ(play.wait_for(kPrompt), std::future_status::ready);
+  EXPECT_LT(SteadyClock::now() - start, kPrompt);
+  EXPECT_LT(play.get(), 0);
+  EXPECT_EQ(owner.Connecting(), (std::vector<std::string>{url}));
+  EXPECT_EQ(media->GetState(), kMediaStopped);
+}
+
 }  // namespace
 }  // namespace vk2::test

@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/environment.h"
@@ -29,7 +32,7 @@ namespace {
 
 constexpr double kSongHz = 440;
 // The default interface's play button.
-constexpr int32_t kPlayButtonX = 75, kTransportY = 413;
+constexpr int32_t kPlayButtonX = 75, kStopButtonX = 158, kTransportY = 413;
 constexpr WindowBox kStatusBar{0, 438, 640, 22};
 constexpr const char* kLostSink = "vk2_lost";
 constexpr const char* kPulseDaemon = "/usr/bin/pulseaudio";
@@ -200,6 +203,104 @@ TEST_F(FailuresE2eTest, AStreamWhoseServerNeverAnswersShowsConnectingThenItsTime
       window, "failures_status_timed_out",
       [&](const std::string& shot) { return ChangedPixels(connecting, shot, kStatusBar) > 50; });
   EXPECT_FALSE(failed.empty()) << "the status bar still says connecting";
+  EXPECT_EQ(Message(kPlayerStateMessage), kStopped);
+  Quit(player);
+}
+
+// A radio whose server sends 2.35 s of sound at once and then nothing while it keeps the
+// connection: what came is heard a few seconds after the last byte (the format probes and the
+// buffers wait no longer for a silent stream than the reader's stall rule gives), and the stall is
+// told within the reader's 30 s time limit, counted from the start of playing.
+TEST_F(FailuresE2eTest, AStreamThatFallsSilentIsHeardSoonThenToldAsStalled) {
+  MakeSong(kSongHz, 10, "radio.wav", 44100);
+  const std::string mp3 = tmp_ / "radio.mp3";
+  ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "160", tmp_ / "work/radio.wav", mp3}));
+  const std::vector<uint8_t> bytes = ReadFile(mp3);
+  // 160 kbit/s: 47 KB hold 2.35 s.
+  constexpr int64_t kSent = 47 * 1000;
+  HttpTestServer server([&](const std::string&, const std::string&) {
+    HttpAnswer answer;
+    answer.body.assign(bytes.begin(), bytes.end());
+    answer.ranges = false;
+    answer.sendLength = false;
+    answer.stallAfter = kSent;
+    return answer;
+  });
+  std::string window;
+  const ProgramRun player = StartWithItem(server.Url("/radio"), &window);
+  ASSERT_FALSE(HasFatalFailure());
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
+  ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return server.RequestCount() > 0; }));
+  // The server sends all it will send at once.
+  const auto sent = std::chrono::steady_clock::now();
+  const auto since = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  };
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return SecondsHeard(recorder.Peek()) > 0.3; }))
+      << ReadTextFile(ConsoleLogPath());
+  const double firstSound = since();
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return LogHas("Playback failed"); }))
+      << ReadTextFile(ConsoleLogPath());
+  const double told = since();
+  const double heard = SecondsHeard(recorder.Stop());
+  std::cerr << "first sound " << firstSound << " s after the bytes were sent, the stall told after "
+            << told << " s, " << heard << " s heard\n";
+  // The reader's stall rule is 3 s; the rest is a loaded machine's and the sanitizer's slack.
+  // Before, the first sound came after the connection's own 30 s limit.
+  EXPECT_LT(firstSound, 15.0);
+  EXPECT_TRUE(LogHas("the stream stalled")) << ReadTextFile(ConsoleLogPath());
+  EXPECT_LT(told, 50.0);
+  // All that came is heard, the bytes after the decoder's last whole read of the stream too.
+  EXPECT_GT(heard, 2.0);
+  EXPECT_TRUE(WaitForState(kStopped));
+  Quit(player);
+}
+
+// A Stop while a stream connects leaves the player stopped and saying so: nothing says
+// "Connecting" any more, then or later.
+TEST_F(FailuresE2eTest, AStopWhileAStreamConnectsLeavesNoConnectingText) {
+  HttpTestServer server([](const std::string&, const std::string&) {
+    HttpAnswer answer;
+    answer.stall = true;
+    return answer;
+  });
+  std::string window;
+  const ProgramRun player = StartWithItem(server.Url("/live"), &window);
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string resting = SettledScreenshot(window, kStatusBar, "failures_stop_resting");
+  ASSERT_FALSE(resting.empty());
+  ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return server.RequestCount() > 0; }));
+  const std::string connecting = ShotWhen(
+      window, "failures_stop_connecting",
+      [&](const std::string& shot) { return ChangedPixels(resting, shot, kStatusBar) > 50; });
+  ASSERT_FALSE(connecting.empty()) << "the status bar shows nothing while connecting";
+  const auto stop = std::chrono::steady_clock::now();
+  ASSERT_TRUE(ClickAt(window, kStopButtonX, kTransportY));
+  // The connecting text goes at once (not once the server's 15 s to answer have passed), and
+  // the resting line comes back once the stop's own message has gone.
+  const std::string stopped = ShotWhen(
+      window, "failures_stop_stopped",
+      [&](const std::string& shot) { return ChangedPixels(connecting, shot, kStatusBar) > 50; });
+  EXPECT_FALSE(stopped.empty()) << "the status bar still says connecting";
+  EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(8));
+  const std::string back = ShotWhen(window, "failures_stop_back", [&](const std::string& shot) {
+    return AreasAlike(resting, shot, kStatusBar);
+  });
+  EXPECT_FALSE(back.empty()) << "the status bar never shows its resting line again";
+  // Looks over the next half minute never find the connecting text again: nothing of the
+  // abandoned connection comes back.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (int look = 0; std::chrono::steady_clock::now() < until; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::string later = Screenshot(window, "failures_stop_later");
+    ASSERT_FALSE(later.empty());
+    EXPECT_FALSE(AreasAlike(connecting, later, kStatusBar))
+        << "says connecting again, look " << look;
+  }
+  EXPECT_TRUE(AreasAlike(resting, Screenshot(window, "failures_stop_last"), kStatusBar));
   EXPECT_EQ(Message(kPlayerStateMessage), kStopped);
   Quit(player);
 }

@@ -48,11 +48,12 @@ int MpegDecoderCore::Decode(void* out, bool asFloat) {
 
 bool MpegDecoderCore::SeekToTime(double ms) {
   if (!(ms > 0)) ms = 0;  // negative and NaN seek to the start
-  skipSamples_ = 0;
+  // A seek that fails leaves everything as it was, the samples still to drop included.
   const MpegFrameHeader& first = parser_.FirstHeader();
   if (!parser_.FirstFrameSeen() || !(first.sampleRate > 0) || first.samplesPerFrame <= 0) {
     // Nothing known yet but where the stream starts.
     if (!parser_.SeekToTime(ms)) return false;
+    skipSamples_ = 0;
     ResetDecoding();
     return true;
   }
@@ -71,6 +72,7 @@ bool MpegDecoderCore::SeekToTime(double ms) {
       !parser_.SeekNearFrame(from)) {
     return false;
   }
+  skipSamples_ = 0;
   ResetDecoding();
   Prime(wanted - from);
   skipSamples_ = static_cast<int>(target - wanted * samplesPerFrame);

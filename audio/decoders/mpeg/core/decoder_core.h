@@ -9,8 +9,8 @@
 //   - packets: NextFrame, then DecodeFrame into the packet (16-bit or float); -1 from NextFrame at
 //     Reader().AtEnd() is the end of the stream, elsewhere the "no more headers" error;
 //   - properties: Header(), Parser().AverageBitrate(), IsVbr(), TotalTimeEstimate(), PositionMs();
-//   - seeking: SeekToTime (clamps, primes the layer decoder, lands on the sample), then
-//     PositionMs().
+//   - seeking: SeekToTime (primes the layer decoder, lands on the sample; refused past the end),
+//     then PositionMs().
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -40,8 +40,9 @@ class MpegDecoderCore {
   int Decode(void* out, bool asFloat);
   // Moves to the sample at `ms`: jumps near it (frame index, constant-rate arithmetic, or the
   // table of contents or average bit rate), decodes the few frames before the frame that holds
-  // it without output, and drops that frame's samples before it from the next output. False
-  // when the stream cannot seek.
+  // it without output, and drops that frame's samples before it from the next output. False,
+  // with everything as it was, when the stream cannot seek there (past the end of the audio, or
+  // beyond what a stream has delivered so far).
   bool SeekToTime(double ms);
   // The time of the next sample to come out, in ms.
   double PositionMs() const;

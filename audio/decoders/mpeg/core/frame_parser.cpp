@@ -168,6 +168,7 @@ int64_t MpegFrameParser::EstimatedOffset(double ms, double frame) const {
   const double total = TotalTimeEstimate();
   int64_t target = -1;
   if (xing_.present && xing_.hasToc && xing_.bytes > 0 && total > 0) {
+    if (ms > total) return -1;  // past the end the table gives
     double percent = std::min(99.999, ms / total * 100.0);
     int i = static_cast<int>(percent);
     double a = xing_.toc[i];
@@ -180,7 +181,9 @@ int64_t MpegFrameParser::EstimatedOffset(double ms, double frame) const {
     target = audioStart_ + static_cast<int64_t>(frame * frameBytes);
   }
   target = std::max(target, audioStart_);
-  if (audioEnd_ > 0) target = std::min(target, audioEnd_);
+  // Past the end of the audio there is no frame to land on: the seek fails and playing goes on
+  // where it was (an estimate made from the first frames may fall short of the real length).
+  if (audioEnd_ > 0 && target > audioEnd_) return -1;
   return target;
 }
 
@@ -236,7 +239,7 @@ bool MpegFrameParser::SeekToFrame(int64_t index) {
                    static_cast<int64_t>(std::floor(static_cast<double>(index) * frameBytes)) -
                    kSlackBytes;
   target = std::max(target, audioStart_);
-  if (audioEnd_ > 0) target = std::min(target, audioEnd_);
+  if (audioEnd_ > 0 && target > audioEnd_) return false;  // past the end: no frame there
   return MoveToFrame(index, target, true);
 }
 

@@ -52,7 +52,8 @@ class MpegFrameParser {
   bool SeekToTime(double ms);
   // The seeks that land on audio frame `index` (0: the first after any Xing frame), each with the
   // stream positioned so that the next NextFrame finds that frame and the position at its start.
-  // Each is false when it cannot tell or cannot seek; none reads more than a few frames' headers.
+  // Each is false when it cannot tell or cannot seek, or the frame lies past the end of the
+  // audio; none reads more than a few frames' headers.
   //
   // Exact, by the frame index: from the nearest frame whose start is known, at or before
   // `index`, reading on (headers only) over at most ReadOnLimit() frames.
@@ -74,7 +75,7 @@ class MpegFrameParser {
   // `index`; `exact`: the frame's number is known, so the frames read from there are indexed.
   bool MoveToFrame(int64_t index, int64_t position, bool exact);
   // Byte offset of the frame at `ms` (`frame` frames in), by the table of contents or the
-  // average frame length; -1 when nothing tells.
+  // average frame length; -1 when nothing tells or it lies past the end of the audio.
   int64_t EstimatedOffset(double ms, double frame) const;
   // Bytes of one frame on average in a constant-rate stream: with padding as the standard
   // spreads it, or without when the stream plainly leaves it out.

@@ -192,6 +192,60 @@ TEST_F(UrlReaderBoundsTest, StalledStreamPlaysWhatCameThenSaysItStalled) {
   }
 }
 
+// The chain's format probes read a stream that sent something and then fell silent: a probe's
+// read ends a few seconds after the last byte came (as a prebuffer wait would), not after the
+// connection's 30 s, and the prebuffer wait that follows does not wait for that silence again.
+// What came is then delivered from its start. From the connection and from the disk cache.
+TEST_F(UrlReaderBoundsTest, ProbesOfAStreamThatFellSilentDecideOnWhatCame) {
+  const std::string body = PatternText(200000);
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "live");
+    HttpTestServer server([&](const std::string&, const std::string&) {
+      HttpAnswer a;
+      a.body = body;
+      a.ranges = cached;
+      a.sendLength = cached;
+      a.stallAfter = 40000;
+      return a;
+    });
+    Configure(1, 65536, 0.75);  // the connection's own read limit: 30 s
+    ASSERT_EQ(Open(server.Url("/silent")), 0);
+    ASSERT_EQ(reader_->IsCaching(), cached);
+    ASSERT_EQ(reader_->StateChange(kChainFormatDetection), 0);
+    auto start = SteadyClock::now();
+    std::string probed;
+    Packet p;
+    for (int i = 0; i < 1000; ++i) {
+      p = Next();
+      if (p.result < 0) break;
+      probed += p.bytes;
+    }
+    EXPECT_TRUE(IsSoundIo(p.result, kSoundIoStalled)) << p.result;
+    EXPECT_LT(SteadyClock::now() - start, Ms(15000));
+    EXPECT_TRUE(probed == body.substr(0, 40000)) << probed.size();
+    ASSERT_EQ(reader_->StateChange(kChainStopped), 0);
+    start = SteadyClock::now();
+    Play();
+    EXPECT_LT(SteadyClock::now() - start, Ms(static_cast<int>(kPrebufferStallMs) - 500));
+    // A stream that seeks is moved back by its decoder; one that cannot is replayed.
+    if (cached) {
+      ASSERT_EQ(reader_->SetPosition(0), 0);
+    }
+    // All of it at once: the last bytes are not held back until the silence is told.
+    start = SteadyClock::now();
+    std::string played;
+    while (played.size() < 40000) {
+      p = Next();
+      if (p.result < 0) break;
+      played += p.bytes;
+    }
+    EXPECT_TRUE(played == body.substr(0, 40000)) << played.size();
+    EXPECT_LT(SteadyClock::now() - start, Ms(15000));
+    reader_->StateChange(kChainStopped);
+    EXPECT_EQ(reader_->Close(), 0);
+  }
+}
+
 // A decoder's look at the end of a stream (a few bytes, then the whole tag) costs one request,
 // and bytes the cache holds cost none; every answer holds the bytes at its offset.
 TEST_F(UrlReaderBoundsTest, NearbyReadsAtOffsetsShareOneRequest) {
@@ -240,9 +294,10 @@ TEST_F(UrlReaderBoundsTest, NearbyReadsAtOffsetsShareOneRequest) {
   }
 }
 
-// A move in a cached stream beyond what has arrived is taken; the read after it waits for the
-// download, and a stop (the chain's abort) or the download's failure ends that wait.
-TEST_F(UrlReaderBoundsTest, MoveBeyondTheCacheWaitsInTheReadNotInTheMove) {
+// In a cached stream a move goes only as far as what has arrived: one beyond it is refused at
+// once and the position stays. A read at the end of what has arrived waits for the download,
+// and a stop (the chain's abort) or the download's failure ends that wait.
+TEST_F(UrlReaderBoundsTest, MoveBeyondTheCacheIsRefusedAndAReadThereWaits) {
   const std::string body = PatternText(200000);
   HttpTestServer server([&](const std::string&, const std::string&) {
     HttpAnswer a;
@@ -257,13 +312,31 @@ TEST_F(UrlReaderBoundsTest, MoveBeyondTheCacheWaitsInTheReadNotInTheMove) {
   ASSERT_EQ(Open(server.Url("/a.mp3")), 0);
   ASSERT_TRUE(reader_->IsCaching());
   Play();
-  EXPECT_EQ(reader_->SetPosition(300000), kReaderOutOfRange);
-  auto start = SteadyClock::now();
-  ASSERT_EQ(reader_->SetPosition(150000), 0);
-  EXPECT_LT(SteadyClock::now() - start, kPrompt);
-  // Stopped while waiting: the read ends at once.
+  int64_t total = 0, available = 0;
+  const auto arrived = SteadyClock::now() + Ms(20000);
+  while (available < 40000 && SteadyClock::now() < arrived) {
+    ASSERT_EQ(reader_->GetSize(&total, &available), 0);
+    std::this_thread::sleep_for(Ms(5));
+  }
+  ASSERT_EQ(available, 40000);
+  ASSERT_EQ(reader_->SetPosition(500), 0);
+  for (const int64_t beyond : {int64_t{40001}, int64_t{150000}, int64_t{300000}}) {
+    SCOPED_TRACE(beyond);
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(reader_->SetPosition(beyond), kReaderOutOfRange);
+    EXPECT_LT(SteadyClock::now() - start, kPrompt);
+    int64_t position = -1;
+    ASSERT_EQ(reader_->GetPosition(&position), 0);
+    EXPECT_EQ(position, 500);
+  }
+  // The stream goes on where it was.
+  const Packet on = Next();
+  EXPECT_TRUE(on.bytes == body.substr(500, on.bytes.size()));
+  EXPECT_FALSE(on.bytes.empty());
+  // At the end of what arrived a read waits; stopped while waiting, it ends at once.
+  ASSERT_EQ(reader_->SetPosition(40000), 0);
   chain_->AbortEvent()->Set();
-  start = SteadyClock::now();
+  const auto start = SteadyClock::now();
   EXPECT_TRUE(IsEntry(Next().result, kMsWrongState));
   EXPECT_LT(SteadyClock::now() - start, kPrompt);
   chain_->AbortEvent()->Reset();

@@ -4,6 +4,7 @@
 // decode from that sample.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/decoders/mpeg/core/decoder_core.h"
@@ -317,6 +318,88 @@ TEST(LongSeekTest, AStreamKeepsNoIndexAndItsMemoryStaysFlat) {
       EXPECT_GT(core.Parser().Index().Entries(), MpegFrameIndex::kMaxEntries / 2);
       EXPECT_LE(core.Parser().Index().Entries(), MpegFrameIndex::kMaxEntries);
       EXPECT_LT(threeHours, tenMinutes + MpegFrameIndex::kMaxEntries * sizeof(int64_t) + 16384);
+    }
+  }
+}
+
+// A 16-bit stereo WAV at 44.1 kHz: `noiseSeconds` of loud noise, then `quietSeconds` of silence.
+// A variable-rate encoder spends many bits on the noise and few on the silence, so that the
+// average of the first frames puts the length far short of the real one.
+std::string NoiseThenSilenceWav(double noiseSeconds, double quietSeconds) {
+  const std::string path = ScratchDir() + "/noise_then_silence.wav";
+  const auto noiseFrames = static_cast<uint32_t>(noiseSeconds * 44100);
+  const auto frames = noiseFrames + static_cast<uint32_t>(quietSeconds * 44100);
+  const uint32_t dataBytes = frames * 4;
+  std::vector<uint8_t> wav;
+  const auto put = [&wav](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const auto tag = [&wav](const char* t) { wav.insert(wav.end(), t, t + 4); };
+  tag("RIFF");
+  put(36 + dataBytes, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);
+  put(2, 2);
+  put(44100, 4);
+  put(44100 * 4, 4);
+  put(4, 2);
+  put(16, 2);
+  tag("data");
+  put(dataBytes, 4);
+  uint32_t random = 12345;
+  for (uint32_t i = 0; i < frames * 2; ++i) {
+    random = random * 1664525u + 1013904223u;
+    const auto sample = i < noiseFrames * 2 ? static_cast<int16_t>(random >> 17) : int16_t{0};
+    put(static_cast<uint16_t>(sample), 2);
+  }
+  WriteFile(path, wav);
+  return path;
+}
+
+// A seek past the end of the audio finds no frame there: it fails, and decoding goes on where it
+// was, sample for sample. In a variable-rate stream without a table of contents the end is
+// where the average of the frames read so far puts it, which may fall short of the real end.
+TEST(SeekPastTheEndTest, FailsAndDecodingGoesOnWhereItWas) {
+  struct Case {
+    const char* name;
+    const char* command;
+    const std::string wav;
+    double seekMs;
+  };
+  const Case cases[] = {
+      {"past_end_v4_notoc.mp3", "lame --quiet -t -V 4 %in %out", NoiseThenSilenceWav(1.0, 29.0),
+       20000.0},
+      {"past_end_cbr128.mp3", "lame --quiet -b 128 %in %out", SignalWav(44100, 2, 4.0), 9000.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Encode(c.name, c.command, c.wav);
+    ASSERT_FALSE(file.empty()) << "encoder failed";
+    const std::vector<uint8_t> bytes = ReadFile(file);
+    MemoryByteSource source(bytes);
+    MemoryByteSource unmoved(bytes);
+    MpegDecoderCore core(source, MpegProcessSimdLevel());
+    MpegDecoderCore reference(unmoved, MpegProcessSimdLevel());
+    std::vector<float> ours(MpegLayerDecoder::kMaxFrameSamples);
+    std::vector<float> theirs(MpegLayerDecoder::kMaxFrameSamples);
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_GT(core.Decode(ours.data(), true), 0);
+      ASSERT_GT(reference.Decode(theirs.data(), true), 0);
+    }
+    ASSERT_GT(core.Parser().TotalTimeEstimate(), 0.0);
+    ASSERT_LT(core.Parser().TotalTimeEstimate(), c.seekMs);
+    const double before = core.PositionMs();
+    EXPECT_FALSE(core.SeekToTime(c.seekMs));
+    EXPECT_EQ(core.PositionMs(), before);
+    for (int i = 0; i < 20; ++i) {
+      const int n = core.Decode(ours.data(), true);
+      ASSERT_GT(n, 0) << "frame " << i << " after the seek";
+      ASSERT_EQ(n, reference.Decode(theirs.data(), true));
+      ASSERT_TRUE(std::equal(ours.begin(), ours.begin() + n, theirs.begin()))
+          << "frame " << i << " after the seek";
     }
   }
 }
