@@ -306,12 +306,9 @@ TEST_F(BridgeCoreTest, AKeptListThatCannotBeReadIsSetAsideNotSavedOver) {
     const char* name;
     std::string text;
   } cases[] = {
-      {"an unescaped ampersand",
-       "<?xml version=\"1.0\"?><xpl version=\"1.0\"><item><url>file:///a.mp3</url>"
-       "<title>Salt & Pepper</title></item></xpl>"},
-      {"a raw control byte",
-       "<?xml version=\"1.0\"?><xpl version=\"1.0\"><item><url>file:///a.mp3</url>"
-       "<title>one\x01two</title></item></xpl>"},
+      {"a list cut off", "<?xpl version=1.0?><xpl><Entry><URL>file:///a.mp3</URL><Title>Hal"},
+      {"tags that do not match",
+       "<?xpl version=1.0?><xpl><Entry><URL>file:///a.mp3</Title></Entry></xpl>"},
       {"no playlist at all", "not even a playlist"},
   };
   SetSavePlaylist(true);

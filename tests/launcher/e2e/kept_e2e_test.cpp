@@ -106,22 +106,20 @@ TEST_F(KeptE2eTest, TheVolumeAPreferenceAndTheKeptPlaylistOutliveAKill) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
-// A kept list the player cannot read (a title with a bare "&", a raw control byte, a list
-// larger than the player reads) is set aside as Velkora.xpl.bad and the person is told; quitting
+// A kept list the player cannot read (cut off, its tags not matching, larger than the player
+// reads) is set aside as Velkora.xpl.bad and the person is told; quitting
 // without a change writes nothing over it, and a list made afterwards is kept in a new file.
 TEST_F(KeptE2eTest, AKeptListThePlayerCannotReadIsSetAsideNotOverwritten) {
   MakeSong(440, 30, "first.wav");
-  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xpl version=\"1.0\">\n";
+  const std::string head = "<?xpl version=1.0?>\n<xpl>\n";
   struct Case {
     const char* name;
     std::string text;
-    uint64_t size;  // beyond the text: zeros, as a file too large to read
+    uint64_t size;  // when set: a whole list of entries, at least this large
   } cases[] = {
-      {"bare ampersand",
-       head + "<item><url>file:///a.wav</url><title>Salt & Pepper</title></item></xpl>\n", 0},
-      {"control byte", head + "<item><url>file:///a.wav</url><title>a\x01b</title></item></xpl>\n",
-       0},
-      {"too large", head + "<item><url>file:///a.wav</url></item>\n", 300ull << 20},
+      {"cut off", head + "<Entry><URL>file:///a.wav</URL><Title>Hal", 0},
+      {"tags that do not match", head + "<Entry><URL>file:///a.wav</Title></Entry>\n</xpl>\n", 0},
+      {"too large", head, 260ull << 20},
   };
   const std::string kept = tmp_ / "config/velkora2/Velkora.xpl";
   const std::string aside = kept + ".bad";
@@ -130,8 +128,19 @@ TEST_F(KeptE2eTest, AKeptListThePlayerCannotReadIsSetAsideNotOverwritten) {
     SeedPreference({"Velkora", "PlaylistServer"}, "saveplaylist", "true");
     std::filesystem::remove(kept);
     std::filesystem::remove(aside);
-    std::ofstream(kept, std::ios::binary) << c.text;
-    if (c.size) std::filesystem::resize_file(kept, c.size);
+    {
+      std::ofstream out(kept, std::ios::binary);
+      out << c.text;
+      // Larger than the player reads, and a list in every other way.
+      for (uint64_t n = 0, written = c.text.size(); written < c.size; ++n) {
+        const std::string entry = "<Entry><URL>file:///music/" + std::to_string(n) +
+                                  ".wav</URL><Title>Song number " + std::to_string(n) +
+                                  "</Title></Entry>\n";
+        out << entry;
+        written += entry.size();
+      }
+      if (c.size) out << "</xpl>\n";
+    }
     const uint64_t size = std::filesystem::file_size(kept);
 
     ProgramRun player = Start({});
@@ -139,6 +148,8 @@ TEST_F(KeptE2eTest, AKeptListThePlayerCannotReadIsSetAsideNotOverwritten) {
     EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return std::filesystem::exists(aside); }));
     EXPECT_EQ(Message(kPlaylistCountMessage), std::optional<int64_t>(0));
     Quit(player);
+    // Told at once, before the console's disk log begins: stderr shows what the status bar and
+    // the console were told.
     EXPECT_NE(ReadTextFile(player.err).find("could not be read"), std::string::npos)
         << ReadTextFile(player.err);
     ASSERT_TRUE(std::filesystem::exists(aside));
