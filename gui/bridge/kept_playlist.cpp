@@ -1,5 +1,7 @@
 #include "gui/bridge/kept_playlist.h"
 
+#include <algorithm>
+
 #include "foundation/util/result.h"
 #include "platform/clock.h"
 
@@ -32,6 +34,11 @@ void KeptPlaylist::Stop() {
   }
   // Waits for a delivery in flight, so no change asks for a save after the thread ends.
   if (watched) watched->AddRemoveListener(this, 0, 0);
+  {
+    std::lock_guard lock(pause_->mutex);
+    stopping_ = true;
+    pause_->cv.notify_all();
+  }
   saver_.Stop();
 }
 
@@ -52,16 +59,24 @@ void KeptPlaylist::Finish() {
 
 void KeptPlaylist::SaveNow() {
   RefPtr<MPlaylist> playlist;
-  {
-    std::lock_guard lock(mutex_);
-    const uint64_t now = CurrentClock().NowMs();
-    if (unsaved_ && now - lastChangeMs_ < delayMs_ && now - firstUnsavedMs_ < longestHoldMs_) {
-      // Changes still come: once more after the delay.
-      saver_.Request();
-      return;
+  for (;;) {
+    uint64_t until = 0;
+    {
+      std::lock_guard lock(mutex_);
+      const uint64_t now = CurrentClock().NowMs();
+      until = std::min(lastChangeMs_ + delayMs_, firstUnsavedMs_ + longestHoldMs_);
+      if (!unsaved_ || now >= until) {
+        unsaved_ = false;
+        playlist = watched_;
+        break;
+      }
     }
-    unsaved_ = false;
-    playlist = watched_;
+    // Changes still come: the save waits until the pause after the last one is long enough (or
+    // the first has waited its longest), not a whole delay more.
+    std::unique_lock wait(pause_->mutex);
+    if (stopping_) return;
+    CurrentClock().WaitUntil(pause_, wait, until);
+    if (stopping_) return;
   }
   // Read before the save: a change made during it leaves the revision behind the list, and the
   // exit save then writes it again.

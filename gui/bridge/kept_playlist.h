@@ -11,18 +11,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/core/playlist.h"
+#include "platform/clock.h"
 #include "platform/coalesced_action.h"
 
 namespace vk2::gui {
 
 class KeptPlaylist final : public MPlaylistListener {
  public:
-  // How long a change waits for others to be saved with it.
-  static constexpr uint32_t kSaveDelayMs = 1000;
+  // The pause after the last change that a save waits for: a burst of changes is one save, and
+  // a list reaches the disk this long (plus its writing) after the last change.
+  static constexpr uint32_t kSaveDelayMs = 500;
   // The longest a change waits while others keep coming.
   static constexpr uint32_t kLongestHoldMs = 10'000;
 
@@ -61,6 +64,9 @@ class KeptPlaylist final : public MPlaylistListener {
   RefPtr<MPlaylist> finished_;   // the list watched until Stop, under mutex_
   bool saved_ = false;           // under mutex_: savedRevision_ was written
   uint32_t savedRevision_ = 0;   // under mutex_
+  // Where a save waits for a pause in the changes; its mutex guards stopping_.
+  std::shared_ptr<ClockSleeper> pause_ = std::make_shared<ClockSleeper>();
+  bool stopping_ = false;
   CoalescedAction saver_;
 };
 

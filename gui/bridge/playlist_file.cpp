@@ -1,9 +1,14 @@
 #include "gui/bridge/playlist_file.h"
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "gui/bridge/playlist_refill.h"
@@ -36,8 +41,11 @@ bool IsDeadPartialFile(std::string_view name) {
 class AtomicWriteStream final : public PlaylistStream {
  public:
   // Named as the target, so that entries written relative to its folder stay right.
-  AtomicWriteStream(AtomicFileWriter* file, TString name) : file_(file), name_(std::move(name)) {}
-  bool ok() const { return ok_; }
+  AtomicWriteStream(AtomicFileWriter* file, TString name, uint64_t maxBytes)
+      : file_(file), name_(std::move(name)), maxBytes_(maxBytes) {}
+  bool ok() const { return !error_; }
+  // What stopped the writing: the disk's refusal, or file_too_large past the limit.
+  std::error_code error() const { return error_; }
 
   int64_t Seek(int64_t offset, SeekOrigin origin) override {
     // Only where it already stands: back to the start before anything was written, or nowhere.
@@ -51,10 +59,16 @@ class AtomicWriteStream final : public PlaylistStream {
   }
   bool Write(const void* buffer, uint64_t count, uint64_t* written) override {
     if (written) *written = 0;
-    if (!ok_ || (!buffer && count > 0)) return false;
+    if (error_) return false;
+    if (!buffer && count > 0) return false;
     if (count == 0) return true;
-    if (file_->Write(std::string_view(static_cast<const char*>(buffer), count))) {
-      ok_ = false;
+    if (count > maxBytes_ - written_) {
+      error_ = std::make_error_code(std::errc::file_too_large);
+      return false;
+    }
+    if (std::error_code ec =
+            file_->Write(std::string_view(static_cast<const char*>(buffer), count))) {
+      error_ = ec;
       return false;
     }
     written_ += count;
@@ -72,9 +86,30 @@ class AtomicWriteStream final : public PlaylistStream {
  private:
   AtomicFileWriter* const file_;
   const TString name_;
+  const uint64_t maxBytes_;
   uint64_t written_ = 0;
-  bool ok_ = true;
+  std::error_code error_;
 };
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Where a file that is to replace the link at `path` is made: beside it, hidden, never a link
+// (one found there is removed first, not written through).
+std::string LinkReplacementPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "/." + name + ".replacing-link";
+}
+
+std::string SizeText(uint64_t bytes) {
+  constexpr uint64_t kMiB = 1 << 20;
+  return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB"
+                           : std::to_string(bytes) + " bytes";
+}
 
 }  // namespace
 
@@ -87,27 +122,89 @@ bool ReadPlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TStrin
   return loader->ReadIntoPlaylist(&stream, playlist) >= 0;
 }
 
+KeptListRead ReadPlaylistRecords(MPlaylistLoader* loader, const TString& path,
+                                 ItemInfoArray* records, std::string* why) {
+  std::string reason;
+  const KeptListRead read = [&] {
+    struct stat st {};
+    if (::lstat(Utf8(path).c_str(), &st) != 0 && errno == ENOENT) return KeptListRead::kMissing;
+    if (!loader) {
+      reason = "no playlist reader";
+      return KeptListRead::kRefused;
+    }
+    FileStream stream;
+    errno = 0;
+    if (!stream.Open(path, kOpenRead | kOpenShareRead | kOpenExisting | kOpenSequential)) {
+      reason =
+          errno ? std::error_code(errno, std::generic_category()).message() : "it cannot be opened";
+      return KeptListRead::kRefused;
+    }
+    if (loader->Read(&stream, records) < 0) {
+      reason = "it is no playlist the player reads";
+      return KeptListRead::kRefused;
+    }
+    return KeptListRead::kRead;
+  }();
+  if (why) *why = reason;
+  return read;
+}
+
 bool RestorePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path) {
   if (!loader || !playlist) return false;
   ItemInfoArray records;
-  {
-    FileStream stream;
-    if (!stream.Open(path, kOpenRead | kOpenShareRead | kOpenExisting | kOpenSequential)) {
-      return false;
-    }
-    if (loader->Read(&stream, &records) < 0) return false;
-  }
+  if (ReadPlaylistRecords(loader, path, &records, nullptr) != KeptListRead::kRead) return false;
   return RefillPlaylist(playlist, std::move(records)) >= 0;
 }
 
 bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TString& path,
-                       int32_t flagA, int32_t flagB) {
-  if (!loader || path.IsEmpty()) return false;
-  AtomicFileWriter file;
-  if (file.Begin(Utf8(path))) return false;
-  AtomicWriteStream stream(&file, path);
-  if (loader->WritePlaylist(&stream, playlist, flagA, flagB) < 0 || !stream.ok()) return false;
-  return !file.Commit();
+                       int32_t flagA, int32_t flagB, const PlaylistWrite& how, std::string* why) {
+  std::string reason;
+  const bool wrote = [&] {
+    if (!loader || path.IsEmpty()) {
+      reason = "no playlist writer or no file name";
+      return false;
+    }
+    // A link to be replaced: the file is made whole beside it, then renamed over the link.
+    const std::string target = Utf8(path).c_str();
+    const bool overLink = how.replaceLink && IsLink(target);
+    const std::string written = overLink ? LinkReplacementPath(target) : target;
+    if (overLink && ::unlink(written.c_str()) != 0 && errno != ENOENT) {
+      reason = std::error_code(errno, std::generic_category()).message();
+      return false;
+    }
+    AtomicFileWriter file;
+    if (std::error_code ec = file.Begin(written)) {
+      reason = ec.message();
+      return false;
+    }
+    AtomicWriteStream stream(&file, path, how.maxBytes);
+    const int32_t r = loader->WritePlaylist(&stream, playlist, flagA, flagB);
+    if (stream.error() == std::errc::file_too_large) {
+      reason = "the list comes to more than the " + SizeText(how.maxBytes) +
+               " that a playlist file may hold to be read back";
+      return false;
+    }
+    if (!stream.ok()) {
+      reason = stream.error().message();
+      return false;
+    }
+    if (r < 0) {
+      reason = "the playlist writer failed";
+      return false;
+    }
+    if (std::error_code ec = file.Commit()) {
+      reason = ec.message();
+      return false;
+    }
+    if (overLink && ::rename(written.c_str(), target.c_str()) != 0) {
+      reason = std::error_code(errno, std::generic_category()).message();
+      ::unlink(written.c_str());
+      return false;
+    }
+    return true;
+  }();
+  if (why) *why = reason;
+  return wrote;
 }
 
 size_t RemoveLeftoverPlaylistTemporaries(const std::string& folder) {

@@ -1,16 +1,21 @@
 #include "gui/bridge/status_listener.h"
 
+#include <cstdio>
+#include <string>
+
 #include "component/module/runtime_loader.h"
 #include "component/script/script_report.h"
 #include "foundation/util/result.h"
 #include "gui/app/app_paths.h"
 #include "gui/bridge/player_status.h"
 #include "gui/bridge/playlist_file.h"
+#include "gui/bridge/playlist_refill.h"
 #include "interfaces/core/script_objects.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/preference_store.h"
 #include "interfaces/script/script_object.h"
 #include "platform/event.h"
+#include "platform/registry/file_stamp.h"
 #include "platform/thread.h"
 
 namespace vk2::gui {
@@ -33,6 +38,8 @@ RefPtr<T> FromCoreModule(const Guid& iid) {
 struct StatusListener::Restore {
   std::mutex mutex;
   StatusListener* owner = nullptr;  // under mutex
+  // Set when a replacing addition went on without the kept entries: they do not come after it.
+  std::atomic<bool> dropped{false};
   Event done{EventReset::kManual};
   Thread thread;
 };
@@ -122,14 +129,71 @@ void StatusListener::StartRestore() {
     SetCurrentThreadName("vk2-list-restore");
     // What writers killed half-way left beside the file goes, whether or not it is kept now.
     RemoveLeftoverPlaylistTemporaries(Utf8(folder));
-    // In batches: the GUI and the player go on while a long list comes in.
-    const bool restored =
-        loader && playlist && RestorePlaylistFile(loader.Get(), playlist.Get(), path);
+    KeptListOutcome outcome;
+    if (loader && playlist)
+      outcome = RestoreKeptList(loader.Get(), playlist.Get(), path, &restore->dropped);
     std::lock_guard lock(restore->mutex);
-    if (restore->owner && playlist) restore->owner->kept_.Watch(playlist.Get(), restored);
+    if (restore->owner) {
+      if (!outcome.problem.IsEmpty()) restore->owner->Report(outcome.problem);
+      // A file that is still there unread is never saved over.
+      if (outcome.fileKept) restore->owner->saveBarred_ = true;
+      if (playlist && !outcome.fileKept) {
+        restore->owner->kept_.Watch(playlist.Get(), outcome.asSaved);
+      }
+    }
     restore->done.Set();
   };
   if (!restore->thread.Start(run)) run();
+}
+
+StatusListener::KeptListOutcome StatusListener::RestoreKeptList(MPlaylistLoader* loader,
+                                                                MPlaylist* playlist,
+                                                                const TString& path,
+                                                                const std::atomic<bool>* dropped) {
+  KeptListOutcome outcome;
+  ItemInfoArray records;
+  std::string why;
+  switch (ReadPlaylistRecords(loader, path, &records, &why)) {
+    case KeptListRead::kMissing:
+      break;
+    case KeptListRead::kRefused: {
+      // Set aside, as the preferences are: the person may want it back, and the next save
+      // writes a new file rather than over it.
+      std::string aside;
+      if (std::error_code ec = MoveAside(Utf8(path), ".bad", &aside)) {
+        outcome.problem = TString::Format(
+            u"The kept playlist %s could not be read (%s) nor set aside (%s): it is not saved "
+            u"over, and changes to the list are not kept this time.",
+            path, Utf16(why), Utf16(ec.message()));
+        outcome.fileKept = true;
+        return outcome;
+      }
+      outcome.problem = TString::Format(
+          u"The kept playlist %s could not be read (%s): it is kept as %s, and a new list is "
+          u"kept from now on.",
+          path, Utf16(why), Utf16(aside));
+      break;
+    }
+    case KeptListRead::kRead: {
+      const uint32_t count = records.Count();
+      const int32_t placed = RefillPlaylist(playlist, std::move(records), dropped);
+      if (placed == kErrCancelled) return outcome;  // the list was replaced meanwhile
+      if (placed < 0) {
+        outcome.problem = TString::Format(
+            u"The kept playlist %s could not be put in the list (%s): it is not saved over this "
+            u"time.",
+            path, RuntimeErrorMessage(placed));
+        outcome.fileKept = true;
+        return outcome;
+      }
+      // Files added while it was read are not in the file yet.
+      outcome.asSaved = static_cast<uint32_t>(playlist->GetCount()) == count;
+      return outcome;
+    }
+  }
+  // No file now: an empty list is as it would be saved.
+  outcome.asSaved = playlist->GetCount() == 0;
+  return outcome;
 }
 
 bool StatusListener::AwaitRestore(uint32_t timeoutMs) {
@@ -139,6 +203,25 @@ bool StatusListener::AwaitRestore(uint32_t timeoutMs) {
     restore = restore_;
   }
   return !restore || restore->done.Wait(timeoutMs);
+}
+
+void StatusListener::DropRestore() {
+  std::shared_ptr<Restore> restore;
+  {
+    std::lock_guard lock(coreMutex_);
+    restore = restore_;
+  }
+  if (restore) restore->dropped = true;
+}
+
+void StatusListener::Report(const TString& problem) {
+  std::fprintf(stderr, "velkora2: %s\n", Utf8(problem).c_str());
+  // The status bar's errors go to the console too; without one the console hears it alone.
+  if (MListenerList* status = services_.status ? services_.status() : nullptr) {
+    status->Post(problem, kStatusError);
+  } else {
+    Log(kLogError, problem.Concat(u"\n"));
+  }
 }
 
 bool StatusListener::EndRestore() {
@@ -213,11 +296,31 @@ bool StatusListener::SavePlaylistWanted() {
 }
 
 bool StatusListener::SaveDefaultPlaylist() {
-  if (!SavePlaylistWanted()) return false;
+  if (saveBarred_ || !SavePlaylistWanted()) return false;
   RefPtr<MPlaylistLoader> loader =
       CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
   RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName);
-  return playlist && WritePlaylistFile(loader.Get(), playlist.Get(), DefaultPlaylistPath(), 1, 0);
+  if (!playlist) return false;
+  PlaylistWrite how;
+  how.replaceLink = true;  // the kept list is the player's own file, never one a link names
+  std::string why;
+  const bool wrote =
+      WritePlaylistFile(loader.Get(), playlist.Get(), DefaultPlaylistPath(), 1, 0, how, &why);
+  // Told once for each cause, not at each change while the disk stays full.
+  std::lock_guard lock(saveFailureMutex_);
+  if (wrote) {
+    if (!lastSaveFailure_.empty()) {
+      lastSaveFailure_.clear();
+      Report(TString::Format(u"The playlist is kept in %s again.", DefaultPlaylistPath()));
+    }
+  } else if (why != lastSaveFailure_) {
+    lastSaveFailure_ = why;
+    Report(
+        TString::Format(u"The playlist could not be kept in %s (%s): the file holds the list "
+                        u"as it was last kept.",
+                        DefaultPlaylistPath(), Utf16(why)));
+  }
+  return wrote;
 }
 
 void StatusListener::StopCore() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "foundation/containers/tarray.h"
 #include "foundation/text/tstring.h"
@@ -72,6 +73,7 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   int32_t LoadIntoPlaylist(const TString& playlist, const TString& entry) override;
   TString ErrorMessage(int32_t code) override;
   bool AwaitRestore(uint32_t timeoutMs) override;
+  void DropRestore() override;
 
   // MCoreListener: on the core's event thread.
   void OnCoreEvent(int32_t code, const TString& text, MPlayer* player) override;
@@ -83,6 +85,16 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   void PublishScriptObjects(MCore* core, const TString& program);
   bool SavePlaylistWanted();
   struct Restore;
+  // How the kept list's restore ended.
+  struct KeptListOutcome {
+    bool asSaved = false;   // the file holds the list as it stands
+    bool fileKept = false;  // a file is there that was not read: it is not to be saved over
+    TString problem;        // what the person is told; empty when all went well
+  };
+  // Reads the kept list at `path` and puts it at the top of `playlist`; a file that is no list
+  // is set aside. On the restore's thread.
+  static KeptListOutcome RestoreKeptList(MPlaylistLoader* loader, MPlaylist* playlist,
+                                         const TString& path, const std::atomic<bool>* dropped);
   // Starts reading the kept playlist into the default playlist; the kept playlist is watched
   // once it is in place.
   void StartRestore();
@@ -90,6 +102,8 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   bool EndRestore();
   // True when it wrote the file.
   bool SaveDefaultPlaylist();
+  // A failure the person is to know of: in the status bar (and so the console) and on stderr.
+  void Report(const TString& problem);
   TString DisplayString();
   TString SongTitle();
   // The text a script's result gives; empty when it fails or gives no text.
@@ -110,6 +124,10 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   // Saves the default playlist as it changes, while the core runs.
   KeptPlaylist kept_{[this] { return SaveDefaultPlaylist(); }};
   std::shared_ptr<Restore> restore_;  // under coreMutex_; null when none was started
+  // The kept file could not be read nor set aside: nothing is saved over it.
+  std::atomic<bool> saveBarred_{false};
+  std::mutex saveFailureMutex_;
+  std::string lastSaveFailure_;  // under saveFailureMutex_
 };
 
 }  // namespace vk2::gui

@@ -30,6 +30,9 @@ class CoreAccess {
   // Waits, at most `timeoutMs`, until the playlists kept from the last run are in place, so
   // that what is added now lands after them; true when they are (or none are restored).
   virtual bool AwaitRestore(uint32_t /*timeoutMs*/) { return true; }
+  // After an AwaitRestore that ran out, for an addition that replaces the list: the kept
+  // entries, still being read, do not come after it.
+  virtual void DropRestore() {}
 
  protected:
   ~CoreAccess() = default;

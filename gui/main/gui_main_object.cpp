@@ -33,6 +33,13 @@ intptr_t CurrentIndexIn(MPlayer* player, MPlaylist* playlist) {
   return index;
 }
 
+// Files given at start go after (or in place of) the list kept from the last run, not before
+// it is read. A list still being read once the wait runs out comes before them later; a
+// replacing addition goes on without it, so that it does not come after them.
+void AwaitKeptList(CoreAccess* core, bool append) {
+  if (!core->AwaitRestore(kRestoreWaitMs) && !append) core->DropRestore();
+}
+
 }  // namespace
 
 bool IsPlayerPaused(MPlayer* player) {
@@ -239,11 +246,9 @@ void GuiMainObject::FollowTemporary(const TString& tempName, const TString& targ
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return;
-  // Files given at start go after (or in place of) the list kept from the last run, not before
-  // it is read.
   auto forwarder =
       std::make_unique<BatchForwarder>(source.Get(), destination.Get(), append,
-                                       [core = core_] { core->AwaitRestore(kRestoreWaitMs); });
+                                       [core = core_, append] { AwaitKeptList(core, append); });
   if (!forwarder->Start()) return;
   following_ = std::move(forwarder);
   followedName_ = tempName;
@@ -260,9 +265,7 @@ int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& targ
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return kErrNotFound;
-  // Files given at start go after (or in place of) the list kept from the last run, not before
-  // it is read.
-  core_->AwaitRestore(kRestoreWaitMs);
+  AwaitKeptList(core_, append);
   return CopyInBatches(source.Get(), destination.Get(), append);
 }
 int32_t GuiMainObject::Play(const TString& playerName) {

@@ -1,6 +1,7 @@
 #include "gui/script_functions/file_script_functions.h"
 
 #include <algorithm>
+#include <string>
 
 #include "component/script/script_args.h"
 #include "gui/bridge/playlist_file.h"
@@ -215,8 +216,15 @@ int32_t SavePlaylistFileFunction(HandlerCall& call) {
   Remember(prefs.Get(), u"lastsavefilter", chosen, filter);
   if (filter < 0 || static_cast<size_t>(filter) >= choices.size()) return kHandlerDone;
   chosen = CompleteExtension(chosen, filters, filter);
-  WritePlaylistFile(choices[static_cast<size_t>(filter)].loader.Get(), playlist.Get(), chosen, 1,
-                    1);
+  std::string why;
+  if (!WritePlaylistFile(choices[static_cast<size_t>(filter)].loader.Get(), playlist.Get(), chosen,
+                         1, 1, {}, &why) &&
+      s.status) {
+    // The status bar's errors reach the console too.
+    s.status->Post(
+        TString::Format(u"The playlist could not be saved as %s (%s).", chosen, Utf16(why)),
+        kStatusError);
+  }
   return kHandlerDone;
 }
 

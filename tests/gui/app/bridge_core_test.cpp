@@ -7,7 +7,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "component/module/runtime_loader.h"
@@ -40,6 +42,18 @@ class StatusTexts final : public MStatusListener {
     return texts_.WaitFor(
         [&](const std::vector<std::string>& texts) {
           return std::find(texts.begin(), texts.end(), text) != texts.end();
+        },
+        std::chrono::seconds(30));
+  }
+  // Waits for a text that holds every one of `parts`.
+  bool WaitForOneWith(const std::vector<std::string>& parts) {
+    return texts_.WaitFor(
+        [&](const std::vector<std::string>& texts) {
+          return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+            return std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
+              return text.find(part) != std::string::npos;
+            });
+          });
         },
         std::chrono::seconds(30));
   }
@@ -83,7 +97,10 @@ class BridgeCoreTest : public ::testing::Test {
 
   std::unique_ptr<StatusListener> MakeBridge() {
     BridgeServices services;
-    services.status = [this]() -> MListenerList* { return status_.Get(); };
+    services.status = [this]() -> MListenerList* {
+      if (onStatus_) onStatus_();
+      return status_.Get();
+    };
     services.log = [this](int32_t level, const TString& text) {
       log_.push_back(std::to_string(level) + " " + Utf8(text).c_str());
     };
@@ -104,6 +121,38 @@ class BridgeCoreTest : public ::testing::Test {
     return urls;
   }
 
+  // A kept list of `urls`, written by the player's own writer.
+  void WriteKeptList(const std::vector<std::string>& urls) {
+    RefPtr<MPlaylistLoader> xpl =
+        CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
+    ASSERT_TRUE(xpl);
+    ItemInfoArray items;
+    for (const std::string& url : urls) {
+      ItemInfo item;
+      item.SetUrl(Utf16(url));
+      items.Append(std::move(item));
+    }
+    FileStream stream;
+    ASSERT_TRUE(stream.Open(Utf16(folder_ / "Velkora.xpl"), kOpenWrite | kOpenCreateAlways));
+    ASSERT_GE(xpl->Write(&stream, items, 1, 0), 0);
+  }
+  // The URLs the kept file holds; none when it cannot be read.
+  std::vector<std::string> KeptUrls() {
+    RefPtr<MPlaylistLoader> xpl =
+        CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
+    FileStream stream;
+    ItemInfoArray items;
+    std::vector<std::string> urls;
+    if (!stream.Open(Utf16(folder_ / "Velkora.xpl"), kOpenRead | kOpenExisting)) return urls;
+    if (xpl->Read(&stream, &items) < 0) return urls;
+    for (const ItemInfo& item : items)
+      urls.push_back(Utf8(item.url).c_str());
+    return urls;
+  }
+
+  // Runs on every request for the status interface (the start makes one just before the kept
+  // list's restore begins).
+  std::function<void()> onStatus_;
   test::RuntimeSandbox sandbox_{{VK2_TEST_ORU_SO, VK2_TEST_CORE_SO, VK2_TEST_TESSEL_SO}};
   test::TempFolder folder_;
   RefPtr<StatusList> status_{new StatusList};
@@ -205,6 +254,129 @@ TEST_F(BridgeCoreTest, AStopDuringTheKeptListsReadingLosesNoEntry) {
   EXPECT_EQ(Urls(*bridge).size(), kEntries);
   bridge->StopCore();
   EXPECT_EQ(entriesInFile(), kEntries);
+}
+
+// Files given at start while the kept list is still read, past any wait for it: an appending
+// addition stays after the kept entries, a replacing one (which goes on without them) stands
+// alone; either way the list is saved as it stands.
+TEST_F(BridgeCoreTest, FilesGivenWhileTheKeptListIsStillReadAreNotLost) {
+  const std::vector<std::string> kept = {"file:///music/1.mp3", "file:///music/2.mp3"};
+  const std::string given = "file:///given/song.mp3";
+  for (bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "appending");
+    SetSavePlaylist(true);
+    WriteKeptList(kept);
+    std::unique_ptr<StatusListener> bridge = MakeBridge();
+    // The default playlist's lock, taken as soon as the list exists and before the restore
+    // starts, holds the restore in its first addition for as long as the test likes.
+    const std::thread::id testThread = std::this_thread::get_id();
+    RefPtr<MPlaylist> playlist;
+    uint32_t token = 0;
+    onStatus_ = [&] {
+      if (playlist || std::this_thread::get_id() != testThread) return;
+      playlist = bridge->FindPlaylist(u"");
+      if (playlist) playlist->Lock(&token);
+    };
+    ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    onStatus_ = nullptr;
+    ASSERT_TRUE(playlist);
+    EXPECT_FALSE(bridge->AwaitRestore(200)) << "the restore was not held";
+    if (replacing) {
+      bridge->DropRestore();
+      ASSERT_GE(playlist->RemoveAll(), 0);
+    }
+    ItemInfo item;
+    item.SetUrl(Utf16(given));
+    ASSERT_GE(playlist->AddItems(&item, 1, kPlaylistBottom, nullptr), 0);
+    playlist->Unlock(token);
+    ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+    std::vector<std::string> expected = kept;
+    if (replacing) expected.clear();
+    expected.push_back(given);
+    EXPECT_EQ(Urls(*bridge), expected);
+    bridge->StopCore();
+    EXPECT_EQ(KeptUrls(), expected);
+  }
+}
+
+// A kept file the player cannot read is set aside as Velkora.xpl.bad, the person is told, and
+// no save writes over it; a list made afterwards is kept in a new file.
+TEST_F(BridgeCoreTest, AKeptListThatCannotBeReadIsSetAsideNotSavedOver) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a list cut off", "<?xpl version=1.0?><xpl><Entry><URL>file:///a.mp3</URL><Title>Hal"},
+      {"tags that do not match",
+       "<?xpl version=1.0?><xpl><Entry><URL>file:///a.mp3</Title></Entry></xpl>"},
+      {"no playlist at all", "not even a playlist"},
+  };
+  SetSavePlaylist(true);
+  folder_.Write("one.mp3", {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder_ / "Velkora.xpl");
+    std::filesystem::remove(folder_ / "Velkora.xpl.bad");
+    std::ofstream(folder_ / "Velkora.xpl", std::ios::binary) << c.text;
+    {
+      auto bridge = MakeBridge();
+      ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+      ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+      EXPECT_TRUE(Urls(*bridge).empty());
+      EXPECT_TRUE(status_->listener.WaitForOneWith({"could not be read", folder_ / "Velkora.xpl",
+                                                    "kept as " + (folder_ / "Velkora.xpl.bad")}));
+      bridge->StopCore();  // nothing changed: nothing written
+    }
+    EXPECT_EQ(test::ReadTextFile(folder_ / "Velkora.xpl.bad"), c.text);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "Velkora.xpl"));
+    {
+      auto bridge = MakeBridge();
+      ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+      ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+      ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / "one.mp3")), 1);
+      bridge->StopCore();
+    }
+    EXPECT_EQ(test::ReadTextFile(folder_ / "Velkora.xpl.bad"), c.text);
+    EXPECT_EQ(KeptUrls(), std::vector<std::string>{"file://" + folder_ / "one.mp3"});
+  }
+}
+
+// Where the unreadable file cannot even be set aside, it is left as it is: not saved over.
+TEST_F(BridgeCoreTest, AnUnreadableKeptListThatCannotBeSetAsideIsLeftAlone) {
+  SetSavePlaylist(true);
+  folder_.Write("one.mp3", {});
+  std::ofstream(folder_ / "Velkora.xpl") << "not even a playlist";
+  // Every name it could be set aside under is taken.
+  std::ofstream(folder_ / "Velkora.xpl.bad") << "older";
+  for (int n = 1; n < 100; ++n)
+    std::ofstream(folder_ / ("Velkora.xpl.bad." + std::to_string(n))) << "older";
+  auto bridge = MakeBridge();
+  ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+  EXPECT_TRUE(status_->listener.WaitForOneWith({"could not be read", "nor set aside"}));
+  ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / "one.mp3")), 1);
+  bridge->StopCore();
+  EXPECT_EQ(test::ReadTextFile(folder_ / "Velkora.xpl"), "not even a playlist");
+}
+
+// The kept list is the player's own file: a link at its name is replaced, and the file the
+// link named is not written.
+TEST_F(BridgeCoreTest, TheKeptListReplacesALinkAndLeavesWhatItNamed) {
+  SetSavePlaylist(true);
+  folder_.Write("one.mp3", {});
+  WriteKeptList({"file:///music/1.mp3"});
+  std::filesystem::rename(folder_ / "Velkora.xpl", folder_ / "elsewhere.xpl");
+  const std::string elsewhere = test::ReadTextFile(folder_ / "elsewhere.xpl");
+  std::filesystem::create_symlink(folder_ / "elsewhere.xpl", folder_ / "Velkora.xpl");
+  auto bridge = MakeBridge();
+  ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+  ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / "one.mp3")), 1);
+  bridge->StopCore();
+  EXPECT_EQ(test::ReadTextFile(folder_ / "elsewhere.xpl"), elsewhere);
+  EXPECT_FALSE(std::filesystem::is_symlink(folder_ / "Velkora.xpl"));
+  EXPECT_EQ(KeptUrls(),
+            (std::vector<std::string>{"file:///music/1.mp3", "file://" + folder_ / "one.mp3"}));
 }
 
 TEST_F(BridgeCoreTest, WithoutSavePlaylistNothingIsReadOrWritten) {

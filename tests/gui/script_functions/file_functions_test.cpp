@@ -410,6 +410,17 @@ TEST_F(FileScriptTest, SavePlaylistFileOffersTheFormatsInOrderAndCompletesTheNam
   EXPECT_EQ(Answer("return (:velkora.SavePlaylistFile(\"playlists.default\"));"), "");
   EXPECT_FALSE(std::filesystem::exists(files / "other"));
   EXPECT_FALSE(std::filesystem::exists(files / "other.xpl"));
+
+  // A save that fails is told in the status bar, whose errors the console logs too.
+  status_.Take();
+  path = Utf16(files / "no/such/folder/list");
+  filter = 1;
+  EXPECT_EQ(Answer("return (:velkora.SavePlaylistFile(\"playlists.default\"));"), "");
+  const std::vector<SeenStatus> told = status_.Take();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].subKind, kStatusError);
+  EXPECT_EQ(told[0].text, "The playlist could not be saved as " +
+                              files / "no/such/folder/list.pls" + " (No such file or directory).");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -68,6 +69,15 @@ class MemoryCore final : public CoreAccess {
     return target->AddItems(&item, 1, kPlaylistBottom, nullptr) < 0 ? kErrFailed : 1;
   }
   TString ErrorMessage(int32_t) override { return {}; }
+  // A kept list whose reading outlasts every wait for it.
+  bool AwaitRestore(uint32_t) override {
+    ++restoreWaits;
+    return !restoreHeld;
+  }
+  void DropRestore() override { ++restoreDrops; }
+  bool restoreHeld = false;
+  std::atomic<int> restoreWaits{0};
+  std::atomic<int> restoreDrops{0};
 
   bool WaitForRemoved(int count) { return removed_.WaitForSize(static_cast<size_t>(count)); }
 
@@ -254,6 +264,27 @@ TEST(GuiMainObject, CommandLineFilesArePlayedFromTheDefaultPlaylist) {
   EXPECT_EQ(core.playlists.size(), 1u);  // the temporary playlist is gone
   EXPECT_EQ(core.player->state, StatePlayer::kPlaying);
   EXPECT_EQ(main->QueueFiles(u"default", nullptr, 0, 0), kErrMissingArg);
+}
+
+// Files given while the kept list is still read, past the wait for it, go in all the same; a
+// replacing addition drops the kept list still to come, an appending one leaves it to come
+// before them.
+TEST(GuiMainObject, FilesGivenPastTheWaitForTheKeptListGoInAndAReplacingOneDropsIt) {
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append ? "appending" : "replacing");
+    MemoryCore core;
+    core.restoreHeld = true;
+    QuietHost host;
+    RefPtr<GuiMainObject> main = GuiMainObject::Create(&host, &core);
+    TArray<TString> tokens;
+    for (const char* t : {"/usr/bin/velkora2", append ? "-a" : "-r", "one.mp3", "two.ogg"})
+      tokens.Append(Utf16(t));
+    EXPECT_EQ(main->ExecuteCommand(&tokens, 1), 1);
+    ASSERT_TRUE(core.WaitForRemoved(1));
+    EXPECT_EQ(core.playlists["default"]->Urls(), (std::vector<std::string>{"one.mp3", "two.ogg"}));
+    EXPECT_GE(core.restoreWaits.load(), 1);
+    EXPECT_EQ(core.restoreDrops.load(), append ? 0 : core.restoreWaits.load());
+  }
 }
 
 TEST(AppPaths, ResolvePathTable) {

@@ -60,6 +60,35 @@ TEST(PlaylistFileTest, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   EXPECT_EQ(folder.List(), std::vector<std::string>{"Velkora.xpl"});
 }
 
+// A list is not written larger than a playlist file may be to be read back: the old file stays,
+// and the cause is told in words, as is the disk's refusal.
+TEST(PlaylistFileTest, AListLargerThanCanBeReadBackIsNotWritten) {
+  test::TempFolder folder;
+  const std::string path = folder / "Velkora.xpl";
+  std::ofstream(path) << "the last good list";
+  RefPtr<TextLoader> loader(new TextLoader);
+  loader->text = std::string(65, 'x');
+  PlaylistWrite how;
+  how.maxBytes = 64;
+  std::string why;
+  EXPECT_FALSE(WritePlaylistFile(loader.Get(), nullptr, Utf16(path), 1, 0, how, &why));
+  EXPECT_EQ(why,
+            "the list comes to more than the 64 bytes that a playlist file may hold to be "
+            "read back");
+  EXPECT_EQ(Slurp(path), "the last good list");
+  EXPECT_EQ(folder.List(), std::vector<std::string>{"Velkora.xpl"});
+
+  loader->text.pop_back();
+  EXPECT_TRUE(WritePlaylistFile(loader.Get(), nullptr, Utf16(path), 1, 0, how, &why));
+  EXPECT_EQ(Slurp(path), std::string(64, 'x'));
+
+  // The default is what a file may hold to be read whole.
+  EXPECT_EQ(PlaylistWrite().maxBytes, kMaxWholeFileBytes);
+  EXPECT_FALSE(
+      WritePlaylistFile(loader.Get(), nullptr, Utf16(folder / "no/such.xpl"), 1, 0, {}, &why));
+  EXPECT_EQ(why, "No such file or directory");
+}
+
 // Writes many pieces, looking at the target half-way and at how the stream seeks.
 class PieceLoader final
     : public ComObject<PieceLoader, Face<MPlaylistLoader, kIID_MPlaylistLoader>> {

@@ -1,4 +1,5 @@
-// A long list put in place of a playlist's items in batches ends as one addition would leave it.
+// A long list put at the top of a playlist in batches ends as one addition would leave it, and
+// what the playlist held stays after it.
 #include "gui/bridge/playlist_refill.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ std::vector<TString> Urls(MPlaylist* playlist) {
   return urls;
 }
 
-TEST(PlaylistRefill, ReplacesTheItemsInOrderInBoundedAdditions) {
+TEST(PlaylistRefill, PutsTheRecordsInOrderBeforeTheItemsInBoundedAdditions) {
   RefPtr<PlaylistControl> playlist = PlaylistControl::Create();
   AdditionEar ear;
   playlist->AddRemoveListener(&ear, 1, 1);
@@ -90,6 +91,9 @@ TEST(PlaylistRefill, ReplacesTheItemsInOrderInBoundedAdditions) {
     records.Append(Record(TString::Format(u"file:///m/%u.mp3", i), 900000 + i));
     expected.push_back(records[i].url);
   }
+  // What was there (files added while the kept list was read) stays, after the records.
+  expected.push_back(u"file:///old/1.mp3");
+  expected.push_back(u"file:///old/2.mp3");
   ASSERT_EQ(RefillPlaylist(playlist.Get(), std::move(records)), static_cast<int32_t>(n));
   EXPECT_EQ(Urls(playlist.Get()), expected);
   // The old items' addition, then one per batch.
@@ -156,10 +160,43 @@ TEST(PlaylistRefill, RefusesRecordsWithoutUrlsBeforeAnythingChanges) {
   EXPECT_EQ(RefillPlaylist(playlist.Get(), std::move(records)), kErrBadData);
   EXPECT_EQ(Urls(playlist.Get()), std::vector<TString>{u"file:///old/1.mp3"});
 
-  // An empty list empties the playlist.
   EXPECT_EQ(RefillPlaylist(playlist.Get(), ItemInfoArray()), 0);
-  EXPECT_TRUE(Urls(playlist.Get()).empty());
+  EXPECT_EQ(Urls(playlist.Get()), std::vector<TString>{u"file:///old/1.mp3"});
   playlist->Shutdown();
+}
+
+// Stops its refill while its `stopAt`th addition is under way, as a replacing addition on
+// another thread does.
+class StopDuringAddition final : public test::FakePlaylist {
+ public:
+  StopDuringAddition(std::atomic<bool>* stop, int stopAt) : stop_(stop), stopAt_(stopAt) {}
+  int32_t AddItems(const ItemInfo* records, uint32_t count, uint32_t afterId,
+                   TArray<uint32_t>* outIds) override {
+    if (++additions_ == stopAt_) *stop_ = true;
+    return FakePlaylist::AddItems(records, count, afterId, outIds);
+  }
+
+ private:
+  std::atomic<bool>* const stop_;
+  const int stopAt_;
+  int additions_ = 0;
+};
+
+// A stop, before or during any batch, takes back what went in and leaves what was there.
+TEST(PlaylistRefill, AStopTakesBackWhatWentInAndLeavesTheRest) {
+  // Before the first batch, during it, during the last (after which no batch looks again).
+  for (int stopAt : {0, 1, 2}) {
+    SCOPED_TRACE(stopAt);
+    std::atomic<bool> stop{stopAt == 0};
+    RefPtr<StopDuringAddition> playlist(new StopDuringAddition(&stop, stopAt));
+    ItemInfo given = Record(u"file:///given.mp3");
+    ASSERT_EQ(playlist->FakePlaylist::AddItems(&given, 1, kPlaylistBottom, nullptr), kOk);
+    ItemInfoArray records;
+    for (uint32_t i = 0; i < kRefillBatch + 1; ++i)
+      records.Append(Record(TString::Format(u"file:///m/%u.mp3", i)));
+    EXPECT_EQ(RefillPlaylist(playlist.Get(), std::move(records), &stop), kErrCancelled);
+    EXPECT_EQ(Urls(playlist.Get()), std::vector<TString>{u"file:///given.mp3"});
+  }
 }
 
 }  // namespace

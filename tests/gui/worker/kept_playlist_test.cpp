@@ -87,17 +87,17 @@ TEST_F(KeptPlaylistTest, ASaveThatWroteNothingLeavesTheExitSaveToDo) {
 }
 
 // A list that arrives in batches is not written whole after each: while changes keep coming the
-// save waits, up to the longest hold after the first unsaved change; a change followed by a
-// pause is saved one delay after it.
+// save waits, up to the longest hold after the first unsaved change; changes followed by a
+// pause are saved one delay after the last of them, not later.
 TEST_F(KeptPlaylistTest, ChangesThatKeepComingWaitForAPauseOrTheLongestHold) {
   FakeClock clock{1000};
   ScopedClock scoped{clock};
-  KeptPlaylist kept(save_, 300, 1000);
   auto saved = [&](int count) { return Eventually([&] { return saves_.load() >= count; }); };
+  KeptPlaylist kept(save_, 300, 1000);
   // A change every 100 ms (straight to the listener, so each is seen at the time it is made).
   kept.OnChange(nullptr);
   ASSERT_TRUE(clock.WaitForSleepers(1));
-  while (clock.NowMs() < 2100) {
+  while (clock.NowMs() < 1900) {
     clock.Advance(100);
     kept.OnChange(nullptr);
     ASSERT_TRUE(clock.WaitForSleepers(1));
@@ -105,21 +105,24 @@ TEST_F(KeptPlaylistTest, ChangesThatKeepComingWaitForAPauseOrTheLongestHold) {
   }
   // The first change has waited its longest: saved although changes still come.
   clock.Advance(100);
-  kept.OnChange(nullptr);
   ASSERT_TRUE(saved(1));
   kept.Stop();
 
-  // One change, then a pause: saved one delay after it, not before.
+  // Two changes 200 ms apart, then a pause: saved one delay after the second.
   saves_ = 0;
-  KeptPlaylist once(save_, 300, 1000);
-  once.OnChange(nullptr);
+  KeptPlaylist burst(save_, 300, 1000);
+  burst.OnChange(nullptr);
   ASSERT_TRUE(clock.WaitForSleepers(1));
-  clock.Advance(299);
+  clock.Advance(200);
+  burst.OnChange(nullptr);
+  clock.Advance(100);  // the first change's delay is over; the second's is not
+  ASSERT_TRUE(clock.WaitForSleepers(1));
+  clock.Advance(199);
   ASSERT_TRUE(clock.WaitForSleepers(1));  // still asleep: its time has not come
   EXPECT_EQ(saves_.load(), 0);
   clock.Advance(1);
   EXPECT_TRUE(saved(1));
-  once.Stop();
+  burst.Stop();
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 // What a person saved is kept when the player does not end cleanly: the volume set with the
 // control tool, a preference set in the console and the kept playlist reach the disk within
 // moments of the change, so a player killed outright starts again with them and leaves no
-// half-written file behind. And a first song that cannot be played is named when it fails.
+// half-written file behind. A kept list the player cannot read is set aside, not overwritten;
+// a save that the disk refuses is told in the console. And a first song that cannot be played
+// is named when it fails.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +104,149 @@ TEST_F(KeptE2eTest, TheVolumeAPreferenceAndTheKeptPlaylistOutliveAKill) {
   Quit(player);
   EXPECT_NEAR(std::stod(StoredValue(Preferences(), "default", "Volume")), 20000.0 / 65535.0, 0.01);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A kept list the player cannot read (cut off, its tags not matching, larger than the player
+// reads) is set aside as Velkora.xpl.bad and the person is told; quitting
+// without a change writes nothing over it, and a list made afterwards is kept in a new file.
+TEST_F(KeptE2eTest, AKeptListThePlayerCannotReadIsSetAsideNotOverwritten) {
+  MakeSong(440, 30, "first.wav");
+  const std::string head = "<?xpl version=1.0?>\n<xpl>\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    uint64_t size;  // when set: a whole list of entries, at least this large
+  } cases[] = {
+      {"cut off", head + "<Entry><URL>file:///a.wav</URL><Title>Hal", 0},
+      {"tags that do not match", head + "<Entry><URL>file:///a.wav</Title></Entry>\n</xpl>\n", 0},
+      {"too large", head, 260ull << 20},
+  };
+  const std::string kept = tmp_ / "config/velkora2/Velkora.xpl";
+  const std::string aside = kept + ".bad";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SeedPreference({"Velkora", "PlaylistServer"}, "saveplaylist", "true");
+    std::filesystem::remove(kept);
+    std::filesystem::remove(aside);
+    {
+      std::ofstream out(kept, std::ios::binary);
+      out << c.text;
+      // Larger than the player reads, and a list in every other way.
+      for (uint64_t n = 0, written = c.text.size(); written < c.size; ++n) {
+        const std::string entry = "<Entry><URL>file:///music/" + std::to_string(n) +
+                                  ".wav</URL><Title>Song number " + std::to_string(n) +
+                                  "</Title></Entry>\n";
+        out << entry;
+        written += entry.size();
+      }
+      if (c.size) out << "</xpl>\n";
+    }
+    const uint64_t size = std::filesystem::file_size(kept);
+
+    ProgramRun player = Start({});
+    ASSERT_FALSE(PaintedMainWindow(player.pid).empty()) << ReadTextFile(player.err);
+    EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return std::filesystem::exists(aside); }));
+    EXPECT_EQ(Message(kPlaylistCountMessage), std::optional<int64_t>(0));
+    Quit(player);
+    // Told at once, before the console's disk log begins: stderr shows what the status bar and
+    // the console were told.
+    EXPECT_NE(ReadTextFile(player.err).find("could not be read"), std::string::npos)
+        << ReadTextFile(player.err);
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    EXPECT_EQ(std::filesystem::file_size(aside), size);
+    if (!c.size) {
+      EXPECT_EQ(ReadTextFile(aside), c.text);
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept)) << KeptPlaylist();
+
+    // A song added now is kept in a new file, and the one set aside stays.
+    player = Start({"-n", "first.wav"});
+    ASSERT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+    EXPECT_TRUE(WaitUntil(kPlayerPatienceMs,
+                          [&] { return KeptPlaylist().find("first.wav") != std::string::npos; }));
+    Quit(player);
+    EXPECT_EQ(std::filesystem::file_size(aside), size);
+    player = Start({});
+    EXPECT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+    Quit(player);
+    std::filesystem::remove(aside);
+  }
+}
+
+// A small file system of the test's own over the player's configuration folder.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+    ::mkdir(folder.c_str(), 0700);
+    const std::string options = std::string("size=") + size + ",mode=0700";
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      error_ = std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  // Takes every free byte in a file of its own; false when the disk was not filled.
+  bool Fill() {
+    std::ofstream filler(folder_ + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 1 << 20 && filler.write(block.data(), block.size()); ++i) {
+    }
+    filler.close();
+    // What a block did not take, one byte at a time.
+    std::ofstream tail(folder_ + "/filler.tail", std::ios::binary);
+    for (int i = 0; i < 8192 && tail.put('x') && tail.flush(); ++i) {
+    }
+    return !tail.good() || !filler.good();
+  }
+  void Free() {
+    std::filesystem::remove(folder_ + "/filler");
+    std::filesystem::remove(folder_ + "/filler.tail");
+  }
+
+ private:
+  const std::string folder_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+// With the disk full, a change to the kept list cannot be saved: the console says so, the
+// last saved file stays whole, and the next start reads it.
+TEST_F(KeptE2eTest, ASaveTheFullDiskRefusesIsToldAndTheLastFileStaysWhole) {
+  MakeSong(440, 30, "first.wav");
+  MakeSong(660, 30, "second.wav");
+  SmallDisk disk(tmp_ / "config/velkora2", "1m");
+  ASSERT_TRUE(disk.mounted()) << "a small file system is needed for a full disk: " << disk.error();
+  SeedPreference({"Velkora", "PlaylistServer"}, "saveplaylist", "true");
+  ProgramRun player = Start({"-n", "first.wav"});
+  ASSERT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs,
+                        [&] { return KeptPlaylist().find("first.wav") != std::string::npos; }));
+  const std::string saved = KeptPlaylist();
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+
+  ASSERT_TRUE(disk.Fill()) << "the disk did not fill";
+  ASSERT_EQ(Ctl({"copydata", "-a \"" + (tmp_ / "work/second.wav") + "\""}), 0);
+  ASSERT_TRUE(WaitForCount(2));
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    return ConsoleLogHas("could not be kept") && ConsoleLogHas("No space left on device");
+  })) << ReadTextFile(ConsoleLogPath());
+  Quit(player);
+  EXPECT_EQ(KeptPlaylist(), saved);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+  disk.Free();
+  player = Start({});
+  EXPECT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+  Quit(player);
 }
 
 // The first song of a start cannot be played: playback stops (the next song does not start on
