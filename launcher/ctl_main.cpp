@@ -62,7 +62,20 @@ int SendToWindow(uint32_t message, uint64_t wParam, int64_t lParam, std::string_
     std::fputs("velkora2-ctl: no running instance\n", stderr);
     return 1;
   }
-  return Report(window->Send(message, wParam, lParam, data, kAnswerMs));
+  using Outcome = vk2::instance::WindowLink::Delivery::Outcome;
+  const auto delivery = window->Deliver(message, wParam, lParam, data, kAnswerMs);
+  switch (delivery.outcome) {
+    case Outcome::kAnswered:
+      return Report(delivery.result);
+    case Outcome::kNoAnswer:
+      // Sent whole: it runs once the player gets to it; sending it again could run it twice.
+      std::fputs("velkora2-ctl: no answer in time; the request may still be carried out\n", stderr);
+      return 1;
+    case Outcome::kNotSent:
+    case Outcome::kClosed:
+      break;
+  }
+  return Report(std::nullopt);
 }
 
 }  // namespace

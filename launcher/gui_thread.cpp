@@ -1,61 +1,107 @@
 #include "launcher/gui_thread.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
-
-#include "platform/instance/local_socket.h"
 
 namespace vk2::launcher {
-namespace {
 
-struct Pending {
+struct GuiThread::Pending {
+  enum State { kWaiting, kRunning, kDone, kDropped };
+  GuiThread* owner = nullptr;
   std::function<int64_t()> work;
-  std::mutex mutex;
-  std::condition_variable done;
-  std::optional<int64_t> result;
+  Done done;
+  std::atomic<int> state{kWaiting};
 };
 
-void RunPosted(void* context) {
+void GuiThread::RunPosted(void* context) {
   auto* holder = static_cast<std::shared_ptr<Pending>*>(context);
   std::shared_ptr<Pending> pending = std::move(*holder);
   delete holder;
+  int expected = Pending::kWaiting;
+  // Dropped at the end of the run: its sender was told it did not run.
+  if (!pending->state.compare_exchange_strong(expected, Pending::kRunning)) return;
   const int64_t result = pending->work();
-  {
-    std::lock_guard lock(pending->mutex);
-    pending->result = result;
-  }
-  pending->done.notify_all();
+  pending->state = Pending::kDone;
+  pending->done(result);
+  pending->owner->Forget(pending.get());
 }
 
-constexpr auto kWaitSlice = std::chrono::milliseconds(100);
+GuiThread::~GuiThread() {
+  // What the loop may still hold must not reach a GuiThread that is gone.
+  Finish(0);
+  std::unique_lock lock(mutex_);
+  settled_.wait(lock, [this] { return posted_.empty(); });
+}
 
-}  // namespace
-
-std::optional<int64_t> GuiThread::Call(std::function<int64_t()> work) {
+void GuiThread::Post(std::function<int64_t()> work, Done done) {
   if (app_ && !app_->IsGuiThread()) {
     auto pending = std::make_shared<Pending>();
+    pending->owner = this;
     pending->work = std::move(work);
-    auto* holder = new std::shared_ptr<Pending>(pending);
-    if (app_->PostToGuiThread(&RunPosted, holder) == 0) {
-      std::unique_lock lock(pending->mutex);
-      while (!pending->result) {
-        const uint64_t giveUpAt = giveUpAtMs_.load();
-        if (giveUpAt != 0 && instance::SocketNowMs() >= giveUpAt) return std::nullopt;
-        pending->done.wait_for(lock, kWaitSlice);
+    pending->done = std::move(done);
+    {
+      // Taken under the lock that Finish takes: nothing posted after it is ever left running.
+      std::unique_lock lock(mutex_);
+      if (finished_) {
+        lock.unlock();
+        pending->done(std::nullopt);
+        return;
       }
-      return pending->result;
+      posted_.push_back(pending);
     }
+    auto* holder = new std::shared_ptr<Pending>(pending);
+    if (app_->PostToGuiThread(&RunPosted, holder) == 0) return;
     // No loop runs: the post was refused and the work is still ours.
-    work = std::move(pending->work);
     delete holder;
+    Forget(pending.get());
+    int expected = Pending::kWaiting;
+    if (!pending->state.compare_exchange_strong(expected, Pending::kRunning)) return;
+    work = std::move(pending->work);
+    done = std::move(pending->done);
+  } else {
+    std::lock_guard lock(mutex_);
+    if (finished_) {
+      done(std::nullopt);
+      return;
+    }
   }
-  std::lock_guard lock(inPlace_);
-  return work();
+  int64_t result = 0;
+  {
+    std::lock_guard lock(inPlace_);
+    result = work();
+  }
+  done(result);
 }
 
-void GuiThread::StopWaiting(uint32_t graceMs) {
-  giveUpAtMs_.store(instance::SocketNowMs() + graceMs);
+void GuiThread::Forget(const Pending* pending) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(posted_, [pending](const auto& p) { return p.get() == pending; });
+  settled_.notify_all();
+}
+
+void GuiThread::Finish(uint32_t graceMs) {
+  std::unique_lock lock(mutex_);
+  finished_ = true;
+  settled_.wait_for(lock, std::chrono::milliseconds(graceMs), [this] { return posted_.empty(); });
+  lock.unlock();
+  DropWaiting();
+}
+
+void GuiThread::DropWaiting() {
+  std::vector<std::shared_ptr<Pending>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& pending : posted_) {
+      int expected = Pending::kWaiting;
+      if (pending->state.compare_exchange_strong(expected, Pending::kDropped))
+        dropped.push_back(pending);
+    }
+    std::erase_if(posted_, [](const auto& p) { return p->state == Pending::kDropped; });
+  }
+  settled_.notify_all();
+  for (const auto& pending : dropped)
+    pending->done(std::nullopt);
 }
 
 }  // namespace vk2::launcher

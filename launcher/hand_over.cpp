@@ -21,16 +21,28 @@ void PauseMs(uint32_t ms) {
 }  // namespace
 
 HandOverResult HandOver(const std::string& arguments, const HandOverTiming& timing) {
+  using Outcome = instance::WindowLink::Delivery::Outcome;
   if (arguments.size() > instance::kMaxRequestBytes) return HandOverResult::kTooLong;
   for (uint32_t attempt = 0; attempt < timing.tries; ++attempt) {
     if (attempt > 0) PauseMs(timing.pauseMs);
     std::unique_ptr<instance::WindowLink> window =
         instance::WindowLink::Find(kWindowClass, kWindowTitle);
     if (!window) continue;
-    const std::optional<int64_t> answer =
-        window->Send(instance::kWmCopyData, 0, kArgumentListCopyId, arguments, timing.answerMs);
-    // A window that closed before answering was on its way out: look again.
-    if (answer) return HandOverResult::kDelivered;
+    const instance::WindowLink::Delivery delivery =
+        window->Deliver(instance::kWmCopyData, 0, kArgumentListCopyId, arguments, timing.answerMs);
+    switch (delivery.outcome) {
+      case Outcome::kAnswered:
+        return HandOverResult::kDelivered;
+      // Sent again, it could run twice.
+      case Outcome::kNoAnswer:
+        return HandOverResult::kUnanswered;
+      // A window that does not read what it is sent is hung: no try will do better.
+      case Outcome::kNotSent:
+        return HandOverResult::kNoInstance;
+      // A window that closed before answering was on its way out and ran nothing: look again.
+      case Outcome::kClosed:
+        break;
+    }
   }
   return HandOverResult::kNoInstance;
 }

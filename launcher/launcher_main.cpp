@@ -39,25 +39,28 @@ class InstanceEndpoints {
   // runs without a window, as a failed window creation leaves it.
   void BindWindow() { window_ = instance::MessageWindow::Create(kWindowClass, kWindowTitle); }
 
+  // Each request is posted to the GUI thread and answered when it has run there, so that one
+  // which takes long (a dialog it opens) holds up no other. One that never runs (the run
+  // ended first) is closed unanswered, which tells its sender that nothing ran.
   void Serve(GuiThread* gui) {
     if (window_) {
-      window_->Serve([gui](const instance::WindowMessage& message) -> int64_t {
-        // The message's bytes are copied: the work may outlive this wait.
+      window_->ServeDeferred([gui](const instance::WindowMessage& message, instance::Reply reply) {
+        // The message's bytes are copied: the work outlives this call.
         auto work = [number = message.message, wParam = message.wParam, lParam = message.lParam,
                      data = std::string(message.data)] {
           return LauncherWindowProcedure({number, wParam, lParam, data});
         };
-        return gui->Call(std::move(work)).value_or(kDefaultWindowResult);
+        gui->Post(std::move(work), [reply](std::optional<int64_t> result) { reply(result); });
       });
     }
     dde_ = instance::DdeService::Register(kDdeServiceName);
     if (dde_) {
-      dde_->Serve([gui](const instance::DdeCall& call) -> int64_t {
+      dde_->ServeDeferred([gui](const instance::DdeCall& call, instance::Reply reply) {
         auto work = [type = call.type, service = std::string(call.service),
                      topic = std::string(call.topic), data = std::string(call.data)] {
           return LauncherDdeCallback({type, service, topic, data});
         };
-        return gui->Call(std::move(work)).value_or(0);
+        gui->Post(std::move(work), [reply](std::optional<int64_t> result) { reply(result); });
       });
     }
   }
@@ -91,8 +94,9 @@ void RunApplication(MGuiApplication* app, const TArray<TString>& tokens) {
   endpoints.Serve(&gui);
   app->Run();
   termination.Stop();
-  // No request may reach the application once it shuts down.
-  gui.StopWaiting(kFinishRequestsMs);
+  // No request may reach the application once it shuts down: those posted get a while to run
+  // and be answered, the rest are closed unanswered.
+  gui.Finish(kFinishRequestsMs);
   endpoints.Close();
   app->Shutdown();
 }
@@ -150,19 +154,23 @@ int LauncherMain(int argc, const char* const* argv) {
     switch (HandOver(HandOverList(argc, argv))) {
       case HandOverResult::kDelivered:
         return 0;
+      case HandOverResult::kUnanswered:
+        std::fprintf(stderr,
+                     "velkora2: the running player has not answered yet; it will carry out the "
+                     "command once it can.\n");
+        return 0;
       case HandOverResult::kTooLong:
         std::fprintf(stderr,
                      "velkora2: the command line is too long to hand over (more than %u "
                      "bytes); nothing was done.\n",
                      instance::kMaxRequestBytes);
-        return 0;
+        return 1;
       case HandOverResult::kNoInstance:
-        // The lock is held but nobody answers: the holder hangs or is not a player. Starting
-        // is better than losing the command line.
-        std::fprintf(stderr,
-                     "velkora2: the running instance did not answer; starting a new "
-                     "one.\n");
-        break;
+        // The holder may have ended meanwhile: then this start is the player. While it still
+        // holds the lock, a second player would fight it over the same files and sockets.
+        if (mutex.TryAgain()) break;
+        std::fprintf(stderr, "velkora2: the running player did not answer; nothing was done.\n");
+        return 1;
     }
   }
   const int status = RunFullInstance(argc, argv);

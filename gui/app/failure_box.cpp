@@ -25,7 +25,9 @@ void ShowMessageBox(const TString& caption, const TString& text) {
 }
 
 bool OpenWithShell(const TString& target) {
-  if (target.IsEmpty()) return false;
+  // xdg-open would read a target that starts with '-' as an option of its own, and knows no
+  // "--" to end them: such a target is refused.
+  if (target.IsEmpty() || target[0] == u'-') return false;
   std::string narrow = Utf8(target);
   char program[] = "xdg-open";
   char* argv[] = {program, const_cast<char*>(narrow.c_str()), nullptr};

@@ -10,7 +10,7 @@ namespace vk2::gui {
 // nobody can close.
 void ShowMessageBox(const TString& caption, const TString& text);
 // Opens a file or URL with the desktop's handler (xdg-open, no shell). False when it could not
-// be started.
+// be started, and for a target that starts with '-' (the handler would take it for an option).
 bool OpenWithShell(const TString& target);
 
 }  // namespace vk2::gui

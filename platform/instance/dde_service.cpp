@@ -7,21 +7,17 @@ namespace vk2::instance {
 namespace {
 
 // A conversation that has not connected is answered with 0 (nothing done) and kept open.
-std::optional<int64_t> Dispatch(const std::string& service, const DdeCallback& callback,
-                                Conversation& conversation, const Request& request,
-                                std::string* topic) {
+void Dispatch(const std::string& service, const DeferredDdeCallback& callback,
+              const Conversation& conversation, const Request& request, Reply reply) {
   DdeCall call;
   call.service = service;
   switch (request.kind) {
     case RequestKind::kDdeConnect: {
       std::string_view askedService, askedTopic;
-      if (!ParseDdeNames(request.bytes, &askedService, &askedTopic)) return std::nullopt;
+      if (!ParseDdeNames(request.bytes, &askedService, &askedTopic)) return reply(std::nullopt);
       call.type = DdeTransaction::kConnect;
       call.topic = askedTopic;
-      const int64_t accepted = callback(call);
-      conversation.connected = accepted != 0;
-      if (conversation.connected) topic->assign(askedTopic);
-      return accepted != 0 ? 1 : 0;
+      return callback(call, std::move(reply));
     }
     case RequestKind::kDdeExecute:
       call.type = DdeTransaction::kExecute;
@@ -33,12 +29,23 @@ std::optional<int64_t> Dispatch(const std::string& service, const DdeCallback& c
       call.type = DdeTransaction::kPoke;
       break;
     default:
-      return std::nullopt;
+      return reply(std::nullopt);
   }
-  if (!conversation.connected) return 0;
-  call.topic = *topic;
+  if (!conversation.connected) return reply(0);
+  call.topic = conversation.topic;
   call.data = request.bytes;
-  return callback(call);
+  callback(call, std::move(reply));
+}
+
+// A connect's answer says whether the conversation is open, and on which topic.
+std::optional<int64_t> Answered(Conversation& conversation, const Request& request,
+                                std::optional<int64_t> answer) {
+  if (request.kind != RequestKind::kDdeConnect || !answer) return answer;
+  std::string_view askedService, askedTopic;
+  ParseDdeNames(request.bytes, &askedService, &askedTopic);
+  conversation.connected = *answer != 0;
+  if (conversation.connected) conversation.topic.assign(askedTopic);
+  return conversation.connected ? 1 : 0;
 }
 
 }  // namespace
@@ -57,11 +64,21 @@ std::unique_ptr<DdeService> DdeService::Register(std::string_view service, std::
 }
 
 bool DdeService::Serve(DdeCallback callback) {
-  if (!callback || !socket_.fd.Valid()) return false;
-  return server_.Start(socket_.fd.Get(), [service = service_, callback = std::move(callback)](
-                                             Conversation& conversation, const Request& request) {
-    return Dispatch(service, callback, conversation, request, &conversation.topic);
+  if (!callback) return false;
+  return ServeDeferred([callback = std::move(callback)](const DdeCall& call, const Reply& reply) {
+    reply(callback(call));
   });
+}
+
+bool DdeService::ServeDeferred(DeferredDdeCallback callback) {
+  if (!callback || !socket_.fd.Valid()) return false;
+  RequestServer::Handler handler;
+  handler.handle = [service = service_, callback = std::move(callback)](
+                       Conversation& conversation, const Request& request, Reply reply) {
+    Dispatch(service, callback, conversation, request, std::move(reply));
+  };
+  handler.answered = &Answered;
+  return server_.Start(socket_.fd.Get(), std::move(handler));
 }
 
 void DdeService::Close() {

@@ -1,6 +1,7 @@
 // DDE in the small: a service is a socket per service name; a conversation is one connection
 // that first connects to a topic and then sends transactions. The callback answers each
-// transaction on the service's serving thread; the owner decides where the work runs.
+// transaction on the service's serving thread; the owner decides where the work runs, and a
+// deferred callback answers when it has run, from any thread.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ struct DdeCall {
 
 // Connect: nonzero accepts the conversation. Execute: the result word (kDdeFAck when done).
 using DdeCallback = std::function<int64_t(const DdeCall&)>;
+// Answers through `reply`, now or later (nothing closes the conversation); the call's views live
+// only for the call.
+using DeferredDdeCallback = std::function<void(const DdeCall&, Reply)>;
 
 class DdeService {
  public:
@@ -39,6 +43,7 @@ class DdeService {
   ~DdeService() { Close(); }
 
   bool Serve(DdeCallback callback);
+  bool ServeDeferred(DeferredDdeCallback callback);
   void Close();
 
  private:

@@ -50,10 +50,13 @@ class FolderLock {
   UniqueFd fd_;
 };
 
+// A full queue answers too: someone listens there.
 bool Answers(const sockaddr_un& address) {
-  UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!probe.Valid()) return false;
-  return ::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (::connect(probe.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+    return true;
+  return errno == EAGAIN;
 }
 
 int BindAndListen(int fd, const sockaddr_un& address) {
@@ -123,17 +126,26 @@ void CloseListening(ListeningSocket* socket) {
   socket->fd.Reset();
 }
 
-std::error_code ConnectTo(const std::string& path, UniqueFd* out) {
+std::error_code ConnectTo(const std::string& path, UniqueFd* out, uint32_t timeoutMs) {
   sockaddr_un address;
   if (!MakeAddress(path, &address)) return std::make_error_code(std::errc::filename_too_long);
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Nonblocking: a blocking connect to a server whose queue is full waits for as long as the
+  // server takes to accept, which a stopped server never does.
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.Valid()) return LastError();
-  int r;
-  do {
-    r = ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) return LastError();
+  const uint64_t deadline = SocketNowMs() + timeoutMs;
+  for (;;) {
+    if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+      break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return LastError();
+    if (SocketNowMs() >= deadline) return std::make_error_code(std::errc::timed_out);
+    timespec pause{0, 20'000'000};
+    ::nanosleep(&pause, nullptr);
+  }
   if (!PeerIsSameUser(fd.Get())) return std::make_error_code(std::errc::permission_denied);
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
   *out = std::move(fd);
   return {};
 }

@@ -56,8 +56,11 @@ std::error_code ListenAt(const std::string& path, ListeningSocket* out);
 void CloseListening(ListeningSocket* socket);
 
 // Connects to `path`; fails with std::errc::permission_denied when the server runs as another
-// user. std::errc::no_such_file_or_directory / connection_refused when nobody listens.
-std::error_code ConnectTo(const std::string& path, UniqueFd* out);
+// user. std::errc::no_such_file_or_directory / connection_refused when nobody listens;
+// std::errc::timed_out when the server's queue stayed full for `timeoutMs`.
+inline constexpr uint32_t kConnectLimitMs = 5'000;
+std::error_code ConnectTo(const std::string& path, UniqueFd* out,
+                          uint32_t timeoutMs = kConnectLimitMs);
 
 // True when the process at the other end runs as this process's user.
 bool PeerIsSameUser(int fd);

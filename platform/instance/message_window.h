@@ -1,7 +1,8 @@
 // The hidden window of a running instance, as other processes see it: a socket named after
 // the window's class and title. Finding the window is connecting to it; sending it a message
 // is one framed request answered with the window procedure's result. The procedure is called
-// on the window's serving thread; the owner decides where the work runs.
+// on the window's serving thread; the owner decides where the work runs, and a deferred
+// procedure answers when it has run, from any thread, while other senders are served on.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,8 @@ struct WindowMessage {
 };
 
 using WindowProcedure = std::function<int64_t(const WindowMessage&)>;
+// Answers through `reply`, now or later; `message.data` lives only for the call.
+using DeferredWindowProcedure = std::function<void(const WindowMessage&, Reply)>;
 
 class MessageWindow {
  public:
@@ -39,6 +42,7 @@ class MessageWindow {
 
   // Starts answering messages with `procedure` (on the serving thread).
   bool Serve(WindowProcedure procedure);
+  bool ServeDeferred(DeferredWindowProcedure procedure);
   // Stops answering (pending senders see the connection close) and removes the socket file.
   void Close();
   const std::string& Path() const { return socket_.path; }
@@ -60,13 +64,30 @@ class WindowLink {
   // kMaxRequestBytes, the connection broke, or no answer came in time.
   std::optional<int64_t> Send(uint32_t message, uint64_t wParam, int64_t lParam,
                               std::string_view data, uint32_t timeoutMs);
+  // The same, saying what became of a message that got no answer.
+  struct Delivery;
+  Delivery Deliver(uint32_t message, uint64_t wParam, int64_t lParam, std::string_view data,
+                   uint32_t timeoutMs);
 
  private:
   explicit WindowLink(UniqueFd fd) : fd_(std::move(fd)) {}
   UniqueFd fd_;
 };
 
+struct WindowLink::Delivery {
+  enum class Outcome {
+    kAnswered,
+    kNotSent,   // too long, or not written whole in time (the window reads nothing): the
+                // request does not run
+    kClosed,    // the window closed the connection unanswered: the request did not run
+    kNoAnswer,  // written whole, no answer in time: it may still run, and is never sent again
+  };
+  Outcome outcome = Outcome::kNotSent;
+  int64_t result = 0;
+};
+
 // One request on a connected socket and its answer, shared by the window and DDE clients.
+WindowLink::Delivery Exchange(int fd, const Request& request, uint32_t timeoutMs);
 std::optional<int64_t> Transact(int fd, const Request& request, uint32_t timeoutMs);
 
 }  // namespace vk2::instance

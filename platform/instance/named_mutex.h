@@ -3,6 +3,7 @@
 // never blocks the next start.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/file_lock.h"
@@ -18,8 +19,11 @@ class NamedMutex {
   // in: no running instance could be reached there either.
   bool HeldElsewhere() const { return heldElsewhere_; }
   void Release() { lock_.Release(); }
+  // Tries once more (the holder may have ended since); true when this process got it.
+  bool TryAgain();
 
  private:
+  std::string path_;
   FileLock lock_;
   bool heldElsewhere_ = false;
 };

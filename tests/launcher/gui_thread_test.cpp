@@ -80,15 +80,39 @@ class FakeLoop final : public ComObject<FakeLoop, Face<MOmbrixApp, kIID_MOmbrixA
   std::thread thread_;
 };
 
+// What a continuation was given, for a test thread to wait on.
+struct Outcome {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::optional<int64_t>> results;
+
+  GuiThread::Done Done() {
+    return [this](std::optional<int64_t> result) {
+      std::lock_guard lock(mutex);
+      results.push_back(result);
+      changed.notify_all();
+    };
+  }
+  bool WaitFor(size_t count) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(60),
+                            [&] { return results.size() >= count; });
+  }
+};
+
 TEST(GuiThreadTest, WorkRunsOnTheLoopThreadAndItsResultComesBack) {
   RefPtr<FakeLoop> loop(new FakeLoop(FakeLoop::Mode::kRun));
   GuiThread gui(RefPtr<MOmbrixApp>(loop.Get()));
   std::thread::id ranOn;
-  EXPECT_EQ(gui.Call([&] {
-    ranOn = std::this_thread::get_id();
-    return int64_t{0x8000};
-  }),
-            0x8000);
+  Outcome outcome;
+  gui.Post(
+      [&] {
+        ranOn = std::this_thread::get_id();
+        return int64_t{0x8000};
+      },
+      outcome.Done());
+  ASSERT_TRUE(outcome.WaitFor(1));
+  EXPECT_EQ(outcome.results[0], 0x8000);
   EXPECT_EQ(ranOn, loop->ThreadId());
   loop->Stop();
 }
@@ -98,35 +122,51 @@ TEST(GuiThreadTest, WithoutALoopTheWorkRunsInPlace) {
   for (GuiThread* gui :
        {new GuiThread(RefPtr<MOmbrixApp>(refusing.Get())), new GuiThread(nullptr)}) {
     std::thread::id ranOn;
-    EXPECT_EQ(gui->Call([&] {
-      ranOn = std::this_thread::get_id();
-      return int64_t{7};
-    }),
-              7);
+    Outcome outcome;
+    gui->Post(
+        [&] {
+          ranOn = std::this_thread::get_id();
+          return int64_t{7};
+        },
+        outcome.Done());
+    ASSERT_EQ(outcome.results.size(), 1u);
+    EXPECT_EQ(outcome.results[0], 7);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     delete gui;
   }
   refusing->Stop();
 }
 
-TEST(GuiThreadTest, AtTheEndAWaitForALoopThatNeverRunsThePostGivesUp) {
+// At the end of the run, work the loop has not begun is dropped and said to be so (its sender
+// learns that nothing ran), and work posted after that is refused at once; the late post, when
+// the loop gets to it, runs nothing.
+TEST(GuiThreadTest, AtTheEndWorkNotBegunIsDroppedAndSaidToBe) {
   RefPtr<FakeLoop> loop(new FakeLoop(FakeLoop::Mode::kDrop));
-  GuiThread gui(RefPtr<MOmbrixApp>(loop.Get()));
-  std::atomic<bool> ran{false};
-  std::optional<int64_t> answer = 1;
-  std::thread caller([&] {
-    answer = gui.Call([&ran] {
-      ran = true;
-      return int64_t{5};
-    });
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  gui.StopWaiting(50);
-  caller.join();
-  EXPECT_FALSE(answer.has_value());
-  EXPECT_FALSE(ran.load());
+  std::atomic<int> ran{0};
+  Outcome outcome;
+  {
+    GuiThread gui(RefPtr<MOmbrixApp>(loop.Get()));
+    gui.Post(
+        [&ran] {
+          ran.fetch_add(1);
+          return int64_t{5};
+        },
+        outcome.Done());
+    gui.Finish(50);
+    ASSERT_TRUE(outcome.WaitFor(1));
+    EXPECT_EQ(outcome.results[0], std::nullopt);
+    gui.Post(
+        [&ran] {
+          ran.fetch_add(1);
+          return int64_t{6};
+        },
+        outcome.Done());
+    ASSERT_TRUE(outcome.WaitFor(2));
+    EXPECT_EQ(outcome.results[1], std::nullopt);
+  }
   loop->Stop();
-  EXPECT_TRUE(ran.load()) << "the late post still ran, on what it owns";
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_EQ(outcome.results.size(), 2u);
 }
 
 }  // namespace

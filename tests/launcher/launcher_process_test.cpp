@@ -16,6 +16,7 @@
 
 #include "platform/environment.h"
 #include "platform/instance/instance_paths.h"
+#include "platform/instance/local_socket.h"
 #include "platform/instance/message_window.h"
 #include "platform/instance/named_mutex.h"
 #include "platform/instance/request_frame.h"
@@ -116,7 +117,8 @@ class LauncherProcessTest : public ::testing::Test {
       "XDG_RUNTIME_DIR",          "XDG_CONFIG_HOME",      "XDG_STATE_HOME",
       "XDG_CACHE_HOME",           "ORU_SHARED_PATH",      "VK2_GUI_BACKEND",
       "VK2_NONINTERACTIVE",       "VK2_REGISTRY",         "VK2_TEST_LAUNCH_LOG",
-      "VK2_TEST_LAUNCH_PLAYLIST", "VK2_TEST_LAUNCH_FAIL", "VK2_TEST_LAUNCH_DELAY_MS"};
+      "VK2_TEST_LAUNCH_PLAYLIST", "VK2_TEST_LAUNCH_FAIL", "VK2_TEST_LAUNCH_DELAY_MS",
+      "VK2_TEST_LAUNCH_HOLD"};
   // The runtime and the stand-in application in the runtime's folder, per-user folders.
   test::RuntimeSandbox tmp_{{VK2_TEST_ORU_SO, VK2_TEST_LAUNCH_APP}};
   test::ProgramRuns runs_{tmp_.Root(), tmp_ / "work"};
@@ -235,20 +237,82 @@ TEST_F(LauncherProcessTest, AFirstInstanceKilledOutrightDoesNotBlockTheNextStart
   Terminate(next);
 }
 
-TEST_F(LauncherProcessTest, ALockHeldWithoutAnAnsweringWindowIsTakenOverAfterTheTries) {
-  // This test holds the lock itself and answers nothing, like a hung first instance.
-  instance::NamedMutex hung("TarnWickPlusPlus");
-  ASSERT_TRUE(hung.Held());
+// A holder of the lock that answers nothing (hung, or not a player): the start says so and
+// ends with a failure, and no second player runs beside the first. Once the lock is free, a
+// start is the player.
+TEST_F(LauncherProcessTest, ALockHeldWithoutAnAnsweringWindowStartsNoSecondPlayer) {
+  std::optional<instance::NamedMutex> hung(std::in_place, "TarnWickPlusPlus");
+  ASSERT_TRUE(hung->Held());
   const auto start = std::chrono::steady_clock::now();
   const test::ProgramRun p = Start({"h.wav"});
-  ASSERT_TRUE(test::WaitUntil(kWayOutMs, [&] { return Logged("run"); }))
-      << test::ReadTextFile(p.err);
+  const std::optional<int> status = WaitExit(p);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_FALSE(test::ExitedWithZero(status));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500))
       << "the start looks for the window 50 times, 100 ms apart";
-  EXPECT_NE(test::ReadTextFile(p.err).find("did not answer; starting a new one"),
-            std::string::npos);
+  EXPECT_NE(test::ReadTextFile(p.err).find("did not answer; nothing was done"), std::string::npos)
+      << test::ReadTextFile(p.err);
+  EXPECT_TRUE(Log().empty()) << "no second player was launched";
+  hung.reset();
+  const test::ProgramRun next = Start({"h.wav"});
+  ASSERT_TRUE(test::WaitUntil(kWayOutMs, [&] { return Message(0x9004) == 1; }))
+      << test::ReadTextFile(next.err);
+  Terminate(next);
+}
+
+// A player that is stopped (or busy) longer than a later start waits: the start says so and
+// ends, and its command runs once when the player goes on, never once per try.
+TEST_F(LauncherProcessTest, AHandOverToAStoppedPlayerRunsOnceWhenItGoesOn) {
+  const test::ProgramRun first = StartFirstInstance();
+  ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+  const test::ProgramRun second = Start({"-a", "s2.wav"});
+  const std::optional<int> status = WaitExit(second);
+  ::kill(first.pid, SIGCONT);
+  EXPECT_TRUE(test::ExitedWithZero(status)) << test::ReadTextFile(second.err);
+  EXPECT_NE(test::ReadTextFile(second.err).find("has not answered yet"), std::string::npos)
+      << test::ReadTextFile(second.err);
+  // Requests are run in the order they came: by the time this one is answered, every copy of
+  // the hand-over would have run.
+  EXPECT_EQ(Ctl({"copydata", "later.wav"}), "0");
+  EXPECT_EQ(CountLines("execute first=0 gui=1 [-a][s2.wav]"), 1) << test::ReadTextFile(LogPath());
+  EXPECT_EQ(Message(0x9004), 2);
+  Terminate(first);
+}
+
+// A command that keeps the player's GUI thread in a nested loop (a modal dialog it opened)
+// holds up no other request: they run in that loop and are answered at once, and the command
+// itself is answered when it ends.
+TEST_F(LauncherProcessTest, ACommandHeldInANestedLoopHoldsUpNoOtherRequest) {
+  SetEnv("VK2_TEST_LAUNCH_HOLD", tmp_ / "release");
+  const test::ProgramRun first = StartFirstInstance();
+  const test::ProgramRun holder = Start({"-hold"});
+  ASSERT_TRUE(test::WaitUntil(kWayOutMs, [&] { return Logged("hold"); }));
+  EXPECT_EQ(Ctl({"msg", "0x9004"}), "0");
+  EXPECT_EQ(Ctl({"dde", "velkora2", "t", "dde.wav"}), "32768");
+  const test::ProgramRun second = Start({"x.wav"});
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(second))) << test::ReadTextFile(second.err);
+  EXPECT_EQ(Message(0x9004), 2);
+  EXPECT_FALSE(runs_.WaitExit(holder, 0).has_value()) << "answered before its command ended";
+  std::ofstream(tmp_ / "release") << "";
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(holder))) << test::ReadTextFile(holder.err);
+  EXPECT_TRUE(Logged("held"));
+  Terminate(first);
+}
+
+// Connections that say nothing (more than the window serves at once) end after a while: the
+// control tool is answered behind them, and a later start hands over rather than starting a
+// second player.
+TEST_F(LauncherProcessTest, IdleConnectionsShutOutNoRequestAndStartNoSecondPlayer) {
+  const test::ProgramRun first = StartFirstInstance();
+  std::vector<instance::UniqueFd> idle(65);
+  for (instance::UniqueFd& fd : idle)
+    ASSERT_FALSE(instance::ConnectTo(WindowSocket(), &fd));
+  EXPECT_EQ(Ctl({"msg", "0x9004"}), "0");
+  const test::ProgramRun second = Start({"i.wav"});
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(second))) << test::ReadTextFile(second.err);
   EXPECT_EQ(Message(0x9004), 1);
-  Terminate(p);
+  EXPECT_EQ(CountLines("launch"), 1) << test::ReadTextFile(second.err);
+  Terminate(first);
 }
 
 // Another local user made the runtime folder's name first. Every start passes it over for the
@@ -356,11 +420,13 @@ TEST_F(LauncherProcessTest, AHandOverDuringASlowLaunchWaitsAndArrives) {
   Terminate(first);
 }
 
-TEST_F(LauncherProcessTest, ACommandLineTooLongToHandOverIsRefusedWithAMessage) {
+TEST_F(LauncherProcessTest, ACommandLineTooLongToHandOverIsRefusedWithAMessageAndAFailure) {
   const test::ProgramRun first = StartFirstInstance();
   std::vector<std::string> many(2000, std::string(40, 'f'));
   const test::ProgramRun big = Start(many);
-  EXPECT_TRUE(test::ExitedWithZero(WaitExit(big)));
+  const std::optional<int> status = WaitExit(big);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_FALSE(test::ExitedWithZero(status));
   EXPECT_NE(test::ReadTextFile(big.err).find("too long to hand over"), std::string::npos);
   EXPECT_EQ(Message(0x9004), 0);
   Terminate(first);

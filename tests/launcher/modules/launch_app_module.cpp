@@ -4,7 +4,9 @@
 // test sees what the launcher did, in which order and on which thread.
 //
 // Switches for the tests: VK2_TEST_LAUNCH_FAIL makes Launch fail; VK2_TEST_LAUNCH_DELAY_MS
-// slows Launch down; at Shutdown the playlist is written to $VK2_TEST_LAUNCH_PLAYLIST.
+// slows Launch down; at Shutdown the playlist is written to $VK2_TEST_LAUNCH_PLAYLIST. The token
+// -hold keeps its command running in a nested loop of the GUI thread, as a modal dialog does,
+// until the file $VK2_TEST_LAUNCH_HOLD exists.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -73,6 +75,9 @@ class GuiMain final : public ComObject<GuiMain, Face<MGuiMain, kIID_MGuiMain>> {
     const bool onGuiThread = gui && gui->IsGuiThread();
     Log("execute first=" + std::to_string(firstIndex) + " gui=" + (onGuiThread ? "1" : "0") + " " +
         Join(tokens, firstIndex));
+    for (uint32_t i = static_cast<uint32_t>(firstIndex); tokens && i < tokens->Count(); ++i) {
+      if ((*tokens)[i] == u"-hold" && onGuiThread) Hold(gui.Get());
+    }
     std::lock_guard lock(mutex_);
     for (uint32_t i = static_cast<uint32_t>(firstIndex); tokens && i < tokens->Count(); ++i) {
       const TString& token = (*tokens)[i];
@@ -109,6 +114,22 @@ class GuiMain final : public ComObject<GuiMain, Face<MGuiMain, kIID_MGuiMain>> {
   }
 
  private:
+  // Serves the loop nested, as a modal dialog does, until the release file exists.
+  static void Hold(MOmbrixApp* gui) {
+    const char* release = std::getenv("VK2_TEST_LAUNCH_HOLD");
+    if (!release) return;
+    Log("hold");
+    int32_t done = 0;
+    std::thread watcher([gui, release, &done] {
+      while (::access(release, F_OK) != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      gui->PostToGuiThread([](void* flag) { *static_cast<int32_t*>(flag) = 1; }, &done);
+    });
+    gui->RunNested(&done);
+    watcher.join();
+    Log("held");
+  }
+
   std::mutex mutex_;
   std::vector<std::string> playlist_;
 };

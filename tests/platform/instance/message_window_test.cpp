@@ -13,6 +13,7 @@
 
 #include "platform/instance/instance_paths.h"
 #include "tests/platform/instance/private_run_folder.h"
+#include "tests/support/program_runs.h"
 
 namespace vk2::instance {
 namespace {
@@ -176,6 +177,88 @@ TEST(MessageWindowTest, AnotherProcessFindsTheWindowAndASenderThatGivesUpLosesNo
   auto link = WindowLink::Find(kClass, kTitle);
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->Send(kWmUser, 0, 0, {}, kWindowWayOut), 5);
+}
+
+// A request whose work takes long (a dialog it opened) is answered when the work is done, and
+// meanwhile every other sender is answered as if it were not there.
+TEST(MessageWindowTest, ARequestAnsweredLaterHoldsUpNoOtherSender) {
+  test::PrivateRunFolder run;
+  auto window = MessageWindow::Create(kClass, kTitle);
+  ASSERT_NE(window, nullptr);
+  std::mutex mutex;
+  std::vector<Reply> held;
+  ASSERT_TRUE(window->ServeDeferred([&](const WindowMessage& m, Reply reply) {
+    if (m.message != kWmUser + 1) return reply(static_cast<int64_t>(m.wParam));
+    std::lock_guard lock(mutex);
+    held.push_back(std::move(reply));
+  }));
+  std::atomic<int64_t> slow{-1};
+  std::thread slowSender([&] {
+    auto link = WindowLink::Find(kClass, kTitle);
+    if (link) slow = link->Send(kWmUser + 1, 0, 0, {}, kWindowWayOut).value_or(-2);
+  });
+  ASSERT_TRUE(test::WaitUntil(kWindowWayOut, [&] {
+    std::lock_guard lock(mutex);
+    return held.size() == 1;
+  }));
+  for (uint64_t i = 0; i < 3; ++i) {
+    auto link = WindowLink::Find(kClass, kTitle);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Send(kWmUser, i, 0, {}, kWindowWayOut), static_cast<int64_t>(i));
+  }
+  EXPECT_EQ(slow.load(), -1) << "answered before its work was done";
+  {
+    std::lock_guard lock(mutex);
+    held[0](42);
+    held[0](43);  // only the first answer counts
+  }
+  slowSender.join();
+  EXPECT_EQ(slow.load(), 42);
+}
+
+// A sender learns what became of a request that got no answer: a connection closed unanswered
+// ran nothing (it may look for the window again); one whole but unanswered in time may still run
+// (it must never be sent again).
+TEST(MessageWindowTest, AnUnansweredSenderLearnsWhetherItsRequestMayStillRun) {
+  test::PrivateRunFolder run;
+  auto window = MessageWindow::Create(kClass, kTitle);
+  ASSERT_NE(window, nullptr);
+  std::mutex mutex;
+  std::vector<Reply> held;
+  ASSERT_TRUE(window->ServeDeferred([&](const WindowMessage& m, Reply reply) {
+    if (m.message == kWmUser) return reply(std::nullopt);  // refused: nothing ran
+    std::lock_guard lock(mutex);
+    held.push_back(std::move(reply));
+  }));
+  using Outcome = WindowLink::Delivery::Outcome;
+  auto link = WindowLink::Find(kClass, kTitle);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Deliver(kWmUser, 0, 0, {}, kWindowWayOut).outcome, Outcome::kClosed);
+  link = WindowLink::Find(kClass, kTitle);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Deliver(kWmUser + 1, 0, 0, {}, 100).outcome, Outcome::kNoAnswer);
+  EXPECT_EQ(link->Deliver(kWmUser + 1, 0, 0, std::string(kMaxRequestBytes + 1, 'x'), 100).outcome,
+            Outcome::kNotSent);
+}
+
+// Connections that say nothing end after a while, and the ones beyond the most served at once
+// wait their turn instead of being turned away: a sender behind 65 idle connections is answered.
+TEST(MessageWindowTest, IdleConnectionsEndAndThoseBeyondTheLimitWaitTheirTurn) {
+  test::PrivateRunFolder run;
+  auto window = MessageWindow::Create(kClass, kTitle);
+  ASSERT_NE(window, nullptr);
+  Recorder recorder;
+  ASSERT_TRUE(window->Serve(recorder.Procedure()));
+  std::vector<UniqueFd> idle(RequestServer::kMaxConnections + 1);
+  for (UniqueFd& fd : idle)
+    ASSERT_FALSE(ConnectTo(window->Path(), &fd));
+  auto link = WindowLink::Find(kClass, kTitle);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Send(0x9004, 0, 0, {}, 60'000), 0x9004);
+  // The first idle ones were closed: they read the end of the stream.
+  char byte = 0;
+  EXPECT_FALSE(ReadExact(idle[0].Get(), &byte, 1, SocketNowMs() + 60'000));
+  EXPECT_EQ(recorder.Count(), 1u);
 }
 
 }  // namespace

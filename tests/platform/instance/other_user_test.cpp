@@ -32,10 +32,12 @@ TEST(OtherUserTest, RequestsFromAnotherUserAreRefusedUnread) {
   ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
   std::atomic<int> handled{0};
   RequestServer server;
-  ASSERT_TRUE(server.Start(socket.fd.Get(), [&](Conversation&, const Request&) {
+  RequestServer::Handler handler;
+  handler.handle = [&](Conversation&, const Request&, const Reply& reply) {
     handled.fetch_add(1);
-    return std::optional<int64_t>(1);
-  }));
+    reply(1);
+  };
+  ASSERT_TRUE(server.Start(socket.fd.Get(), std::move(handler)));
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
