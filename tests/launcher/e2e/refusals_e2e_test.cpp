@@ -1,7 +1,7 @@
 // Files that are not what they claim to be, as a person meets them: a song that is a named pipe
-// or a device, and a named pipe where the player keeps its settings, registrations, log or kept
-// list. Each is refused at once and said; the player starts, answers Play and Stop, and exits on
-// SIGTERM as it always does.
+// or a device, a named pipe where the player keeps its settings, registrations, log or kept
+// list, and visual plug-ins from a folder that is not a visuals folder. Each is refused at once
+// and said; the player starts, answers Play and Stop, and exits on SIGTERM as it always does.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -105,6 +105,36 @@ TEST_F(RefusalsE2eTest, ANamedPipeInTheSettingsOrStateFolderHoldsNeitherTheStart
     }
     QuitInTime(player);
   }
+}
+
+// Visual plug-ins are native code: one named outside the player's and the user's visuals
+// folders is not loaded, whether a stored "visuals_path", a file list handed over or a script
+// names it, and each refusal is said on stderr and in the console.
+TEST_F(RefusalsE2eTest, VisualPlugInsFromAFolderThatIsNoVisualsFolderAreRefusedAndSaid) {
+  const std::string shipped =
+      std::filesystem::path(VK2_TEST_VELKORA2).parent_path() / "vis/scope_lines.vvp";
+  const std::string mine = tmp_ / "work/mine.vvp";
+  ASSERT_TRUE(std::filesystem::copy_file(shipped, mine));
+  SeedBrintPreference("visuals_path", tmp_ / "work");
+  const ProgramRun player = Start({"-n"});
+  auto said = [&](const std::string& what) {
+    return WaitUntil(kPlayerPatienceMs, [&] {
+      return ReadTextFile(player.err)
+                 .find("Visual plug-in '" + what + "' not loaded: plug-ins load only from") !=
+             std::string::npos;
+    });
+  };
+  EXPECT_TRUE(said(tmp_ / "work")) << ReadTextFile(player.err);
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  HandOver({"-n", "mine.vvp"});
+  EXPECT_TRUE(said(mine)) << ReadTextFile(player.err);
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+  RunInConsole(window, ":visuals.loadvisual(\"" + mine + "\");");
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    return ConsoleLogHas("Visual plug-in '" + mine + "' not loaded");
+  })) << ReadTextFile(ConsoleLogPath());
+  QuitInTime(player);
 }
 
 }  // namespace
