@@ -11,6 +11,8 @@
 #include <limits>
 #include <new>
 
+#include "platform/regular_file.h"
+
 namespace vk2 {
 namespace {
 
@@ -42,16 +44,9 @@ bool FileStream::Open(const TString& name, uint32_t flags) {
   const std::string path = Utf8(name);
   // Truncating needs write access on this system.
   if ((flags & kOpenDispositionMask) == kOpenCreateAlways) flags |= kOpenWrite;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), OpenMode(flags), 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  // Only a regular file: a named pipe or a device would hold the opening thread or never end.
+  int fd = -1;
+  if (OpenRegularFile(path, OpenMode(flags), &fd, 0644)) return false;
   if (flags & kOpenRandomAccess) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   } else if (flags & kOpenSequential) {

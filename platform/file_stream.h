@@ -37,7 +37,8 @@ class FileStream final : public PlaylistStream {
   FileStream& operator=(const FileStream&) = delete;
 
   // Closes what was open and opens the file (UTF-8 on the system side). False, and closed,
-  // when the name is empty, the file cannot be opened or it is a folder.
+  // when the name is empty, the file cannot be opened or it is not a regular file (a folder, a
+  // named pipe, a device: refused at once, never waited on).
   bool Open(const TString& name, uint32_t flags);
   // A stream over caller-owned memory. Without a grow callback writes stop at the block's end.
   // `name` is what GetName answers (empty: a stream over memory without a folder).

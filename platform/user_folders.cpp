@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "platform/environment.h"
@@ -104,16 +105,73 @@ std::string PrepareRuntimeFolder(const RuntimeBase& base, const std::string& fol
   return trust.refusal;
 }
 
+// The notes said so far, in order. Never destroyed: a lookup may still come while the process
+// ends.
+struct Notes {
+  std::mutex lock;
+  std::vector<std::string> said;
+};
+Notes& SaidNotes() {
+  // In static storage, not on the heap: a runtime unloaded with a note list still allocated
+  // would otherwise count as a leak.
+  alignas(Notes) static unsigned char storage[sizeof(Notes)];
+  static Notes* notes = new (storage) Notes;
+  return *notes;
+}
+
 // Each note once per process: the folder is looked up for every lock and socket.
 void NoteOncePerProcess(const std::string& text) {
-  static std::mutex lock;
-  // Never destroyed: a lookup may still come while the process ends.
-  static auto* said = new std::set<std::string>;
   {
-    std::lock_guard<std::mutex> guard(lock);
-    if (!said->insert(text).second) return;
+    Notes& notes = SaidNotes();
+    std::lock_guard<std::mutex> guard(notes.lock);
+    if (std::find(notes.said.begin(), notes.said.end(), text) != notes.said.end()) return;
+    notes.said.push_back(text);
   }
   std::fprintf(stderr, "velkora2: %s\n", text.c_str());
+}
+
+// Why `folder` (made when missing) is not to be used, or empty when it may: what is kept in it
+// (settings, the interface in use, the log) must be the user's own, so the folder, after its
+// links, is owned by the user and every step to it is out of other users' reach.
+std::string PrivateDataFolderRefusal(const std::string& folder, std::error_code* error) {
+  if (std::error_code ec = MakeFolders(folder)) return DescribeRefusedFolder(folder, *error = ec);
+  const PathTrust trust = CheckPathTrust(folder);
+  if (trust.error) return DescribeRefusedFolder(folder, *error = trust.error);
+  if (!trust.Trusted()) {
+    *error = std::make_error_code(std::errc::permission_denied);
+    return trust.refusal;
+  }
+  struct stat st {};
+  if (::stat(trust.realPath.c_str(), &st) != 0) {
+    return DescribeRefusedFolder(trust.realPath, *error = Errno(errno));
+  }
+  if (st.st_uid != geteuid()) {
+    return DescribeRefusedFolder(trust.realPath, *error = Errno(EPERM));
+  }
+  return {};
+}
+
+// What the player goes without when the folder is refused.
+const char* WithoutFolder(UserFolder which) {
+  switch (which) {
+    case UserFolder::kConfig:
+      return "settings, registrations and interfaces are kept for this run only";
+    case UserFolder::kState:
+      return "the console log is not kept";
+    default:
+      return "streams are not cached on disk";
+  }
+}
+
+const char* FolderKind(UserFolder which) {
+  switch (which) {
+    case UserFolder::kConfig:
+      return "configuration";
+    case UserFolder::kState:
+      return "state";
+    default:
+      return "cache";
+  }
 }
 
 std::string FirstUsableRuntimeFolder(std::error_code* error) {
@@ -135,6 +193,12 @@ std::string FirstUsableRuntimeFolder(std::error_code* error) {
 }
 
 }  // namespace
+
+std::vector<std::string> UserFolderNotes() {
+  Notes& notes = SaidNotes();
+  std::lock_guard<std::mutex> guard(notes.lock);
+  return notes.said;
+}
 
 std::error_code MakeFolders(const std::string& path) {
   if (path.empty()) return Errno(EINVAL);
@@ -188,8 +252,12 @@ std::string UserFolderPath(UserFolder which, std::error_code* error) {
     ec = Errno(ENOENT);
   } else {
     path = *base + kAppFolder;
-    ec = MakeFolders(path);
-    if (ec) path.clear();
+    const std::string why = PrivateDataFolderRefusal(path, &ec);
+    if (ec) {
+      NoteOncePerProcess(std::string("the ") + FolderKind(which) + " folder " + path +
+                         " is not used: " + why + "; " + WithoutFolder(which));
+      path.clear();
+    }
   }
   if (error) *error = ec;
   return path;

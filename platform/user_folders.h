@@ -6,19 +6,26 @@
 //            else one in the cache base named with the host (instance lock, sockets)
 // Variables holding relative paths are ignored, as the XDG rules ask. Folders are created on
 // demand with mode 0700. A runtime folder that another user owns or can write, or that lies on a
-// path another user can change, is passed over for the next, with a note on stderr.
+// path another user can change, is passed over for the next, with a note on stderr. A config,
+// state or cache folder that is not the user's own in the same way (after its links: owned by
+// the user, on a path no other user can change) is not used at all, with a note on stderr: what
+// it would hold lives in memory for the run, since another user could read, replace or plant it.
 #pragma once
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace vk2 {
 
 enum class UserFolder { kConfig, kState, kCache, kRuntime };
 
-// The folder, created when missing; empty with `error` set when it cannot be had (and for the
-// runtime folder, when it is not private to the user).
+// The folder, created when missing; empty with `error` set when it cannot be had or is not
+// the user's own (see above).
 std::string UserFolderPath(UserFolder which, std::error_code* error = nullptr);
+
+// The notes said on stderr so far about refused folders, each once, in order (for the console).
+std::vector<std::string> UserFolderNotes();
 
 // Creates `path` and any missing parents with mode 0700; no error when it is a directory after.
 std::error_code MakeFolders(const std::string& path);

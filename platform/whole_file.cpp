@@ -8,6 +8,7 @@
 
 #include "platform/atomic_file_writer.h"
 #include "platform/file_claim.h"
+#include "platform/regular_file.h"
 
 namespace vk2 {
 namespace {
@@ -34,14 +35,14 @@ class Fd {
 }  // namespace
 
 std::error_code ReadWholeFile(const std::string& path, std::string* contents, uint64_t maxBytes) {
-  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return Errno(errno);
+  int opened = -1;
+  if (std::error_code ec = OpenRegularFile(path, O_RDONLY, &opened)) return ec;
+  Fd fd(opened);
   struct stat st {};
   if (fstat(fd.get(), &st) != 0) return Errno(errno);
-  if (S_ISDIR(st.st_mode)) return Errno(EISDIR);
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > maxBytes) return Errno(EFBIG);
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return Errno(EFBIG);
   std::string data;
-  if (S_ISREG(st.st_mode)) data.reserve(static_cast<size_t>(st.st_size));
+  data.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd.get(), buffer, sizeof buffer);
@@ -50,7 +51,7 @@ std::error_code ReadWholeFile(const std::string& path, std::string* contents, ui
       return Errno(errno);
     }
     if (n == 0) break;
-    // Files that grow while read, and pipes, are held to the same limit.
+    // A file that grows while it is read is held to the same limit.
     if (data.size() + static_cast<uint64_t>(n) > maxBytes) return Errno(EFBIG);
     data.append(buffer, static_cast<size_t>(n));
   }

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/atomic_file_writer.h"
+#include "platform/regular_file.h"
 
 namespace vk2 {
 
@@ -19,7 +20,9 @@ namespace vk2 {
 inline constexpr uint64_t kMaxWholeFileBytes = 256ull << 20;
 
 // The file's bytes; `file_too_large` when it holds more than `maxBytes`, whether its size says
-// so or its bytes keep coming (a pipe, a file that grows). `contents` is untouched on failure.
+// so or its bytes keep coming (a file that grows). What is not a regular file (a named pipe, a
+// device) is refused at once with NotARegularFileError(), never waited on nor read; a folder
+// with is_a_directory. `contents` is untouched on failure.
 std::error_code ReadWholeFile(const std::string& path, std::string* contents,
                               uint64_t maxBytes = kMaxWholeFileBytes);
 

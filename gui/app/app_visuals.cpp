@@ -2,6 +2,7 @@
 
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
+#include "gui/app/app_paths.h"
 #include "gui/paths/path_routines.h"
 #include "gui/visual_control/visual_control_object.h"
 #include "interfaces/ids.h"
@@ -36,9 +37,21 @@ bool AppVisuals::Start(MPreferenceStore* brint, const TString& programFolder,
     host_ = nullptr;
     return false;
   }
+  folders_ = std::make_unique<VisualFolders>(programFolder, UserDataFolder(TString()));
   if (brint) {
     brint->PrepString(kVisualsPath, JoinPath(programFolder, u"vis").c_str());
-    host_->ScanVisualsPath(brint);
+    // A stored folder that is not a visuals folder of the player's or the user's is passed
+    // over for the one the player ships.
+    TString folder;
+    std::string why = brint->GetString(kVisualsPath, &folder) < 0 || folder.IsEmpty()
+                          ? std::string()
+                          : folders_->Refusal(folder);
+    if (why.empty()) {
+      host_->ScanVisualsPath(brint);
+    } else {
+      SayVisualRefused(folder, why);
+      host_->AddFiles(JoinPath(folders_->Shipped(), u"*.vvp").c_str());
+    }
   }
   if (parent) control->AttachTo(reinterpret_cast<uintptr_t>(parent));
   concrete_ = control.Get();
@@ -51,6 +64,7 @@ void AppVisuals::Stop() {
   concrete_ = nullptr;
   control_ = nullptr;
   host_ = nullptr;
+  folders_.reset();
 }
 
 bool AppVisuals::HasGroupMembers() const {
@@ -59,6 +73,10 @@ bool AppVisuals::HasGroupMembers() const {
 
 int32_t AppVisuals::LoadVisual(const TString& path) {
   if (!host_) return kErrNoService;
+  if (const std::string why = folders_->Refusal(path); !why.empty()) {
+    SayVisualRefused(path, why);
+    return kErrAccessDenied;
+  }
   return host_->AddFiles(path.c_str()) < 0 ? kErrFailed : kOk;
 }
 

@@ -10,6 +10,7 @@
 #include "component/script/script_report.h"
 #include "foundation/text/number_parse.h"
 #include "foundation/util/result.h"
+#include "gui/visual_control/visual_folders.h"
 #include "interfaces/script/script_data_entity.h"
 
 namespace vk2 {
@@ -422,7 +423,10 @@ int32_t VisualControl::LoadVisualHandler(HandlerCall& call) {
   if (!HasArguments(call)) return kHandlerBadArguments;
   TString file;
   if (UnpackScriptArgs(call, u"W", &file) < 0) return kHandlerBadArguments;
-  if (Self(call)->host_->AddFiles(file.c_str()) < 0) {
+  // A script names the file: native code comes only from a visuals folder all the same.
+  const std::string refusal = VisualFolders::OfThisProgram().Refusal(file);
+  if (!refusal.empty()) SayVisualRefused(file, refusal);
+  if (!refusal.empty() || Self(call)->host_->AddFiles(file.c_str()) < 0) {
     ReportScriptError(call, u"Failed");
     return kHandlerFailed;
   }

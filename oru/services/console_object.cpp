@@ -1,6 +1,11 @@
 #include "oru/services/console_object.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +14,7 @@
 #include "interfaces/ids.h"
 #include "oru/core/text_util.h"
 #include "platform/registry/file_stamp.h"
+#include "platform/regular_file.h"
 #include "platform/user_folders.h"
 
 namespace vk2::oru {
@@ -36,13 +42,7 @@ void ConsoleObject::LogLocked(int32_t level, const std::string& text) {
     log_ = nullptr;
     std::rename(logPath_.c_str(), (logPath_ + ".1").c_str());
   }
-  if (!log_) {
-    if (logPath_.empty() || MakeFolders(ParentFolder(logPath_))) return;
-    log_ = std::fopen(logPath_.c_str(), "ae");
-    if (!log_) return;
-    const long size = std::ftell(log_);
-    logBytes_ = size > 0 ? static_cast<uint64_t>(size) : 0;
-  }
+  if (!log_ && !OpenLogLocked()) return;
   const int written = std::fprintf(log_, "[%d] %s", level, text.c_str());
   if (written > 0) logBytes_ += static_cast<uint64_t>(written);
   if (text.empty() || text.back() != '\n') {
@@ -50,6 +50,34 @@ void ConsoleObject::LogLocked(int32_t level, const std::string& text) {
     ++logBytes_;
   }
   std::fflush(log_);
+}
+
+bool ConsoleObject::OpenLogLocked() {
+  if (logPath_.empty() || MakeFolders(ParentFolder(logPath_))) return false;
+  // Appended to only as the regular file it is: a link would send the lines wherever it points,
+  // and a named pipe would hold the writer until someone read it.
+  int fd = -1;
+  std::error_code ec =
+      OpenRegularFile(logPath_, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, &fd, 0600);
+  if (!ec && !(log_ = ::fdopen(fd, "ae"))) {
+    ec = {errno, std::generic_category()};
+    ::close(fd);
+  }
+  if (ec) {
+    // Said once for each reason, not for every line.
+    if (ec != logRefusal_) {
+      logRefusal_ = ec;
+      const std::string why =
+          ec == std::errc::too_many_symbolic_link_levels ? "it is a symbolic link" : ec.message();
+      std::fprintf(stderr, "velkora2: the console log %s is not written: %s\n", logPath_.c_str(),
+                   why.c_str());
+    }
+    return false;
+  }
+  logRefusal_ = {};
+  struct stat st {};
+  logBytes_ = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  return true;
 }
 
 void ConsoleObject::Append(int32_t level, std::string text, bool endLine) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "component/object/com_object.h"
@@ -45,6 +46,9 @@ class ConsoleObject final : public ComObject<ConsoleObject, Face<MConsole, kIID_
 
   void Append(int32_t level, std::string text, bool endLine);
   void LogLocked(int32_t level, const std::string& text);
+  // Opens the disk log for appending; false (said once on stderr) when it is not a regular
+  // file of its own name: a link, a named pipe, a device.
+  bool OpenLogLocked();
 
   std::mutex mutex_;
   std::deque<Entry> entries_;
@@ -54,6 +58,7 @@ class ConsoleObject final : public ComObject<ConsoleObject, Face<MConsole, kIID_
   FILE* log_ = nullptr;
   uint64_t logBytes_ = 0;  // the open log's size
   bool diskLogging_ = false;
+  std::error_code logRefusal_;  // why the log could not be opened last, said once
 };
 
 }  // namespace vk2::oru

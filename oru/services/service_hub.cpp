@@ -54,6 +54,10 @@ ServiceHub::ServiceHub(ErrorTables* errors)
                                               std::fprintf(stderr, "velkora2: %s\n", line.c_str());
                                               Log(level, line);
                                             });
+  // Folders refused while the services were being set up were said on stderr only: the
+  // console, where a person looks for what went wrong, gets them too.
+  for (const std::string& note : UserFolderNotes())
+    Log(kConsoleWarning, note);
   prefs_->SetReporter([this](const std::string& line) {
     std::fprintf(stderr, "velkora2: %s\n", line.c_str());
     Log(kConsoleWarning, line);

@@ -1,5 +1,6 @@
 // The console: entries by index, listeners, levels and the disk log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "component/module/runtime_loader.h"
 #include "interfaces/ids.h"
@@ -7,6 +8,7 @@
 #include "oru/services/console_object.h"
 #include "tests/oru/sandbox.h"
 #include "tests/support/files.h"
+#include "tests/support/named_pipe_watch.h"
 #include "tests/support/temp_folder.h"
 
 namespace vk2::test {
@@ -134,6 +136,41 @@ TEST(ConsoleDiskLogTest, StaysWithinItsLimitKeepingTheNewestLines) {
   EXPECT_LE(FileSize(path + ".1"), limit + static_cast<int64_t>(line.size()) + 16);
   const std::string text = ReadTextFile(path);
   EXPECT_NE(text.find("[7] the newest line\n"), std::string::npos);
+}
+
+// What lies at the log's name and is not a regular file of its own is not written to: a link is
+// not followed (the lines would go wherever it points, another user's file among them), and a
+// named pipe is refused at once rather than holding every writer of the console. The console
+// itself goes on; the refusal is said once on stderr.
+TEST(ConsoleDiskLogTest, ALinkOrANamedPipeAtTheLogsNameIsNotWrittenTo) {
+  TempFolder folder;
+  const std::string path = folder / "console.log";
+  const std::string target = folder / "elsewhere";
+  ASSERT_TRUE(WriteFile(target, {'t', 'h', 'e', 'i', 'r', 's', '\n'}));
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+  {
+    oru::ConsoleObject console(path);
+    ASSERT_EQ(console.SetDiskLogging(true), 0);
+    testing::internal::CaptureStderr();
+    console.WriteUtf8(kConsoleInfo, "one");
+    console.WriteUtf8(kConsoleInfo, "two");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadTextFile(target), "theirs\n") << "the link was followed";
+    EXPECT_EQ(said,
+              "velkora2: the console log " + path + " is not written: it is a symbolic link\n");
+    uint32_t newest = 0, count = 0;
+    EXPECT_EQ(console.GetNewest(&newest, &count), 0);
+    EXPECT_EQ(count, 2u);
+  }
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_TRUE(MakeNamedPipe(path));
+  oru::ConsoleObject console(path);
+  ASSERT_EQ(console.SetDiskLogging(true), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReturnsWithin(5000, path, [&] { console.WriteUtf8(kConsoleInfo, "one"); }))
+      << "the write waited on the pipe";
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("is not written: not a regular file"), std::string::npos) << said;
 }
 
 }  // namespace

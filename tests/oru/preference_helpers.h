@@ -19,13 +19,14 @@ inline RefPtr<MPreferenceStore> NewStore(const char16_t* section = nullptr) {
 }
 
 // Starts `body` in a child process with its own runtime; the child's id. It exits with
-// status 0 when `body` returned true.
+// status 0 when `body` returned true. `beforeRuntime` runs first, before the runtime is loaded
+// (to become another user, whose folders the runtime then takes as its own).
 template <class F>
-pid_t StartChildProcess(F body) {
+pid_t StartChildProcess(F body, bool (*beforeRuntime)() = nullptr) {
   pid_t pid = ::fork();
   if (pid == 0) {
     int status = 1;
-    {
+    if (!beforeRuntime || beforeRuntime()) {
       RuntimeSession session;
       if (session.Bound() && body()) status = 0;
     }
@@ -42,8 +43,8 @@ inline bool ChildSucceeded(pid_t pid) {
 }
 
 template <class F>
-bool InChildProcess(F body) {
-  return ChildSucceeded(StartChildProcess(body));
+bool InChildProcess(F body, bool (*beforeRuntime)() = nullptr) {
+  return ChildSucceeded(StartChildProcess(body, beforeRuntime));
 }
 
 }  // namespace vk2::test

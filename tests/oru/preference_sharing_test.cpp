@@ -232,18 +232,24 @@ TEST_F(PreferenceSharingTest, AFileThisUserMayNotReadIsKeptAside) {
       "</section></preferences>";
   sandbox_.WriteFile(Relative("prefs.xml"), kTheirs);
   ASSERT_EQ(::chmod(sandbox_.PrefsPath().c_str(), 0), 0);
-  // The superuser reads any file: the child gives up its rights first.
+  // The superuser reads any file: the child gives up its rights first, before its runtime
+  // starts (which uses only folders of the user it runs for), and the folders are its own.
   constexpr uid_t kNobody = 65534;
   const bool dropRights = ::geteuid() == 0;
   if (dropRights) {
     ASSERT_EQ(RunProgram({"/bin/chown", "-R", std::to_string(kNobody), sandbox_.Root()}), 0);
   }
-  ASSERT_TRUE(InChildProcess([&] {
-    if (dropRights && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return false;
-    if (::access(sandbox_.PrefsPath().c_str(), R_OK) == 0) return false;
-    auto store = NewStore(u"s");
-    return store && store->SetString(u"mine", u"m") == 0 && store->Save() == 0;
-  }));
+  ASSERT_TRUE(InChildProcess(
+      [&] {
+        if (::access(sandbox_.PrefsPath().c_str(), R_OK) == 0) return false;
+        auto store = NewStore(u"s");
+        return store && store->SetString(u"mine", u"m") == 0 && store->Save() == 0;
+      },
+      dropRights ? +[] { return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; } : nullptr));
+  // Given back to the user of this process.
+  if (dropRights) {
+    ASSERT_EQ(RunProgram({"/bin/chown", "-R", std::to_string(::geteuid()), sandbox_.Root()}), 0);
+  }
   ASSERT_TRUE(LoadRuntime());
   ASSERT_EQ(::chmod((sandbox_.PrefsPath() + ".bad").c_str(), 0600), 0);
   EXPECT_EQ(ReadTextFile(sandbox_.PrefsPath() + ".bad"), kTheirs);

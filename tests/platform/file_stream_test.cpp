@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/named_pipe_watch.h"
 #include "tests/support/temp_folder.h"
 
 namespace vk2 {
@@ -114,6 +115,25 @@ TEST(FileStream, OpenRefusesEmptyNamesFoldersAndMissingFiles) {
   EXPECT_TRUE(s.GetName().IsEmpty());
   Touch(dir / "there");
   EXPECT_FALSE(s.Open(Utf16(dir / "there"), kOpenWrite | kOpenCreateNew));
+}
+
+// A playlist file that is a named pipe or a device is refused at once, for reading and for
+// writing alike, rather than holding the thread that opens it or being read without end.
+TEST(FileStream, OpenRefusesNamedPipesAndDevicesAtOnce) {
+  TempFolder dir;
+  const std::string fifo = dir / "Velkora.xpl";
+  ASSERT_TRUE(test::MakeNamedPipe(fifo));
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    for (const uint32_t flags :
+         {kOpenRead | kOpenShareRead | kOpenExisting, uint32_t{kOpenWrite | kOpenCreateAlways}}) {
+      SCOPED_TRACE(path + " with flags " + std::to_string(flags));
+      FileStream s;
+      bool opened = true;
+      EXPECT_TRUE(test::ReturnsWithin(5000, fifo, [&] { opened = s.Open(Utf16(path), flags); }));
+      EXPECT_FALSE(opened);
+      EXPECT_FALSE(s.IsOpen());
+    }
+  }
 }
 
 TEST(FileStream, FileWritesAndSeeksWith64BitPositions) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "platform/environment.h"
 #include "tests/support/scoped_environment.h"
@@ -222,6 +224,95 @@ TEST_F(UserFoldersTest, ARuntimeFolderOthersCanTakeIsPassedOverForOneNoOneElseCa
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     if (c.open) {
       EXPECT_EQ(ModeOf(root + "/" + c.open), 0777u) << "left as it was";
+    }
+  }
+}
+
+// The configuration, state and cache folders hold what another user must neither read nor
+// plant (settings, the interface in use, the log): one that is not the user's own, after its
+// links, on a path no other user can change, is not used at all, with a note that says why and
+// what the player goes without. A link to a folder of the user's own is followed.
+TEST_F(UserFoldersTest, AConfigStateOrCacheFolderOthersOwnOrCanChangeIsNotUsed) {
+  ASSERT_EQ(geteuid(), 0u) << "this test gives folders to another user and needs root";
+  struct Case {
+    const char* what;
+    const char* setUp;  // what lies at "base/velkora2"
+    const char* note;   // the reason noted, "-root-" for the case's folder; null: used
+  };
+  const Case cases[] = {
+      {"a link to another user's open folder", "link-theirs",
+       "the folder -root-/theirs belongs to another user (uid 65534)"},
+      {"another user's folder", "theirs-here",
+       "the folder -root-/base/velkora2 belongs to another user (uid 65534)"},
+      {"our own folder, open to every user", "open",
+       "the folder -root-/base/velkora2 is writable by every user"},
+      {"a base every user can change", "open-base",
+       "the folder -root-/base is writable by every user"},
+      {"a link to a private folder of our own", "link-ours", nullptr},
+  };
+  struct Kind {
+    UserFolder which;
+    const char* variable;
+    const char* name;
+    const char* without;
+  };
+  const Kind kinds[] = {
+      {UserFolder::kConfig, "XDG_CONFIG_HOME", "configuration",
+       "settings, registrations and interfaces are kept for this run only"},
+      {UserFolder::kState, "XDG_STATE_HOME", "state", "the console log is not kept"},
+      {UserFolder::kCache, "XDG_CACHE_HOME", "cache", "streams are not cached on disk"},
+  };
+  int round = 0;
+  for (const Kind& k : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(k.name) + ": " + c.what);
+      const std::string root = tmp_ / std::to_string(++round);
+      const std::string base = root + "/base";
+      const std::string folder = base + "/velkora2";
+      ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+      ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+      const std::string setUp = c.setUp;
+      if (setUp == "link-theirs" || setUp == "link-ours") {
+        const std::string target = root + (setUp == "link-theirs" ? "/theirs" : "/ours");
+        ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+        if (setUp == "link-theirs") {
+          ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+          ASSERT_EQ(chmod(target.c_str(), 0777), 0);
+        }
+        ASSERT_EQ(symlink(target.c_str(), folder.c_str()), 0);
+      } else if (setUp == "theirs-here") {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+      } else if (setUp == "open") {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+      } else if (setUp == "open-base") {
+        ASSERT_EQ(chmod(base.c_str(), 0777), 0);
+      }
+      SetEnv(k.variable, base);
+      testing::internal::CaptureStderr();
+      std::error_code ec;
+      const std::string path = UserFolderPath(k.which, &ec);
+      const std::string notes = testing::internal::GetCapturedStderr();
+      if (!c.note) {
+        EXPECT_FALSE(ec) << ec.message();
+        EXPECT_EQ(path, folder);
+        EXPECT_EQ(notes, "");
+        continue;
+      }
+      EXPECT_TRUE(ec);
+      EXPECT_EQ(path, "");
+      std::string reason = c.note;
+      reason.replace(reason.find("-root-"), 6, root);
+      const std::string note = std::string("the ") + k.name + " folder " + folder +
+                               " is not used: " + reason + "; " + k.without;
+      EXPECT_EQ(notes, "velkora2: " + note + "\n");
+      const std::vector<std::string> said = UserFolderNotes();
+      EXPECT_NE(std::find(said.begin(), said.end(), note), said.end()) << "kept for the console";
+      // Asked again, the same answer without a second note.
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(UserFolderPath(k.which), "");
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
   }
 }

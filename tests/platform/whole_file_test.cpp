@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "tests/support/named_pipe_watch.h"
 #include "tests/support/temp_folder.h"
 
 namespace vk2 {
@@ -116,16 +117,32 @@ TEST_F(WholeFileTest, FilesLargerThanTheLimitAreRefusedBeforeAnythingIsRead) {
       EXPECT_EQ(read, "untouched") << c.name;
     }
   }
-  // A pipe states no size: its bytes are counted as they come.
+}
+
+// A named pipe (with or without a writer), a device that never ends or a pipe's end is no
+// document: each is refused at once as what it is, nothing read, never waited on.
+TEST_F(WholeFileTest, WhatIsNotARegularFileIsRefusedAtOnceAndNeverRead) {
+  const std::string fifo = tmp_ / "prefs.xml";
+  ASSERT_TRUE(test::MakeNamedPipe(fifo));
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   ASSERT_EQ(write(ends[1], "0123456789", 10), 10);
   close(ends[1]);
-  std::string read = "untouched";
-  EXPECT_EQ(ReadWholeFile("/dev/fd/" + std::to_string(ends[0]), &read, 8),
-            std::errc::file_too_large);
-  EXPECT_EQ(read, "untouched");
+  const std::string pipeEnd = "/dev/fd/" + std::to_string(ends[0]);
+  for (const std::string& path :
+       {fifo, std::string("/dev/zero"), std::string("/dev/null"), pipeEnd}) {
+    SCOPED_TRACE(path);
+    std::string read = "untouched";
+    std::error_code ec;
+    EXPECT_TRUE(test::ReturnsWithin(5000, fifo, [&] { ec = ReadWholeFile(path, &read, 1 << 20); }))
+        << "the read waited on the pipe";
+    EXPECT_EQ(ec, NotARegularFileError());
+    EXPECT_EQ(ec.message(), "not a regular file");
+    EXPECT_EQ(read, "untouched");
+  }
   close(ends[0]);
+  std::string read;
+  EXPECT_EQ(ReadWholeFile(tmp_.Path(), &read), std::errc::is_a_directory);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "visual/host/plugin_trust.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "component/module/module_library.h"
 #include "component/module/runtime_access.h"
@@ -17,6 +18,8 @@ void SayRefused(const TString& given, const std::string& refusal) {
       u"Visual plug-in '%s' refused: %s. Plug-ins load only from files and folders owned by you "
       u"or root that no other user can write.",
       given, Utf16(refusal));
+  // On stderr too: a refusal at start-up comes before the console's log is written to disk.
+  std::fprintf(stderr, "velkora2: %s\n", Utf8(text).c_str());
   if (RefPtr<MConsole> console = CreateRuntimeObject<MConsole>(kServiceClass, kIID_MConsole))
     console->Write(kConsoleWarning, text.c_str(), 1);
 }

@@ -9,7 +9,8 @@ ModuleErrorTable& Table() {
   static ModuleErrorTable table(kSoundIoTable,
                                 {"the connection to the data source was disconnected unexpectedly",
                                  "the size of the data being read is unknown",
-                                 "the stream stalled: the server stopped sending"});
+                                 "the stream stalled: the server stopped sending",
+                                 "not a regular file: a named pipe or a device is not played"});
   return table;
 }
 

@@ -9,9 +9,10 @@ namespace vk2 {
 class MErrorRegistry;
 
 enum SoundIoEntry : uint32_t {
-  kSoundIoDisconnected = 0,  // "the connection to the data source was disconnected unexpectedly"
-  kSoundIoUnknownSize = 1,   // "the size of the data being read is unknown"
-  kSoundIoStalled = 2,       // "the stream stalled: the server stopped sending"
+  kSoundIoDisconnected = 0,    // "the connection to the data source was disconnected unexpectedly"
+  kSoundIoUnknownSize = 1,     // "the size of the data being read is unknown"
+  kSoundIoStalled = 2,         // "the stream stalled: the server stopped sending"
+  kSoundIoNotRegularFile = 3,  // "not a regular file: ..."
 };
 
 inline constexpr char kSoundIoTable[] = "SoundIO";

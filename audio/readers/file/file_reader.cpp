@@ -6,6 +6,7 @@
 #include "audio/readers/file/network_path.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
+#include "platform/regular_file.h"
 
 namespace vk2 {
 namespace {
@@ -170,7 +171,10 @@ int32_t FileReader::Open(const char16_t* url) {
   if (!IsFileUrl(url)) return kReaderWrongScheme;
   // The rest is the path as it stands: no unescaping, slashes as they are.
   const TString path(url + kFileSchemeLength);
-  if (!file_.Open(Utf8(path).c_str())) return kReaderCannotOpen;
+  if (std::error_code ec; !file_.Open(Utf8(path).c_str(), &ec)) {
+    // A named pipe or a device is there, and is refused as such: "not found" would mislead.
+    return ec == NotARegularFileError() ? SoundIoError(kSoundIoNotRegularFile) : kReaderCannotOpen;
+  }
   open_ = true;
   {
     ScopedLock props(propertyLock_);

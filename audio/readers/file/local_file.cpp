@@ -6,18 +6,17 @@
 
 #include <cerrno>
 
+#include "platform/regular_file.h"
+
 namespace vk2 {
 
-bool LocalFile::Open(const std::string& path) {
+bool LocalFile::Open(const std::string& path, std::error_code* why) {
   Close();
-  if (path.empty()) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
+  std::error_code ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  int fd = -1;
+  if (!path.empty()) ec = OpenRegularFile(path, O_RDONLY, &fd);
+  if (why) *why = ec;
+  if (ec) return false;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   fd_ = fd;
   return true;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 namespace vk2 {
 
@@ -15,9 +16,10 @@ class LocalFile {
   LocalFile& operator=(const LocalFile&) = delete;
   ~LocalFile() { Close(); }
 
-  // Opens an existing file read-only, hinting sequential access. False when it cannot be opened
-  // or is not a regular file (a folder, a device).
-  bool Open(const std::string& path);
+  // Opens an existing file read-only, hinting sequential access. False, with the reason in
+  // `why`, when it cannot be opened or is not a regular file (a folder; a named pipe or a
+  // device, refused at once with NotARegularFileError(), see platform/regular_file.h).
+  bool Open(const std::string& path, std::error_code* why = nullptr);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 

@@ -16,10 +16,10 @@ ReadAheadFile::~ReadAheadFile() {
   Close();
 }
 
-bool ReadAheadFile::Open(const std::string& path) {
+bool ReadAheadFile::Open(const std::string& path, std::error_code* why) {
   Close();
   ScopedLock lock(fileLock_);
-  if (!file_.Open(path)) return false;
+  if (!file_.Open(path, why)) return false;
   position_ = 0;
   aheadPosition_ = 0;
   return true;

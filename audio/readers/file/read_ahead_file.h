@@ -30,8 +30,9 @@ class ReadAheadFile {
   ReadAheadFile& operator=(const ReadAheadFile&) = delete;
   ~ReadAheadFile();
 
-  // Opens `path` at position 0. False when it cannot be opened.
-  bool Open(const std::string& path);
+  // Opens `path` at position 0. False when it cannot be opened, with the reason in `why` (see
+  // LocalFile::Open).
+  bool Open(const std::string& path, std::error_code* why = nullptr);
   // Stops read-ahead and closes the file.
   void Close();
   bool IsOpen() const;

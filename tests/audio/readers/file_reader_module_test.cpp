@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "audio/readers/common/reader_results.h"
+#include "audio/readers/common/sound_io_errors.h"
 #include "audio/readers/file/file_reader.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/media_chain.h"
@@ -13,6 +14,7 @@
 #include "tests/fixtures/audio/test_registry.h"
 #include "tests/support/audio_compare.h"
 #include "tests/support/files.h"
+#include "tests/support/named_pipe_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tools.h"
 
@@ -101,6 +103,22 @@ TEST_F(FileReaderTest, ClaimsFileUrlsInAnyCaseAndCostsByMachine) {
     EXPECT_EQ(s1, c.s1);
     EXPECT_EQ(s2, c.s2);
     EXPECT_EQ(reader_->GetAccessCost(c.url), c.cost);
+  }
+}
+
+// A song that is a named pipe (no writer: an open that waits would hold the player's thread
+// for ever) or a device is refused at once, and as what it is rather than as missing.
+TEST_F(FileReaderTest, NamedPipesAndDevicesAreRefusedAtOnceAsNotRegularFiles) {
+  const std::string fifo = folder_.Path() + "/fifo.mp3";
+  ASSERT_TRUE(test::MakeNamedPipe(fifo));
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    int32_t result = 0;
+    EXPECT_TRUE(test::ReturnsWithin(5000, fifo, [&] { result = Open("file://" + path); }))
+        << "the open waited on the pipe";
+    EXPECT_EQ(result, SoundIoError(kSoundIoNotRegularFile));
+    EXPECT_NE(result, kReaderCannotOpen);
+    EXPECT_EQ(reader_->Close(), kReaderNotOpen);
   }
 }
 

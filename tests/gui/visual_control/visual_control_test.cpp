@@ -3,6 +3,10 @@
 // and group state in an in-memory preference tree.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,7 +14,10 @@
 #include "foundation/util/result.h"
 #include "gui/visual_control/visual_control_object.h"
 #include "interfaces/ids.h"
+#include "platform/environment.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/temp_folder.h"
 #include "tests/visual/visual_test_support.h"
 
 namespace vk2::test {
@@ -111,6 +118,17 @@ class VisualControlTest : public ScriptTest {
     return names.size();
   }
 
+  // Scripts load plug-ins only from a visuals folder: the user's own here is the built plug-in
+  // folder, reached through a link.
+  void UsePluginFolderAsTheUsersVisualsFolder() {
+    SetEnv("XDG_CONFIG_HOME", config_.Path());
+    ASSERT_EQ(::mkdir((config_ / "velkora2").c_str(), 0700), 0);
+    const std::string plugins = std::filesystem::path(PluginPath("g1_recorder.vvp")).parent_path();
+    ASSERT_EQ(::symlink(plugins.c_str(), (config_ / "velkora2/vis").c_str()), 0);
+  }
+
+  ScopedEnvironment environment_{"XDG_CONFIG_HOME"};
+  TempFolder config_;
   HostFixture f;
   RefPtr<MScriptObject> player;
   RefPtr<MPreferenceStore> section;
@@ -119,6 +137,10 @@ class VisualControlTest : public ScriptTest {
 
 TEST_F(VisualControlTest, ListsAndDescribesTheLoadedVisuals) {
   EXPECT_EQ(Call("GetVisualList()"), "");
+  // Not yet a visuals folder: refused, and nothing loaded.
+  EXPECT_EQ(Call("LoadVisual(\"" + PluginPath("g1_recorder.vvp") + "\")"), "Failed");
+  EXPECT_EQ(Call("GetVisualList()"), "");
+  ASSERT_NO_FATAL_FAILURE(UsePluginFolderAsTheUsersVisualsFolder());
   ASSERT_EQ(Call("LoadVisual(\"" + PluginPath("g1_recorder.vvp") + "\")"), "");
   ASSERT_EQ(Call("LoadVisual(\"" + PluginPath("nested/g1_plain.vvp") + "\")"), "");
   EXPECT_EQ(Call("GetVisualList()"), "{1, 2}");
