@@ -163,9 +163,10 @@ bool GuiApplication::GuiStartup(const TArray<TString>& tokens) {
       if (windows_) windows_->SetSongTitle(song);
     });
   };
-  // The default playlist is the user's: it lies beside the preferences, not in whichever folder
-  // the player happened to be started from.
-  bridge_ = std::make_unique<StatusListener>(UserDataFolder(current), std::move(bridge));
+  // The default playlist is the user's: it lies beside the preferences, never in whichever
+  // folder the player happened to be started from. Without a configuration folder of the user's
+  // own (none, or one another user could change) the list is not kept that run.
+  bridge_ = std::make_unique<StatusListener>(UserDataFolder(TString()), std::move(bridge));
   guiMain_ = GuiMainObject::Create(this, bridge_.get());
   listening_.store(guiMain_.Get());
   if (guiMain_ && console_) {

@@ -45,7 +45,8 @@ struct StatusListener::Restore {
 };
 
 StatusListener::StatusListener(const TString& folder, BridgeServices services)
-    : folder_(ResolvePath(CurrentDirectory(), folder)), services_(std::move(services)) {
+    : folder_(folder.IsEmpty() ? TString() : ResolvePath(CurrentDirectory(), folder)),
+      services_(std::move(services)) {
   playlists_ = FromCoreModule<MScriptContainer>(kIID_PlaylistsScriptContainer);
   players_ = FromCoreModule<MScriptContainer>(kIID_PlayersScriptContainer);
 }
@@ -128,7 +129,7 @@ void StatusListener::StartRestore() {
   auto run = [restore, playlist, loader, folder = folder_, path = DefaultPlaylistPath()] {
     SetCurrentThreadName("vk2-list-restore");
     // What writers killed half-way left beside the file goes, whether or not it is kept now.
-    RemoveLeftoverPlaylistTemporaries(Utf8(folder));
+    if (!folder.IsEmpty()) RemoveLeftoverPlaylistTemporaries(Utf8(folder));
     KeptListOutcome outcome;
     if (loader && playlist)
       outcome = RestoreKeptList(loader.Get(), playlist.Get(), path, &restore->dropped);
@@ -288,6 +289,7 @@ void StatusListener::PublishScriptObjects(MCore* core, const TString& program) {
 }
 
 bool StatusListener::SavePlaylistWanted() {
+  if (folder_.IsEmpty()) return false;
   RefPtr<MPreferenceStore> prefs =
       CreateRuntimeObject<MPreferenceStore>(kServiceClass, kIID_MPreferenceStore);
   bool wanted = false;

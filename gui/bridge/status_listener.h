@@ -39,7 +39,8 @@ struct BridgeServices {
 
 class StatusListener final : public MCoreListener, public CoreAccess {
  public:
-  // `folder` holds the default playlist file (made absolute against the current folder).
+  // `folder` holds the default playlist file (made absolute against the current folder); empty:
+  // there is no folder of the user's own, and the list is not kept.
   StatusListener(const TString& folder, BridgeServices services);
   ~StatusListener();
   StatusListener(const StatusListener&) = delete;

@@ -95,7 +95,8 @@ class BridgeCoreTest : public ::testing::Test {
     ASSERT_GE(prefs->SetBool(u"saveplaylist", save), 0);
   }
 
-  std::unique_ptr<StatusListener> MakeBridge() {
+  std::unique_ptr<StatusListener> MakeBridge() { return MakeBridgeIn(Utf16(folder_.Path())); }
+  std::unique_ptr<StatusListener> MakeBridgeIn(const TString& folder) {
     BridgeServices services;
     services.status = [this]() -> MListenerList* {
       if (onStatus_) onStatus_();
@@ -104,7 +105,7 @@ class BridgeCoreTest : public ::testing::Test {
     services.log = [this](int32_t level, const TString& text) {
       log_.push_back(std::to_string(level) + " " + Utf8(text).c_str());
     };
-    return std::make_unique<StatusListener>(Utf16(folder_.Path()), std::move(services));
+    return std::make_unique<StatusListener>(folder, std::move(services));
   }
 
   static std::vector<std::string> Urls(StatusListener& bridge) {
@@ -393,6 +394,24 @@ TEST_F(BridgeCoreTest, WithoutSavePlaylistNothingIsReadOrWritten) {
   std::ifstream in(folder_ / "Velkora.xpl");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "not even a playlist");
+}
+
+// Without a configuration folder of the user's own (none, or one another user could change),
+// the list is kept nowhere: not in whichever folder the player was started from.
+TEST_F(BridgeCoreTest, WithoutAFolderOfTheUsersOwnTheListIsNotKeptInTheCurrentFolder) {
+  SetSavePlaylist(true);
+  folder_.Write("one.mp3", {});
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.Path());
+  {
+    auto bridge = MakeBridgeIn(TString());
+    ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+    ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+    ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / "one.mp3")), 1);
+    bridge->StopCore();
+  }
+  std::filesystem::current_path(before);
+  EXPECT_EQ(folder_.List(), (std::vector<std::string>{"one.mp3"}));
 }
 
 TEST_F(BridgeCoreTest, TheStartPostsTheVersionAndPlayerEventsBecomeTexts) {
