@@ -143,7 +143,16 @@ int32_t ConsoleObject::GetEntry(TString* text, uint32_t index, int32_t* level) {
 
 int32_t ConsoleObject::SetDiskLogging(bool enabled) {
   std::lock_guard lock(mutex_);
+  // The first time the log is turned on it begins with what the console already holds, so that
+  // it shows the start of the run, not only what came after the init script.
+  const bool first = enabled && !diskLogging_ && !loggedOnce_;
   diskLogging_ = enabled;
+  if (first) {
+    loggedOnce_ = true;
+    for (const Entry& e : entries_) {
+      if (!e.open) LogLocked(e.level, e.text);
+    }
+  }
   if (!enabled && log_) {
     std::fclose(log_);
     log_ = nullptr;

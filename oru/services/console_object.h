@@ -58,6 +58,7 @@ class ConsoleObject final : public ComObject<ConsoleObject, Face<MConsole, kIID_
   FILE* log_ = nullptr;
   uint64_t logBytes_ = 0;  // the open log's size
   bool diskLogging_ = false;
+  bool loggedOnce_ = false;     // the log was on before in this run, with what came before it
   std::error_code logRefusal_;  // why the log could not be opened last, said once
 };
 

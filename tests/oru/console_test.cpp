@@ -107,14 +107,21 @@ TEST_F(ConsoleTest, ListenersHearNewOutput) {
   EXPECT_EQ(listener.codes.size(), 2u);
 }
 
-TEST_F(ConsoleTest, DiskLogHoldsWhatWasWrittenWhileItWasOn) {
+// The log begins with what the console held when it was first turned on (the start of the run:
+// the init script turns it on), then holds what was written while it was on; lines written
+// while it was turned off again stay out of it.
+TEST_F(ConsoleTest, DiskLogHoldsTheStartOfTheRunAndWhatWasWrittenWhileItWasOn) {
   console_->Write(kConsoleInfo, u"before", 1);
+  console_->Write(kConsoleInfo, u"half a line", 0);
   ASSERT_EQ(console_->SetDiskLogging(true), 0);
   console_->Write(kConsoleWarning, u"caf\u00e9", 1);
   console_->Printf(kConsoleError, u"failed: %d\n", -5);
   ASSERT_EQ(console_->SetDiskLogging(false), 0);
   console_->Write(kConsoleInfo, u"after", 1);
-  EXPECT_EQ(ReadTextFile(sandbox_.ConsoleLogPath()), "[6] caf\xC3\xA9\n[7] failed: -5\n");
+  ASSERT_EQ(console_->SetDiskLogging(true), 0);
+  console_->Write(kConsoleInfo, u"again", 1);
+  EXPECT_EQ(ReadTextFile(sandbox_.ConsoleLogPath()),
+            "[1] before\n[6] caf\xC3\xA9\n[7] failed: -5\n[1] again\n");
 }
 
 // A log left on for long keeps the newest lines and at most twice its limit on disk: the full log
