@@ -67,6 +67,8 @@ void Report(benchmark::State& state, Work work) {
   double large = 0;
   double distinct = 0;
   for (auto _ : state) {
+    // The first large list pays for growing the process's heap; it is not the one compared.
+    distinct = Ms(kLarge, false, work);
     small = Ms(kSmall, true, work);
     large = Ms(kLarge, true, work);
     distinct = Ms(kLarge, false, work);
