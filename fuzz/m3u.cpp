@@ -1,5 +1,5 @@
 // M3U reading: any bytes give records (M3U has no error but a failed stream); what was read
-// writes back and reads again to as many records.
+// writes back and reads again to the same names, less any the format cannot hold.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

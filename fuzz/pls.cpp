@@ -1,5 +1,5 @@
 // PLS reading: any bytes give records or a clean error; what was read writes back and reads
-// again to as many records.
+// again to the same names, less any the format cannot hold.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-// XPL reading: any bytes give records or a clean error; what was read writes back and reads
-// again to as many records.
+// XPL reading: any bytes give records or a clean error; what was read writes back, every name
+// of it, and reads again to the same names.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       },
       [&](vk2::FileStream* out, const vk2::ItemInfoArray& items, bool relative) {
         return vk2::WriteXpl(out, items, relative, documents);
-      });
+      },
+      true);
   return 0;
 }

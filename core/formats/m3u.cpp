@@ -1,9 +1,11 @@
 #include "core/formats/m3u.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/formats/held_names.h"
 #include "core/formats/playlist_io.h"
 #include "core/formats/playlist_paths.h"
 #include "foundation/text/number_parse.h"
@@ -49,7 +51,34 @@ void ReadInformation(std::string_view rest, ItemInfo* info) {
   }
 }
 
-// Line breaks inside a value would start a new line of the file.
+// The URL an entry line stands for, as reading takes it; none for a line that is blank or a
+// comment. `line` has no line break.
+std::optional<TString> EntryLineUrl(const TString& folder, std::string_view line) {
+  while (!line.empty() && IsBlank(line.front()))
+    line.remove_prefix(1);
+  if (line.empty() || line.front() == '#') return std::nullopt;
+  const TString entry = DecodePlaylistText(TrimBlank(line));
+  if (entry.IsEmpty()) return std::nullopt;
+  return EntryToUrl(folder, entry);
+}
+
+// The line written for `url`: the first of its forms that reads back as the same URL; none
+// when no form does (a line break in the name, a blank at either end).
+std::optional<std::string> EntryLine(const TString& folder, const TString& url, bool relative) {
+  for (const TString& form : EntryForms(folder, url, relative)) {
+    std::string line = FromWide(form).c_str();
+    // A relative name that begins like a comment or with blanks reads back as itself this way.
+    if (!line.empty() && (line[0] == '#' || IsBlank(line[0])) && IsFileUrl(url)) {
+      line.insert(0, "./");
+    }
+    if (line.find_first_of("\r\n") != std::string::npos) continue;
+    const std::optional<TString> back = EntryLineUrl(folder, line);
+    if (back && SameUrl(*back, url)) return line;
+  }
+  return std::nullopt;
+}
+
+// Line breaks inside a title would start a new line of the file.
 NarrowString OneLine(const TString& text) {
   NarrowString line = FromWide(text);
   if (line.FindChar('\r') < 0 && line.FindChar('\n') < 0) return line;
@@ -69,7 +98,8 @@ int32_t ReadM3u(PlaylistStream* stream, ItemInfoArray* items) {
   StreamText text(stream);
   if (!text.ok()) return kErrPlaylistUnreadable;
   const TString folder = PlaylistFolder(stream->GetName());
-  std::string_view rest = SkipByteOrderMark(text.bytes());
+  std::string converted;
+  std::string_view rest = PlaylistTextUtf8(text.bytes(), &converted);
   bool extended = false;
   ItemInfo working;
   int32_t count = 0;
@@ -88,10 +118,9 @@ int32_t ReadM3u(PlaylistStream* stream, ItemInfoArray* items) {
       ReadInformation(line.substr(8), &working);
       continue;
     }
-    if (line.front() == '#') continue;
-    const TString entry = DecodePlaylistText(TrimBlank(line));
-    if (entry.IsEmpty()) continue;
-    working.SetUrl(EntryToUrl(folder, entry));
+    const std::optional<TString> url = EntryLineUrl(folder, line);
+    if (!url) continue;
+    working.SetUrl(*url);
     if (!items->Append(working)) return kErrOutOfMemory;
     working.ClearPresence();
     ++count;
@@ -99,15 +128,22 @@ int32_t ReadM3u(PlaylistStream* stream, ItemInfoArray* items) {
   return count;
 }
 
-int32_t WriteM3u(PlaylistStream* stream, const ItemInfoArray& items, bool extended, bool relative) {
+int32_t WriteM3u(PlaylistStream* stream, const ItemInfoArray& items, bool extended, bool relative,
+                 void (*warn)(const TString& line)) {
   if (!stream) return kErrPlaylistNoStream;
   if (stream->Seek(0, SeekOrigin::kBegin) != 0) return kErrPlaylistUnreadable;
   if (extended && !WriteAll(stream, "#EXTM3U\n")) return kErrPlaylistWrite;
   const TString folder = PlaylistFolder(stream->GetName());
+  LeftOutNames leftOut("M3U", stream->GetName(), warn);
   int32_t written = 0;
   for (const ItemInfo& item : items) {
     // An entry without a URL would leave an information line for the next entry to take.
     if (!item.Has(kUrlPresent) || item.url.IsEmpty()) continue;
+    const std::optional<std::string> line = EntryLine(folder, item.url, relative);
+    if (!line) {
+      leftOut.Add(item.url);
+      continue;
+    }
     if (extended) {
       std::string line = "#EXTINF:";
       const uint32_t type = item.GetDurationType();
@@ -130,15 +166,10 @@ int32_t WriteM3u(PlaylistStream* stream, const ItemInfoArray& items, bool extend
         if (!WriteAll(stream, line)) return kErrPlaylistWrite;
       }
     }
-    std::string entry = OneLine(UrlToEntry(folder, item.url, relative)).c_str();
-    // A relative name that begins like a comment or with blanks would not read back as itself.
-    if (!entry.empty() && (entry[0] == '#' || IsBlank(entry[0])) && IsFileUrl(item.url)) {
-      entry.insert(0, "./");
-    }
-    entry += '\n';
-    if (!WriteAll(stream, entry)) return kErrPlaylistWrite;
+    if (!WriteAll(stream, *line + '\n')) return kErrPlaylistWrite;
     ++written;
   }
+  leftOut.Tell();
   return written;
 }
 

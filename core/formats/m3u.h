@@ -15,8 +15,11 @@ int32_t ReadM3u(PlaylistStream* stream, ItemInfoArray* items);
 
 // Writes the items that have a URL, in order; `extended` adds the header and an information
 // line per item that has a duration or a title; `relative` writes local files relative to the
-// stream's folder. The count written, or kErrPlaylistNoStream, kErrPlaylistUnreadable (the
-// stream cannot be rewound) or kErrPlaylistWrite.
-int32_t WriteM3u(PlaylistStream* stream, const ItemInfoArray& items, bool extended, bool relative);
+// stream's folder where that form reads back as the same name. An item whose name the format
+// cannot hold (held_names.h) is left out, and `warn` (when given) tells the person. The count
+// written, or kErrPlaylistNoStream, kErrPlaylistUnreadable (the stream cannot be rewound) or
+// kErrPlaylistWrite.
+int32_t WriteM3u(PlaylistStream* stream, const ItemInfoArray& items, bool extended, bool relative,
+                 void (*warn)(const TString& line) = nullptr);
 
 }  // namespace vk2

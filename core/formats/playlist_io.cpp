@@ -1,5 +1,7 @@
 #include "core/formats/playlist_io.h"
 
+#include <string>
+
 #include "platform/whole_file.h"
 
 namespace vk2 {
@@ -27,6 +29,20 @@ bool WriteAll(PlaylistStream* stream, std::string_view text) {
 std::string_view SkipByteOrderMark(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   return bytes;
+}
+
+std::string_view PlaylistTextUtf8(std::string_view bytes, std::string* converted) {
+  const bool little = bytes.starts_with("\xFF\xFE");
+  const bool big = bytes.starts_with("\xFE\xFF");
+  if (!little && !big) return SkipByteOrderMark(bytes);
+  std::u16string units((bytes.size() - 2) / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    const auto first = static_cast<uint8_t>(bytes[2 + 2 * i]);
+    const auto second = static_cast<uint8_t>(bytes[3 + 2 * i]);
+    units[i] = static_cast<char16_t>(little ? first | second << 8 : first << 8 | second);
+  }
+  *converted = Utf8(std::u16string_view(units));
+  return *converted;
 }
 
 TString DecodePlaylistText(std::string_view bytes) {

@@ -47,6 +47,11 @@ bool WriteAll(PlaylistStream* stream, std::string_view text);
 TString DecodePlaylistText(std::string_view bytes);
 // A leading UTF-8 byte order mark is not part of the text.
 std::string_view SkipByteOrderMark(std::string_view bytes);
+// A playlist's text as UTF-8: UTF-16 that starts with its byte order mark (either order) is
+// converted into `converted` (a unit that is no character kept as an escaped byte is its byte
+// again, any other lone surrogate U+FFFD, an odd last byte dropped), a UTF-8 byte order mark is
+// skipped, and anything else stays as it is.
+std::string_view PlaylistTextUtf8(std::string_view bytes, std::string* converted);
 
 // Runs `write` over a memory stream named `path` and, when it succeeds, replaces the file at
 // `path` atomically with what it wrote. The writer's result, or kErrPlaylistWrite when the

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/formats/held_names.h"
 #include "core/formats/playlist_io.h"
 #include "core/formats/playlist_paths.h"
 #include "core/formats/pls_section.h"
@@ -21,7 +23,28 @@ std::string Key(const char* name, uint32_t n) {
   return name + std::to_string(n);
 }
 
-// Values are single lines in the file.
+// The URL a "file" value stands for, as reading takes it (its blanks trimmed, as the section's
+// reader trims every value).
+TString EntryValueUrl(const TString& folder, std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+    value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+    value.remove_suffix(1);
+  return EntryToUrl(folder, DecodePlaylistText(value));
+}
+
+// The "file" value written for `url`: the first of its forms that reads back as the same URL;
+// none when no form does (a line break in the name, a blank at either end).
+std::optional<std::string> EntryValue(const TString& folder, const TString& url, bool relative) {
+  for (const TString& form : EntryForms(folder, url, relative)) {
+    std::string value = FromWide(form).c_str();
+    if (value.find_first_of("\r\n") != std::string::npos) continue;
+    if (SameUrl(EntryValueUrl(folder, value), url)) return value;
+  }
+  return std::nullopt;
+}
+
+// Titles and authors are single lines in the file.
 NarrowString OneLine(const TString& text) {
   NarrowString line = FromWide(text);
   if (line.FindChar('\r') < 0 && line.FindChar('\n') < 0) return line;
@@ -37,8 +60,9 @@ NarrowString OneLine(const TString& text) {
 bool IsPlsFile(PlaylistStream* stream) {
   if (!stream) return false;
   StreamText text(stream);
-  if (!text.ok() || text.bytes().size() <= kMarker.size()) return false;
-  const std::string_view bytes = text.bytes();
+  std::string converted;
+  const std::string_view bytes = text.ok() ? PlaylistTextUtf8(text.bytes(), &converted) : "";
+  if (bytes.size() <= kMarker.size()) return false;
   const size_t last = bytes.size() - kMarker.size();
   for (size_t i = 0; i < last; ++i) {
     if (bytes[i] != '[') continue;
@@ -59,7 +83,8 @@ int32_t ReadPls(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocu
   if (!documents.newIni) return kErrPlaylistNoDocument;
   StreamText text(stream);
   if (!text.ok()) return kErrPlaylistUnreadable;
-  std::string_view bytes = text.bytes();
+  std::string converted;
+  std::string_view bytes = PlaylistTextUtf8(text.bytes(), &converted);
   while (bytes != SkipByteOrderMark(bytes))
     bytes = SkipByteOrderMark(bytes);
 
@@ -80,7 +105,7 @@ int32_t ReadPls(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocu
     const PlsEntryText& entry = section.entries[n - 1];
     if (!entry.file.data()) continue;
     ItemInfo item;
-    item.SetUrl(EntryToUrl(folder, DecodePlaylistText(entry.file)));
+    item.SetUrl(EntryValueUrl(folder, entry.file));
     if (withInfo) {
       if (const std::optional<int32_t> length = PlsInteger(entry.length)) {
         if (*length >= 0) {
@@ -103,21 +128,35 @@ int32_t WritePls(PlaylistStream* stream, const ItemInfoArray& items, bool cached
   if (!stream) return kErrPlaylistNoStream;
   RefPtr<MIniFile> ini = documents.newIni ? documents.newIni() : nullptr;
   if (!ini) return kErrPlaylistNoDocument;
-  // An entry without a URL cannot be read back; the others are numbered without gaps.
+  // An entry without a URL, or whose name the format cannot hold, cannot be read back; the
+  // others are numbered without gaps.
+  const TString folder = PlaylistFolder(stream->GetName());
+  LeftOutNames leftOut("PLS", stream->GetName(), documents.warn);
+  std::vector<std::optional<std::string>> values;
+  values.reserve(items.Count());
   int32_t total = 0;
-  for (const ItemInfo& item : items)
-    total += item.Has(kUrlPresent) && !item.url.IsEmpty();
+  for (const ItemInfo& item : items) {
+    if (!item.Has(kUrlPresent) || item.url.IsEmpty()) {
+      values.emplace_back();
+      continue;
+    }
+    values.push_back(EntryValue(folder, item.url, relative));
+    if (values.back()) {
+      ++total;
+    } else {
+      leftOut.Add(item.url);
+    }
+  }
   int32_t r = ini->WriteInt(kSection, "NumberOfEntries", total);
   if (r >= 0 && cachedInfo) r = ini->WriteInt(kSection, "CachedInfo", 1);
   if (r >= 0 && cachedInfo) r = ini->WriteInt(kSection, "Version", 2);
-  const TString folder = PlaylistFolder(stream->GetName());
   uint32_t n = 0;
-  for (const ItemInfo& item : items) {
+  for (uint32_t i = 0; i < items.Count(); ++i) {
     if (r < 0) break;
-    if (!item.Has(kUrlPresent) || item.url.IsEmpty()) continue;
+    if (!values[i]) continue;
+    const ItemInfo& item = items[i];
     ++n;
-    r = ini->WriteString(kSection, Key("file", n).c_str(),
-                         OneLine(UrlToEntry(folder, item.url, relative)).c_str());
+    r = ini->WriteString(kSection, Key("file", n).c_str(), values[i]->c_str());
     if (r < 0 || !cachedInfo) continue;
     const uint32_t type = item.GetDurationType();
     if (item.Has(kDurationTypePresent) && item.Has(kDurationPresent) &&
@@ -136,6 +175,7 @@ int32_t WritePls(PlaylistStream* stream, const ItemInfoArray& items, bool cached
   if (ini->SaveToMemory(&text) < 0) return kErrPlaylistWrite;
   if (stream->Seek(0, SeekOrigin::kBegin) != 0 || !WriteAll(stream, text.view()))
     return kErrPlaylistWrite;
+  leftOut.Tell();
   return total;
 }
 

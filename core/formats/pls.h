@@ -21,7 +21,9 @@ bool IsPlsFile(PlaylistStream* stream);
 int32_t ReadPls(PlaylistStream* stream, ItemInfoArray* items, const PlaylistDocuments& documents);
 
 // Writes the items that have a URL, numbered from 1; `cachedInfo` adds lengths, titles and
-// authors; `relative` writes local files relative to the stream's folder. The count written,
+// authors; `relative` writes local files relative to the stream's folder where that form reads
+// back as the same name. An item whose name the format cannot hold (held_names.h) is left out,
+// and `documents.warn` (when given) tells the person. The count written,
 // or kErrPlaylistNoStream, kErrPlaylistNoDocument, kErrPlaylistWrite or the code of a failed
 // set operation (nothing is written then).
 int32_t WritePls(PlaylistStream* stream, const ItemInfoArray& items, bool cachedInfo, bool relative,

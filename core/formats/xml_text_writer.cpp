@@ -1,9 +1,9 @@
 #include "core/formats/xml_text_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/formats/playlist_io.h"
-#include "core/formats/xml_safe_text.h"
 #include "foundation/text/utf.h"
 
 namespace vk2 {
@@ -81,16 +81,26 @@ void XmlTextWriter::TextElement(std::string_view name, std::string_view asciiTex
 
 void XmlTextWriter::TextElement(std::string_view name, std::string_view attributeName,
                                 const TString& attributeValue, const TString& text) {
+  // One form for the element's values: its one marker speaks for both.
+  XmlTextForm form = XmlFormOf(text);
+  if (!attributeName.empty()) form = std::max(form, XmlFormOf(attributeValue));
   StartTag(name);
   if (!attributeName.empty()) {
     out_ += ' ';
     out_ += attributeName;
     out_ += "=\"";
-    Encode(attributeValue);
+    Encode(attributeValue, form);
     AppendEscapedAttribute();
     out_ += '"';
   }
-  Encode(text);
+  if (form == XmlTextForm::kPercent) {
+    out_ += ' ';
+    out_ += kXmlEncodingAttribute;
+    out_ += "=\"";
+    out_ += kXmlPercentEncoding;
+    out_ += '"';
+  }
+  Encode(text, form);
   if (utf8_.empty()) {
     out_ += " />\n";
     return;
@@ -118,7 +128,11 @@ void XmlTextWriter::StartTag(std::string_view name) {
   out_ += name;
 }
 
-void XmlTextWriter::Encode(const TString& text) {
+void XmlTextWriter::Encode(const TString& text, XmlTextForm form) {
+  if (form == XmlTextForm::kPercent) {
+    utf8_ = PercentText(text);
+    return;
+  }
   const TString safe = XmlSafeText(text);
   // Written as the document's C strings were: up to a nul, which XmlSafeText leaves none of.
   const std::u16string_view units(safe.c_str());

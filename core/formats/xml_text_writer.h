@@ -1,14 +1,15 @@
 // XML text written in one pass, without a document tree: elements, their text and attributes
 // appended to a buffer that goes to a stream a megabyte at a time. The text is what the
 // runtime's XML writer gives for the same tree (indented by two spaces, "<Name />" for an empty
-// element, the same references), so that either reads the other's files; values go through
-// XmlSafeText on the way.
+// element, the same references), so that either reads the other's files; values go in the form
+// xml_safe_text.h picks for them, an element whose values need the percent form saying so.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/formats/xml_safe_text.h"
 #include "foundation/text/tstring.h"
 #include "interfaces/core/playlist_stream.h"
 
@@ -37,8 +38,8 @@ class XmlTextWriter {
  private:
   void Indent();
   void StartTag(std::string_view name);
-  // `text` as UTF-8, through XmlSafeText, into `utf8_`.
-  void Encode(const TString& text);
+  // `text` as UTF-8 in `form` (see xml_safe_text.h), into `utf8_`.
+  void Encode(const TString& text, XmlTextForm form);
   void AppendEscapedText();
   void AppendEscapedAttribute();
   void FlushWhenFull();

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <string_view>
 
+#include "core/formats/held_names.h"
 #include "core/formats/playlist_io.h"
 #include "core/formats/playlist_paths.h"
 #include "core/formats/xml_text_writer.h"
@@ -14,25 +16,46 @@
 namespace vk2 {
 namespace {
 
+// The instruction, and the list element for a file whose instruction is damaged: such a file is
+// a damaged playlist of this format, refused by its reader, not a list of lines.
 constexpr std::string_view kSniff = "<?xpl ";
+constexpr std::string_view kInstruction = "<?xpl";
+constexpr std::string_view kList = "<xpl";
+
+bool IsXmlBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 constexpr std::string_view kDurationAscii[] = {"Estimate", "Verified", "Unknown", "Infinite"};
 constexpr std::string_view kScanAscii[] = {"ScanInadvisable", "BasicScan", "CompleteScan",
                                            "Unreadable"};
+
+// The URL written for `url`: relative to the folder (with `relative`) when that reads back as
+// the same URL, else as it is (a name that resolving would change, "a//b", stays whole).
+TString WrittenUrl(const TString& folder, const TString& url, bool relative) {
+  if (!relative || !IsFileUrl(url)) return url;
+  const TString shorter = TString(u"file://").Concat(UrlToEntry(folder, url, true));
+  return SameUrl(ResolveUrl(folder, shorter), url) ? shorter : url;
+}
 
 }  // namespace
 
 bool IsXplFile(PlaylistStream* stream) {
   if (!stream) return false;
   StreamText text(stream);
-  if (!text.ok() || text.bytes().size() <= kSniff.size()) return false;
-  const std::string_view bytes = text.bytes();
+  std::string converted;
+  const std::string_view bytes = text.ok() ? PlaylistTextUtf8(text.bytes(), &converted) : "";
+  if (bytes.size() <= kSniff.size()) return false;
   const size_t last = bytes.size() - kSniff.size();
+  const auto at = [&](size_t i, std::string_view what) {
+    return NarrowCompare(bytes.data() + i, what.data(), false, static_cast<int32_t>(what.size())) ==
+           0;
+  };
   for (size_t i = 0; i < last; ++i) {
-    if (bytes[i] == '<' && NarrowCompare(bytes.data() + i, kSniff.data(), false,
-                                         static_cast<int32_t>(kSniff.size())) == 0) {
-      return true;
-    }
+    if (bytes[i] != '<') continue;
+    if (at(i, kInstruction)) return true;
+    const char after = bytes[i + kList.size()];
+    if (at(i, kList) && (after == '>' || after == '/' || IsXmlBlank(after))) return true;
   }
   return false;
 }
@@ -87,9 +110,7 @@ int32_t WriteXpl(PlaylistStream* stream, const ItemInfoArray& items, bool relati
     if (!any) out.Open("xpl");
     any = true;
     out.Open("Entry");
-    out.TextElement("URL", relative && IsFileUrl(item.url)
-                               ? TString(u"file://").Concat(UrlToEntry(folder, item.url, true))
-                               : item.url);
+    out.TextElement("URL", WrittenUrl(folder, item.url, relative));
     if (item.Has(kTitlePresent)) out.TextElement("Title", item.title);
     if (item.Has(kAuthorPresent)) out.TextElement("Author", item.author);
     if (item.Has(kDurationTypePresent)) {

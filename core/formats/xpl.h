@@ -19,7 +19,10 @@
 
 namespace vk2 {
 
-// True when "<?xpl " (any case) starts somewhere before the last six bytes.
+// True when "<?xpl" or the list element "<xpl" (followed by '>', '/' or a blank), in any case,
+// starts somewhere before the last six bytes of the text (UTF-16 with its byte order mark read
+// as text): a file whose instruction lost a byte is a damaged XPL, which ReadXpl refuses, not a
+// list of lines for another format to read.
 bool IsXplFile(PlaylistStream* stream);
 
 // Clears `items` and reads every entry that has a non-empty URL. Local URLs written relative to the

@@ -1,6 +1,7 @@
 #include "core/formats/xpl_document.h"
 
 #include "core/formats/playlist_io.h"
+#include "core/formats/xml_safe_text.h"
 #include "foundation/util/ref_ptr.h"
 #include "foundation/util/result.h"
 
@@ -13,11 +14,22 @@ RefPtr<MXmlNode> Child(MXmlNode* parent, const char16_t* name, uint32_t index, i
   return child;
 }
 
+// The element's encoding attribute, when it has one.
+std::optional<TString> EncodingOf(MXmlNode* node) {
+  TString encoding;
+  if (node->GetAttribute(u"Encoding", &encoding) < 0) return std::nullopt;
+  return encoding;
+}
+
+const TString* Pointer(const std::optional<TString>& value) {
+  return value ? &*value : nullptr;
+}
+
 std::optional<TString> ChildText(MXmlNode* parent, const char16_t* name) {
   RefPtr<MXmlNode> child = Child(parent, name, 0, kXmlElement);
   TString text;
   if (!child || child->GetText(&text) < 0) return std::nullopt;
-  return text;
+  return XmlTextAsWritten(text, Pointer(EncodingOf(child.Get())));
 }
 
 void ReadEntry(MXmlNode* node, XplEntry* entry) {
@@ -34,6 +46,9 @@ void ReadEntry(MXmlNode* node, XplEntry* entry) {
     ItemToken pair;
     token->GetAttribute(u"Name", &pair.name);
     token->GetText(&pair.value);
+    const std::optional<TString> encoding = EncodingOf(token.Get());
+    pair.name = XmlTextAsWritten(pair.name, Pointer(encoding));
+    pair.value = XmlTextAsWritten(pair.value, Pointer(encoding));
     entry->tokens.push_back(std::move(pair));
   }
 }

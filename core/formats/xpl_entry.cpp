@@ -4,7 +4,6 @@
 
 #include "core/formats/playlist_io.h"
 #include "core/formats/playlist_paths.h"
-#include "core/formats/xml_safe_text.h"
 #include "foundation/containers/tarray.h"
 #include "foundation/parse/tokenizer.h"
 #include "foundation/text/number_parse.h"
@@ -36,14 +35,13 @@ bool ReadWholeNumber(const TString& text, double* value) {
   return used == static_cast<int32_t>(trimmed.Length()) && std::isfinite(*value);
 }
 
-// A local URL whose path is relative was written relative to the playlist's folder.
+}  // namespace
+
 TString ResolveUrl(const TString& folder, const TString& url) {
   if (!IsFileUrl(url) || folder.IsEmpty()) return url;
   const TString path = url.Mid(kFileSchemeLength);
   return TString(u"file://").Concat(ResolveEntryPath(folder, path));
 }
-
-}  // namespace
 
 // "version=<number>", as the key/value tokenizer splits it.
 int32_t CheckXplOutline(const XplOutline& outline) {
@@ -63,34 +61,31 @@ int32_t CheckXplOutline(const XplOutline& outline) {
 }
 
 bool XplEntryToItem(const XplEntry& entry, const TString& folder, ItemInfo* item) {
-  // Texts come back as they were before they were written (see xml_safe_text.h).
+  // The readers hand the texts over as they were before they were written (xml_safe_text.h).
   if (!entry.url) return false;
-  const TString url = ControlsFromPictures(*entry.url);
+  const TString& url = *entry.url;
   // An empty URL names nothing that could be played or written back.
   if (url.IsEmpty()) return false;
   item->SetUrl(ResolveUrl(folder, url));
-  if (entry.title) item->SetTitle(ControlsFromPictures(*entry.title));
-  if (entry.author) item->SetAuthor(ControlsFromPictures(*entry.author));
+  if (entry.title) item->SetTitle(*entry.title);
+  if (entry.author) item->SetAuthor(*entry.author);
   if (entry.durationType) {
-    if (const uint32_t type =
-            NameIndex(ControlsFromPictures(*entry.durationType), kDurationNames)) {
+    if (const uint32_t type = NameIndex(*entry.durationType, kDurationNames)) {
       item->SetDurationType(type);
       item->Set(kDurationTypePresent);
     }
   }
   double seconds = 0;
-  if (entry.duration && ReadWholeNumber(ControlsFromPictures(*entry.duration), &seconds) &&
+  if (entry.duration && ReadWholeNumber(*entry.duration, &seconds) &&
       std::fabs(seconds) <= 3.0e38) {
     item->duration = static_cast<float>(seconds);
     item->Set(kDurationPresent);
   }
   if (!entry.tokens.empty()) item->Set(kTokensPresent);
-  for (const ItemToken& token : entry.tokens) {
-    item->tokens.Append(
-        ItemToken{ControlsFromPictures(token.name), ControlsFromPictures(token.value)});
-  }
+  for (const ItemToken& token : entry.tokens)
+    item->tokens.Append(token);
   if (entry.scan) {
-    if (const uint32_t scan = NameIndex(ControlsFromPictures(*entry.scan), kScanNames)) {
+    if (const uint32_t scan = NameIndex(*entry.scan, kScanNames)) {
       item->SetScan(scan);
       item->Set(kScanPresent);
     }

@@ -13,7 +13,8 @@ namespace vk2 {
 
 // The members of one "Entry" as the document gives them: the text of the first child element of
 // each name (its own text and CDATA joined, entities decoded), and every "Token" child in order
-// with its first "Name" attribute (empty when it has none).
+// with its first "Name" attribute (empty when it has none); each text as it was before it was
+// written (XmlTextAsWritten, by its element's "Encoding").
 struct XplEntry {
   std::optional<TString> url;
   std::optional<TString> title;
@@ -34,6 +35,10 @@ struct XplOutline {
 // kOk when the outline is a playlist's: an "xpl" instruction "version=<number>" of 1.0 or
 // more and a list element; else kErrPlaylistMalformed or kErrPlaylistVersion.
 int32_t CheckXplOutline(const XplOutline& outline);
+
+// A URL as read from a playlist in `folder`: a local URL whose path is relative was written
+// relative to the folder and is resolved against it.
+TString ResolveUrl(const TString& folder, const TString& url);
 
 // The record of an entry with a non-empty URL (a local one written relative to the playlist's
 // `folder` resolved against it); false for an entry that names nothing to play.

@@ -1,9 +1,11 @@
 #include "core/formats/xpl_scanner.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "core/formats/xml_safe_text.h"
 #include "foundation/text/utf.h"
 
 namespace vk2 {
@@ -131,6 +133,12 @@ struct Frame {
   Field field;
 };
 
+// The attributes a member's element may carry.
+struct FieldAttributes {
+  std::optional<std::string> name;
+  std::optional<std::string> encoding;
+};
+
 class Scanner {
  public:
   Scanner(std::string_view text, XplOutline* outline, const std::function<bool(XplEntry&)>& onEntry)
@@ -143,7 +151,7 @@ class Scanner {
         ((t_[0] == '\xFF' && t_[1] == '\xFE') || (t_[0] == '\xFE' && t_[1] == '\xFF'))) {
       return false;
     }
-    if (std::memchr(t_.data(), 0, t_.size())) return false;
+    if (!t_.empty() && std::memchr(t_.data(), 0, t_.size())) return false;
     if (t_.starts_with("\xEF\xBB\xBF")) i_ = 3;
     while (i_ < t_.size()) {
       const char c = t_[i_];
@@ -232,8 +240,8 @@ class Scanner {
 
   // Reads the attributes from `at` up to the end of the tag or `limit`: the index of the
   // character that ends them ('>' or '/' of a tag, or `limit`), or kNone. Keeps the first
-  // "Name" in `name` when it is given.
-  size_t Attributes(size_t at, size_t limit, std::optional<std::string>* name) {
+  // "Name" and the first "Encoding" in `kept` when it is given.
+  size_t Attributes(size_t at, size_t limit, FieldAttributes* kept) {
     bool separated = true;
     while (true) {
       const size_t start = at;
@@ -257,8 +265,10 @@ class Scanner {
       if (close == kNone || close >= limit) return kNone;
       const std::string_view value = t_.substr(at + 1, close - at - 1);
       if (value.find('<') != kNone) return kNone;
-      const bool wanted = name && !name->has_value() && attribute == "Name";
-      std::string* out = wanted ? &name->emplace() : &scratch_;
+      std::optional<std::string>* slot = nullptr;
+      if (kept && attribute == "Name") slot = &kept->name;
+      if (kept && attribute == kXmlEncodingAttribute) slot = &kept->encoding;
+      std::string* out = slot && !slot->has_value() ? &slot->emplace() : &scratch_;
       scratch_.clear();
       if (!DecodeText(value, true, out)) return kNone;
       at = close + 1;
@@ -287,8 +297,9 @@ class Scanner {
         frame.role = Role::kField;
       }
     }
-    tokenName_.reset();
-    const size_t end = Attributes(after, t_.size(), frame.field == kToken ? &tokenName_ : nullptr);
+    attributes_ = FieldAttributes();
+    const size_t end =
+        Attributes(after, t_.size(), frame.role == Role::kField ? &attributes_ : nullptr);
     if (end == kNone || end >= t_.size()) return false;
     bool closed = false;
     if (t_[end] == '/') {
@@ -330,11 +341,8 @@ class Scanner {
         taken = false;
     } else if (frame.role == Role::kField) {
       text_.clear();
-      if (frame.field == kToken) {
-        tokenNameOfField_ = tokenName_ ? Utf16(*tokenName_) : TString();
-      } else {
-        taken_[frame.field] = true;
-      }
+      fieldAttributes_ = std::move(attributes_);
+      if (frame.field != kToken) taken_[frame.field] = true;
     }
     stack_.push_back(frame);
   }
@@ -344,7 +352,10 @@ class Scanner {
     stack_.pop_back();
     if (frame.role == Role::kEntry) return onEntry_(entry_);
     if (frame.role != Role::kField) return true;
-    TString text = Utf16(text_);
+    const std::optional<TString> encoding =
+        fieldAttributes_.encoding ? std::optional(Utf16(*fieldAttributes_.encoding)) : std::nullopt;
+    const TString* how = encoding ? &*encoding : nullptr;
+    TString text = XmlTextAsWritten(Utf16(text_), how);
     switch (frame.field) {
       case kUrl:
         entry_.url = std::move(text);
@@ -364,9 +375,12 @@ class Scanner {
       case kScan:
         entry_.scan = std::move(text);
         break;
-      case kToken:
-        entry_.tokens.push_back(ItemToken{std::move(tokenNameOfField_), std::move(text)});
+      case kToken: {
+        TString name = fieldAttributes_.name ? XmlTextAsWritten(Utf16(*fieldAttributes_.name), how)
+                                             : TString();
+        entry_.tokens.push_back(ItemToken{std::move(name), std::move(text)});
         break;
+      }
       case kNoField:
         break;
     }
@@ -384,8 +398,9 @@ class Scanner {
   XplEntry entry_;
   bool taken_[kToken] = {};
   std::string text_;
-  std::optional<std::string> tokenName_;
-  TString tokenNameOfField_;
+  // The attributes of the tag just read, and of the member under way.
+  FieldAttributes attributes_;
+  FieldAttributes fieldAttributes_;
   std::string scratch_;
 };
 

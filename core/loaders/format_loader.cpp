@@ -17,8 +17,8 @@ int32_t ReadM3uWith(PlaylistStream* stream, ItemInfoArray* items, const Playlist
   return ReadM3u(stream, items);
 }
 int32_t WriteM3uWith(PlaylistStream* stream, const ItemInfoArray& items, bool extended,
-                     bool relative, const PlaylistDocuments&) {
-  return WriteM3u(stream, items, extended, relative);
+                     bool relative, const PlaylistDocuments& documents) {
+  return WriteM3u(stream, items, extended, relative, documents.warn);
 }
 int32_t WritePlsWith(PlaylistStream* stream, const ItemInfoArray& items, bool cached, bool relative,
                      const PlaylistDocuments& documents) {

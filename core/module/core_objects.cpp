@@ -15,6 +15,7 @@
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/class_enumerator.h"
+#include "interfaces/runtime/console.h"
 
 namespace vk2 {
 namespace {
@@ -24,6 +25,10 @@ RefPtr<MIniFile> NewRuntimeIni() {
 }
 RefPtr<MXmlDocument> NewRuntimeXml() {
   return CreateRuntimeObject<MXmlDocument>(kServiceClass, kIID_MXmlDocument);
+}
+void WarnOnRuntimeConsole(const TString& line) {
+  if (RefPtr<MConsole> console = CreateRuntimeObject<MConsole>(kServiceClass, kIID_MConsole))
+    console->Write(kConsoleWarning, line.c_str(), 1);
 }
 
 struct ModuleObjects {
@@ -109,7 +114,9 @@ int32_t GetFormatLoader(const PlaylistFormat& format, void** out) {
   ModuleObjects& objects = Objects();
   std::lock_guard lock(objects.mutex);
   RefPtr<MPlaylistLoader>& slot = LoaderSlot(objects, format);
-  if (!slot) slot = MakeFormatLoader(format, PlaylistDocuments{&NewRuntimeIni, &NewRuntimeXml});
+  if (!slot)
+    slot = MakeFormatLoader(
+        format, PlaylistDocuments{&NewRuntimeIni, &NewRuntimeXml, &WarnOnRuntimeConsole});
   return HandOut(slot, slot.Get(), out);
 }
 

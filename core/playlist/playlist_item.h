@@ -27,6 +27,10 @@ struct PlaylistItem {
   uint32_t listNext = 0;
   // Where the item sits in the ordered list; null once it has left.
   ListSlot* slot = nullptr;
+  // The live items stored under the same URL, in storing order (null: none): leaving that chain
+  // costs the same however many items share the URL.
+  PlaylistItem* urlPrev = nullptr;
+  PlaylistItem* urlNext = nullptr;
 
   uint32_t Id() const { return info.id; }
   bool IsRemoved() const { return info.extra; }

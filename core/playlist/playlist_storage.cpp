@@ -1,7 +1,5 @@
 #include "core/playlist/playlist_storage.h"
 
-#include <algorithm>
-
 #include "foundation/util/result.h"
 
 namespace vk2 {
@@ -53,20 +51,38 @@ PlaylistItem* PlaylistStorage::Find(uint32_t id) const {
 }
 
 PlaylistItem* PlaylistStorage::FirstForUrl(const TString& url) const {
-  const std::vector<PlaylistItem*>* items = urls_.Find(Key(url));
-  return !items || items->empty() ? nullptr : items->front();
+  const UrlChain* chain = urls_.Find(Key(url));
+  return chain ? chain->first : nullptr;
 }
 
 void PlaylistStorage::AddUrl(PlaylistItem* item) {
-  if (item->info.Has(kUrlPresent)) urls_[Key(item->info.url)].push_back(item);
+  item->urlPrev = item->urlNext = nullptr;
+  if (!item->info.Has(kUrlPresent)) return;
+  UrlChain& chain = urls_[Key(item->info.url)];
+  item->urlPrev = chain.last;
+  if (chain.last) {
+    chain.last->urlNext = item;
+  } else {
+    chain.first = item;
+  }
+  chain.last = item;
 }
 
 void PlaylistStorage::RemoveUrl(PlaylistItem* item) {
+  if (!item->info.Has(kUrlPresent)) return;
+  PlaylistItem* prev = item->urlPrev;
+  PlaylistItem* next = item->urlNext;
+  item->urlPrev = item->urlNext = nullptr;
+  if (prev) prev->urlNext = next;
+  if (next) next->urlPrev = prev;
+  // Only an end of the chain changes the map's entry.
+  if (prev && next) return;
   const std::u16string key = Key(item->info.url);
-  std::vector<PlaylistItem*>* items = urls_.Find(key);
-  if (!items) return;
-  items->erase(std::remove(items->begin(), items->end(), item), items->end());
-  if (items->empty()) urls_.Erase(key);
+  UrlChain* chain = urls_.Find(key);
+  if (!chain) return;
+  if (!prev) chain->first = next;
+  if (!next) chain->last = prev;
+  if (!chain->first) urls_.Erase(key);
 }
 
 void PlaylistStorage::ChangeUrl(PlaylistItem* item, const TString& url) {
@@ -134,12 +150,22 @@ int32_t PlaylistStorage::Insert(uint32_t index, PlaylistItem* const* items, uint
 }
 
 void PlaylistStorage::Leave(PlaylistItem* item, uint32_t prevId, uint32_t nextId) {
-  item->listPrev = prevId;
-  item->listNext = nextId;
-  item->info.extra = true;
   live_.Erase(item->Id());
   RemoveUrl(item);
   UncountTokens(item);
+  Unlist(item, prevId, nextId);
+}
+
+void PlaylistStorage::Unlist(PlaylistItem* item, uint32_t prevId, uint32_t nextId) {
+  item->listPrev = prevId;
+  item->listNext = nextId;
+  item->info.extra = true;
+  // Held by the list alone, the record goes straight back to the pool.
+  int32_t listOnly = 1;
+  if (item->holds.compare_exchange_strong(listOnly, 0)) {
+    ReturnRecord(item);
+    return;
+  }
   removed_[item->Id()] = item;
   DropHold(item);
 }
@@ -171,8 +197,13 @@ void PlaylistStorage::RemoveAll() {
   TArray<PlaylistItem*> all;
   list_.Snapshot(&all);
   list_.Clear();
-  for (PlaylistItem* item : all)
-    Leave(item, 0, 0);
+  live_.Clear();
+  urls_.Clear();
+  tokens_.clear();
+  for (PlaylistItem* item : all) {
+    item->urlPrev = item->urlNext = nullptr;
+    Unlist(item, 0, 0);
+  }
 }
 
 int32_t PlaylistStorage::HoldItems(const uint32_t* ids, uint32_t n) {

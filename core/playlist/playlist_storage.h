@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "core/playlist/item_list.h"
 #include "core/playlist/playlist_errors.h"
@@ -56,7 +55,8 @@ class PlaylistStorage {
   // is marked removed, leaves the id, URL and token maps and loses the list's hold (returning
   // to the pool when nobody else holds it). The caller unlinks the shuffle order first.
   bool RemoveRun(uint32_t index, uint32_t n);
-  // Every item leaves as in RemoveRun, with no neighbours to record.
+  // Every item leaves as in RemoveRun, with no neighbours to record. The maps are emptied at
+  // once rather than item by item.
   void RemoveAll();
 
   // Adds or drops one caller hold on each id (live or removed). When any id is unknown, or a
@@ -79,6 +79,8 @@ class PlaylistStorage {
 
  private:
   void Leave(PlaylistItem* item, uint32_t prevId, uint32_t nextId);
+  // Marks a listed item removed and drops the list's hold; its maps are the caller's.
+  void Unlist(PlaylistItem* item, uint32_t prevId, uint32_t nextId);
   void DropHold(PlaylistItem* item);
   void AddUrl(PlaylistItem* item);
   void RemoveUrl(PlaylistItem* item);
@@ -93,8 +95,13 @@ class PlaylistStorage {
   // The indexes that grow with the list grow in steps, so no addition rehashes the whole list.
   SteppedMap<uint32_t, PlaylistItem*> live_{1024};
   SteppedMap<uint32_t, PlaylistItem*> removed_;
-  // Several items may share a URL; each list keeps storing order.
-  SteppedMap<std::u16string, std::vector<PlaylistItem*>> urls_{1024};
+  // Several items may share a URL: the map holds the ends of their chain (PlaylistItem::urlPrev,
+  // urlNext), in storing order, so that one leaves in constant time however many share it.
+  struct UrlChain {
+    PlaylistItem* first = nullptr;
+    PlaylistItem* last = nullptr;
+  };
+  SteppedMap<std::u16string, UrlChain> urls_{1024};
   std::unordered_map<std::u16string, uint32_t> tokens_;
   uint32_t recordsInUse_ = 0;
 };

@@ -23,7 +23,7 @@ class SteppedMap {
   static constexpr size_t kMovesPerInsert = 2;
   static constexpr size_t kMinCapacity = 64;
 
-  explicit SteppedMap(size_t capacity = kMinCapacity) { Grow(capacity); }
+  explicit SteppedMap(size_t capacity = kMinCapacity) : initial_(capacity) { Grow(capacity); }
 
   size_t Size() const { return current_.size() + growing_.size(); }
   bool Empty() const { return Size() == 0; }
@@ -54,6 +54,13 @@ class SteppedMap {
     return !growing_.empty() && growing_.erase(key) > 0;
   }
 
+  // Empties the map and gives back its tables, as it was when made.
+  void Clear() {
+    current_ = Map();
+    growing_ = Map();
+    Grow(initial_);
+  }
+
   template <class F>
   void ForEach(F&& f) const {
     for (const auto& [key, value] : current_)
@@ -80,6 +87,7 @@ class SteppedMap {
       current_.insert(growing_.extract(growing_.begin()));
   }
 
+  size_t initial_;
   Map current_;
   Map growing_;
   // Entries current_ takes without rehashing.

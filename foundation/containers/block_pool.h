@@ -12,6 +12,11 @@
 // The free list keeps room for every record of every block, so Free never allocates: a new block
 // grows it by `kFreeListStep` entries at a time (by default the lists' common step), the block
 // list grows by `kListGrowth` when full.
+//
+// A freed block's records leave the free list lazily: the block is set aside as retired, its
+// entries are skipped when they come up, and the list is compacted (the others kept in order) once
+// retired entries make up half of it. Dropping them at once cost a pass over the whole free list
+// per freed block, so returning a million records one after another took time quadratic in them.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +39,8 @@ class BlockPool {
   // Frees every block. Records still in use are not destroyed: their owners must have freed them.
   ~BlockPool() {
     for (Block* block : blocks_)
+      delete block;
+    for (Block* block : retired_)
       delete block;
   }
   BlockPool(const BlockPool&) = delete;
@@ -87,6 +94,7 @@ class BlockPool {
     uint32_t inUse;
     uint32_t index;  // position in blocks_
     BlockPool* owner;
+    bool retired;  // freed: its entries on the free list are to be skipped
     Slot slots[kRecordsPerBlock];
   };
 
@@ -97,6 +105,10 @@ class BlockPool {
 
   Slot* TakeSlot() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    while (!freeList_.IsEmpty() && freeList_.Last()->block->retired) {
+      freeList_.RemoveLast();
+      if (--retiredEntries_ == 0) DeleteRetired();
+    }
     if (freeList_.IsEmpty() && !AddBlock()) return nullptr;
     Slot* slot = freeList_.Last();
     freeList_.RemoveLast();
@@ -129,6 +141,7 @@ class BlockPool {
     block->inUse = 0;
     block->index = blocks_.Count();
     block->owner = this;
+    block->retired = false;
     // Lowest address on top of the free list: records are handed out in address order.
     for (uint32_t i = kRecordsPerBlock; i > 0; --i) {
       block->slots[i - 1].block = block;
@@ -138,23 +151,56 @@ class BlockPool {
     return true;
   }
 
-  // Removes an empty block's records from the free list and the block from the block list.
+  // Takes an empty block out of the block list; its records leave the free list lazily.
   void FreeBlock(Block* block) {
+    blocks_.RemoveAt(block->index);
+    for (uint32_t i = block->index; i < blocks_.Count(); ++i)
+      blocks_[i]->index = i;
+    // Room to remember it is made before it is marked, so a refusal leaves it an ordinary block.
+    if (retired_.Count() == retired_.Capacity() && !retired_.GrowBy(kListGrowth)) {
+      DropFromFreeList(block);
+      delete block;
+      return;
+    }
+    block->retired = true;
+    retired_.Append(block);
+    retiredEntries_ += kRecordsPerBlock;
+    if (2 * retiredEntries_ >= freeList_.Count()) Compact();
+  }
+
+  // Drops the retired blocks' entries from the free list, keeping the others in order.
+  void Compact() {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < freeList_.Count(); ++i) {
+      if (!freeList_[i]->block->retired) freeList_[kept++] = freeList_[i];
+    }
+    freeList_.Truncate(kept);
+    DeleteRetired();
+  }
+
+  void DropFromFreeList(Block* block) {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < freeList_.Count(); ++i) {
       if (freeList_[i]->block != block) freeList_[kept++] = freeList_[i];
     }
     freeList_.Truncate(kept);
-    blocks_.RemoveAt(block->index);
-    for (uint32_t i = block->index; i < blocks_.Count(); ++i)
-      blocks_[i]->index = i;
-    delete block;
+  }
+
+  // Only once no entry of theirs is left on the free list.
+  void DeleteRetired() {
+    for (Block* block : retired_)
+      delete block;
+    retired_.Truncate(0);
+    retiredEntries_ = 0;
   }
 
   std::recursive_mutex mutex_;
   Block* spare_ = nullptr;
   TArray<Slot*> freeList_;
   TArray<Block*> blocks_;
+  // Freed blocks whose entries may still be on the free list, and how many such entries.
+  TArray<Block*> retired_;
+  uint32_t retiredEntries_ = 0;
 };
 
 // Storage for script data items: 256 records to a block, lists growing by 1,280. The script

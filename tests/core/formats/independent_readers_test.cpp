@@ -2,10 +2,12 @@
 // PLS and xmllint for XPL. Text that needs care (non-ASCII, markup characters, '%', '=',
 // quotes, line breaks, leading blanks) has to arrive as written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/formats/playlist_io.h"
 #include "core/formats/pls.h"
@@ -150,7 +152,72 @@ TEST(IndependentReaders, XmllintReadsOurXplWhoseTextHeldControlCharacters) {
   ASSERT_EQ(ReadXpl(&in, &back, RuntimeDocuments()), 1);
   EXPECT_EQ(Utf8(back[0].url), url) << "the URL names the same file";
   EXPECT_EQ(back[0].title, u"bell\x07 tab\t end\x1f") << "read back as written";
-  EXPECT_EQ(back[0].author, u"\ufffd odd");
+  EXPECT_EQ(back[0].author, u"\uffff odd");
+}
+
+// Checks the file at argv[1] with Python's own XML parser, as strict about UTF-8 as xmllint.
+constexpr char kPythonParse[] = R"(
+import sys, xml.etree.ElementTree as tree
+root = tree.parse(sys.argv[1]).getroot()
+sys.stdout.write('%d\n' % len(root.findall('Entry')))
+)";
+
+// A file name on Linux is any bytes but '/' and nul: not UTF-8, controls, a '%', or characters
+// that the pictures of controls and the percent escape themselves use. Saved as XPL, every one
+// is a well-formed UTF-8 document that other readers take, and ours reads back the same bytes,
+// naming the same files.
+TEST(IndependentReaders, XplOfNamesOfAnyBytesIsWellFormedAndReadsBackTheSameBytes) {
+  ASSERT_TRUE(HaveTool("xmllint"));
+  ASSERT_TRUE(HaveTool("python3"));
+  TempFolder dir;
+  std::string everyByte;
+  for (int c = 1; c < 256; ++c) {
+    if (c != '/') everyByte += static_cast<char>(c);
+  }
+  const std::vector<std::string> names = {
+      everyByte,
+      "caf\xE9 \xFF\xFE.wav",
+      "picture \xE2\x90\x81 of a control.wav",
+      "100%41 %% %zz.wav",
+      "non-character \xEF\xBF\xBE\xEF\xBF\xBF.wav",
+      "cut \xE2\x82.wav",
+  };
+  ItemInfoArray items;
+  for (const std::string& name : names) {
+    dir.Write(name, {1});
+    ItemInfo item = Item(("file://" + dir / name).c_str());
+    item.SetTitle(Utf16(name));
+    item.tokens.Append({Utf16(name), Utf16(name)});
+    item.Set(kTokensPresent);
+    items.Append(item);
+  }
+  const std::string list = dir / "list.xpl";
+  for (const bool relative : {false, true}) {
+    SCOPED_TRACE(relative);
+    ASSERT_EQ(SavePlaylistFile(
+                  Utf16(list),
+                  [&](FileStream* s) { return WriteXpl(s, items, relative, RuntimeDocuments()); }),
+              static_cast<int32_t>(names.size()));
+    ASSERT_EQ(test::Run({"xmllint", "--noout", list}), 0) << ReadText(list);
+    const std::string out = dir / "count.txt";
+    ASSERT_EQ(test::Run({"python3", "-c", kPythonParse, list}, out), 0);
+    EXPECT_EQ(ReadText(out), std::to_string(names.size()) + "\n");
+
+    FileStream in;
+    ASSERT_TRUE(in.Open(Utf16(list), kOpenRead | kOpenShareRead | kOpenExisting));
+    ItemInfoArray back;
+    ASSERT_EQ(ReadXpl(&in, &back, RuntimeDocuments()), static_cast<int32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(Utf8(back[i].url), "file://" + dir / names[i]);
+      EXPECT_EQ(Utf8(back[i].title), names[i]);
+      ASSERT_EQ(back[i].tokens.Count(), 1u);
+      EXPECT_EQ(Utf8(back[i].tokens[0].name), names[i]);
+      EXPECT_EQ(Utf8(back[i].tokens[0].value), names[i]);
+      struct stat st {};
+      EXPECT_EQ(::stat(Utf8(back[i].url.Mid(7)).c_str(), &st), 0);
+    }
+  }
 }
 
 // Files written before held the controls as character references; they still load, with the

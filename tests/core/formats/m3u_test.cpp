@@ -83,6 +83,31 @@ TEST(M3uRead, InvalidUtf8IsKeptByteForByte) {
   EXPECT_EQ(Utf8(items[0].url), "file:///m/x/m\xfcsic.mp3");
 }
 
+// UTF-16 with its byte order mark, in either byte order, is text like any other: the same
+// entries as the UTF-8 file, characters beyond the first plane and a unit that is no character
+// included.
+TEST(M3uRead, Utf16WithAByteOrderMarkIsReadAsText) {
+  const std::u16string text =
+      u"#EXTM3U\r\n#EXTINF:12,Caf\u00e9 \U0001F3B5\r\n\u00e9t\u00e9.mp3\r\nhttp://h/s\n"
+      u"odd \xDC80.mp3";
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF);
+      const char high = static_cast<char>(unit >> 8);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    TextStream s(bytes + "x");  // an odd last byte is dropped
+    ItemInfoArray items;
+    ASSERT_EQ(ReadM3u(s.get(), &items), 3);
+    ExpectItems(items, {{"file:///m/x/\xC3\xA9t\xC3\xA9.mp3", "Caf\xC3\xA9 \xF0\x9F\x8E\xB5", 12,
+                         kDurationEstimate},
+                        {"http://h/s", nullptr, -1, 0},
+                        {"file:///m/x/odd \x80.mp3", nullptr, -1, 0}});
+  }
+}
+
 TEST(M3uRead, MissingStreamIsAnError) {
   ItemInfoArray items;
   items.Append(Item("file:///old"));

@@ -36,6 +36,24 @@ TEST(PlsSniff, FindsTheSectionMarkerInAnyCase) {
   EXPECT_FALSE(IsPlsFile(nullptr));
 }
 
+TEST(PlsRead, Utf16WithAByteOrderMarkIsReadAsText) {
+  const std::u16string text = u"[playlist]\r\nNumberOfEntries=1\r\nFile1=\u00e9.mp3\r\n";
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF);
+      const char high = static_cast<char>(unit >> 8);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    TextStream s(bytes);
+    EXPECT_TRUE(IsPlsFile(s.get()));
+    ItemInfoArray items;
+    ASSERT_EQ(ReadPls(s.get(), &items, RuntimeDocuments()), 1);
+    EXPECT_EQ(Utf8(items[0].url), "file:///m/x/\xC3\xA9.mp3");
+  }
+}
+
 TEST(PlsRead, MissingNumbersAreSkipped) {
   TextStream s(
       "[playlist]\nNumberOfEntries=3\nFile1=a.mp3\nFile3=http://h/s\nTitle1=A\nLength1=20\n");

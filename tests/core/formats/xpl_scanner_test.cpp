@@ -155,6 +155,53 @@ TEST(XplScanner, AwkwardDocumentsReadAsTheDocumentReadsThem) {
   }
 }
 
+// Texts written in the percent form (Encoding="percent"), and files written before it with
+// bytes that are not UTF-8 as they were or controls as pictures: the scanner and the document
+// read each to the same texts, the bytes of the names included. An empty text (the kept list
+// of an empty playlist cut short) is no document for either.
+TEST(XplScanner, EscapedAndOlderTextsReadTheSameEitherWay) {
+  struct Case {
+    const char* name;
+    std::string entry;
+    std::string url;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"percent",
+       "<URL Encoding=\"percent\">file:///m/caf%E9%01%25%zz.wav</URL>"
+       "<Title encoding='x' Encoding=' Percent '>%FF\xE2\x90\x81</Title>",
+       "file:///m/caf\xE9\x01%%zz.wav", "\xFF\xE2\x90\x81"},
+      {"not marked", "<URL>file:///m/a%E9.wav</URL><Title Encoding=\"other\">x\xE2\x90\x81</Title>",
+       "file:///m/a%E9.wav", "x\x01"},
+      {"older raw bytes", "<URL>file:///m/caf\xE9\xFF.wav</URL><Title>\xC3\xA9\xE9</Title>",
+       "file:///m/caf\xE9\xFF.wav", "\xC3\xA9\xE9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& head : {std::string(kHead), std::string(kHead) + "<!DOCTYPE xpl>"}) {
+      const std::string text = head + "<xpl><Entry>" + c.entry +
+                               "<Token Encoding='percent' Name='%41'>%42</Token>" +
+                               "</Entry></xpl>";
+      TextStream stream(text, "/m/x/list.xpl");
+      ItemInfoArray items;
+      ASSERT_EQ(ReadXpl(stream.get(), &items, RuntimeDocuments()), 1) << head;
+      EXPECT_EQ(Utf8(items[0].url), c.url);
+      EXPECT_EQ(Utf8(items[0].title), c.title);
+      ASSERT_EQ(items[0].tokens.Count(), 1u);
+      EXPECT_EQ(items[0].tokens[0].name, u"A");
+      EXPECT_EQ(items[0].tokens[0].value, u"B");
+    }
+  }
+  for (const std::string_view empty : {std::string_view(), std::string_view("", 0)}) {
+    XplOutline outline;
+    EXPECT_FALSE(ScanXplText(empty, &outline, [](XplEntry&) { return true; }));
+    FileStream stream;
+    stream.OpenMemory(nullptr, 0, true, nullptr, nullptr, u"/m/x/list.xpl");
+    ItemInfoArray items;
+    EXPECT_EQ(ReadXpl(&stream, &items, RuntimeDocuments()), kErrPlaylistUnreadable);
+  }
+}
+
 TEST(XplScanner, MembersComeOutDecoded) {
   const Read read = Scan(std::string(kHead) +
                          "<xpl><Entry><URL>file:///m/a&amp;b.mp3</URL>"

@@ -28,11 +28,22 @@ TEST(XplSniff, FindsTheInstruction) {
       {"<?xpl x", true},
       {"<?xpl ", false},
       {"<xpl/>", false},
+      // A damaged instruction still makes a damaged XPL, for its reader to refuse.
+      {"<?xpl\xFFversion=1.0?><xpl/>", true},
+      {"<?xml version=\"1.0\"?>\n<?xp\xFFl version=1.0?>\n<xpl>\n</xpl>\n", true},
+      {"x\n<XPL \n\n\n\n", true},
+      {"<xplain>text</xplain>", false},
+      {"<?xp version=1.0?>", false},
   };
   for (const Case& c : cases) {
     TextStream s(c.text);
     EXPECT_EQ(IsXplFile(s.get()), c.xpl) << c.text;
   }
+  TextStream utf16(
+      std::string("\xFF\xFE<\0?\0x\0p\0l\0 \0v\0=\0"
+                  "1\0?\0>\0",
+                  22));
+  EXPECT_TRUE(IsXplFile(utf16.get()));
 }
 
 TEST(XplRead, VersionAndStructureAreChecked) {
@@ -192,6 +203,23 @@ TEST(Xpl, ManyEntriesWithAwkwardTextRoundTripInOrder) {
     // The controls that XML cannot hold come back as they were too.
     ASSERT_TRUE(SameItemContent(back[i], items[i])) << i << ": " << Utf8(items[i].url);
   }
+}
+
+// Written relative to the playlist's folder, these would read back as other names ("a.mp3",
+// "../b.mp3" resolved): they are written whole, and every name comes back as it was.
+TEST(XplWrite, NamesTheRelativeFormWouldChangeAreWrittenWhole) {
+  ItemInfoArray items;
+  for (const char* url : {"file:///m/x//a.mp3", "file:///m/other/./b.mp3", "file:///m/x/c.mp3"})
+    items.Append(Item(url));
+  FileStream out;
+  out.OpenBuffer(u"/m/x/list.xpl");
+  ASSERT_EQ(WriteXpl(&out, items, true, RuntimeDocuments()), 3);
+  EXPECT_NE(BufferText(out).find("<URL>file://c.mp3</URL>"), std::string::npos);
+  TextStream in(BufferText(out), "/m/x/list.xpl");
+  ItemInfoArray back;
+  ASSERT_EQ(ReadXpl(in.get(), &back, RuntimeDocuments()), 3);
+  for (uint32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(back[i].url, items[i].url) << BufferText(out);
 }
 
 TEST(XplWrite, AnEmptyListIsAnEmptyDocumentThatReadsBack) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/files/folder_walk.h"
+#include "core/formats/playlist_io.h"
 #include "core/loaders/format_loader.h"
 #include "core/loaders/playlist_transfer.h"
 #include "tests/core/formats/documents.h"
@@ -125,6 +126,31 @@ TEST_F(GenericLoaderTest, APlaylistFileNamedButUnreadableIsAnError) {
   EXPECT_EQ(loader->AddToPlaylist(playlist_.Get(), Utf16(folder_ / "gone.m3u"), nullptr),
             kErrCannotRead);
   EXPECT_TRUE(playlist_->Urls().empty());
+}
+
+// An XPL file with a byte of its instruction damaged is refused as a damaged XPL, with the
+// reader's code (not XML, or no instruction), and adds nothing; it is not read as lines of M3U, one
+// entry per line of XML. Within a folder such a file is passed over.
+TEST_F(GenericLoaderTest, AnXplWithADamagedInstructionIsRefusedNotReadAsAnotherFormat) {
+  const std::string good =
+      "<?xml version=\"1.0\"?>\n<?xpl version=1.0?>\n<xpl>\n  <Entry>\n    <URL>http://h/a"
+      "</URL>\n  </Entry>\n</xpl>\n";
+  const size_t instruction = good.find("<?xpl ");
+  for (size_t i = instruction; i < instruction + 6; ++i) {
+    SCOPED_TRACE(i);
+    std::string bad = good;
+    bad[i] = '\xFF';
+    folder_.Write("damaged.xpl", Bytes(bad));
+    playlist_->RemoveAll();
+    const int32_t r = Add(folder_ / "damaged.xpl");
+    EXPECT_TRUE(r == kErrPlaylistMalformed || r == kErrPlaylistUnreadable) << r;
+    EXPECT_TRUE(playlist_->Urls().empty());
+    EXPECT_EQ(Add(folder_.Path()), 0);
+    EXPECT_TRUE(playlist_->Urls().empty());
+  }
+  folder_.Write("damaged.xpl", Bytes(good));
+  EXPECT_EQ(Add(folder_ / "damaged.xpl"), 1);
+  EXPECT_EQ(playlist_->Urls(), std::vector<std::string>{"http://h/a"});
 }
 
 TEST_F(GenericLoaderTest, NamedPlaylistsAreFoundByName) {

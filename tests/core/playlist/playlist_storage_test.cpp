@@ -1,7 +1,9 @@
 // Removed-but-held items, holds and releases, the maps and the pool.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,99 @@ TEST_F(Storage, UrlMapFindsTheFirstStoredOfSharedUrls) {
   RemoveRun(1, 1);
   EXPECT_EQ(storage_.FirstForUrl(u"file:///m/1.mp3")->Id(), 50u);
   EXPECT_EQ(storage_.FirstForUrl(u"file:///M/1.mp3"), nullptr);
+}
+
+// Items sharing URLs, put in, moved to other URLs and taken out in every way (runs at either
+// end and inside, all at once): the URL map always answers the earliest stored live item, as a
+// plain model of the same steps does.
+TEST_F(Storage, SharedUrlsAnswerTheEarliestStoredLiveItemThroughEveryChange) {
+  const char16_t* const urls[] = {u"file:///m/a.mp3", u"file:///m/b.mp3", u"http://h/s"};
+  std::mt19937 random(7);
+  std::map<uint32_t, std::pair<uint32_t, uint64_t>> model;  // id -> (url, when stored)
+  uint64_t clock = 0;
+  auto expectModel = [&](int step) {
+    for (uint32_t u = 0; u < 3; ++u) {
+      uint32_t first = 0;
+      uint64_t when = UINT64_MAX;
+      for (const auto& [id, stored] : model) {
+        if (stored.first == u && stored.second < when) first = id, when = stored.second;
+      }
+      const PlaylistItem* found = storage_.FirstForUrl(urls[u]);
+      ASSERT_EQ(found ? found->Id() : 0u, first) << "step " << step << " url " << u;
+    }
+  };
+  for (int step = 0; step < 400; ++step) {
+    const uint32_t count = storage_.Count();
+    const uint32_t action = random() % 7;
+    if (step == 150 || step == 300) {
+      storage_.RemoveAll();
+      model.clear();
+    } else if (action < 3 || count == 0) {
+      const uint32_t n = 1 + random() % 4;
+      std::vector<PlaylistItem*> items;
+      for (uint32_t i = 0; i < n; ++i) {
+        PlaylistItem* item = storage_.TakeRecord();
+        item->info.id = ++nextId_;
+        const uint32_t u = random() % 3;
+        item->info.SetUrl(urls[u]);
+        model[item->info.id] = {u, ++clock};
+        items.push_back(item);
+      }
+      ASSERT_EQ(storage_.Insert(random() % (count + 1), items.data(), n), 0);
+    } else if (action < 6) {
+      const uint32_t at = random() % count;
+      const uint32_t n = 1 + random() % std::min<uint32_t>(3, count - at);
+      for (uint32_t i = 0; i < n; ++i)
+        model.erase(storage_.List().At(at + i)->Id());
+      ASSERT_TRUE(storage_.RemoveRun(at, n));
+    } else {
+      PlaylistItem* item = storage_.List().At(random() % count);
+      const uint32_t u = random() % 3;
+      storage_.ChangeUrl(item, urls[u]);
+      model[item->Id()] = {u, ++clock};
+    }
+    expectModel(step);
+  }
+}
+
+// Taking out many items that share a URL costs the same per item as taking out items of
+// distinct URLs: each leaves its URL's chain in constant time, and the records go back to their
+// pool without a pass over its free list per emptied block. At the old cost (every removal
+// walking every item of its URL) this took about forty seconds here under the sanitizers; now
+// about a second.
+TEST_F(Storage, ManyItemsSharingAUrlLeaveInLinearTime) {
+  constexpr uint32_t kItems = 100'000;
+  const auto start = std::chrono::steady_clock::now();
+  auto fill = [&] {
+    std::vector<PlaylistItem*> items;
+    items.reserve(kItems);
+    for (uint32_t i = 0; i < kItems; ++i) {
+      PlaylistItem* item = storage_.TakeRecord();
+      item->info.id = ++nextId_;
+      // Eight files, repeated, as a long list made of few songs is.
+      item->info.SetUrl(TString::Format(u"file:///m/%u.mp3", i % 8));
+      items.push_back(item);
+    }
+    ASSERT_EQ(storage_.Insert(storage_.Count(), items.data(), kItems), 0);
+  };
+  fill();
+  // One at a time from the front (each the first of its URL), then half of the rest from
+  // inside, then all that is left at once.
+  for (uint32_t i = 0; i < kItems / 4; ++i)
+    ASSERT_TRUE(storage_.RemoveRun(0, 1));
+  for (int64_t at = storage_.Count() - 1; at > 0; at -= 2)
+    ASSERT_TRUE(storage_.RemoveRun(static_cast<uint32_t>(at), 1));
+  EXPECT_EQ(storage_.FirstForUrl(u"file:///m/0.mp3")->Id(), kItems / 4 + 1);
+  storage_.RemoveAll();
+  EXPECT_EQ(storage_.FirstForUrl(u"file:///m/0.mp3"), nullptr);
+  fill();
+  for (uint32_t at = 0; at < storage_.Count(); ++at)
+    storage_.ChangeUrl(storage_.List().At(at), u"file:///m/one.mp3");
+  EXPECT_EQ(storage_.FirstForUrl(u"file:///m/one.mp3")->Id(), kItems + 1);
+  storage_.RemoveAll();
+  EXPECT_EQ(storage_.RecordsInUse(), 0u);
+  // A generous bound for a busy machine under the sanitizers; the old cost is far beyond it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(Storage, TokenNamesAreCountedPerItem) {
