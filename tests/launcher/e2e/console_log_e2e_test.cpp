@@ -22,6 +22,10 @@ TEST_F(ConsoleLogE2eTest, TheLogHoldsTheRunsErrorsWithoutBeingAskedAndOutlivesAK
   ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
   EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return ConsoleLogHas("init script ran"); }))
       << "the log was not written from the start";
+  // It begins with the run's first lines, from before the init script turned it on.
+  const std::string started = ReadTextFile(ConsoleLogPath());
+  EXPECT_EQ(started.rfind("[1] Executable path is: ", 0), 0u) << started;
+  EXPECT_LT(started.find("load settings...succeeded"), started.find("init script ran")) << started;
 
   const WindowBox fill{0, 60, 640, 260};
   const std::string page = SettledScreenshot(window, fill, "console_page_before");
