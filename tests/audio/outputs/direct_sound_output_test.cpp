@@ -409,12 +409,14 @@ TEST_F(DirectSoundOutputTest, AProbeThatSaidYesStandsForAMomentOnTheSameDevice) 
   PcmSinkFactory capture = test::CaptureFactory(clock, {"Speakers", "HDMI"});
   int sinksMade = 0;
   bool serverUp = true;
+  DsBufferOptions pumped;
+  pumped.startThread = false;
   RefPtr<DirectSoundOutput> device(new DirectSoundOutput(
       [&]() -> std::unique_ptr<PcmSink> {
         ++sinksMade;
         return serverUp ? capture() : nullptr;
       },
-      DsBufferOptions{.startThread = false}));
+      pumped));
   auto cd = MakePcmFormat(44100, 2, 16);
   auto dat = MakePcmFormat(48000, 2, 16);
   struct Step {
