@@ -22,9 +22,7 @@ uint64_t Field(const std::string& status, const std::string& key) {
   return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + key.size(), nullptr, 10);
 }
 
-}  // namespace
-
-std::optional<uint64_t> ThreadSwitches(std::string_view name) {
+std::optional<uint64_t> SwitchesOf(std::string_view name, bool prefix) {
   DIR* tasks = opendir("/proc/self/task");
   if (!tasks) return std::nullopt;
   std::optional<uint64_t> sum;
@@ -33,12 +31,22 @@ std::optional<uint64_t> ThreadSwitches(std::string_view name) {
     const std::string base = std::string("/proc/self/task/") + entry->d_name;
     std::string comm = ReadAll(base + "/comm");
     if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (comm != name) continue;
+    if (prefix ? comm.compare(0, name.size(), name) != 0 : comm != name) continue;
     const std::string status = ReadAll(base + "/status");
     sum = sum.value_or(0) + Field(status, "\nvoluntary_ctxt_switches:");
   }
   closedir(tasks);
   return sum;
+}
+
+}  // namespace
+
+std::optional<uint64_t> ThreadSwitches(std::string_view name) {
+  return SwitchesOf(name, false);
+}
+
+std::optional<uint64_t> ThreadSwitchesByPrefix(std::string_view prefix) {
+  return SwitchesOf(prefix, true);
 }
 
 }  // namespace vk2::test

@@ -13,5 +13,7 @@ namespace vk2::test {
 // are the scheduler taking the processor from a thread at work, which a loaded machine does at
 // random. nullopt when no thread has that name.
 std::optional<uint64_t> ThreadSwitches(std::string_view name);
+// The same over every thread whose name begins with `prefix` (the threads of one component).
+std::optional<uint64_t> ThreadSwitchesByPrefix(std::string_view prefix);
 
 }  // namespace vk2::test

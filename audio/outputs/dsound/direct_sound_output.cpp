@@ -36,11 +36,6 @@ constexpr int kLockTries = 5;
 constexpr uint32_t kDrainMarginMs = 1000;
 // Longer than the stand-in's pieces (a quarter of its sink latency, at most 62.5 ms).
 constexpr uint32_t kRestartMarginMs = 70;
-// The stand-in's sink lead when none is asked: a quarter of the buffer, within these bounds.
-constexpr uint32_t kMinSinkLeadMs = 20;
-constexpr uint32_t kMaxSinkLeadMs = 250;
-// How long the stall watch sleeps while the buffer does not play (Play wakes it).
-constexpr uint32_t kWatchIdleMs = 250;
 
 }  // namespace
 
@@ -98,33 +93,6 @@ uint32_t DirectSoundOutput::RestartMargin(const PcmFormat& pcm, uint32_t bufferB
   return static_cast<uint32_t>(margin / frame * frame);
 }
 
-DirectSoundOutput::StallWatch DirectSoundOutput::StallWatchFor(const PcmFormat& pcm,
-                                                               uint32_t bufferBytes,
-                                                               uint32_t sinkMillis) {
-  StallWatch watch;
-  const uint64_t rate = pcm.BytesPerSecond();
-  if (rate == 0 || bufferBytes == 0) return watch;
-  const uint64_t bufferMs = uint64_t{bufferBytes} * 1000 / rate;
-  const auto lead = sinkMillis ? sinkMillis
-                               : static_cast<uint32_t>(std::clamp<uint64_t>(
-                                     bufferMs / 4, kMinSinkLeadMs, kMaxSinkLeadMs));
-  watch.tickMs = std::max<uint32_t>(2, lead / 10);
-  // The sink is topped up by up to half its lead at a time, and the watch may first see the
-  // writer idle a look after its last write: the silence must be in place before the position
-  // the buffer reports runs past the last byte written. The writer keeps far more than this
-  // ahead while it keeps up (it refills at three quarters of the buffer), so the watch never
-  // acts in normal playback.
-  const uint32_t lowMs = lead / 2 + 3 * watch.tickMs;
-  const uint32_t padMs = lowMs + lead / 4;
-  const uint32_t frame = std::max<uint32_t>(pcm.BlockAlign(), 1);
-  auto bytes = [&](uint32_t ms, uint32_t cap) {
-    return static_cast<uint32_t>(std::min<uint64_t>(BufferBytesFor(pcm, ms), cap) / frame * frame);
-  };
-  watch.lowBytes = bytes(lowMs, bufferBytes / 4);
-  watch.padBytes = std::max(bytes(padMs, bufferBytes / 3), watch.lowBytes + frame);
-  return watch;
-}
-
 void DirectSoundOutput::RestartWriteCursor(DsBuffer& buffer) {
   uint32_t dsWrite = 0;
   buffer.GetCurrentPosition(nullptr, &dsWrite);
@@ -136,104 +104,39 @@ void DirectSoundOutput::RestartWriteCursor(DsBuffer& buffer) {
   }
   ScopedLock lock(cursorLock_);
   writeCursor_ = size ? (dsWrite + RestartMargin(pcm, size)) % size : 0;
-  wrote_ = true;
+  // The margin is silence the buffer may play: data, as far as its drain is concerned.
+  buffer.SetDataEnd(writeCursor_);
 }
 
-void DirectSoundOutput::StartWatch() {
-  std::shared_ptr<DsBuffer> buffer = Buffer();
-  if (!buffer || !bufferOptions_.startThread) return;
+void DirectSoundOutput::RejoinIfLate(DsBuffer& buffer) {
+  // Its own drain tells, having found nothing written ahead of it: no thread looks for this.
+  if (!buffer.RanOutOfData()) return;
   PcmFormat pcm;
   {
     ScopedLock lock(deviceLock_);
     pcm = open_;
   }
-  const StallWatch watch = StallWatchFor(pcm, buffer->Size(), bufferOptions_.sinkMillis);
-  if (watch.tickMs == 0) return;
-  {
-    ScopedLock lock(cursorLock_);
-    wrote_ = true;
-  }
-  watchStop_.store(false, std::memory_order_release);
-  watch_ = std::make_unique<Thread>();
-  if (!watch_->Start([this, buffer, watch] {
-        SetCurrentThreadName("vk2 ds watch");
-        WatchLoop(buffer, watch);
-      })) {
-    watch_ = nullptr;
-    return;
-  }
-  // It stands in for the writer when the writer is late: it must not be late itself.
-  watch_->TrySetPriority(ThreadPriority::kHighest);
-}
-
-void DirectSoundOutput::StopWatch() {
-  if (!watch_) return;
-  watchStop_.store(true, std::memory_order_release);
-  watchWake_.Set();
-  watch_->Join();
-  watch_ = nullptr;
-  watchWake_.Reset();
-}
-
-void DirectSoundOutput::WatchLoop(const std::shared_ptr<DsBuffer>& buffer, StallWatch watch) {
-  // The buffer is held until the watch is joined, so the sink's clock outlives every wait.
-  Clock& clock = buffer->Sink().PlaybackClock();
-  uint32_t lastAhead = 0;
-  bool seen = false;
-  while (!watchStop_.load(std::memory_order_acquire)) {
-    uint32_t status = 0;
-    const bool playing = buffer->GetStatus(&status) == kDsOk && (status & kDsStatusPlaying) &&
-                         !(status & kDsStatusBufferLost);
-    if (playing) {
-      LookForStall(*buffer, watch, lastAhead, seen);
-    } else {
-      seen = false;
-    }
-    watchWake_.Wait(playing ? watch.tickMs : kWatchIdleMs, clock);
-  }
-}
-
-void DirectSoundOutput::LookForStall(DsBuffer& buffer, const StallWatch& watch, uint32_t& lastAhead,
-                                     bool& seen) {
   ScopedLock flags(flagsLock_);
-  // A drain lays its own silence; a buffer waiting to be filled does not play.
-  if (draining_ || playOnWrite_) {
-    seen = false;
+  if (draining_) return;
+  ScopedLock lock(cursorLock_);
+  // Another caller may have moved the cursor meanwhile.
+  if (!buffer.RanOutOfData()) return;
+  const uint32_t size = buffer.Size();
+  uint32_t status = 0;
+  uint32_t dsWrite = 0;
+  if (size == 0 || buffer.GetStatus(&status) != kDsOk ||
+      buffer.GetCurrentPosition(nullptr, &dsWrite) != kDsOk) {
     return;
   }
-  ScopedLock lock(cursorLock_);
-  const uint32_t size = buffer.Size();
-  uint32_t play = 0;
-  uint32_t dsWrite = 0;
-  if (size == 0 || buffer.GetCurrentPosition(&play, &dsWrite) != kDsOk) return;
-  // Written bytes the buffer has not yet handed its sink.
-  const uint32_t ahead = (writeCursor_ + size - dsWrite) % size;
-  const bool wrote = wrote_;
-  wrote_ = false;
-  // Nothing written, yet more seems ahead than at the last look: the position ran past the
-  // last byte written (a look came late).
-  const bool passed = seen && !wrote && ahead > lastAhead;
-  seen = true;
-  lastAhead = ahead;
-  if (wrote || (!passed && ahead >= watch.lowBytes)) return;
-  uint32_t from = writeCursor_;
-  uint32_t bytes = watch.padBytes - ahead;
-  if (passed) {
-    // All that was written has gone to the sink: what lies past the position is stale.
-    from = dsWrite;
-    bytes = watch.padBytes;
-  } else {
-    // Only the room behind the play position is stale; written bytes are never touched.
-    const uint32_t room = (play + size - writeCursor_) % size;
-    const uint32_t frame = std::max<uint32_t>(open_.BlockAlign(), 1);
-    if (room != 0 && bytes + frame > room)
-      bytes = room > frame ? (room - frame) / frame * frame : 0;
+  // Only the bytes from the buffer's write position on are still to be handed to the sink:
+  // while it plays, that position moves on by a piece before the next write can land.
+  uint32_t to = dsWrite;
+  if (status & kDsStatusPlaying) {
+    to = (dsWrite + RestartMargin(pcm, size)) % size;
+    FillSilenceBetween(buffer, dsWrite, to);
   }
-  if (bytes == 0) return;
-  const uint32_t to = (from + bytes) % size;
-  FillSilenceBetween(buffer, from, to);
   writeCursor_ = to;
-  lastAhead = (to + size - dsWrite) % size;
+  buffer.SetDataEnd(to);
 }
 
 std::shared_ptr<DsBuffer> DirectSoundOutput::Buffer() {
@@ -317,6 +220,9 @@ int32_t DirectSoundOutput::Create(const PcmFormat& pcm, bool probe) {
     FillSilence(open_, p1, n1);
     buffer_->Unlock(p1, n1, p2, n2);
   }
+  // Nothing is written yet: played before the first write, it plays silence, and the first
+  // write lands ahead of where it has got to.
+  buffer_->SetDataEnd(0);
   buffer_->SetVolume(VolumeToCentibels(volume_));
   buffer_->SetPan(BalanceToPan(balance_));
   return 1;
@@ -351,7 +257,6 @@ int32_t DirectSoundOutput::CanOpen(AudioFormat* format) {
 bool DirectSoundOutput::Open(AudioFormat* format, double bufferSeconds) {
   PcmFormat pcm;
   if (!Acceptable(format, pcm) || !(bufferSeconds > 0)) return false;
-  StopWatch();
   {
     ScopedLock lock(deviceLock_);
     buffer_ = nullptr;
@@ -361,14 +266,10 @@ bool DirectSoundOutput::Open(AudioFormat* format, double bufferSeconds) {
     ScopedLock lock(cursorLock_);
     writeCursor_ = 0;
   }
-  if (Create(pcm, false) <= 0) return false;
-  StartWatch();
-  return true;
+  return Create(pcm, false) > 0;
 }
 
 void DirectSoundOutput::Close() {
-  // The watch holds the buffer: it ends first, so that the buffer is released below.
-  StopWatch();
   std::shared_ptr<DsBuffer> buffer;
   {
     ScopedLock lock(deviceLock_);
@@ -405,7 +306,6 @@ bool DirectSoundOutput::ChangeFormat(AudioFormat* format) {
     writeCursor_ = 0;
   }
   if (Create(pcm, false) <= 0) return false;
-  StartWatch();
   // It goes on playing once the data written in the new format fills it: started now, it would
   // run through its silence ahead of the writes.
   ScopedLock flags(flagsLock_);
@@ -424,10 +324,8 @@ bool DirectSoundOutput::Play() {
   playOnWrite_ = false;
   std::shared_ptr<DsBuffer> buffer = Buffer();
   if (!buffer) return false;
-  const bool ok = DsCommandThread::Instance().Run(
-                      [buffer] { return buffer->Play(0, 0, kDsPlayLooping); }) == kDsOk;
-  watchWake_.Set();
-  return ok;
+  return DsCommandThread::Instance().Run([buffer] { return buffer->Play(0, 0, kDsPlayLooping); }) ==
+         kDsOk;
 }
 
 bool DirectSoundOutput::Pause() {
@@ -485,7 +383,7 @@ bool DirectSoundOutput::Flush() {
     if (buffer->SetCurrentPosition(0) != kDsOk) return false;
     ScopedLock lock(cursorLock_);
     writeCursor_ = 0;
-    wrote_ = true;
+    buffer->SetDataEnd(0);
     return true;
   }
   // Playing: the committed sound is dropped where it stands; the buffer plays on through
@@ -498,16 +396,22 @@ bool DirectSoundOutput::Flush() {
 uint32_t DirectSoundOutput::FreeSpace() {
   std::shared_ptr<DsBuffer> buffer = Buffer();
   if (!buffer) return 0;
-  const uint32_t size = buffer->Size();
+  // The room a late writer finds is the room from where its next write will be heard.
+  RejoinIfLate(*buffer);
+  return Room(*buffer);
+}
+
+uint32_t DirectSoundOutput::Room(DsBuffer& buffer) {
+  const uint32_t size = buffer.Size();
   if (size == 0) return 0;
   // A lost buffer's cursors stand still: all of it is offered, so that the endpoint's next
   // write is refused and it learns why, rather than waiting on room that never comes.
   uint32_t status = 0;
-  if (buffer->GetStatus(&status) == kDsOk && (status & kDsStatusBufferLost)) return size;
+  if (buffer.GetStatus(&status) == kDsOk && (status & kDsStatusBufferLost)) return size;
   // The stand-in reads its play cursor under its own lock, from a played position that only
   // moves on: one reading is as good as two (and each asks the sink where it is).
   uint32_t play = 0;
-  buffer->GetCurrentPosition(&play, nullptr);
+  buffer.GetCurrentPosition(&play, nullptr);
   ScopedLock lock(cursorLock_);
   const uint32_t free = (size + play - writeCursor_) % size;
   return free == 0 ? size : free;
@@ -536,7 +440,7 @@ bool DirectSoundOutput::Drain(Event* wake) {
       ScopedLock lock(cursorLock_);
       fill = writeCursor_;
     }
-    uint32_t lastFree = FreeSpace();
+    uint32_t lastFree = Room(*buffer);
     uint32_t millis = 0;
     {
       ScopedLock lock(deviceLock_);
@@ -549,7 +453,7 @@ bool DirectSoundOutput::Drain(Event* wake) {
         ScopedLock flags(flagsLock_);
         if (!draining_) break;
       }
-      const uint32_t free = FreeSpace();
+      const uint32_t free = Room(*buffer);
       // The play cursor passed the end of the data: the room it measures fell sharply.
       if (free + size / 32 < lastFree) break;
       lastFree = free;
@@ -598,6 +502,7 @@ bool DirectSoundOutput::Write(const void* data, uint32_t count) {
   if (!buffer || (!data && count > 0)) return false;
   if (count == 0) return true;
   if (count > buffer->Size()) return false;
+  RejoinIfLate(*buffer);
   if (!WriteAtCursor(*buffer, data, count)) return false;
   ScopedLock flags(flagsLock_);
   if (!playOnWrite_) return true;
@@ -619,7 +524,8 @@ bool DirectSoundOutput::WriteAtCursor(DsBuffer& buffer, const void* data, uint32
   if (p2 && n2) std::memcpy(p2, static_cast<const uint8_t*>(data) + n1, n2);
   buffer.Unlock(p1, n1, p2, n2);
   writeCursor_ = (writeCursor_ + n1 + n2) % buffer.Size();
-  wrote_ = true;
+  // The buffer plays silence past this point, not older sound, should the next write be late.
+  buffer.SetDataEnd(writeCursor_);
   return true;
 }
 

@@ -4,7 +4,6 @@
 // library's command thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,8 +12,6 @@
 #include "platform/audio/dsound/direct_sound.h"
 #include "platform/audio/dsound/ds_buffer.h"
 #include "platform/critical_section.h"
-#include "platform/event.h"
-#include "platform/thread.h"
 
 namespace vk2 {
 
@@ -65,17 +62,6 @@ class DirectSoundOutput final : public OutputDeviceBase {
   // position can move on by a piece before the first write lands (whole frames, at most a
   // quarter of the buffer).
   static uint32_t RestartMargin(const PcmFormat& pcm, uint32_t bufferBytes);
-  // The watch over a playing buffer whose writer has stopped (a stream that stalls): how often
-  // it looks, how little written data may be left ahead of the position the buffer reported
-  // before it lays silence there, and how far ahead of that position the silence then reaches.
-  // All whole frames, from the buffer's length and its sink's lead.
-  struct StallWatch {
-    uint32_t tickMs = 0;
-    uint32_t lowBytes = 0;
-    uint32_t padBytes = 0;
-  };
-  static StallWatch StallWatchFor(const PcmFormat& pcm, uint32_t bufferBytes, uint32_t sinkMillis);
-
   // For tests: the buffer of the open device.
   std::shared_ptr<DsBuffer> Buffer();
 
@@ -103,32 +89,29 @@ class DirectSoundOutput final : public OutputDeviceBase {
   // Fills the buffer region [from, to) (wrapping) with silence.
   void FillSilenceBetween(DsBuffer& buffer, uint32_t from, uint32_t to);
   bool WriteAtCursor(DsBuffer& buffer, const void* data, uint32_t count);
-  // Starts the stall watch over the buffer just made (when the buffer has its own drain thread:
-  // one its owner pumps moves only when told); StopWatch ends it and waits for it.
-  void StartWatch();
-  void StopWatch();
-  void WatchLoop(const std::shared_ptr<DsBuffer>& buffer, StallWatch watch);
-  // One look of the watch: when the writer wrote nothing since the last look and the buffer is
-  // about to hand its sink bytes past the last one written (or already has), silence is laid
-  // past that position and the write cursor moves behind it, so that nothing stale is heard and
-  // the next write is heard next. `lastAhead` carries the room seen from look to look.
-  void LookForStall(DsBuffer& buffer, const StallWatch& watch, uint32_t& lastAhead, bool& seen);
+  // When the buffer has handed its sink all that was written and plays silence since (the
+  // writer fell behind: a stream that stalled), the write cursor moves to where the next write
+  // is heard next: a restart margin of silence past the buffer's write position while it plays,
+  // that position itself while it stands. Not during a drain, which waits for the play cursor to
+  // pass the end of its data.
+  void RejoinIfLate(DsBuffer& buffer);
+  // The room from the write cursor round to the play cursor (all of a lost buffer).
+  uint32_t Room(DsBuffer& buffer);
   void LoadDeviceSettings(MPreferenceStore* section) override;
   void SaveDeviceSettings(MPreferenceStore* section) override;
 
   PcmSinkFactory sinks_;
   DsBufferOptions bufferOptions_;
   // Lock order: the base's device lock (the device object, the buffer and the open format),
-  // flags, cursor. The stall watch thread takes flags then cursor for each look.
+  // flags, cursor.
   CriticalSection flagsLock_;   // the draining mark
-  CriticalSection cursorLock_;  // the write cursor and the written mark
+  CriticalSection cursorLock_;  // the write cursor
   std::shared_ptr<DirectSound> sound_;
   std::string soundDevice_;  // the sink device sound_ plays to
   std::shared_ptr<DsBuffer> buffer_;
   uint32_t bufferMillis_ = 0;
   uint32_t bufferBytes_ = 0;
   uint32_t writeCursor_ = 0;
-  bool wrote_ = false;  // written (or flushed) since the watch last looked
   bool draining_ = false;
   bool playOnWrite_ = false;  // a format change left a playing buffer to start once filled
   bool enableFloat_ = false;
@@ -139,10 +122,6 @@ class DirectSoundOutput final : public OutputDeviceBase {
   PcmFormat probed_;
   TString probedSelection_;
   uint64_t probedAtMs_ = 0;
-  // The stall watch: started and stopped by whoever opens and closes the device.
-  std::unique_ptr<Thread> watch_;
-  std::atomic<bool> watchStop_{false};
-  Event watchWake_;
 };
 
 }  // namespace vk2

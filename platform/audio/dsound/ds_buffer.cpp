@@ -234,6 +234,8 @@ int32_t DsBuffer::SetFormat(const WaveFormat& format) {
   data_.resize(size);
   FillSilence(pcm_, data_.data(), data_.size());
   writeCursor_ = 0;
+  dataMarked_ = false;
+  ranOut_ = false;
   endReached_ = false;
   lost_ = false;
   UpdateGainsLocked();
@@ -296,6 +298,28 @@ int32_t DsBuffer::Restore() {
   return kDsOk;
 }
 
+int32_t DsBuffer::SetDataEnd(uint32_t end) {
+  std::lock_guard lock(mutex_);
+  if (end >= data_.size()) return kDsErrInvalidParam;
+  dataMarked_ = true;
+  dataEnd_ = end;
+  ranOut_ = false;
+  return kDsOk;
+}
+
+bool DsBuffer::RanOutOfData() {
+  std::lock_guard lock(mutex_);
+  return dataMarked_ && ranOut_;
+}
+
+size_t DsBuffer::DataAheadLocked() const {
+  if (!dataMarked_) return data_.size();
+  if (ranOut_) return 0;
+  const size_t size = data_.size();
+  const size_t ahead = (dataEnd_ + size - writeCursor_) % size;
+  return ahead / pcm_.BlockAlign() * pcm_.BlockAlign();
+}
+
 std::string DsBuffer::LostReason() {
   std::lock_guard lock(mutex_);
   return lost_ ? sink_->LastError() : std::string();
@@ -350,10 +374,19 @@ size_t DsBuffer::PumpLocked() {
   size_t moved = 0;
   while (room >= align) {
     size_t piece = std::min({room, data_.size() - writeCursor_, kPumpChunkBytes});
+    // The sink wants more than was written: what lies past the mark is older sound, and the
+    // sink gets silence in its place (a sink left to run dry would stop the cursors).
+    const size_t ahead = DataAheadLocked();
+    if (ahead == 0) ranOut_ = true;
+    if (!ranOut_) piece = std::min(piece, ahead);
     piece = piece / align * align;
     if (piece == 0) break;
     scratch_.resize(piece);
-    ApplyPcmGain(pcm_, gains_, data_.data() + writeCursor_, scratch_.data(), piece);
+    if (ranOut_) {
+      FillSilence(pcm_, scratch_.data(), piece);
+    } else {
+      ApplyPcmGain(pcm_, gains_, data_.data() + writeCursor_, scratch_.data(), piece);
+    }
     const int64_t n = sink_->Write(scratch_.data(), piece);
     if (n < 0) {
       lost_ = true;

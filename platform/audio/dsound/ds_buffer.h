@@ -4,6 +4,9 @@
 //
 // A pass hands the sink what lies at the write cursor (the point up to which data is committed)
 // and moves that cursor on; the play cursor trails it by what the sink holds but has not played.
+// An owner that marks where its data ends gets silence past the mark, not the buffer's older
+// contents, when it falls behind: the cursors move on as before, and the pass that found
+// nothing written ahead tells the owner so, without a thread of its own looking.
 // A sink fed on its requests gets its data the moment it has room for it, in pieces as large as
 // its server takes at a time, and neither thread wakes in between. Lock hands out copies of the
 // regions (one or two pieces across the wrap) and Unlock copies them back, so a pass never reads
@@ -72,6 +75,14 @@ class DsBuffer {
   int32_t GetPan(int32_t* pan);
   // Reopens the sink after the buffer was lost (kDsStatusBufferLost).
   int32_t Restore();
+  // Marks where the data written so far ends: the drain hands the sink the bytes up to `end`
+  // and silence once it gets there, until a later mark. A mark at the drain's position says
+  // nothing is written ahead of it; the owner places its data ahead of that position. Without
+  // a mark (and after SetFormat) the buffer loops over all it holds.
+  int32_t SetDataEnd(uint32_t end);
+  // The drain found nothing written ahead of it and has been handing silence since: the
+  // owner's next data belongs ahead of the write cursor, not at the mark.
+  bool RanOutOfData();
 
   uint32_t Size();
   // Changes the drain thread's priority; best effort, false when refused or without a thread.
@@ -99,6 +110,8 @@ class DsBuffer {
   uint32_t RefillStepMillisLocked() const;
   // The sink has at least half its latency still to play.
   bool SinkHoldsHalfLocked();
+  // Whole frames of written data ahead of the write cursor (all of the buffer when unmarked).
+  size_t DataAheadLocked() const;
 
   struct LockedRegion {
     uint32_t offset;
@@ -128,6 +141,9 @@ class DsBuffer {
   std::vector<uint8_t> data_;
   std::list<LockedRegion> locks_;
   uint32_t writeCursor_ = 0;  // next byte the drain hands to the sink
+  bool dataMarked_ = false;
+  uint32_t dataEnd_ = 0;  // with dataMarked_: where the owner's data ends
+  bool ranOut_ = false;   // with dataMarked_: passes hand silence until the next mark
   bool playing_ = false;
   bool looping_ = false;
   bool lost_ = false;

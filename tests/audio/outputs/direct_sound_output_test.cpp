@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "audio/common/format_record.h"
 #include "platform/event.h"
 #include "tests/audio/outputs/capture_devices.h"
+#include "tests/support/thread_switches.h"
 
 namespace vk2 {
 namespace {
@@ -125,16 +127,17 @@ TEST_F(DirectSoundOutputTest, FreeSpaceFollowsThePlayCursorAndFlushMovesTheWrite
   const uint32_t size = device_->BufferSize();
   ASSERT_EQ(size, 16000u);
   EXPECT_EQ(device_->FreeSpace(), size);
-  const auto tone = test::Tone16(2000, 1);
-  ASSERT_TRUE(device_->Write(tone.data(), 4000));
-  EXPECT_EQ(device_->FreeSpace(), size - 4000);
+  // More than the sink takes at first (its lead, a quarter of the buffer) and then as it plays.
+  const auto tone = test::Tone16(4000, 1);
+  ASSERT_TRUE(device_->Write(tone.data(), 8000));
+  EXPECT_EQ(device_->FreeSpace(), size - 8000);
   ASSERT_TRUE(device_->Play());
   auto buffer = device_->Buffer();
   buffer->Pump();  // the sink takes its share; nothing is heard yet
-  EXPECT_EQ(device_->FreeSpace(), size - 4000);
+  EXPECT_EQ(device_->FreeSpace(), size - 8000);
   virtual_->Advance(50);  // 400 frames heard
   buffer->Pump();
-  EXPECT_EQ(device_->FreeSpace(), size - 4000 + 800);
+  EXPECT_EQ(device_->FreeSpace(), size - 8000 + 800);
   uint32_t dsWrite = 0;
   ASSERT_EQ(buffer->GetCurrentPosition(nullptr, &dsWrite), kDsOk);
   ASSERT_TRUE(device_->Flush());
@@ -214,6 +217,83 @@ TEST_F(DirectSoundOutputTest, AWriterThatStopsIsFollowedBySilenceAndItsNextWrite
   ASSERT_GE(static_cast<size_t>(heard.end() - start), second.size());
   EXPECT_TRUE(std::equal(second.begin(), second.end(), start));
   EXPECT_EQ(nonSilent(start + static_cast<ptrdiff_t>(second.size()), heard.end()), heard.end());
+}
+
+bool AllSilent(std::vector<uint8_t>::const_iterator from, std::vector<uint8_t>::const_iterator to) {
+  return std::all_of(from, to, [](uint8_t b) { return b == 0; });
+}
+
+// The same on a virtual clock, the buffer pumped by hand: no thread of the device's own looks
+// for the stall, the buffer's drain and the next write see to it.
+TEST_F(DirectSoundOutputTest, ALateWriteIsHeardAfterSilenceNotAfterTheBuffersOldSound) {
+  Make(0);
+  ASSERT_TRUE(device_->Open(MakePcmFormat(8000, 1, 16).Get(), 1.0));
+  const size_t size = device_->BufferSize();
+  auto buffer = device_->Buffer();
+  const auto playFor = [&](int ms) {
+    for (int t = 0; t < ms; t += 25) {
+      buffer->Pump();
+      virtual_->Advance(25);
+    }
+    buffer->Pump();
+  };
+  const auto first = test::Tone16(6000, 1);  // three quarters of the buffer
+  ASSERT_TRUE(device_->Write(first.data(), static_cast<uint32_t>(first.size())));
+  ASSERT_TRUE(device_->Play());
+  playFor(2900);  // the writer stalls for more than two lengths of the buffer
+  auto heard = Sink().Captured();
+  ASSERT_GE(heard.size(), first.size() + 2 * size);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), heard.begin()));
+  EXPECT_TRUE(AllSilent(heard.begin() + static_cast<ptrdiff_t>(first.size()), heard.end()))
+      << "the buffer played its old sound again";
+
+  const size_t mark = heard.size();
+  const auto second = test::Tone16(2000, 1, 12000);
+  ASSERT_LT(second.size(), device_->FreeSpace());
+  ASSERT_TRUE(device_->Write(second.data(), static_cast<uint32_t>(second.size())));
+  playFor(1000);
+  heard = Sink().Captured();
+  const auto start = std::find_if(heard.begin() + static_cast<ptrdiff_t>(mark), heard.end(),
+                                  [](uint8_t b) { return b != 0; });
+  ASSERT_NE(start, heard.end()) << "the late write was not heard";
+  // After what the sink held and a restart margin of silence, not a loop of the buffer later.
+  EXPECT_LT(static_cast<size_t>(start - heard.begin()) - mark, size / 2);
+  ASSERT_GE(static_cast<size_t>(heard.end() - start), second.size());
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), start));
+  EXPECT_TRUE(AllSilent(start + static_cast<ptrdiff_t>(second.size()), heard.end()));
+}
+
+// Paused, the device's threads sleep; playing, they wake only as its drain feeds the sink, at
+// most once a quarter of the sink's lead. Counted from the threads' switches, against the sound
+// played meanwhile.
+TEST_F(DirectSoundOutputTest, ItsThreadsSleepWhilePausedAndWakeOnlyToFeedTheSink) {
+  Make(1.0);
+  ASSERT_TRUE(device_->Open(MakePcmFormat(8000, 1, 16).Get(), 0.5));  // the sink's lead: 125 ms
+  const auto tone = test::Tone16(2400, 1);
+  ASSERT_TRUE(device_->Write(tone.data(), static_cast<uint32_t>(tone.size())));
+  ASSERT_TRUE(device_->Play());
+  CapturedAtLeast(Sink(), 800);
+  ASSERT_TRUE(device_->Pause());
+  std::optional<uint64_t> before = test::ThreadSwitchesByPrefix("vk2 ds");
+  ASSERT_TRUE(before) << "no thread of the device";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::optional<uint64_t> after = test::ThreadSwitchesByPrefix("vk2 ds");
+  ASSERT_TRUE(after);
+  // At most the end of a sleep that began before the pause.
+  EXPECT_LE(*after - *before, 2u) << "a thread of the paused device wakes";
+
+  ASSERT_TRUE(device_->Play());
+  const uint64_t playedBefore = Sink().FramesPlayed();
+  before = test::ThreadSwitchesByPrefix("vk2 ds");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  after = test::ThreadSwitchesByPrefix("vk2 ds");
+  const uint64_t playedMs = (Sink().FramesPlayed() - playedBefore) / 8;
+  ASSERT_TRUE(before && after);
+  EXPECT_GT(playedMs, 0u);
+  // The Play command and the drain's first pass, then one pass per quarter lead (31 ms) at most:
+  // it sleeps until the sink is down to half its lead.
+  EXPECT_LE(*after - *before, playedMs / 31 + 4)
+      << "the device's threads wake on a timer of their own";
 }
 
 TEST_F(DirectSoundOutputTest, DrainEndsAtOnceWhenStoppedWokenOrPaused) {
@@ -329,14 +409,14 @@ TEST_F(DirectSoundOutputTest, AProbeThatSaidYesStandsForAMomentOnTheSameDevice) 
   PcmSinkFactory capture = test::CaptureFactory(clock, {"Speakers", "HDMI"});
   int sinksMade = 0;
   bool serverUp = true;
-  DsBufferOptions pumpedByTheTest;
-  pumpedByTheTest.startThread = false;
+  DsBufferOptions pumped;
+  pumped.startThread = false;
   RefPtr<DirectSoundOutput> device(new DirectSoundOutput(
       [&]() -> std::unique_ptr<PcmSink> {
         ++sinksMade;
         return serverUp ? capture() : nullptr;
       },
-      pumpedByTheTest));
+      pumped));
   auto cd = MakePcmFormat(44100, 2, 16);
   auto dat = MakePcmFormat(48000, 2, 16);
   struct Step {

@@ -217,6 +217,41 @@ TEST_F(DsBufferTest, SetCurrentPositionDropsWhatTheSinkHolds) {
   EXPECT_EQ(buffer_->SetCurrentPosition(kBufferBytes), kDsErrInvalidParam);
 }
 
+// An owner that marks where its data ends hears silence past the mark, not the buffer's older
+// contents (whole frames only: a partial frame at the end waits for the rest), while both
+// cursors move on as the sink plays; its next data, placed ahead of the write cursor with a
+// new mark, is heard from there.
+TEST_F(DsBufferTest, PastTheMarkedEndOfTheDataTheSinkGetsSilence) {
+  const std::vector<uint8_t> old = Pattern(kBufferBytes, 3);
+  Fill(0, old);
+  EXPECT_EQ(buffer_->SetDataEnd(kBufferBytes), kDsErrInvalidParam);
+  ASSERT_EQ(buffer_->SetDataEnd(962), kDsOk);
+  EXPECT_FALSE(buffer_->RanOutOfData());
+  ASSERT_EQ(buffer_->Play(0, 0, kDsPlayLooping), kDsOk);
+  EXPECT_EQ(buffer_->Pump(), kSinkBytes);  // 960 bytes of data, then silence
+  EXPECT_TRUE(buffer_->RanOutOfData());
+  clock_->Advance(5);
+  EXPECT_EQ(buffer_->Pump(), 960u);
+  EXPECT_EQ(Cursors(), std::make_pair(960u, 2880u));
+
+  const std::vector<uint8_t> fresh = Pattern(1920, 90);
+  Fill(2880, fresh);
+  ASSERT_EQ(buffer_->SetDataEnd(0), kDsOk);  // up to the end of the buffer
+  EXPECT_FALSE(buffer_->RanOutOfData());
+  for (int i = 0; i < 3; ++i) {
+    clock_->Advance(5);
+    EXPECT_EQ(buffer_->Pump(), 960u);
+  }
+  EXPECT_TRUE(buffer_->RanOutOfData());
+  clock_->Advance(10);  // what the sink holds is played
+
+  std::vector<uint8_t> expected(old.begin(), old.begin() + 960);
+  expected.resize(expected.size() + 1920, 0);
+  expected.insert(expected.end(), fresh.begin(), fresh.end());
+  expected.resize(expected.size() + 960, 0);
+  EXPECT_EQ(sink_->Captured(), expected);
+}
+
 struct GainCase {
   int32_t volume;
   int32_t pan;
