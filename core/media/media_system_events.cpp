@@ -195,7 +195,11 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
     if (successorFollowerDue != 0) PrepareFollower(successorFollowerDue);
     return;
   }
-  // The current item ended by itself: on to the next one, unless the owner acted meanwhile.
+  // The current item ended by itself.
+  FollowTheList(generation);
+}
+
+void MediaSystem::FollowTheList(uint64_t generation) {
   const int32_t advanced = OwnerAdvance();
   {
     ScopedLock table(tableLock_);
@@ -226,12 +230,17 @@ bool MediaSystem::TakeOverIfHeard(uint32_t chainId) {
     }
     ApplyPendingLocked();
   }
-  // The owner's current item moves as the output reaches its sound.
+  Retire(retired);
+  // The owner's current item moves as the output reaches its sound. An item the owner refuses
+  // left the list after it was queued, too late to keep it out of the output: it is neither told
+  // as started nor played on.
   if (itemId != 0) {
-    OwnerSelectItem(itemId);
+    if (OwnerSelectItem(itemId) < 0) {
+      SkipRefusedSuccessor(chainId);
+      return true;
+    }
     NotifyStreamId(itemId);
   }
-  Retire(retired);
   return true;
 }
 
