@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/audio/engine/engine_env.h"
 
@@ -209,6 +211,12 @@ TEST_F(OutputHandover, AFollowerStoppedAfterTakingTheDeviceIsNeverHeard) {
   ASSERT_FALSE(followerDevice->IsOpen()) << "the follower kept its own device";
   ASSERT_GT(leaderDevice->WrittenBytes(), SignalBytes(first).size());
   ASSERT_EQ(follower->StateChange(kChainStopped), 0);
+  // The leader takes the device back on its own thread (dropping what the follower wrote) while
+  // the clocks still stand: the first item is not yet heard to its end, however slow that thread.
+  ASSERT_TRUE(leaderDevice->WaitFor([&] {
+    const std::vector<std::string> calls = leaderDevice->Calls();
+    return std::find(calls.begin(), calls.end(), "Flush") != calls.end();
+  })) << "the device was not taken back";
   ASSERT_TRUE(PlayUntil([&] { return Ended(leaderEvents); })) << "the end was never reported";
   // A while longer: nothing more comes.
   for (int i = 0; i < 20; ++i) {

@@ -702,6 +702,8 @@ TEST_F(MediaSystemTest, AFollowerRemovedAfterItTookTheOutputIsNeverHeard) {
   owner.Remove(2);
   ASSERT_EQ(media->RecheckSuccessors(), 0);
   ASSERT_TRUE(WaitForNote("Successor dropped.\n"));
+  // The first item's endpoint takes its device back while the clock stands.
+  ASSERT_TRUE(WaitForNote("PlaybackThread->OutputGivenBack\n"));
   ASSERT_TRUE(runUntil([&] { return owner.WaitForStream(0, 0); }))
       << "streams told: " << ::testing::PrintToString(owner.Streams());
   EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 3, 0}));
