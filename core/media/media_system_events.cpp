@@ -237,17 +237,18 @@ bool MediaSystem::TakeOverIfHeard(uint32_t chainId) {
     }
     ApplyPendingLocked();
   }
-  Retire(retired);
   // The owner's current item moves as the output reaches its sound. An item the owner refuses
   // left the list after it was queued, too late to keep it out of the output: it is neither told
   // as started nor played on.
   if (itemId != 0) {
     if (OwnerSelectItem(itemId) < 0) {
+      Retire(retired);
       SkipRefusedSuccessor(chainId);
       return true;
     }
     NotifyStreamId(itemId);
   }
+  Retire(retired);
   return true;
 }
 
