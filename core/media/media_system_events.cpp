@@ -127,6 +127,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
   std::vector<ChainEntry> retired;
   uint64_t generation = 0;
   uint32_t successorItem = 0;
+  uint32_t successorId = 0;
   uint32_t followerItem = 0;
   // The successor's own follower fell due before it was heard.
   uint32_t successorFollowerDue = 0;
@@ -173,6 +174,7 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
         next->predecessor = 0;
         if (state_ == kMediaPlaying) successor = next->chain;
         successorItem = next->itemId;
+        successorId = next->chainId;
         if (next->followerDue) successorFollowerDue = next->chainId;
         table_.Take(chainId, &retired);
         ApplyPendingLocked();
@@ -187,15 +189,24 @@ void MediaSystem::OnChainEnded(uint32_t chainId) {
     // The successor is told first, as it is heard from now on; taking the ended chain down
     // can take a while.
     if (successorItem != 0) {
-      // Normal switching moved the owner when it took the follower.
-      if (seamlessSuccessor) OwnerSelectItem(successorItem);
+      // Normal switching moved the owner when it took the follower. A seamless successor the
+      // owner refuses left the list meanwhile: it goes, for the item after it.
+      if (seamlessSuccessor && OwnerSelectItem(successorItem) < 0) {
+        Retire(retired);
+        SkipRefusedSuccessor(successorId);
+        return;
+      }
       NotifyStreamId(successorItem);
     }
     Retire(retired);
     if (successorFollowerDue != 0) PrepareFollower(successorFollowerDue);
     return;
   }
-  // The current item ended by itself: on to the next one, unless the owner acted meanwhile.
+  // The current item ended by itself.
+  FollowTheList(generation);
+}
+
+void MediaSystem::FollowTheList(uint64_t generation) {
   const int32_t advanced = OwnerAdvance();
   {
     ScopedLock table(tableLock_);
@@ -226,9 +237,15 @@ bool MediaSystem::TakeOverIfHeard(uint32_t chainId) {
     }
     ApplyPendingLocked();
   }
-  // The owner's current item moves as the output reaches its sound.
+  // The owner's current item moves as the output reaches its sound. An item the owner refuses
+  // left the list after it was queued, too late to keep it out of the output: it is neither told
+  // as started nor played on.
   if (itemId != 0) {
-    OwnerSelectItem(itemId);
+    if (OwnerSelectItem(itemId) < 0) {
+      Retire(retired);
+      SkipRefusedSuccessor(chainId);
+      return true;
+    }
     NotifyStreamId(itemId);
   }
   Retire(retired);
@@ -469,7 +486,7 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
   ChainEntry entry;
   if (r >= 0) r = BuildEntry(item, NextChainId(), false, kAnyAccessCost, ticket.get(), &entry);
   if (r >= 0) r = CueAndFill(entry.chain.Get(), kSwitchBufferLevel, ticket.get());
-  bool playsNow = false;
+  uint32_t playsNow = 0;  // the chain id of a successor that plays at once
   {
     ScopedLock state(stateLock_);
     ScopedLock table(tableLock_);
@@ -486,13 +503,14 @@ void MediaSystem::PrepareSeamless(uint32_t endingId) {
       // The old item is already over: this one plays now.
       entry.role = ChainRole::kCurrent;
       RefPtr<MMediaChain> chain = entry.chain;
+      playsNow = entry.chainId;
       table_.Add(std::move(entry));
       chain->StateChange(kChainPlaying);
-      playsNow = true;
     }
   }
-  if (playsNow) {
-    OwnerSelectItem(item.id);
+  if (playsNow != 0) {
+    // Refused: its item left the list since the owner named it.
+    if (OwnerSelectItem(item.id) < 0) SkipRefusedSuccessor(playsNow);
     return;
   }
   Retire(std::move(entry));

@@ -78,6 +78,7 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   int32_t BuildChain(const ItemInfo* item, uint32_t chainId, MMediaChain** chain, int32_t scan,
                      int32_t costLimit) override;
   int32_t ReleasePosition() override;
+  int32_t RecheckSuccessors() override;
 
  private:
   ~MediaSystem() override;
@@ -170,6 +171,18 @@ class MediaSystem final : public ComObject<MediaSystem, Face<MMediaSystem, kIID_
   // chain is built and cued, so that it only has to start when the ending one has been heard.
   // The owner stays on the ending item until then: a Next meanwhile goes to the prepared item.
   void PrepareFollower(uint32_t endingId);
+  // The current item is over: on to the owner's next item, unless the owner acted meanwhile
+  // (`generation` is the one read when it ended); at the list's end playback stops.
+  void FollowTheList(uint64_t generation);
+
+  // ---- Successors whose item left the owner's list (media_system_successors.cpp) ----
+  // Drops each prepared successor the owner no longer names and prepares the one it names.
+  void ReviseSuccessors();
+  // Takes `chainId` and the successors queued behind it out of the table (under the table lock).
+  void TakeWithFollowersLocked(uint32_t chainId, std::vector<ChainEntry>* out);
+  // Seamless: the shared output moved on to a successor whose item the owner refuses (it left
+  // the list): that successor goes, and playing goes on with the item after the one before it.
+  void SkipRefusedSuccessor(uint32_t chainId);
   TString DecodingErrorText(int32_t code);
 
   // ---- Owner calls, never under a lock of this object ----

@@ -142,6 +142,9 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
     explicit PlaylistWatch(PlayerControl* player) : player_(player) {}
     int32_t OnChange(const PlaylistChangeList*) override {
       player_->RevalidateCurrentItem(true);
+      // An item prepared to follow the one heard may have left the list, or another may now
+      // come after it.
+      if (player_->media_) player_->media_->RecheckSuccessors();
       return 0;
     }
 

@@ -159,6 +159,11 @@ class MMediaSystem : public MUnknown {
                              int32_t scan, int32_t costLimit) = 0;
   // Undoes one HoldPosition; at 0 the held position is cleared. Returns the hold count.
   virtual int32_t ReleasePosition() = 0;
+  // The owner's list changed. A chain prepared for a next item (cued behind the one heard) that
+  // the owner no longer names as the item after its predecessor goes before it is heard, and the
+  // item named now is prepared in its place. Returns at once; the check follows the chain events
+  // already queued.
+  virtual int32_t RecheckSuccessors() = 0;
 
  protected:
   ~MMediaSystem() = default;

@@ -5,6 +5,23 @@
 
 namespace vk2 {
 
+bool HandoverTail::GiveBack() {
+  std::lock_guard lock(returnMutex_);
+  if (Current() != kTaken || leaderLeft_ || givenBack_.load(std::memory_order_acquire)) {
+    return false;
+  }
+  givenBack_.store(true, std::memory_order_release);
+  if (leaderWake_) leaderWake_->Set();
+  return true;
+}
+
+bool HandoverTail::LeaveToFollower() {
+  std::lock_guard lock(returnMutex_);
+  if (givenBack_.load(std::memory_order_acquire)) return false;
+  leaderLeft_ = true;
+  return true;
+}
+
 HandoverSeats& HandoverSeats::Instance() {
   static HandoverSeats seats;
   return seats;

@@ -9,6 +9,10 @@
 // a tail; the follower takes it when it can write behind it in time (same format, never played,
 // enough of the leader's sound still queued), or declines, and the leader then plays its end out
 // as before. Taken or withdrawn is decided once, by whoever changes the tail's state first.
+//
+// A follower stopped once it took the device (its item was dropped before it was heard) gives
+// the device back while the leader's end still waits to be heard: the leader then drops what the
+// follower wrote behind its end and plays that end out itself.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 
 #include "foundation/util/ref_ptr.h"
 #include "interfaces/audio/output_device.h"
+#include "platform/event.h"
 
 namespace vk2 {
 
@@ -31,8 +36,9 @@ class HandoverTail {
  public:
   enum State { kOffered, kTaken, kWithdrawn };
 
-  HandoverTail(RefPtr<MOutputDevice> device, uint32_t bufferSize)
-      : device_(std::move(device)), bufferSize_(bufferSize) {}
+  // `leaderWake` wakes the leader's thread; it is set only while the leader waits for its end.
+  HandoverTail(RefPtr<MOutputDevice> device, uint32_t bufferSize, Event* leaderWake)
+      : device_(std::move(device)), bufferSize_(bufferSize), leaderWake_(leaderWake) {}
 
   MOutputDevice* Device() const { return device_.Get(); }
   uint32_t BufferSize() const { return bufferSize_; }
@@ -48,6 +54,15 @@ class HandoverTail {
   // Follower: its session ended; the leader need not wait for its end any longer.
   void SetFollowerGone() { followerGone_.store(true); }
   bool FollowerGone() const { return followerGone_.load(); }
+
+  // Follower, stopped after it took the device: the device goes back to the leader while the
+  // leader still waits for its end to be heard. False once the leader is done with the tail (the
+  // device is then the follower's alone).
+  bool GiveBack();
+  bool GivenBack() const { return givenBack_.load(std::memory_order_acquire); }
+  // Leader: its end was heard and it leaves the device to the follower. False when the device
+  // was given back first.
+  bool LeaveToFollower();
 
   // Bytes of the leader's still to be heard.
   uint32_t LeaderQueued() const {
@@ -70,6 +85,12 @@ class HandoverTail {
   std::atomic<State> state_{kOffered};
   std::atomic<uint64_t> followerWritten_{0};
   std::atomic<bool> followerGone_{false};
+  // The give-back and the leader's leave are decided once, under the mutex, which also keeps the
+  // leader's wake event valid while it is set.
+  std::mutex returnMutex_;
+  Event* leaderWake_;
+  bool leaderLeft_ = false;
+  std::atomic<bool> givenBack_{false};
 };
 
 // Which endpoint follows which, across every endpoint of the process.

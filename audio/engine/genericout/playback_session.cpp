@@ -156,8 +156,14 @@ void PlaybackSession::Execute(PlaybackCommand& c) {
       if (c.reply) seekReplies_.push_back(c.reply);
       return;
     case PlaybackCommandKind::kStop:
-      // What a handed-over device still holds is the follower's to drop.
-      if (deviceOpen_ && !HandedOver()) device_->Flush();
+      // A follower stopped before its sound is heard gives the device back to the leader, whose
+      // end still plays out of it; what a handed-over device still holds is the follower's to
+      // drop.
+      if (adopted_ && deviceOpen_ && adopted_->GiveBack()) {
+        deviceOpen_ = false;
+      } else if (deviceOpen_ && !HandedOver()) {
+        device_->Flush();
+      }
       stopRequested_ = true;
       suspendRequested_ = false;
       break;

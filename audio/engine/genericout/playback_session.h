@@ -191,6 +191,10 @@ class PlaybackSession {
   // nobody took the device (it is played out as before).
   bool HandOver(Events& events);
   bool PlayOutTail(Events& events);
+  // Leader: the follower gave the device back before its sound was heard. What it wrote behind
+  // this end is dropped and the end is written again on its own; false, so that the end is
+  // played out as without a hand-over.
+  bool TakeBack();
   // Follower: serves an offer, taking the device when it can write behind the end in time.
   void Adopt();
   bool CanAdopt(const HandoverTail& tail);
@@ -199,7 +203,13 @@ class PlaybackSession {
   void StopKeepingCued();
   // Writes what the own device was given into the adopted one; false when there is none left.
   bool WriteReplay(uint32_t free);
-  bool HandedOver() const { return tail_ && tail_->Current() == HandoverTail::kTaken; }
+  bool HandedOver() const {
+    return tail_ && tail_->Current() == HandoverTail::kTaken && !tail_->GivenBack();
+  }
+  // Keeps what was just written among the last bytes written (as many as the device holds).
+  void Remember(const uint8_t* data, uint32_t count);
+  // The last `count` bytes written, oldest first; false when fewer are kept.
+  bool Recent(uint32_t count, std::vector<uint8_t>* out) const;
   void Publish();
   // Stream time now heard.
   double CurrentStreamTime();
@@ -278,6 +288,11 @@ class PlaybackSession {
   std::vector<uint8_t> replay_;
   size_t replayOffset_ = 0;
   RefPtr<MOutputDevice> ownDevice_;
+  // Leader: the last bytes written, a ring the size of the device buffer, so that its end can
+  // be written again when its follower gives the device back.
+  std::vector<uint8_t> recent_;
+  size_t recentEnd_ = 0;    // where the next byte goes
+  size_t recentCount_ = 0;  // bytes kept, up to the ring's size
 
   bool realtime_ = false;
   bool realtimeChanged_ = false;

@@ -1,6 +1,7 @@
 // The playback session's work with the device: fetching, writing, flushing, the heard time and
 // playing out the end of the stream.
 #include <algorithm>
+#include <cstring>
 
 #include "audio/engine/genericout/playback_session.h"
 #include "component/module/media_error_table.h"
@@ -135,6 +136,7 @@ bool PlaybackSession::Write(uint32_t free) {
   if (count < remaining) count = WholeFrameBytes(count, frame);
   if (count == 0) return true;
   const bool taken = device_->Write(packet_->data + offset_, count);
+  Remember(packet_->data + offset_, count);
   if (keepingCued_ && !playing_) KeepCued(packet_->data + offset_, count);
   RestartIfPending();
   offset_ += count;
@@ -218,6 +220,39 @@ bool PlaybackSession::FinishStream(Events& events) {
     if (completed && playing_ && !drainCut_) break;
   }
   return ReportStreamEnded(events);
+}
+
+void PlaybackSession::Remember(const uint8_t* data, uint32_t count) {
+  // The device's buffer changed size (another format, another device): the ring starts afresh.
+  if (recent_.size() != view_.bufferSize) {
+    recent_.assign(view_.bufferSize, 0);
+    recentEnd_ = 0;
+    recentCount_ = 0;
+  }
+  const size_t size = recent_.size();
+  if (size == 0) return;
+  // Only the last `size` bytes of a larger write can be kept.
+  if (count > size) {
+    data += count - size;
+    count = static_cast<uint32_t>(size);
+  }
+  const size_t first = std::min<size_t>(count, size - recentEnd_);
+  std::memcpy(recent_.data() + recentEnd_, data, first);
+  std::memcpy(recent_.data(), data + first, count - first);
+  recentEnd_ = (recentEnd_ + count) % size;
+  recentCount_ = std::min(recentCount_ + count, size);
+}
+
+bool PlaybackSession::Recent(uint32_t count, std::vector<uint8_t>* out) const {
+  if (count > recentCount_) return false;
+  const size_t size = recent_.size();
+  out->resize(count);
+  if (count == 0) return true;
+  const size_t start = (recentEnd_ + size - count) % size;
+  const size_t first = std::min<size_t>(count, size - start);
+  std::memcpy(out->data(), recent_.data() + start, first);
+  std::memcpy(out->data() + first, recent_.data(), count - first);
+  return true;
 }
 
 }  // namespace vk2

@@ -81,6 +81,7 @@ bool PlaybackSession::WriteReplay(uint32_t free) {
   if (count < remaining) count = WholeFrameBytes(count, frame);
   if (count == 0) return true;
   const bool taken = device_->Write(replay_.data() + replayOffset_, count);
+  Remember(replay_.data() + replayOffset_, count);
   replayOffset_ += count;
   progressed_ = true;
   written_ = count;
@@ -104,7 +105,7 @@ bool PlaybackSession::HandOver(Events& events) {
   if (!playing_ || restartPending_ || view_.bufferSize == 0 || view_.bytesPerSecond == 0) {
     return false;
   }
-  auto tail = std::make_shared<HandoverTail>(device_, view_.bufferSize);
+  auto tail = std::make_shared<HandoverTail>(device_, view_.bufferSize, &shared_.Wake());
   tail_ = tail;
   {
     ScopedLock lock(shared_.Lock());
@@ -160,7 +161,12 @@ bool PlaybackSession::PlayOutTail(Events& events) {
   for (;;) {
     ServeCommands();
     ParkWhileSuspended();
-    if (stopRequested_) return true;
+    if (stopRequested_) {
+      // Given back meanwhile: the device is this session's again, to drop and close.
+      if (!tail.LeaveToFollower()) device_->Flush();
+      return true;
+    }
+    if (tail.GivenBack()) return TakeBack();
     // The follower is queued behind this end already: a seek comes too late to be heard.
     if (flushPending_) {
       flushPending_ = false;
@@ -170,8 +176,11 @@ bool PlaybackSession::PlayOutTail(Events& events) {
     AdvanceHeard(tail.LeaderFree(), events);
     notificationDue_ = NotificationStep();
     Fire(events);
+    // Read before the give-back is looked at: a follower that gave the device back is gone too.
+    const bool followerGone = tail.FollowerGone();
+    if (tail.GivenBack()) return TakeBack();
     const uint32_t queued = tail.LeaderQueued();
-    if (queued == 0 || tail.FollowerGone()) break;
+    if (queued == 0 || followerGone) break;
     if (!playing_) {
       // Paused: the end waits for the play, and so does the time limit.
       Lent([&] { shared_.Wake().Wait(kInfinite); });
@@ -184,7 +193,29 @@ bool PlaybackSession::PlayOutTail(Events& events) {
     const auto waitMs = static_cast<uint32_t>(std::clamp(ms, 1.0, double{kIdleWaitMs}));
     Lent([&] { shared_.Wake().Wait(waitMs); });
   }
+  // The follower gave the device back just as this end was heard: what it wrote still goes.
+  if (!tail.LeaveToFollower()) return TakeBack();
   return ReportStreamEnded(events);
+}
+
+bool PlaybackSession::TakeBack() {
+  const uint32_t queued = tail_->LeaderQueued();
+  std::vector<uint8_t> end;
+  // Without the end kept (the buffer changed size since it was written), the follower's sound
+  // stays behind it rather than the end being lost.
+  if (Recent(queued, &end)) {
+    device_->Flush();
+    if (!end.empty()) device_->Write(end.data(), static_cast<uint32_t>(end.size()));
+    if (playing_) playing_ = device_->Play();
+  }
+  tail_ = nullptr;
+  {
+    ScopedLock lock(shared_.Lock());
+    shared_.tail = nullptr;
+  }
+  Publish();
+  DebugOutput("PlaybackThread->OutputGivenBack\n");
+  return false;
 }
 
 }  // namespace vk2

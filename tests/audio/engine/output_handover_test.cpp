@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/audio/engine/engine_env.h"
 
@@ -185,6 +187,45 @@ TEST_F(OutputHandover, EachItemPlaysOutOfItsOwnDeviceWhereTheOutputCannotBeShare
     EXPECT_EQ(followerDevice->Heard(), SignalBytes(second));
     Reset();
   }
+}
+
+// The follower's item is dropped after it took the device, while the first item's end still waits
+// to be heard (the media system stops its chain): none of the follower's sound is heard, and the
+// first item is heard to its last byte and ends.
+TEST_F(OutputHandover, AFollowerStoppedAfterTakingTheDeviceIsNeverHeard) {
+  SignalSpec spec;
+  spec.frames = 44100 * 12;
+  spec.seed = 2;
+  SetSecond(spec);
+  leader = Build(u"signal://first.sig", leaderDevice, &leaderEvents, 16);
+  follower = Build(u"signal://second.sig", followerDevice, &followerEvents, 32);
+  const int32_t token = Integer(leader.Get(), u"handovertoken");
+  ASSERT_EQ(Properties(follower.Get())->SetInteger(u"handoverfrom", token), 0);
+  ASSERT_EQ(follower->WaitForBuffer(0.75), 0);
+  ASSERT_EQ(leader->Play(0.75), 0);
+  // The clocks stand: the whole first item waits to be heard while the follower takes the
+  // device and writes behind it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (followerDevice->IsOpen() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_FALSE(followerDevice->IsOpen()) << "the follower kept its own device";
+  ASSERT_GT(leaderDevice->WrittenBytes(), SignalBytes(first).size());
+  ASSERT_EQ(follower->StateChange(kChainStopped), 0);
+  // The leader takes the device back on its own thread (dropping what the follower wrote) while
+  // the clocks still stand: the first item is not yet heard to its end, however slow that thread.
+  ASSERT_TRUE(leaderDevice->WaitFor([&] {
+    const std::vector<std::string> calls = leaderDevice->Calls();
+    return std::find(calls.begin(), calls.end(), "Flush") != calls.end();
+  })) << "the device was not taken back";
+  ASSERT_TRUE(PlayUntil([&] { return Ended(leaderEvents); })) << "the end was never reported";
+  // A while longer: nothing more comes.
+  for (int i = 0; i < 20; ++i) {
+    leaderDevice->Advance(50000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(leaderDevice->Heard(), SignalBytes(first));
+  EXPECT_FALSE(leaderDevice->IsOpen());
+  EXPECT_EQ(followerDevice->HeardBytes(), 0u);
 }
 
 // A stream shorter than its buffer at a low byte rate, with no follower, on a device that keeps

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "interfaces/audio/media_types.h"
@@ -542,6 +545,174 @@ TEST_F(MediaSystemTest, SeamlessResumeWithTheSuccessorCuedPlaysTheRestOfTheCurre
   const std::vector<uint8_t> second = SignalBytes(specs[1]);
   expected.insert(expected.end(), second.begin(), second.end());
   const std::vector<uint8_t> heard = device->Heard();
+  EXPECT_EQ(heard.size(), expected.size());
+  EXPECT_TRUE(heard == expected);
+}
+
+// What the media system and the endpoints told the debug output, counted by message; the hook
+// is the process's, set for one test's scope.
+std::mutex gNotesMutex;
+std::map<std::string, int> gNotes;  // guarded by gNotesMutex
+void CountNote(const char* text) {
+  std::lock_guard lock(gNotesMutex);
+  ++gNotes[text];
+}
+int Notes(const char* text) {
+  std::lock_guard lock(gNotesMutex);
+  auto it = gNotes.find(text);
+  return it == gNotes.end() ? 0 : it->second;
+}
+struct NoteScope {
+  NoteScope() : previous(SetDebugOutputHook(&CountNote)) {
+    std::lock_guard lock(gNotesMutex);
+    gNotes.clear();
+  }
+  ~NoteScope() { SetDebugOutputHook(previous); }
+  DebugOutputHook previous;
+};
+bool WaitForNote(const char* text, int count = 1) {
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (Notes(text) < count && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return Notes(text) >= count;
+}
+
+// The owner's list loses the next item after its chain was queued behind the one heard (the
+// player reports the change): that item is never heard nor told as heard, and the item after it
+// follows the one heard.
+TEST_F(MediaSystemTest, ASeamlessSuccessorRemovedAfterItWasCuedIsNeverHeard) {
+  NoteScope notes;
+  device->clock = CaptureState::Clock::kManual;
+  // The second item's chain is prepared and queued about 1.3 s into the first.
+  const std::vector<SignalSpec> specs = {Spec(3.0, 1), Spec(0.5, 2), Spec(0.5, 3)};
+  SetItems(specs);
+  ASSERT_EQ(media->SetTransition(kPlaybackSeamless, 0.0), 0);
+  ASSERT_EQ(media->Play(), 0);
+  ASSERT_TRUE(owner.WaitForStream(1));
+  ASSERT_TRUE(
+      RunDeviceUntil([&] { return owner.NextAsks() > 0 || PlayInfo().streamTime >= 2.0; }, 5000));
+  // The clock stands while the successor is built and while the list's change is handled.
+  ASSERT_TRUE(WaitForNote("Successor cued.\n"));
+  ASSERT_LT(PlayInfo().streamTime, 2.5);
+  owner.Remove(2);
+  ASSERT_EQ(media->RecheckSuccessors(), 0);
+  ASSERT_TRUE(WaitForNote("Successor dropped.\n"));
+  ASSERT_TRUE(RunDeviceUntil([&] {
+    const std::vector<uint32_t> streams = owner.Streams();
+    return !streams.empty() && streams.back() == 0;
+  }));
+  EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 3, 0}));
+  EXPECT_EQ(owner.Currents(), std::vector<uint32_t>{3});
+  EXPECT_TRUE(owner.ToldNotCurrent().empty());
+  std::vector<uint8_t> expected = SignalBytes(specs[0]);
+  const std::vector<uint8_t> third = SignalBytes(specs[2]);
+  expected.insert(expected.end(), third.begin(), third.end());
+  const std::vector<uint8_t> heard = device->Heard();
+  EXPECT_EQ(heard.size(), expected.size());
+  EXPECT_TRUE(heard == expected);
+}
+
+// The same, but the list changes once the shared output has gone on to the next item's sound
+// (a buffer's length before it is heard). Reported, the output drops what it holds: the removed
+// item is not heard (the item before loses what was still queued of its end). Not reported, the
+// removed item is refused as it is heard and its sound goes at once. Either way it is not told as
+// heard, and playing goes on with the item after it rather than stalling on the item before,
+// which never reports its end.
+TEST_F(MediaSystemTest, ASeamlessSuccessorRemovedInTheLastBufferIsSkipped) {
+  for (const bool reported : {true, false}) {
+    SCOPED_TRACE(reported ? "reported" : "not reported");
+    NoteScope notes;
+    device->clock = CaptureState::Clock::kManual;
+    // One device for both rounds (the shared output keeps its endpoint): each round's sound is
+    // what it adds.
+    const uint64_t heardBefore = device->HeardBytes();
+    const uint64_t writtenBefore = device->WrittenBytes();
+    const std::vector<SignalSpec> specs = {Spec(3.0, 1), Spec(4.0, 2), Spec(0.5, 3)};
+    SetItems(specs);
+    owner.Rewind();
+    ASSERT_EQ(media->SetTransition(kPlaybackSeamless, 0.0), 0);
+    const int asks = owner.NextAsks();
+    ASSERT_EQ(media->Play(), 0);
+    ASSERT_TRUE(owner.WaitForStream(1));
+    ASSERT_TRUE(RunDeviceUntil(
+        [&] { return owner.NextAsks() > asks || PlayInfo().streamTime >= 2.0; }, 5000));
+    ASSERT_TRUE(WaitForNote("Successor cued.\n"));
+    const uint64_t firstBytes = SignalBytes(specs[0]).size();
+    ASSERT_TRUE(
+        RunDeviceUntil([&] { return device->WrittenBytes() - writtenBefore > firstBytes; }, 1000));
+    ASSERT_LT(device->HeardBytes() - heardBefore, firstBytes);
+    owner.Remove(2);
+    if (reported) {
+      ASSERT_EQ(media->RecheckSuccessors(), 0);
+      ASSERT_TRUE(WaitForNote("Successor dropped.\n"));
+    }
+    ASSERT_TRUE(RunDeviceUntil([&] {
+      const std::vector<uint32_t> streams = owner.Streams();
+      return !streams.empty() && streams.back() == 0;
+    })) << "streams told: "
+        << ::testing::PrintToString(owner.Streams());
+    EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 3, 0}));
+    EXPECT_TRUE(owner.ToldNotCurrent().empty());
+    const std::vector<uint8_t> all = device->Heard();
+    const std::vector<uint8_t> heard(all.begin() + static_cast<std::ptrdiff_t>(heardBefore),
+                                     all.end());
+    const std::vector<uint8_t> first = SignalBytes(specs[0]);
+    const std::vector<uint8_t> third = SignalBytes(specs[2]);
+    ASSERT_GT(heard.size(), third.size());
+    EXPECT_TRUE(std::equal(third.rbegin(), third.rend(), heard.rbegin()));
+    if (reported) {
+      // The first item up to what was queued when the list changed, then the third.
+      const size_t firstHeard = heard.size() - third.size();
+      ASSERT_LE(firstHeard, first.size());
+      EXPECT_GE(firstHeard + device->BufferBytes(), first.size());
+      EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(firstHeard),
+                             first.begin()));
+    }
+    EXPECT_EQ(media->GetState(), kMediaStopped);
+  }
+}
+
+// Normal switching: the next item's endpoint has taken the playing device and written behind the
+// first item's end when that item leaves the list. None of it is heard, the first item is heard
+// to its end, and the item after the removed one follows.
+TEST_F(MediaSystemTest, AFollowerRemovedAfterItTookTheOutputIsNeverHeard) {
+  NoteScope notes;
+  devicePerEndpoint = true;
+  device->clock = CaptureState::Clock::kManual;
+  // The first is longer than the endpoint's buffer and the second too: a follower that has all
+  // of its sound in its own device plays from it instead of taking the one before.
+  const std::vector<SignalSpec> specs = {Spec(1.5, 1), Spec(3.0, 2), Spec(0.5, 3)};
+  SetItems(specs);
+  auto advance = [this](uint64_t us) {
+    std::lock_guard lock(ownDevicesMutex);
+    for (const auto& own : ownDevices)
+      own->Advance(us);
+  };
+  auto runUntil = [&](const std::function<bool()>& done) {
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (!done() && Clock::now() < until) {
+      advance(5000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  };
+  ASSERT_EQ(media->Play(), 0);
+  // The clock stops as soon as the follower writes behind the first item's end.
+  ASSERT_TRUE(runUntil([] { return Notes("PlaybackThread->OutputTaken\n") > 0; }));
+  owner.Remove(2);
+  ASSERT_EQ(media->RecheckSuccessors(), 0);
+  ASSERT_TRUE(WaitForNote("Successor dropped.\n"));
+  // The first item's endpoint takes its device back while the clock stands.
+  ASSERT_TRUE(WaitForNote("PlaybackThread->OutputGivenBack\n"));
+  ASSERT_TRUE(runUntil([&] { return owner.WaitForStream(0, 0); }))
+      << "streams told: " << ::testing::PrintToString(owner.Streams());
+  EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 3, 0}));
+  EXPECT_EQ(owner.Currents(), std::vector<uint32_t>{3});
+  EXPECT_TRUE(owner.ToldNotCurrent().empty());
+  std::vector<uint8_t> expected = SignalBytes(specs[0]);
+  const std::vector<uint8_t> third = SignalBytes(specs[2]);
+  expected.insert(expected.end(), third.begin(), third.end());
+  const std::vector<uint8_t> heard = HeardByOwnDevices();
   EXPECT_EQ(heard.size(), expected.size());
   EXPECT_TRUE(heard == expected);
 }

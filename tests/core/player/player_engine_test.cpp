@@ -1,9 +1,13 @@
 // A player over the media core's own media system and playlist, playing the engine's fixture
 // streams into a capture device in process: items in order by each playback method.
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "core/media/media_system_factory.h"
 #include "core/playlist/playlist_control.h"
+#include "platform/debug_output.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/core/player/player_harness.h"
 
@@ -207,17 +211,15 @@ TEST_P(PlayerEngineTest, NextAndAMethodChangeWhilePlaying) {
   ASSERT_EQ(player->Next(0), 0);
   PlayerInfo info;
   ASSERT_EQ(player->GetInfo(&info), 0);
-  // A seamless successor is prepared as soon as the song Next started begins (here), and from
-  // then on the owner names it the current item: the current item is the song Next chose or,
-  // when seamless, already the one after it.
-  const bool seamless = c.method == kPlaybackSeamless;
-  EXPECT_TRUE(info.currentId == ids[1] || (seamless && info.currentId == ids[2])) << info.currentId;
+  // The successor of the song Next started is prepared as soon as that song begins (here); the
+  // current item stays the song heard until the successor is heard.
+  EXPECT_EQ(info.currentId, ids[1]);
   ASSERT_TRUE(WaitForEnd(watchBehind)) << Standing();
-  if (c.method == kPlaybackNormal) {
+  if (c.method != kPlaybackCrossfade) {
     EXPECT_EQ(Started(), ids);
   } else {
     // Each start is read as the owner names it, which for the second can be the third song:
-    // seamless and crossfade playing advance the owner as they prepare a successor.
+    // crossfade playing advances the owner as it prepares a successor.
     const std::vector<uint32_t> started = Started();
     ASSERT_EQ(started.size(), ids.size());
     EXPECT_EQ(started.front(), ids.front());
@@ -242,6 +244,76 @@ TEST_P(PlayerEngineTest, StopDuringAStalledPrebufferReturnsWithinASecond) {
   ASSERT_TRUE(WaitUntil([&] { return !events->Codes().empty(); }));
   EXPECT_THAT(events->Codes(), ::testing::ElementsAre(kPlayerStopping));
 }
+
+// What the media system told the debug output, counted by message (the hook is the process's).
+std::mutex gNotesMutex;
+std::map<std::string, int> gNotes;  // guarded by gNotesMutex
+void CountNote(const char* text) {
+  std::lock_guard lock(gNotesMutex);
+  ++gNotes[text];
+}
+int Notes(const char* text) {
+  std::lock_guard lock(gNotesMutex);
+  auto it = gNotes.find(text);
+  return it == gNotes.end() ? 0 : it->second;
+}
+
+// Songs taken out of the list while the one before them plays.
+using PlayerEngineRemovalTest = PlayerEngineTest;
+
+// The song after the one heard leaves the list once it is queued behind it: it is never heard
+// nor announced, the player's information always names a song of the list, and the song after
+// it follows.
+TEST_P(PlayerEngineRemovalTest, ASongRemovedAfterItWasQueuedIsNeverHeard) {
+  struct HookScope {
+    HookScope() : previous(SetDebugOutputHook(&CountNote)) {
+      std::lock_guard lock(gNotesMutex);
+      gNotes.clear();
+    }
+    ~HookScope() { SetDebugOutputHook(previous); }
+    DebugOutputHook previous;
+  } hook;
+  device->clock = CaptureState::Clock::kManual;
+  // The second song is prepared and queued about 1.3 s into the first.
+  const auto ids = AddItems({3.0, 0.5, 0.5});
+  watch = RefPtr<StartWatch>(new StartWatch(this));
+  ASSERT_EQ(player->AddRemoveListener(watch.Get(), 1), 0);
+  ASSERT_EQ(player->SetPlaylist(playlist.Get()), 0);
+  ASSERT_EQ(player->SetPlaybackMethod(GetParam().method, GetParam().seconds), 0);
+  stepUs = 5000;
+  bool emptyRecord = false;
+  auto infoNamesASong = [&] {
+    PlayerInfo info;
+    if (player->GetInfo(&info) == 0 && info.currentId != 0 && !info.item.Has(kUrlPresent)) {
+      emptyRecord = true;
+    }
+  };
+  const char* const cued = "Successor cued.\n";
+  ASSERT_EQ(player->Play(0), 0);
+  // The clock stands once the second song is queued, until the change of the list is handled.
+  ASSERT_TRUE(WaitUntil([&] { return Notes(cued) > 0; }, [&] { return Notes(cued) > 0; }))
+      << Standing();
+  ASSERT_GE(playlist->RemoveItems(&ids[1], 1), 0);
+  ASSERT_TRUE(WaitUntil([] { return Notes("Successor dropped.\n") > 0; },
+                        [] { return Notes("Successor dropped.\n") == 0; }))
+      << Standing();
+  ASSERT_TRUE(WaitForEnd([&] {
+    infoNamesASong();
+    return false;
+  })) << Standing();
+  EXPECT_FALSE(emptyRecord);
+  EXPECT_EQ(Started(), (std::vector<uint32_t>{ids[0], ids[2]}));
+  std::vector<uint8_t> expected = SignalBytes(specs[0]);
+  const std::vector<uint8_t> third = SignalBytes(specs[2]);
+  expected.insert(expected.end(), third.begin(), third.end());
+  const std::vector<uint8_t> heard = device->Heard();
+  EXPECT_EQ(heard.size(), expected.size());
+  EXPECT_TRUE(heard == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, PlayerEngineRemovalTest,
+                         ::testing::Values(MethodCase{"Seamless", kPlaybackSeamless, 0.0, true}),
+                         [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Methods, PlayerEngineTest,
                          ::testing::Values(MethodCase{"Normal", kPlaybackNormal, 0.0, true},

@@ -12,8 +12,8 @@
 
 #include "component/object/com_object.h"
 #include "core/playlist/idle_scan.h"
-#include "interfaces/core/item_info.h"
 #include "foundation/util/result.h"
+#include "interfaces/core/item_info.h"
 #include "interfaces/core/media_system.h"
 
 namespace vk2::test {
@@ -119,6 +119,7 @@ class FakeMediaSystem final : public ComObject<FakeMediaSystem, SilentFace<MMedi
     return kErrNotSupported;
   }
   int32_t ReleasePosition() override { return 0; }
+  int32_t RecheckSuccessors() override { return 0; }
 
  private:
   ~FakeMediaSystem() override {

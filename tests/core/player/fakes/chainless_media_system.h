@@ -33,6 +33,7 @@ class ChainlessMediaSystem : public MMediaSystem {
     return kErrNotSupported;
   }
   int32_t ReleasePosition() override { return 0; }
+  int32_t RecheckSuccessors() override { return 0; }
 
  protected:
   ~ChainlessMediaSystem() = default;
