@@ -26,7 +26,7 @@ inline constexpr int32_t kMaxStyleNesting = 16;
 // read or copied from an included group, or an include or shape name followed. Real styles take
 // a few dozen; styles that include each other many times over would otherwise grow without
 // bound in time and memory. Past it the read stops and says so once.
-inline constexpr int32_t kMaxStyleSteps = 1 << 12;
+inline constexpr int32_t kMaxStyleSteps = 1 << 10;
 
 // What one read of a style shares with everything it includes or names.
 class StyleRead {
