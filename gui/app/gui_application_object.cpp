@@ -149,6 +149,8 @@ bool GuiApplication::GuiStartup(const TArray<TString>& tokens) {
   hooks.loadContext = [this] { return DocumentContext(); };
   hooks.brintPreferences = [this] { return brintPrefs_; };
   windows_ = std::make_unique<WindowManager>(folder_, std::move(hooks));
+  windows_->SetTell(
+      [](const TString& caption, const TString& text) { ShowMessageBox(caption, text); });
   languages_ = CreateRuntimeObject<MLanguageService>(kServiceClass, kIID_MLanguageService);
   BridgeServices bridge;
   bridge.status = [this]() -> MListenerList* { return guiMain_ ? guiMain_->Status() : nullptr; };

@@ -98,13 +98,25 @@ int32_t InterfaceCache::LoadInterfaceFile(RefPtr<MInterfaceLoader>* out, MResour
   }
   TString message(u"Interface Parse error:\t\n");
   if (!parseError.IsEmpty()) {
+    if (!packagePath.IsEmpty()) message.AppendPrintf(u"Package: \"%s\"\n", packagePath);
     message += parseError;
   } else if (r == kLoaderMemberMissing && !packagePath.IsEmpty()) {
     message.AppendPrintf(u"Error: \"%s\" not found in package!\n", packagePath);
   }
   message += u"\n\n";
   if (services_.log) services_.log(kConsoleError, message);
+  {
+    std::lock_guard hold(lock_);
+    lastFailure_ = message;
+  }
   return kErrFailed;
+}
+
+TString InterfaceCache::TakeLastFailure() {
+  std::lock_guard hold(lock_);
+  TString failure = std::move(lastFailure_);
+  lastFailure_ = TString();
+  return failure;
 }
 
 size_t InterfaceCache::PackageCount() {

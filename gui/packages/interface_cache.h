@@ -38,6 +38,9 @@ class InterfaceCache {
                             const char16_t* fileName, const LoadContext* context,
                             const TString& packagePath, MInterfaceDefinition* parent = nullptr);
 
+  // What the last package that failed to load was and why, as logged; empty when none has
+  // failed since the last call.
+  TString TakeLastFailure();
   // For tests: packages open and uses of one package.
   size_t PackageCount();
   int32_t UseCount(uint32_t identifier);
@@ -58,6 +61,7 @@ class InterfaceCache {
   PackageServices services_;
   std::recursive_mutex lock_;
   std::vector<PackageEntry> entries_;
+  TString lastFailure_;
 };
 
 }  // namespace vk2

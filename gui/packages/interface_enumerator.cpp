@@ -106,7 +106,16 @@ TString InterfaceEnumerator::DefaultText(const char16_t* key) {
   return services_.languageText ? services_.languageText(key) : TString();
 }
 
+TString InterfaceEnumerator::Failures() {
+  std::lock_guard hold(lock_);
+  return failures_;
+}
+
 bool InterfaceEnumerator::Scan() {
+  {
+    std::lock_guard hold(lock_);
+    failures_ = TString();
+  }
   TString folder = services_.programFolder().ConcatText(u"/interfaces");
   RefPtr<MPreferenceStore> prefs = services_.guiPreferences ? services_.guiPreferences() : nullptr;
   if (prefs) {
@@ -301,7 +310,10 @@ uint32_t InterfaceEnumerator::LoadPackage(const TString& path, MXmlNode* descrip
     }
   }
   if (added == 0) {
-    services_.log(kConsoleWarning, FailedToAdd(path, detail));
+    const TString failed = FailedToAdd(path, detail);
+    services_.log(kConsoleWarning, failed);
+    std::lock_guard hold(lock_);
+    failures_ += failed;
   } else if (!detail.IsEmpty()) {
     services_.log(kConsoleWarning, TString::Format(u"warning: %s\n", detail));
   }
@@ -357,7 +369,10 @@ uint32_t InterfaceEnumerator::LoadDescription(const TString& path, MXmlNode* des
     }
   }
   if (added == 0) {
-    services_.log(kConsoleWarning, FailedToAdd(path, detail));
+    const TString failed = FailedToAdd(path, detail);
+    services_.log(kConsoleWarning, failed);
+    std::lock_guard hold(lock_);
+    failures_ += failed;
   } else if (!detail.IsEmpty()) {
     services_.log(kConsoleWarning, TString::Format(u"warning: %s\n", detail));
   }

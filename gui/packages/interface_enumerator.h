@@ -47,6 +47,9 @@ class InterfaceEnumerator {
   uint32_t RemoveInterfacesIn(const TString& folder);
 
   size_t Count();
+  // What was logged for the packages that gave no interface since the last scan began, one
+  // line each (a person can be told why an interface chosen before is missing).
+  TString Failures();
 
  private:
   uint32_t TakeIdentifier();
@@ -71,6 +74,7 @@ class InterfaceEnumerator {
   // Each package's last-write time (seconds) when it was last read, by path: a package read
   // again is new only when it changed since.
   std::map<std::u16string, int64_t> readTimes_;
+  TString failures_;
 };
 
 }  // namespace vk2

@@ -58,6 +58,12 @@ class WindowManager {
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
 
+  // Where a message for the person at the screen goes (an interface that could not be loaded
+  // was replaced by another); none: the log alone says it.
+  void SetTell(std::function<void(const TString& caption, const TString& text)> tell) {
+    tell_ = std::move(tell);
+  }
+
   // The installed interfaces and their shared documents; both outlive the windows.
   void SetInterfaces(InterfaceEnumerator* enumerator, InterfaceCache* cache);
 
@@ -142,6 +148,9 @@ class WindowManager {
   };
 
   // The window listed as `name` in one of the record's tables.
+  // Tells the person that `shown` came in place of `wanted`, and why (`failure`); nothing when
+  // either is empty.
+  void TellReplaced(const TString& wanted, const InterfaceRecord& shown, const TString& failure);
   bool OpenListedWindow(const InterfaceRecord& record, const std::vector<WindowPair>& table,
                         const TString& name, MWindowElement* parent, RefPtr<MWindowElement>* out);
   void RunInterfaceScript(MInterfaceDefinition* definition, const char16_t* name);
@@ -167,6 +176,7 @@ class WindowManager {
 
   TString folder_;
   Hooks hooks_;
+  std::function<void(const TString& caption, const TString& text)> tell_;
   std::shared_ptr<Link> link_;
   InterfaceEnumerator* enumerator_ = nullptr;
   InterfaceCache* cache_ = nullptr;

@@ -115,26 +115,51 @@ bool WindowManager::OpenMainWindow(MWindowElement* parent) {
     return false;
   }
   InterfaceRecord chosen = first;
+  TString failure;
+  TString wanted;
   if (RefPtr<MPreferenceStore> prefs = BrintPreferences()) {
     prefs->PrepString(kDefaultInterfaceKey, first.uniqueName.c_str());
     TString name;
     InterfaceRecord named;
-    if (prefs->GetString(kDefaultInterfaceKey, &name) >= 0 &&
-        enumerator_->FindByName(name, &named)) {
-      chosen = named;
+    if (prefs->GetString(kDefaultInterfaceKey, &name) >= 0) {
+      if (enumerator_->FindByName(name, &named)) {
+        chosen = named;
+      } else {
+        // Its package may be one that could not be read: the person is told why below.
+        failure = enumerator_->Failures();
+        wanted = name;
+      }
     }
   }
   SetDefaultInterface(chosen);
-  if (OpenWindow(kMainWindowName, parent, nullptr)) return true;
+  if (cache_) cache_->TakeLastFailure();
+  if (OpenWindow(kMainWindowName, parent, nullptr)) {
+    TellReplaced(wanted, chosen, failure);
+    return true;
+  }
+  wanted = chosen.uniqueName;
+  failure = cache_ ? cache_->TakeLastFailure() : TString();
   // The default has no main window that opens: the first installed interface that has one
   // becomes the default.
   for (uint32_t id : ids) {
     InterfaceRecord record;
     if (!enumerator_->FindById(id, &record) || record.identifier == chosen.identifier) continue;
     SetDefaultInterface(record);
-    if (OpenWindow(kMainWindowName, parent, nullptr)) return true;
+    if (!OpenWindow(kMainWindowName, parent, nullptr)) continue;
+    TellReplaced(wanted, record, failure);
+    return true;
   }
   return false;
+}
+
+void WindowManager::TellReplaced(const TString& wanted, const InterfaceRecord& shown,
+                                 const TString& failure) {
+  // The console says why, but a person looks at the window that came instead.
+  if (wanted.IsEmpty() || failure.IsEmpty() || !tell_) return;
+  tell_(u"Velkora 2: interface replaced",
+        TString::Format(u"The interface \"%s\" could not be loaded; \"%s\" is shown in "
+                        u"its place.\n\n%s",
+                        wanted, shown.uniqueName, failure));
 }
 
 bool WindowManager::OpenWindow(const TString& name, MWindowElement* parent,

@@ -14,6 +14,12 @@
 
 namespace vk2 {
 
+// An archive hands out no member larger than this (OpenResource answers -16, kErrBadData) ...
+inline constexpr uint64_t kMaxResourceMemberBytes = 512ull << 20;
+// ... and no more than this in all, each member counted once however often it is opened
+// (OpenResource answers -4, kErrRefused, for a member that would go past it).
+inline constexpr uint64_t kMaxResourcePackageBytes = 256ull << 20;
+
 // One opened member, read fully into memory.
 class MResourceStream : public MUnknown {
  public:
@@ -33,7 +39,8 @@ class MResourceFile : public MUnknown {
  public:
   // Member names (files only, '/'-separated, relative); -5 past the end.
   virtual int32_t GetMemberName(uint32_t index, NarrowString* name) = 0;
-  // -17 when the archive has no such member, -9 for a refused name.
+  // -17 when the archive has no such member, -9 for a refused name; -16 or -4 for a member
+  // over the limits above.
   virtual int32_t OpenResource(const char* name, MResourceStream** stream) = 0;
   virtual int32_t Close() = 0;
   // A zip archive held in memory; `copy` false keeps pointing at the caller's bytes, which must

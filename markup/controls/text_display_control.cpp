@@ -1,6 +1,7 @@
 #include "markup/controls/text_display_control.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "component/script/script_args.h"
@@ -35,6 +36,10 @@ int32_t ClampDuration(int64_t ms) {
 
 // Texts up to this many UTF-16 units are measured whole; the most measured of a longer one.
 constexpr size_t kMeasuredWhole = 1 << 16;
+// A sideways text longer than this is drawn a slice at a time: each frame of its scroll lays
+// out the slices in view, not the whole text (a title of megabytes cost a core's tenth for as
+// long as it showed).
+constexpr int32_t kSliceUnits = 256;
 constexpr size_t kMeasuredMost = 1 << 22;
 
 // The width a text scrolls sideways over, at most kLongestScroll. A long text is measured a
@@ -127,7 +132,8 @@ void TextDisplayControl::SetText(const TString& text) {
 
 TextDisplayControl::Snapshot TextDisplayControl::State() {
   std::lock_guard lock(lock_);
-  return Snapshot{extent_, needsScroll_, runKind_, runStartMs_, runTotalMs_, speed_, restarts_};
+  return Snapshot{extent_,     needsScroll_, runKind_,  runStartMs_,
+                  runTotalMs_, speed_,       restarts_, drawnUnits_};
 }
 
 RefPtr<MFont> TextDisplayControl::Font() {
@@ -177,6 +183,52 @@ void TextDisplayControl::Measure() {
   extent_ = static_cast<uint32_t>(std::max(0, extent));
   needsScroll_ = available < extent;
   if (needsScroll_) extent_ += static_cast<uint32_t>(std::max(0, whitespace_));
+  slices_.clear();
+  if (needsScroll_ && (mode_ & kScrollOrientationMask) == kScrollHorizontal &&
+      length > 2 * kSliceUnits) {
+    MeasureSlices(font.Get(), available);
+  }
+}
+
+void TextDisplayControl::MeasureSlices(MFont* font, int32_t available) {
+  const char16_t* units = text_.c_str();
+  const auto length = static_cast<int32_t>(text_.Length());
+  // Past the bound and one display further nothing ever shows.
+  const int64_t reach = int64_t{kLongestScroll} + std::max(0, available);
+  int64_t x = 0;
+  int32_t at = 0;
+  while (at < length && x <= reach) {
+    slices_.emplace_back(at, static_cast<int32_t>(x));
+    int32_t n = std::min(kSliceUnits, length - at);
+    // A surrogate pair stays in one slice.
+    if (at + n < length && units[at + n - 1] >= 0xD800 && units[at + n - 1] < 0xDC00) ++n;
+    x += std::max(0, font->TextWidth(units + at, n));
+    at += n;
+  }
+  slices_.emplace_back(at, static_cast<int32_t>(std::min<int64_t>(x, INT32_MAX)));
+}
+
+int32_t TextDisplayControl::DrawSlices(MFont* font, MCanvas* canvas, const RectI& at,
+                                       const RectI& clip, uint32_t flags, int32_t opacity) {
+  // The last slice starting at or left of the clip, and the first starting at or past its
+  // right edge.
+  const auto startsAt = [&](const std::pair<int32_t, int32_t>& slice) {
+    return int64_t{at.left} + slice.second;
+  };
+  size_t first = 0;
+  while (first + 1 < slices_.size() && startsAt(slices_[first + 1]) <= clip.left)
+    ++first;
+  size_t end = first + 1;
+  while (end + 1 < slices_.size() && startsAt(slices_[end]) < clip.right)
+    ++end;
+  end = std::min(end, slices_.size() - 1);
+  const int32_t from = slices_[first].first;
+  const int32_t count = slices_[end].first - from;
+  if (count <= 0) return 0;
+  RectI place = at;
+  place.left = static_cast<int32_t>(startsAt(slices_[first]));
+  font->DrawText(canvas, text_.c_str() + from, count, place, flags, kTextBlend, color_, opacity);
+  return count;
 }
 
 void TextDisplayControl::PostRun(int32_t kind, int32_t startMs, int32_t durationMs) {
@@ -322,10 +374,19 @@ int32_t TextDisplayControl::Paint(MCanvas* canvas, const PaintRecord* record) {
     if (needsScroll_) drawFlags &= ~kTextHMask;
   }
   canvas->PushClipRect(rect, kClipIntersect, 1);
-  const auto length = static_cast<int32_t>(text_.Length());
-  font->DrawText(canvas, text_.c_str(), length, first, drawFlags, kTextBlend, color_, opacity);
-  if (!(second == first))
-    font->DrawText(canvas, text_.c_str(), length, second, drawFlags, kTextBlend, color_, opacity);
+  if (!vertical && !slices_.empty()) {
+    drawnUnits_ = DrawSlices(font.Get(), canvas, first, rect, drawFlags, opacity);
+    if (!(second == first))
+      drawnUnits_ += DrawSlices(font.Get(), canvas, second, rect, drawFlags, opacity);
+  } else {
+    const auto length = static_cast<int32_t>(text_.Length());
+    font->DrawText(canvas, text_.c_str(), length, first, drawFlags, kTextBlend, color_, opacity);
+    drawnUnits_ = length;
+    if (!(second == first)) {
+      font->DrawText(canvas, text_.c_str(), length, second, drawFlags, kTextBlend, color_, opacity);
+      drawnUnits_ += length;
+    }
+  }
   canvas->PopClip(1);
   return 1;
 }

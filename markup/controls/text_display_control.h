@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "markup/controls/control_base.h"
 #include "markup/styles/text_drawing.h"
@@ -55,6 +57,7 @@ class TextDisplayControl final : public MarkupWindow {
     int32_t runTotalMs = 0;
     int32_t speed = 0;
     int32_t restarts = 0;
+    int32_t drawnUnits = 0;  // text units the last paint handed to the font
   };
   Snapshot State();
 
@@ -77,6 +80,12 @@ class TextDisplayControl final : public MarkupWindow {
   // by a repaint unless `showStart` is false because a paint under way shows it).
   void Restart(int32_t kind, int32_t extraDelayMs, bool showStart = true);
   void PostRun(int32_t kind, int32_t startMs, int32_t durationMs);
+  // Under lock_: where every kSliceUnits-th unit of a long sideways text stands, as far as the
+  // scroll can show it, so that a paint lays out only the part in view.
+  void MeasureSlices(MFont* font, int32_t available);
+  // Under lock_: draws the text as if its start stood at `at`, only the slices `clip` shows.
+  int32_t DrawSlices(MFont* font, MCanvas* canvas, const RectI& at, const RectI& clip,
+                     uint32_t flags, int32_t opacity);
 
   std::mutex lock_;  // text, extent, mode and the run: scripts may set the text on any thread
   TString text_;
@@ -100,6 +109,8 @@ class TextDisplayControl final : public MarkupWindow {
   uint64_t runStartMs_ = 0;
   int32_t runTotalMs_ = 0;
   int32_t restarts_ = 0;
+  std::vector<std::pair<int32_t, int32_t>> slices_;  // (unit index, pixel offset), ascending
+  int32_t drawnUnits_ = 0;
 };
 
 }  // namespace vk2::markup

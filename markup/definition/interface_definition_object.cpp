@@ -100,6 +100,8 @@ bool InterfaceDefinition::ReadDefinitions(bool definitionsOnly) {
   if (!wantDefinitions && !wantWindows) return false;
   reading_ = true;
   ErrorSinkScope sink;
+  // The read's scripts, the windows' among them, share one expansion of their includes.
+  ScriptIncludeScope scripts;
   if (wantDefinitions) {
     ReadDefinitionPasses();
     definitionsRead_ = true;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "interfaces/runtime/resource_file.h"
 #include "markup/parse/scalar_parsers.h"
 #include "markup/services/markup_services.h"
 
@@ -127,6 +128,16 @@ int32_t InterfaceLoader::LoadFromPackage(MResourceFile* package, const char* nam
   if (!package || !name || !*name || !context || context->language.IsEmpty()) return kErrMissingArg;
   MResourceStream* stream = nullptr;
   int32_t opened = package->OpenResource(name, &stream);
+  if ((opened == kErrBadData || opened == kErrRefused) && error) {
+    // Found but refused for its size: said as such, not as a missing document.
+    const uint64_t limit =
+        opened == kErrBadData ? kMaxResourceMemberBytes : kMaxResourcePackageBytes;
+    *error = TString::Format(
+        u"\"%s\" was not read: it is larger than %d MiB, the most a "
+        u"package hands out.",
+        FromNarrowText(name), static_cast<int32_t>(limit >> 20));
+  }
+  if (opened == kErrBadData || opened == kErrRefused) return kErrBadData;
   if (opened != 0 || !stream)
     return opened == kErrMissingArg ? kErrMissingArg : kErrResourceNotFound;
   auto held = RefPtr<MResourceStream>::Adopt(stream);

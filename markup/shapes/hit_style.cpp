@@ -17,8 +17,11 @@ RefPtr<HitStyle> HitStyle::FromCode(uint32_t code) {
   return style;
 }
 
-bool HitStyle::Parse(const StyleScope& scope, const Element& element) {
+bool HitStyle::Parse(const StyleScope& outer, const Element& element) {
   if (!element) return false;
+  // The shapes of all entries are one read: many entries naming one costly shape stop together.
+  StyleRead ownRead;
+  const StyleScope scope = outer.Within(&ownRead);
   name_ = ReadIdentifierAttribute(element, u"name");
   uint64_t code = 0;
   if (element.HasAttribute(u"default_hitcode"))

@@ -26,8 +26,10 @@ RefPtr<ShapeGroup> ShapeGroup::Make() {
   return RefPtr<ShapeGroup>(new (std::nothrow) ShapeGroup());
 }
 
-bool ShapeGroup::Load(const StyleScope& scope, const Element& element) {
+bool ShapeGroup::Load(const StyleScope& outer, const Element& element) {
   if (!element) return false;
+  StyleRead ownRead;
+  const StyleScope scope = outer.Within(&ownRead);
   if (name_.IsEmpty()) name_ = ReadIdentifierAttribute(element, u"name", u"_unnamed_");
   // The combine word is the section's text between the previous child and this one.
   const TString text = element.Text();
@@ -38,23 +40,19 @@ bool ShapeGroup::Load(const StyleScope& scope, const Element& element) {
     std::u16string_view word;
     if (end > previousEnd) word = text.view().substr(previousEnd, end - previousEnd);
     if (end > previousEnd) previousEnd = end;
+    if (scope.read->Spent()) break;
     if (!LanguageAllows(child, scope.language)) continue;
     TString tag = child.Tag();
     if (tag == u"include") {
-      TString source = child.Attribute(u"source");
-      StyleScope inner = scope.Nested();
-      RefPtr<ShapeGroup> included = FindShape(inner, source.view(), &child);
-      if (!included) {
-        if (inner.depth <= kMaxStyleNesting)
-          ReportMmlError(&child, TString::Format(u"source=\"%s\"\nNot found.\n", source));
-        continue;
-      }
+      RefPtr<ShapeGroup> included =
+          FindIncludedGroup<ShapeGroup>(scope, child, &MInterfaceDefinition::GetShape);
+      if (!included || !scope.Spend(included->primitives_.size(), &child)) continue;
       for (const auto& primitive : included->primitives_)
         primitives_.push_back(primitive);
       continue;
     }
     RefPtr<Shape> primitive = MakeShapePrimitive(tag.view());
-    if (!primitive || !primitive->Parse(scope, child)) continue;
+    if (!primitive || !scope.Spend(1, &child) || !primitive->Parse(scope, child)) continue;
     primitive->SetCombineMode(CombineModeOfWord(word));
     primitives_.push_back(primitive);
   }

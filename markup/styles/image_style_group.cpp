@@ -33,29 +33,26 @@ RefPtr<ImageStyle> MakeImageStylePrimitive(std::u16string_view tag) {
   return nullptr;
 }
 
-bool ImageStyleGroup::Load(const StyleScope& scope, const Element& element) {
+bool ImageStyleGroup::Load(const StyleScope& outer, const Element& element) {
   if (!element) return false;
+  StyleRead ownRead;
+  const StyleScope scope = outer.Within(&ownRead);
   if (name_.IsEmpty()) name_ = ReadIdentifierAttribute(element, u"name", u"_unnamed_");
   transparent_ = element.AttributeBool(u"transparent", false);
   for (const Element& child : element.Children(nullptr)) {
+    if (scope.read->Spent()) break;
     if (!LanguageAllows(child, scope.language)) continue;
     TString tag = child.Tag();
     if (tag == u"include") {
-      TString source = child.Attribute(u"source");
-      StyleScope inner = scope.Nested();
-      RefPtr<ImageStyleGroup> included = FindImageStyle(inner, source.view(), &child);
-      if (!included) {
-        // Too deep was reported as circular where it happened.
-        if (inner.depth <= kMaxStyleNesting)
-          ReportMmlError(&child, TString::Format(u"source=\"%s\"\nNot found.\n", source));
-        continue;
-      }
+      RefPtr<ImageStyleGroup> included =
+          FindIncludedGroup<ImageStyleGroup>(scope, child, &MInterfaceDefinition::GetImageStyle);
+      if (!included || !scope.Spend(included->primitives_.size(), &child)) continue;
       for (const auto& primitive : included->primitives_)
         primitives_.push_back(primitive);
       continue;
     }
     RefPtr<ImageStyle> primitive = MakeImageStylePrimitive(tag.view());
-    if (!primitive) continue;
+    if (!primitive || !scope.Spend(1, &child)) continue;
     uint64_t blend = tag == u"text" ? kTextDefaultBlend : kStyleDefaultBlend;
     if (primitive->Parse(scope, child, blend)) primitives_.push_back(primitive);
   }

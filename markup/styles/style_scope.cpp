@@ -24,6 +24,28 @@ bool LanguageAllows(const Element& child, const TString& language) {
   return false;
 }
 
+bool StyleRead::Spend(size_t steps, const Element* at) {
+  if (spent_) return false;
+  steps_ += steps;
+  if (steps_ <= static_cast<size_t>(kMaxStyleSteps)) return true;
+  spent_ = true;
+  ReportMmlError(at, TString::Format(u"Styles included or named here take more than %d steps to "
+                                     u"read; the rest is left out.",
+                                     kMaxStyleSteps));
+  return false;
+}
+
+bool StyleRead::Enter(const Element& record, const Element* reportOn, std::u16string_view name) {
+  for (const Element& open : open_) {
+    if (open.SameAs(record)) {
+      ReportCircularStyle(reportOn, name.empty() ? std::u16string_view(u"_unnamed_") : name);
+      return false;
+    }
+  }
+  open_.push_back(record);
+  return true;
+}
+
 void ReportCircularStyle(const Element* element, std::u16string_view name) {
   ReportMmlError(element,
                  TString::Format(u"\"%s\" refers to itself: circular reference.", TString(name)));

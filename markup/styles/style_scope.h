@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "foundation/text/tstring.h"
 #include "foundation/util/ref_ptr.h"
@@ -21,11 +22,35 @@ class InterfaceDefinition;
 // circular and left out.
 inline constexpr int32_t kMaxStyleNesting = 16;
 
+// One read of a style, with all it includes or names, takes at most this many steps: a primitive
+// read or copied from an included group, or an include or shape name followed. Real styles take
+// a few dozen; styles that include each other many times over would otherwise grow without
+// bound in time and memory. Past it the read stops and says so once.
+inline constexpr int32_t kMaxStyleSteps = 1 << 10;
+
+// What one read of a style shares with everything it includes or names.
+class StyleRead {
+ public:
+  // Counts `steps`; false once the read has spent kMaxStyleSteps, reported once on `at`.
+  bool Spend(size_t steps, const Element* at);
+  bool Spent() const { return spent_; }
+  // False (reported as circular) when `record` is already being read further out.
+  bool Enter(const Element& record, const Element* reportOn, std::u16string_view name);
+  void Leave() { open_.pop_back(); }
+
+ private:
+  size_t steps_ = 0;
+  bool spent_ = false;
+  std::vector<Element> open_;
+};
+
 struct StyleScope {
   MInterfaceDefinition* definition = nullptr;
   NamedCollections* collections = nullptr;
   TString language;
   int32_t depth = 0;
+  // Set by whatever starts a read (LoadStyleGroup, FindStyleGroup, a group's own Load).
+  StyleRead* read = nullptr;
 
   // The scope of an interface definition (both its name lookups and its named values).
   static StyleScope Of(InterfaceDefinition* definition);
@@ -35,6 +60,14 @@ struct StyleScope {
     ++inner.depth;
     return inner;
   }
+  // This scope within `fallback` when it belongs to no read yet.
+  StyleScope Within(StyleRead* fallback) const {
+    StyleScope inner = *this;
+    if (!inner.read) inner.read = fallback;
+    return inner;
+  }
+  // Counts steps against the read (see StyleRead::Spend); true outside a read.
+  bool Spend(size_t steps, const Element* at) const { return !read || read->Spend(steps, at); }
 };
 
 // False when the child's `language` list (split at commas and blanks) names no language equal
@@ -60,32 +93,70 @@ class ConsoleReportScope {
 // The element of a named record (image style or shape), or none.
 Element RecordElement(MMarkupDefinition* record);
 
-// A group (image style, shape) read in place from `element`; null when it does not load.
-// Reports go to the console when no definition's read collects them.
+// A group (image style, shape) read in place from `element`; null when it does not load or is
+// being read further out. Reports go to the console when no definition's read collects them.
 template <class Group>
-RefPtr<Group> LoadStyleGroup(const StyleScope& scope, const Element& element) {
+RefPtr<Group> LoadStyleGroup(const StyleScope& scope, const Element& element,
+                             const Element* reportOn = nullptr, std::u16string_view name = {}) {
   if (!element) return nullptr;
   ConsoleReportScope reports;
+  StyleRead read;
+  const StyleScope inner = scope.Within(&read);
+  if (!inner.read->Enter(element, reportOn ? reportOn : &element, name)) return nullptr;
   RefPtr<Group> group = Group::Make();
-  if (!group || !group->Load(scope, element)) return nullptr;
+  const bool loaded = group && group->Load(inner, element);
+  inner.read->Leave();
+  if (!loaded) return nullptr;
   return group;
 }
 
+// How FindStyleGroup ended.
+enum class StyleLookup { kFound, kNotFound, kRefused };
+
 // The group named `name` through `lookup` (the definition's GetImageStyle or GetShape); null
-// when there is none, and a report on `reportOn` when names nest too deep.
+// when there is none, or when it is refused (circular, nested too deep, or the read's steps are
+// spent: each reported where it happened).
 template <class Group>
 RefPtr<Group> FindStyleGroup(const StyleScope& scope, std::u16string_view name,
                              const Element* reportOn,
                              int32_t (MInterfaceDefinition::*lookup)(const char16_t*,
-                                                                     MMarkupDefinition**)) {
+                                                                     MMarkupDefinition**),
+                             StyleLookup* how = nullptr) {
+  StyleLookup ignored;
+  StyleLookup& result = how ? *how : ignored;
+  result = StyleLookup::kNotFound;
   if (!scope.definition || name.empty()) return nullptr;
   if (scope.depth > kMaxStyleNesting) {
     ReportCircularStyle(reportOn, name);
+    result = StyleLookup::kRefused;
+    return nullptr;
+  }
+  if (!scope.Spend(1, reportOn)) {
+    result = StyleLookup::kRefused;
     return nullptr;
   }
   RefPtr<MMarkupDefinition> record;
   if ((scope.definition->*lookup)(TString(name).c_str(), record.Put()) != 0) return nullptr;
-  return LoadStyleGroup<Group>(scope, RecordElement(record.Get()));
+  const Element element = RecordElement(record.Get());
+  if (!element) return nullptr;
+  RefPtr<Group> group = LoadStyleGroup<Group>(scope, element, reportOn, name);
+  result = group ? StyleLookup::kFound : StyleLookup::kRefused;
+  return group;
+}
+
+// The group an `include` child names by its `source`, read one level further in; null when
+// there is none (reported as not found) or it is refused (reported where that happened).
+template <class Group>
+RefPtr<Group> FindIncludedGroup(const StyleScope& scope, const Element& include,
+                                int32_t (MInterfaceDefinition::*lookup)(const char16_t*,
+                                                                        MMarkupDefinition**)) {
+  const TString source = include.Attribute(u"source");
+  StyleLookup how;
+  RefPtr<Group> included =
+      FindStyleGroup<Group>(scope.Nested(), source.view(), &include, lookup, &how);
+  if (how == StyleLookup::kNotFound)
+    ReportMmlError(&include, TString::Format(u"source=\"%s\"\nNot found.\n", source));
+  return included;
 }
 
 }  // namespace vk2::markup

@@ -1,6 +1,9 @@
 // Font definitions and records, palettes and blend curves, and script includes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "interfaces/ids.h"
 #include "markup/keywords/keyword_tables.h"
 #include "markup/report/error_sink.h"
@@ -171,7 +174,41 @@ TEST_F(ResourcesTest, IncludesAreExpandedAtTheirPositions) {
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", c.index))), c.text);
   }
+  // Within one read each script is expanded once, with the same texts.
+  {
+    ScriptIncludeScope read;
+    for (const auto& c : cases) {
+      EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", c.index))), c.text);
+    }
+  }
   EXPECT_NE(Utf8(sink_.Text()).find("Script \"self\" includes itself."), std::string::npos);
+}
+
+TEST_F(ResourcesTest, IncludesThatFanOutStopAtTheCharacterLimitWithOneReport) {
+  // Each script includes the one before twice: the last would be 64 << 17 characters, and was
+  // built in full (2^18 expansions) before.
+  std::string body = "<interface><script name=\"s0\">" + std::string(64, 'x') + "</script>";
+  constexpr int kScripts = 18;
+  for (int i = 1; i < kScripts; ++i) {
+    const std::string previous = "<include source=\"s" + std::to_string(i - 1) + "\"/>";
+    body += "<script name=\"s" + std::to_string(i) + "\">" + previous + previous + "</script>";
+  }
+  Element doc = LoadElement(body + "</interface>");
+  const std::string report = "more than " + std::to_string(kMaxIncludedScriptChars) + " characters";
+  {
+    ScriptIncludeScope read;
+    size_t longest = 0;
+    for (int i = 0; i < kScripts; ++i) {
+      const TString text = ParseIncludeOrScript(doc.Child(u"script", i));
+      longest = std::max<size_t>(longest, text.Length());
+    }
+    EXPECT_LE(longest, kMaxIncludedScriptChars);
+    EXPECT_EQ(ParseIncludeOrScript(doc.Child(u"script", kScripts - 1)).Length(), 0u);
+    EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", 3))), std::string(512, 'x'));
+  }
+  const std::string reports = Utf8(sink_.Text());
+  EXPECT_NE(reports.find(report), std::string::npos) << reports.substr(0, 400);
+  EXPECT_EQ(reports.find(report), reports.rfind(report)) << "one report for the read";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "component/module/runtime_loader.h"
 #include "interfaces/ids.h"
+#include "interfaces/runtime/console.h"
 #include "interfaces/runtime/prefs_dialog_registry.h"
 #include "interfaces/runtime/resource_file.h"
 #include "oru/services/resources/archive_backend.h"
@@ -153,6 +154,81 @@ TEST_F(ResourceFileTest, ArchivesFromMemory) {
   EXPECT_FALSE(archive->OpenFile(u"/nonexistent.zip"));
 }
 
+// The index the console's next entry gets.
+uint32_t NextConsoleIndex(MConsole* console) {
+  uint32_t newest = 0, count = 0;
+  return console->GetNewest(&newest, &count) == 0 ? newest + 1 : 0;
+}
+
+// Console entries from index `from` on, joined.
+std::string ConsoleSince(MConsole* console, uint32_t from) {
+  std::string text;
+  for (uint32_t index = from; index < NextConsoleIndex(console); ++index) {
+    TString entry;
+    if (console->GetEntry(&entry, index, nullptr) == 0) text += Utf8(entry).c_str();
+  }
+  return text;
+}
+
+TEST_F(ResourceFileTest, APackageHandsOutAtMostItsBudgetWithOneMessage) {
+  // Two members of 130 MiB of zeros each, a few hundred kilobytes as a zip (a sparse file in a
+  // folder): each read in full before. Now the members stop at the package's 256 MiB, each
+  // member counted once, and the console says so once, naming the package and the limit.
+  constexpr uint64_t kMember = 130u << 20;
+  constexpr int kMembers = 2;
+  // Opens a member: its size, or the negative result.
+  const auto open = [](MResourceFile* archive, const std::string& name) -> int64_t {
+    RefPtr<MResourceStream> stream;
+    const int32_t r = archive->OpenResource(name.c_str(), stream.Put());
+    return r != 0 ? r : static_cast<int64_t>(stream->Size());
+  };
+  const auto memberName = [](int i) { return "images/big" + std::to_string(i) + ".png"; };
+  {
+    // One buffer of zeros behind every member.
+    const std::string zeros(kMember, '\0');
+    int error = 0;
+    zip_t* z =
+        zip_open((sandbox_.Root() + "/zeros.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_TRUE(z);
+    for (int i = 0; i <= kMembers; ++i) {
+      const bool index = i == kMembers;
+      zip_source_t* source =
+          zip_source_buffer(z, index ? "<mml/>" : zeros.data(), index ? 6 : kMember, 0);
+      ASSERT_GE(zip_file_add(z, (index ? std::string("index.mml") : memberName(i)).c_str(), source,
+                             ZIP_FL_ENC_UTF_8),
+                0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  sandbox_.MakeFolder("zeros/images");
+  sandbox_.WriteFile("zeros/index.mml", "<mml/>");
+  for (int i = 0; i < kMembers; ++i) {
+    const std::string file = sandbox_.Root() + "/zeros/" + memberName(i);
+    sandbox_.WriteFile("zeros/" + memberName(i), "");
+    ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(kMember)), 0);
+  }
+
+  auto console = CreateRuntimeObject<MConsole>(kServiceClass, kIID_MConsole);
+  ASSERT_TRUE(console);
+  for (const std::string& path : {sandbox_.Root() + "/zeros.zip", sandbox_.Root() + "/zeros"}) {
+    SCOPED_TRACE(path);
+    const uint32_t before = NextConsoleIndex(console.Get());
+    auto archive = NewArchive();
+    ASSERT_TRUE(archive->OpenFile(WideFromNarrow(path.c_str()).c_str()));
+    std::vector<int64_t> results;
+    for (int i = 0; i < kMembers; ++i)
+      results.push_back(open(archive.Get(), memberName(i)));
+    const auto size = static_cast<int64_t>(kMember);
+    EXPECT_EQ(results, (std::vector<int64_t>{size, kErrRefused}));
+    EXPECT_EQ(open(archive.Get(), memberName(0)), size) << "counted once";
+    EXPECT_EQ(Read(archive.Get(), "index.mml"), "<mml/>") << "what still fits is read";
+    const std::string said = ConsoleSince(console.Get(), before);
+    EXPECT_NE(said.find(path), std::string::npos) << said;
+    EXPECT_NE(said.find("more than 256 MiB"), std::string::npos) << said;
+    EXPECT_EQ(said.find("more than 256 MiB"), said.rfind("more than 256 MiB")) << said;
+  }
+}
+
 TEST_F(ResourceFileTest, PrefsDialogRegistryIsAOneMemberArchive) {
   auto dialogs =
       CreateRuntimeObject<MPrefsDialogRegistry>(kServiceClass, kIID_MPrefsDialogRegistry);
@@ -219,7 +295,7 @@ TEST(ZipMemberSizeTest, StatedSizesNeverSizeTheRead) {
       {"twenty deflated members, 500 MiB each", twenty, ZIP_CM_DEFLATE, 500u << 20, -7},
       // Within what deflate could expand to, so only reading in steps keeps memory small.
       {"deflated noise, claims 256 MiB", {{"a", Noise(300000)}}, ZIP_CM_DEFLATE, 256u << 20, -7},
-      {"bzip2, claims 500 MiB", {{"a", "hello"}}, ZIP_CM_BZIP2, 500u << 20, -7},
+      {"bzip2, claims 200 MiB", {{"a", "hello"}}, ZIP_CM_BZIP2, 200u << 20, -7},
       {"claims more than any member may hold", {{"a", "hello"}}, ZIP_CM_DEFLATE, 600u << 20, -16},
   };
   constexpr int64_t kBound = 16 << 20;

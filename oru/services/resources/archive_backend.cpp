@@ -42,6 +42,15 @@ bool PlausibleMemberSize(const zip_stat_t& st) {
 
 }  // namespace
 
+bool ArchiveBackend::Budget(const std::string& name, uint64_t size) {
+  std::lock_guard lock(budgetMutex_);
+  if (counted_.count(name)) return true;
+  if (size > kMaxArchiveBytes - countedBytes_) return false;
+  countedBytes_ += size;
+  counted_.insert(name);
+  return true;
+}
+
 // ---- Zip -----------------------------------------------------------------------------------
 
 ZipBackend::ZipBackend(zip* archive, std::shared_ptr<std::vector<uint8_t>> owned)
@@ -99,6 +108,8 @@ int32_t ZipBackend::Read(const std::string& name, std::vector<uint8_t>* data) {
   }
   if (st.size > kMaxMemberBytes) return kErrBadData;
   if (!PlausibleMemberSize(st)) return kErrCannotRead;
+  // The stated size bounds what is inflated, so it is what the archive's budget pays.
+  if (!Budget(name, st.size)) return kErrRefused;
   zip_file_t* file = zip_fopen_index(archive_, it->second, 0);
   if (!file) return kErrCannotRead;
   // The stated size is only a claim: the member grows as its bytes really arrive.
@@ -178,6 +189,10 @@ int32_t FolderBackend::Read(const std::string& name, std::vector<uint8_t>* data)
   if (static_cast<uint64_t>(st.st_size) > kMaxMemberBytes) {
     ::close(fd);
     return kErrBadData;
+  }
+  if (!Budget(name, static_cast<uint64_t>(st.st_size))) {
+    ::close(fd);
+    return kErrRefused;
   }
   std::vector<uint8_t> bytes;
   bytes.reserve(static_cast<size_t>(st.st_size));

@@ -5,23 +5,41 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "interfaces/runtime/resource_file.h"
 
 struct zip;
 
 namespace vk2::oru {
 
 // Members larger than this are refused rather than read into memory.
-inline constexpr uint64_t kMaxMemberBytes = 512ull << 20;
+inline constexpr uint64_t kMaxMemberBytes = kMaxResourceMemberBytes;
+// The members read from one archive come to at most this much together (each member counted
+// once, however often it is read): a small package of many highly compressed members cannot
+// make its reader inflate gigabytes. Interface packages hold a few megabytes.
+inline constexpr uint64_t kMaxArchiveBytes = kMaxResourcePackageBytes;
 
 class ArchiveBackend {
  public:
   virtual ~ArchiveBackend() = default;
   // Normalised names of the files, in archive order.
   virtual const std::vector<std::string>& Names() const = 0;
-  // Reads a member by one of the names above. Negative on failure.
+  // Reads a member by one of the names above. Negative on failure: kErrBadData for a member
+  // over kMaxMemberBytes, kErrRefused for one that would take the archive past kMaxArchiveBytes.
   virtual int32_t Read(const std::string& name, std::vector<uint8_t>* data) = 0;
+
+ protected:
+  // Counts a member of `size` bytes against kMaxArchiveBytes before it is read; false when it
+  // would go past. A member already counted is free.
+  bool Budget(const std::string& name, uint64_t size);
+
+ private:
+  std::mutex budgetMutex_;
+  std::set<std::string> counted_;
+  uint64_t countedBytes_ = 0;
 };
 
 class ZipBackend final : public ArchiveBackend {

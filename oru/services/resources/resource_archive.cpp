@@ -10,6 +10,8 @@
 
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
+#include "interfaces/runtime/console.h"
+#include "oru/core/runtime.h"
 #include "oru/core/text_util.h"
 #include "oru/services/resources/member_names.h"
 
@@ -51,9 +53,32 @@ std::shared_ptr<ArchiveBackend> ResourceArchiveObject::Backend() {
   return backend_;
 }
 
-void ResourceArchiveObject::Replace(std::shared_ptr<ArchiveBackend> backend) {
+void ResourceArchiveObject::Replace(std::shared_ptr<ArchiveBackend> backend, std::string label) {
   std::lock_guard lock(mutex_);
   backend_ = std::move(backend);
+  label_ = std::move(label);
+  refusalReported_ = false;
+}
+
+void ResourceArchiveObject::ReportRefusal(int32_t result, const std::string& member) {
+  if (result != kErrRefused && result != kErrBadData) return;
+  std::string label;
+  {
+    std::lock_guard lock(mutex_);
+    if (refusalReported_) return;
+    refusalReported_ = true;
+    label = label_;
+  }
+  constexpr uint64_t kMiB = 1 << 20;
+  const std::string why = result == kErrRefused
+                              ? "its members come to more than " +
+                                    std::to_string(kMaxArchiveBytes / kMiB) +
+                                    " MiB, the most one package may hand out"
+                              : "it is larger than " + std::to_string(kMaxMemberBytes / kMiB) +
+                                    " MiB, the most one member may hold";
+  Runtime::Get().Log(kConsoleError, "Package \"" + label + "\": \"" + member +
+                                        "\" was not read: " + why +
+                                        " (later members refused likewise go unmentioned).\n");
 }
 
 int32_t ResourceArchiveObject::GetMemberName(uint32_t index, NarrowString* name) {
@@ -85,7 +110,10 @@ int32_t ResourceArchiveObject::OpenResource(const char* name, MResourceStream** 
   }
   if (!match) return kErrResourceNotFound;
   std::vector<uint8_t> data;
-  if (int32_t r = backend->Read(*match, &data); r != 0) return r;
+  if (int32_t r = backend->Read(*match, &data); r != 0) {
+    ReportRefusal(r, *match);
+    return r;
+  }
   auto* object = new (std::nothrow) ResourceStreamObject(std::move(data));
   if (!object) return kErrOutOfMemory;
   object->AddRef();
@@ -94,7 +122,7 @@ int32_t ResourceArchiveObject::OpenResource(const char* name, MResourceStream** 
 }
 
 int32_t ResourceArchiveObject::Close() {
-  Replace(nullptr);
+  Replace(nullptr, {});
   return 0;
 }
 
@@ -108,7 +136,7 @@ bool ResourceArchiveObject::OpenMemory(const void* data, uint64_t size, bool cop
   }
   std::shared_ptr<ArchiveBackend> backend = ZipBackend::OpenMemory(bytes, size, owned);
   if (!backend) return false;
-  Replace(std::move(backend));
+  Replace(std::move(backend), "(in memory)");
   return true;
 }
 
@@ -124,7 +152,7 @@ bool ResourceArchiveObject::OpenFile(const char16_t* path) {
     backend = ZipBackend::OpenFile(file);
   }
   if (!backend) return false;
-  Replace(std::move(backend));
+  Replace(std::move(backend), file);
   return true;
 }
 
@@ -136,7 +164,7 @@ int32_t ResourceArchiveObject::LoadFromMemory(const void* data, uint64_t size,
   auto backend = std::make_shared<MemoryBackend>();
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   backend->Add(name, std::vector<uint8_t>(bytes, bytes + size));
-  Replace(std::move(backend));
+  Replace(std::move(backend), "(in memory)");
   return 1;
 }
 

@@ -32,10 +32,14 @@ class ResourceArchiveObject final
  private:
   ~ResourceArchiveObject() override = default;
   std::shared_ptr<ArchiveBackend> Backend();
-  void Replace(std::shared_ptr<ArchiveBackend> backend);
+  void Replace(std::shared_ptr<ArchiveBackend> backend, std::string label);
+  // Says once per opened archive that members are refused for their size, naming the limit.
+  void ReportRefusal(int32_t result, const std::string& member);
 
   std::mutex mutex_;
   std::shared_ptr<ArchiveBackend> backend_;
+  std::string label_;  // the file or folder, for messages
+  bool refusalReported_ = false;
 };
 
 }  // namespace vk2::oru

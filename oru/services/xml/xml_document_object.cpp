@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
@@ -128,7 +129,14 @@ std::shared_ptr<XmlState> XmlDocumentObject::State() {
 
 int32_t XmlDocumentObject::Load(const void* data, uint64_t size, uint32_t) {
   if (!data && size) return kErrMissingArg;
-  if (size > kMaxDocumentBytes) return kErrBadData;
+  if (size > kMaxDocumentBytes) {
+    std::lock_guard lock(mutex_);
+    error_ = "the document is larger than " + std::to_string(kMaxDocumentBytes >> 20) +
+             " MiB, the most one document may hold";
+    errorLine_ = 0;
+    state_ = std::make_shared<XmlState>();
+    return kErrBadData;
+  }
   std::string text = AsUtf8(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
   auto state = std::make_shared<XmlState>();
   state->size = text.size();

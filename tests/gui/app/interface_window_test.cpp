@@ -79,6 +79,33 @@ TEST_F(InterfaceWindowTest, ADefaultWithoutAMainWindowGivesWayToTheFirstInterfac
             std::string::npos);
 }
 
+TEST_F(InterfaceWindowTest, AChosenInterfaceWhosePackageIsTooLargeIsReplacedAndThePersonTold) {
+  // "a" holds an index of 300 MiB (a sparse file), past what one package hands out; the
+  // preference chose its interface. The next interface opens, and the person is told which
+  // package could not be read and the limit it passed, not only the console.
+  const std::string big = runner_.Bin() + "/interfaces/a";
+  std::filesystem::create_directories(big);
+  { std::ofstream(big + "/index.mml") << ""; }
+  std::filesystem::resize_file(big + "/index.mml", std::uintmax_t{300} << 20);
+  AddSkin("b", "test/velkora2_main_skin/1.0", "main");
+  std::filesystem::create_directories(runner_.Root() + "/config/velkora2");
+  std::ofstream(runner_.PrefsPath())
+      << R"(<?xml version="1.0" encoding="UTF-8"?><preferences version="1">)"
+      << R"(<section name="velkora"><section name="gui"><section name="brint">)"
+      << R"(<value name="DefaultInterface" type="string">test/too_large_skin/1.0</value>)"
+      << R"(</section></section></section></preferences>)";
+  AppOutcome outcome = runner_.Start({});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.log << outcome.errors;
+  EXPECT_NE(outcome.log.find("failed to add interface from " + big), std::string::npos)
+      << outcome.log;
+  EXPECT_NE(outcome.log.find("larger than 256 MiB"), std::string::npos) << outcome.log;
+  EXPECT_EQ(MissingInOrder(outcome.errors,
+                           {"interface replaced", "\"test/too_large_skin/1.0\"",
+                            "\"test/velkora2_main_skin/1.0\"", big, "larger than 256 MiB"}),
+            "")
+      << outcome.errors;
+}
+
 TEST_F(InterfaceWindowTest, TheNextStartListsTheInterfaceFromItsStoredDescription) {
   AddSkin("skin", "test/velkora2_main_skin/1.0", "main");
   const std::string stored = runner_.Root() + "/config/velkora2/packages.xml";

@@ -179,6 +179,9 @@ TEST_F(InterfaceEnumeratorTest, BadPackagesAreLoggedAndTheScanGoesOn) {
   const std::string missing = PackageFixture::MakeZip(InFolder("noindex.zip"), {{"a.txt", "x"}});
   PackageFixture::MakeFolder(fixture_.InterfaceFolder(), {{"broken.zip", "not a zip at all"}});
   PackageFixture::MakeZip(InFolder("bad.zip"), {{"index.mml", "<mml><unclosed></mml>"}});
+  // An index past what one package hands out (a sparse file) is said to be so, not missing.
+  PackageFixture::MakeFolder(InFolder("large"), {{"index.mml", ""}});
+  std::filesystem::resize_file(InFolder("large/index.mml"), std::uintmax_t{300} << 20);
   InterfaceEnumerator list(fixture_.Services(), 1);
   EXPECT_FALSE(list.Scan());
   const std::string log = fixture_.TakeLog();
@@ -186,6 +189,7 @@ TEST_F(InterfaceEnumeratorTest, BadPackagesAreLoggedAndTheScanGoesOn) {
       {"noindex.zip", "DUV Parse error\t\n index.mml not found in package!\n"},
       {"broken.zip", "invalid package format\n"},
       {"bad.zip", "DUV Parse error\t\n"},
+      {"large", "DUV Parse error\t\n\"index.mml\" was not read: it is larger than 256 MiB"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(log.find("6:warning: failed to add interface from " + InFolder(c.name) + " -- " +
@@ -195,6 +199,7 @@ TEST_F(InterfaceEnumeratorTest, BadPackagesAreLoggedAndTheScanGoesOn) {
         << log;
   }
   EXPECT_NE(log.find("7:Error: - no interfaces found\n"), std::string::npos) << log;
+  EXPECT_NE(N(list.Failures()).find("bad.zip -- DUV Parse error"), std::string::npos);
   EXPECT_EQ(list.LoadPackage(WideFromNarrow(InFolder("gone.zip").c_str()), nullptr), 0u);
   EXPECT_NE(fixture_.TakeLog().find("gone.zip -- package does not exist\n"), std::string::npos);
   (void)missing;

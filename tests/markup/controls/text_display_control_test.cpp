@@ -2,7 +2,10 @@
 // does not fit (wrapping or back and forth, after a pause) and draws half-faded when disabled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "interfaces/ids.h"
 #include "markup/controls/text_display_control.h"
@@ -279,6 +282,41 @@ TEST_F(TextDisplaySidewaysTest, AHugeTextScrollsOverTheBoundFromItsStart) {
   EXPECT_EQ(state.extent, static_cast<uint32_t>(markup::kLongestScroll));
   EXPECT_TRUE(state.needsScroll);
   EXPECT_EQ(Row(1, 4), "####");
+}
+
+// A long text scrolls by laying out only the slices in view: each frame hands the font a few
+// hundred units, not all million (which kept the loop thread busy for as long as the title
+// showed), and what shows at each offset is what a short text of the same letters shows.
+TEST_F(TextDisplaySidewaysTest, ALongTextIsDrawnASliceAtATime) {
+  TextDisplayControl* display = markup::ControlOf<TextDisplayControl>(Find(u"left"));
+  ASSERT_NE(display, nullptr);
+  // The display's rows at these offsets of a run of "AB" repeated (10 ms a pixel, after the
+  // pause), and the most units one paint handed to the font.
+  const auto rowsAt = [&](int pairs, int32_t* mostDrawn) {
+    std::u16string text;
+    for (int i = 0; i < pairs; ++i)
+      text += u"AB";
+    display->SetText(TString(std::u16string_view(text)));
+    Step(20);
+    EXPECT_TRUE(display->State().needsScroll);
+    *mostDrawn = display->State().drawnUnits;
+    const uint64_t start = display->State().runStartMs;
+    std::vector<std::string> rows;
+    for (const int32_t offset : {0, 502, 903}) {
+      const uint64_t at = start + static_cast<uint64_t>(offset) * 10;
+      if (at > clock_.NowMs()) Step(at - clock_.NowMs());
+      rows.push_back(Row(0, 4) + "|" + Row(1, 4) + "|" + Row(2, 4));
+      *mostDrawn = std::max(*mostDrawn, display->State().drawnUnits);
+    }
+    return rows;
+  };
+  int32_t shortDrawn = 0, longDrawn = 0;
+  const std::vector<std::string> whole = rowsAt(200, &shortDrawn);
+  const std::vector<std::string> sliced = rowsAt(500'000, &longDrawn);
+  EXPECT_EQ(sliced, whole);
+  EXPECT_EQ(shortDrawn, 400);
+  EXPECT_GT(longDrawn, 0);
+  EXPECT_LE(longDrawn, 1024);
 }
 
 // Two displays of "AB": one in the glyph font, one in a font of the same strip whose glyphs
