@@ -5,7 +5,6 @@
 #include <chrono>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "interfaces/script/handler_call.h"
 #include "platform/clock.h"
@@ -39,7 +38,9 @@ int64_t HeapInUse() {
 #if VK2_ASAN
   return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
-  return static_cast<int64_t>(mallinfo2().uordblks);
+  // Large blocks are mapped on their own and counted apart from the arenas: both are held.
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd);
 #endif
 }
 
@@ -263,26 +264,34 @@ TEST_F(ScriptTest, AGrowingArrayStopsWithinAMarginOfTheMemoryBound) {
 }
 
 // The heap the values take, as the allocator counts what it hands out, stays within a small
-// factor of what they charge: the bound holds for the memory a process really uses.
+// factor of what they charge: the bound holds for the memory a process really uses. What the
+// values hold is what the heap gives back when they go, so that nothing else the process
+// allocated meanwhile is counted against them. The charge counts the bytes the values ask for;
+// the C library's allocator adds a header to each block and rounds it up, about a quarter more
+// for these small items, so the factor allows half as much again.
 TEST_F(ScriptTest, ValueMemoryChargesWhatTheHeapHolds) {
   ReleaseThreadValueBlocks();
   constexpr int kItems = 200'000;
-  const int64_t heapBefore = HeapInUse();
   const int64_t chargedBefore = ValueMemoryInUse();
+  int64_t heapWith = 0;
+  int64_t charged = 0;
   {
     RefPtr<ScriptDataObject> array = ScriptDataObject::Make();
     for (int i = 0; i < kItems; ++i) {
       RefPtr<ScriptDataObject> item = ScriptDataObject::MakeText(i % 2 ? u"x" : u"0123456789");
       ASSERT_TRUE(array->Append(item.Get()));
     }
-    const int64_t heap = HeapInUse() - heapBefore;
-    const int64_t charged = ValueMemoryInUse() - chargedBefore;
-    RecordProperty("heap_bytes", std::to_string(heap));
-    RecordProperty("charged_bytes", std::to_string(charged));
-    EXPECT_GT(charged, int64_t{kItems} * static_cast<int64_t>(sizeof(ScriptDataObject)));
-    EXPECT_LT(heap, charged + charged / 4) << heap << " on the heap, " << charged << " charged";
+    heapWith = HeapInUse();
+    charged = ValueMemoryInUse() - chargedBefore;
   }
   ReleaseThreadValueBlocks();
+  const int64_t heap = heapWith - HeapInUse();
+  RecordProperty("heap_bytes", std::to_string(heap));
+  RecordProperty("charged_bytes", std::to_string(charged));
+  EXPECT_GT(charged, int64_t{kItems} * static_cast<int64_t>(sizeof(ScriptDataObject)));
+  EXPECT_GT(heap, charged / 2) << heap << " given back by the heap, " << charged << " charged";
+  EXPECT_LT(heap, charged + charged / 2)
+      << heap << " given back by the heap, " << charged << " charged";
 }
 
 // Time spent making values counts against the run as it passes, not only at the steps that
