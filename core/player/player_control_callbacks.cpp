@@ -185,7 +185,7 @@ void PlayerControl::RefreshItem(uint32_t id) {
   if (media_->FillItemInfo(&record) >= 0) playlist->SetItemInfo(id, record);
 }
 
-void PlayerControl::RevalidateCurrentItem(bool restart) {
+bool PlayerControl::RevalidateCurrentItem(bool restart) {
   RefPtr<MPlaylist> playlist;
   uint32_t current = 0;
   {
@@ -193,7 +193,7 @@ void PlayerControl::RevalidateCurrentItem(bool restart) {
     playlist = playlist_;
     current = currentId_;
   }
-  if (!playlist || current == 0 || playlist->GetUIDIndex(current) >= 0) return;
+  if (!playlist || current == 0 || playlist->GetUIDIndex(current) >= 0) return false;
   // The held item still knows its neighbours: the one after it takes its place.
   uint32_t replacement = 0;
   if (playlist->GetNextUID(current, &replacement, 0) < 0 || replacement == 0) {
@@ -202,10 +202,12 @@ void PlayerControl::RevalidateCurrentItem(bool restart) {
   }
   // Chosen from the id read above: when the current item changed meanwhile (an Advance, a
   // selection), that change stands and nothing is replaced or restarted.
-  if (ReplaceCurrentItem(replacement, &current) < 0) return;
-  if (!restart || media_->GetState() != kMediaPlaying) return;
-  Post(PlayerCommand{kCommandStop}, 1);
-  if (replacement != 0) Post(PlayerCommand{kCommandPlay}, 1);
+  if (ReplaceCurrentItem(replacement, &current) < 0) return false;
+  if (restart && media_->GetState() == kMediaPlaying) {
+    Post(PlayerCommand{kCommandStop}, 1);
+    if (replacement != 0) Post(PlayerCommand{kCommandPlay}, 1);
+  }
+  return true;
 }
 
 }  // namespace vk2

@@ -129,7 +129,19 @@ int32_t PlayerControl::Execute(const PlayerCommand& c) {
 int32_t PlayerControl::RunPlay() {
   int32_t r = errors_(PlayerError::kNoPlaylist);
   if (Playlist()) {
-    RevalidateCurrentItem(false);
+    // A song playing or paused that has left the list (the list replaced) gives way to the item
+    // that took its place, as the list's listener does when it is told first: else the old song
+    // plays on nameless, and the list goes on from the item after its replacement.
+    if (RevalidateCurrentItem(false) && media_->GetState() != kMediaStopped) {
+      const int32_t stopped = RunStop();
+      bool none = false;
+      {
+        ScopedLock lock(lock_);
+        none = currentId_ == 0;
+      }
+      // An emptied list has nothing to play.
+      if (stopped < 0 || none) return stopped;
+    }
     const int32_t state = media_->GetState();
     if (state == kMediaPlaying) return errors_(PlayerError::kAlreadyPlaying);
     if (state == kMediaStopped) {

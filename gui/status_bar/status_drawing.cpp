@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "gui/status_bar/status_shortening.h"
+
 namespace vk2::gui {
 namespace {
 
@@ -53,8 +55,13 @@ bool DrawStatus(MCanvas* canvas, const RectI& rect, const StatusMessage& message
   if (!canvas) return false;
   const RectI area = Moved(rect, style.statusOffset);
   if (message.kind == kStatusText) {
-    // One line, cut with an ellipsis where it would run past the bar.
-    return DrawText(font, canvas, message.text, area,
+    // One line. A text too long for it loses the folders of the file it names before the
+    // file's own name, which a person needs to know what failed; what still runs past the bar
+    // is cut at its end.
+    const TString text = font ? FitKeepingName(message.text, area.Width(),
+                                               [font](const TString& t) { return Width(font, t); })
+                              : message.text;
+    return DrawText(font, canvas, text, area,
                     style.justification | kTextSingleLine | kTextTrimEllipsis, style.colour);
   }
   if (message.kind != kStatusValue) return false;

@@ -158,10 +158,16 @@ void FakePlaylist::NoteLocked(std::string what) {
   diary_.push_back(lockDepth_ > 0 ? what : what + " unlocked");
 }
 
+void FakePlaylist::HoldBackNotices(bool holdBack) {
+  std::lock_guard lock(mutex_);
+  holdBackNotices_ = holdBack;
+}
+
 void FakePlaylist::Notify() {
   std::vector<MPlaylistListener*> listeners;
   {
     std::lock_guard lock(mutex_);
+    if (holdBackNotices_) return;
     listeners = listeners_;
   }
   for (MPlaylistListener* l : listeners)
@@ -287,14 +293,21 @@ int32_t FakePlaylist::StepLocked(uint32_t id, uint32_t* to, uint8_t shuffle, boo
   const auto order = OrderLocked(shuffle);
   auto it = std::find(order.begin(), order.end(), id);
   if (it == order.end()) {
-    // A removed item still held keeps the neighbours it had.
-    for (auto& r : removed_) {
-      if (r.item.id == id) {
-        *to = forward ? r.next : r.prev;
-        return kOk;
-      }
+    // A removed item still held keeps the neighbours it had, and leads past those removed too
+    // to the first one in the list, as the playlist's own links do.
+    const auto removed = [&](uint32_t of) {
+      return std::find_if(removed_.begin(), removed_.end(),
+                          [&](const Removed& r) { return r.item.id == of; });
+    };
+    auto at = removed(id);
+    if (at == removed_.end()) return kIdNotFound;
+    uint32_t next = forward ? at->next : at->prev;
+    for (size_t budget = removed_.size(); next != 0 && FindLocked(next) < 0; --budget) {
+      at = removed(next);
+      next = at == removed_.end() || budget == 0 ? 0 : (forward ? at->next : at->prev);
     }
-    return kIdNotFound;
+    *to = next;
+    return kOk;
   }
   if (forward) {
     *to = ++it == order.end() ? 0 : *it;

@@ -55,6 +55,9 @@ class FakePlaylist : public ComObject<FakePlaylist, Face<MPlaylist, kIID_MPlayli
   // Runs `change` once, outside the list's lock, after the next GetNextUID has worked out its
   // answer and before the caller gets it: what another thread does in between.
   void AfterNextAnswer(std::function<void()> change);
+  // While set, changes tell no listener: what a listener hears late, after other threads have
+  // acted on the changed list.
+  void HoldBackNotices(bool holdBack);
 
   int32_t Shutdown() override;
   int32_t GetName(TString* name) override;
@@ -138,6 +141,7 @@ class FakePlaylist : public ComObject<FakePlaylist, Face<MPlaylist, kIID_MPlayli
   int reshuffles_ = 0;
   int lockDepth_ = 0;
   int refuseAdds_ = 0;
+  bool holdBackNotices_ = false;
   int shutdowns_ = 0;
   std::vector<std::string>* shutdownLog_ = nullptr;
   TString name_;

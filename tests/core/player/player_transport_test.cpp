@@ -444,6 +444,33 @@ TEST(PlayerTransport, RemovingTheCurrentItemWhileStoppedDoesNotStartPlayback) {
   EXPECT_EQ(h.Current(), h.ids[1]);
 }
 
+// A Play that finds the song heard gone from the list (the list replaced, its listener not yet
+// told) plays the list's own song in its place, from the first of a new list; the old song does
+// not play on nameless to hand over to the new list's second.
+TEST(PlayerTransport, PlayAfterTheListWasReplacedUnderThePlayingSongPlaysTheNewFirst) {
+  struct Case {
+    bool pause;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    PlayerHarness h;
+    h.UsePlaylist();
+    ASSERT_EQ(h.player->SeekToUID(h.ids[1], -1.0, 0, 1, 0), 0);
+    if (c.pause) {
+      ASSERT_EQ(h.player->Pause(0), 0);
+    }
+    h.playlist->HoldBackNotices(true);
+    h.playlist->RemoveAll();
+    const std::vector<uint32_t> fresh = h.playlist->AddFiles({-1.0, -1.0});
+    EXPECT_EQ(h.player->Play(0), 0) << c.pause;
+    h.Barrier();
+    EXPECT_EQ(h.Current(), fresh[0]) << c.pause;
+    EXPECT_EQ(h.media->PlayingItem(), fresh[0]) << c.pause;
+    EXPECT_EQ(h.media->GetState(), kMediaPlaying) << c.pause;
+    EXPECT_EQ(h.playlist->HoldCount(h.ids[1]), 0) << c.pause;
+    h.playlist->HoldBackNotices(false);
+  }
+}
+
 // The item after a removed current one is worked out from the current id read first; when the
 // media system advances meanwhile, the item it reached stays current and nothing else is held.
 TEST(PlayerTransport, AnAdvanceWhileTheRemovedCurrentItemIsReplacedStands) {

@@ -7,6 +7,7 @@
 
 #include "gui/status_bar/status_drawing.h"
 #include "gui/status_bar/status_line.h"
+#include "gui/status_bar/status_shortening.h"
 #include "platform/fake_clock.h"
 #include "tests/gui/views/view_fakes.h"
 #include "tests/oru/graphics/canvas/canvas_fixture.h"
@@ -197,6 +198,80 @@ TEST_F(StatusDrawingTest, TheProgressOffsetMovesTheBar) {
   DrawStatus(narrow.Get(), RectI{0, 0, 30, 10}, Progress(0.5), style_, font_.Get());
   EXPECT_EQ(narrow.Count(kFill) + narrow.Count(kEmpty), 0);
   EXPECT_EQ(font_->drawn.size(), 2u);
+}
+
+// A failure too long for the line shows the file's name, not the folders that lead to it.
+TEST_F(StatusDrawingTest, ALongFailureKeepsTheFileNameInTheLine) {
+  gfx::testing::SmallCanvas canvas(300, 20, kBack);
+  StatusMessage message;
+  message.kind = kStatusText;
+  message.text =
+      u"Playback failed: the sound server went away: /home/someone/music/a rather "
+      u"long folder/song name.mp3";
+  DrawStatus(canvas.Get(), RectI{0, 0, 300, 20}, message, style_, font_.Get());
+  ASSERT_EQ(font_->drawn.size(), 1u);
+  // 50 characters of 6 pixels: the reason gives way too.
+  EXPECT_EQ(font_->drawn[0].text, "Playback failed: the sound server w\u2026/song name.mp3");
+  font_->drawn.clear();
+  DrawStatus(canvas.Get(), RectI{0, 0, 500, 20}, message, style_, font_.Get());
+  EXPECT_EQ(
+      font_->drawn[0].text,
+      "Playback failed: the sound server went away: \u2026/a rather long folder/song name.mp3");
+}
+
+// One character, one unit of width.
+int32_t Characters(const TString& text) {
+  return static_cast<int32_t>(text.Length());
+}
+
+TEST(StatusShortening, WhatGivesWayForEachText) {
+  struct Case {
+    const char16_t* text;
+    int32_t width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      // Fits: as it is.
+      {u"Playing: song.mp3", 17, "Playing: song.mp3"},
+      // No path: left for the drawing to cut at the end.
+      {u"Shuffle play: on and on", 10, "Shuffle play: on and on"},
+      {u"Playing: AC/DC - a / b", 10, "Playing: AC/DC - a / b"},
+      // The folders give way from their start; the nearest stay.
+      {u"Failed: x: /music/far/near/song.mp3", 30, "Failed: x: \u2026/far/near/song.mp3"},
+      {u"/music/far/near/song.mp3", 15, "\u2026/near/song.mp3"},
+      // Whole folders only, while one is left.
+      {u"Failed: x: /music/far/near/song.mp3", 28, "Failed: x: \u2026/near/song.mp3"},
+      // No folder left: the text before the path gives way from its end.
+      {u"Failed: the reason: /music/song.mp3", 20, "Failed: th\u2026/song.mp3"},
+      // What follows the name stays with it.
+      {u"Cannot play /music/far/song.mp3: gone", 32, "Cannot play \u2026/far/song.mp3: gone"},
+      // A URL keeps its host; its path gives way.
+      {u"Failed: x: http://host.example/radio/live/one.mp3", 45,
+       "Failed: x: http://host.example\u2026/live/one.mp3"},
+      // A name that alone does not fit: its start shows, the drawing cuts its end.
+      {u"Failed: /music/a very long name indeed.mp3", 10, "\u2026/a very long name indeed.mp3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Utf8(FitKeepingName(c.text, c.width, Characters)).c_str(), std::string(c.shown))
+        << Utf8(TString(c.text)).c_str() << " in " << c.width;
+  }
+}
+
+TEST(StatusShortening, APairOfSurrogatesIsNeverSplit) {
+  // U+1F3B5 in the reason and in a folder: the cuts fall on them and take them whole.
+  const TString text(u"Failed \U0001F3B5\U0001F3B5: /music/\U0001F3B5ab/song.mp3");
+  for (int32_t width = 5; width < 40; ++width) {
+    const TString shown = FitKeepingName(text, width, Characters);
+    for (uint32_t i = 0; i < shown.Length(); ++i) {
+      const char16_t c = shown[i];
+      if (c >= 0xD800 && c <= 0xDBFF) {
+        ASSERT_LT(i + 1, shown.Length()) << width;
+        EXPECT_TRUE(shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF) << width;
+      } else if (c >= 0xDC00 && c <= 0xDFFF) {
+        EXPECT_TRUE(i > 0 && shown[i - 1] >= 0xD800 && shown[i - 1] <= 0xDBFF) << width;
+      }
+    }
+  }
 }
 
 }  // namespace

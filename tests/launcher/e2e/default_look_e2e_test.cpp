@@ -20,7 +20,10 @@
 // look at each changed PNG before committing it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -245,6 +248,47 @@ TEST_F(DefaultLookE2eTest, TheStatusBarNamesTheSongPlayingAndSaysWhenItIsPaused)
   std::this_thread::sleep_for(std::chrono::milliseconds(4000));
   statusAs("status_paused");
   EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPaused));
+  Quit(player);
+}
+
+// A failure whose message runs longer than the status bar keeps the name of the file that failed
+// in sight: the folders before the name give way, not the name. The golden is a picture of the
+// status bar alone.
+TEST_F(DefaultLookE2eTest, AFailureTooLongForTheStatusBarKeepsTheFileName) {
+  constexpr WindowBox kStatusBar{0, 438, 640, 22};
+  constexpr int32_t kPlayX = 75, kTransportY = 413;
+  const GoldenTolerance exact{.channel = 16, .pixels = 16};
+  const std::string folder = "a folder whose name alone is longer than what the bar has room for";
+  ASSERT_EQ(::mkdir((tmp_ / ("work/" + folder)).c_str(), 0700), 0);
+  {
+    std::ofstream bad(tmp_ / ("work/" + folder + "/song name.mp3"), std::ios::binary);
+    for (int i = 0; i < 4096; ++i)
+      bad << "no sound in here ";
+  }
+  ProgramRun player = Start({"-n", folder + "/song name.mp3"});
+  ASSERT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+  window_ = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window_.empty()) << ReadTextFile(player.err);
+  const std::optional<WindowBox> box = Geometry(window_);
+  ASSERT_TRUE(box);
+  box_ = *box;
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window_));
+  ASSERT_TRUE(ClickAt(window_, kPlayX, kTransportY));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return ConsoleLogHas("Playback failed"); }))
+      << ReadTextFile(ConsoleLogPath());
+  ASSERT_TRUE(PointerAway());
+  RgbaImage status;
+  const bool shown =
+      !ShotWhen(window_, "status_failed_long", [&](const std::string& shot) {
+         status = Cropped(ReadPngImage(shot),
+                          {kStatusBar.x, kStatusBar.y, kStatusBar.width, kStatusBar.height});
+         return static_cast<bool>(MatchesGolden(status, GoldenPath("status_failed_long"), exact));
+       }).empty();
+  EXPECT_TRUE(shown);
+  if (!shown) {
+    EXPECT_TRUE(MatchesGolden(status, GoldenPath("status_failed_long"), exact));
+  }
+  EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kStopped));
   Quit(player);
 }
 

@@ -6,16 +6,23 @@
 // named on the command line that does not exist is passed over and the others still play. The
 // order is read through the player's answer to the current song's place in the list, and the
 // console's log must hold no script error. Files handed over by a later start with
-// play-immediately resume a paused player and restart a stopped one at its song.
+// play-immediately resume a paused player and restart a stopped one at its song; a list that
+// replaces the one playing plays from its first song.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/environment.h"
+#include "tests/core/e2e/tone_runs.h"
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/golden_image.h"
+#include "tests/support/monitor_recorder.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
 
@@ -288,6 +295,72 @@ TEST_F(PlaylistE2eTest, AMissingFileOnTheCommandLineIsPassedOverAndTheOthersPlay
   const std::string window = PaintedMainWindow(player.pid);
   ASSERT_FALSE(window.empty());
   Screenshot(window, "playlist_missing_file");
+  Quit(player);
+}
+
+// Where the play bar names its song, and the brightness above which a pixel there is text.
+constexpr WindowBox kPlayBarTitle{10, 332, 470, 22};
+constexpr int32_t kTextBrightness = 110;
+
+int32_t TextPixels(const std::string& shot, const WindowBox& box) {
+  const RgbaImage image = ReadPngImage(shot);
+  int32_t count = 0;
+  for (int32_t y = box.y; y < box.y + box.height && y < image.height; ++y) {
+    for (int32_t x = box.x; x < box.x + box.width && x < image.width; ++x) {
+      const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+      if (std::max({p[0], p[1], p[2]}) > kTextBrightness) ++count;
+    }
+  }
+  return count;
+}
+
+// A list replaced while a song plays (-r -i): the new list's first song is heard in the old
+// one's place, the play bar names it, and its second follows it. Before, the old song could play
+// on with a nameless play bar and hand over to the new list's second song.
+TEST_F(PlaylistE2eTest, ReplacingTheListWhileASongPlaysPlaysTheNewListFromItsFirstSong) {
+  const std::vector<double> tones = {440, 550, 660, 770};
+  MakeSong(tones[0], 120, "old.wav", 8000);
+  ASSERT_EQ(::mkdir((tmp_ / "work/new").c_str(), 0700), 0);
+  MakeSong(tones[1], 4, "new/n1.wav", 8000);
+  MakeSong(tones[2], 60, "new/n2.wav", 8000);
+  MakeSong(tones[3], 60, "new/n3.wav", 8000);
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying("old.wav", &player, &window));
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
+  const auto heard = [&](size_t tone) {
+    std::vector<ToneRun> runs;
+    for (const ToneRun& run : FindToneRuns(recorder.Peek(), kSinkRate, kSinkChannels, tones)) {
+      if (run.tone == tone) runs.push_back(run);
+    }
+    return SecondsOf(runs);
+  };
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return heard(0) > 1.0; }));
+
+  const ProgramRun later = Start({"-r", "-i", "new"});
+  EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(later, kPlayerPatienceMs))) << ReadTextFile(later.err);
+  EXPECT_TRUE(WaitForCount(3));
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return heard(1) > 1.0; }))
+      << "the new list's first song is not heard";
+  EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
+  const std::string named =
+      ShotWhen(window, "playlist_replaced_play_bar",
+               [&](const std::string& shot) { return TextPixels(shot, kPlayBarTitle) > 20; });
+  EXPECT_FALSE(named.empty()) << "the play bar names no song";
+  // The first new song ends; the second follows it, not the third.
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return heard(2) > 1.0; }))
+      << DescribeRuns(FindToneRuns(recorder.Peek(), kSinkRate, kSinkChannels, tones));
+  EXPECT_LT(heard(3), 0.2);
+  EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(1));
+  const std::vector<ToneRun> runs = FindToneRuns(recorder.Stop(), kSinkRate, kSinkChannels, tones);
+  // The old song is not heard again once the new one began.
+  double firstNew = -1;
+  for (const ToneRun& run : runs) {
+    if (run.tone == 1 && firstNew < 0) firstNew = run.start;
+    if (run.tone == 0 && firstNew >= 0 && run.seconds > 0.3)
+      ADD_FAILURE() << "the old song heard again: " << DescribeRuns(runs);
+  }
   Quit(player);
 }
 
