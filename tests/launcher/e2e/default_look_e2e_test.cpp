@@ -312,5 +312,54 @@ TEST_F(DefaultLookE2eTest, AHandleDraggedJustAfterAPageChangeMovesAndTheWindowSt
   Quit(player_);
 }
 
+// The navigation bar lights the button of the page shown, however the page came: its own
+// buttons, the back chevron and the View menu (whose rows stand 20 pixels apart below its
+// title). The goldens are pictures of the bar alone.
+TEST_F(DefaultLookE2eTest, TheNavigationBarLightsThePageShownHoweverItCame) {
+  constexpr WindowBox kNavigationBar{0, 24, 640, 34};
+  constexpr int32_t kEqualizerButtonX = 140, kBackX = 586, kRestX = 510;
+  constexpr int32_t kViewTitleX = 57, kMenuBarY = 11, kViewConsoleY = 90;
+  const GoldenTolerance exact{.channel = 16, .pixels = 16};
+  ASSERT_NO_FATAL_FAILURE(StartStill());
+  // After a click the pointer rests on the bar's empty middle: a button it left shows no
+  // hover, whatever order the window heard the release and the leaving in.
+  const auto rest = [&] { return PointerAt(kRestX, kNavigationY); };
+  const auto expectBarAs = [&](const std::string& name) {
+    // The buttons' looks fade from one to the next: the bar is judged once it stands still.
+    ASSERT_FALSE(SettledScreenshot(window_, kNavigationBar, "bar_still_" + name).empty());
+    RgbaImage bar;
+    const bool shown =
+        !ShotWhen(window_, "bar_" + name, [&](const std::string& shot) {
+           bar = Cropped(ReadPngImage(shot), {kNavigationBar.x, kNavigationBar.y,
+                                              kNavigationBar.width, kNavigationBar.height});
+           return static_cast<bool>(MatchesGolden(bar, GoldenPath(name), exact));
+         }).empty();
+    EXPECT_TRUE(shown) << name;
+    if (!shown) {
+      EXPECT_TRUE(MatchesGolden(bar, GoldenPath(name), exact)) << name;
+    }
+  };
+  // The menu's row is clicked once the menu is up, and the bar judged once it has closed.
+  const auto fromViewMenu = [&](int32_t rowY) {
+    ASSERT_TRUE(ClickAt(window_, kViewTitleX, kMenuBarY));
+    ASSERT_TRUE(WaitUntil(
+        kPlayerPatienceMs, [&] { return VisibleWindows(player_.pid).size() > 1; }, kToolPollMs));
+    ASSERT_TRUE(ClickAt(window_, kViewTitleX, rowY));
+    ASSERT_TRUE(rest());
+    ASSERT_TRUE(WaitUntil(
+        kPlayerPatienceMs, [&] { return VisibleWindows(player_.pid).size() == 1; }, kToolPollMs));
+  };
+  expectBarAs("navigation_playlist");
+  ASSERT_TRUE(ClickAt(window_, kEqualizerButtonX, kNavigationY));
+  ASSERT_TRUE(rest());
+  expectBarAs("navigation_equalizer");
+  ASSERT_TRUE(ClickAt(window_, kBackX, kNavigationY));
+  ASSERT_TRUE(rest());
+  expectBarAs("navigation_playlist_back");
+  ASSERT_NO_FATAL_FAILURE(fromViewMenu(kViewConsoleY));
+  expectBarAs("navigation_console");
+  Quit(player_);
+}
+
 }  // namespace default_look
 }  // namespace vk2::test
