@@ -99,12 +99,6 @@ class WindowPart : public FrameClient {
   bool IsVisible() const { return (state_ & kStateVisible) != 0; }
   bool IsEnabled() const { return (state_ & kStateEnabled) != 0; }
   bool IsDestroying() const { return (state_ & kStateDestroying) != 0; }
-  // Fading out on its way to being destroyed (a destroy command has begun): the window is still
-  // drawn but no longer takes the pointer.
-  bool IsLeaving() const;
-  // Ends at once the moves under way of this window and of those inside it, each where it was
-  // going: a press lands on what the person sees settling, not on a place passing by.
-  void FinishMoves();
   void SetStateBits(uint32_t bits, bool on);
   PointI Location() const { return location_; }
   SizeI Size() const { return size_; }

@@ -509,42 +509,6 @@ void WindowPart::StepCommand(PendingCommand& c, double t) {
   }
 }
 
-bool WindowPart::IsLeaving() const {
-  return std::any_of(commands_.begin(), commands_.end(),
-                     [](const PendingCommand& c) { return c.code == kCmdDestroy && c.started; });
-}
-
-void WindowPart::FinishMoves() {
-  RefPtr<MWindowElement> keep(Outer());
-  std::vector<uint64_t> moving;
-  for (const PendingCommand& c : commands_) {
-    if (c.started && IsTween(c.code) && c.code != kCmdPropertyTween) moving.push_back(c.sequence);
-  }
-  for (uint64_t sequence : moving) {
-    if (IsDestroying()) return;
-    auto it = std::find_if(commands_.begin(), commands_.end(),
-                           [sequence](const PendingCommand& c) { return c.sequence == sequence; });
-    if (it == commands_.end()) continue;
-    StepCommand(*it, 1.0);
-    it = std::find_if(commands_.begin(), commands_.end(),
-                      [sequence](const PendingCommand& c) { return c.sequence == sequence; });
-    if (it == commands_.end() || IsDestroying()) continue;
-    PendingCommand done = std::move(*it);
-    commands_.erase(it);
-    FinishCommand(done);
-    if (done.options & kCmdOptNotifyEnd) {
-      CommandEndRecord record{done.code, 0};
-      (done.sender ? done.sender : Outer())
-          ->Notify(kNotifyCommandEnd, reinterpret_cast<uintptr_t>(&record));
-    }
-  }
-  if (IsDestroying()) return;
-  UpdateFrameRegistration();
-  const std::vector<WindowPart*> children = childCores_;
-  for (WindowPart* child : children)
-    child->FinishMoves();
-}
-
 void WindowPart::FinishCommand(PendingCommand& c) {
   switch (c.code) {
     case kCmdShow:
