@@ -10,6 +10,10 @@
 #include "foundation/text/tstring.h"
 #include "gui/display/display_layout.h"
 
+namespace vk2 {
+class MScriptEngine;
+}
+
 namespace vk2::gui {
 
 class DisplayPage {
@@ -34,6 +38,8 @@ class DisplayPage {
   virtual void Move(const TransitionStep& step) = 0;
   // Closes the window after a fade of `fadeMs`.
   virtual void Close(int32_t fadeMs) = 0;
+  // The pages shown changed: runs the page's OnPageShown script, where it has one.
+  virtual void TellShown(MScriptEngine* engine) { (void)engine; }
 };
 
 // Makes the page asked for by `name`, or null (the display reports it).

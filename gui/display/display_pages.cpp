@@ -62,6 +62,13 @@ int32_t DisplayPages::FirstFillPage() {
   return -1;
 }
 
+TString DisplayPages::ShownFillName() {
+  std::lock_guard lock(mutex_);
+  const int32_t index = FirstFillPage();
+  if (index < 0 || static_cast<size_t>(index) >= entries_->shown.size()) return TString();
+  return entries_->shown[static_cast<size_t>(index)];
+}
+
 int32_t DisplayPages::InsertPosition(int32_t kind) {
   std::lock_guard lock(mutex_);
   if (pages_.empty()) return -1;

@@ -51,6 +51,8 @@ class DisplayPages {
   int32_t InsertPosition(int32_t kind);
   // The index of the first fill page, or -1.
   int32_t FirstFillPage();
+  // The name by which the fill page shown was asked for; empty when none is shown.
+  TString ShownFillName();
   std::vector<int32_t> FindShownPages(const TString& name);
   size_t PageCount();
   std::shared_ptr<DisplayPage> PageAt(size_t index);

@@ -1,5 +1,8 @@
 #include "gui/display/display_window.h"
 
+#include <memory>
+#include <vector>
+
 #include "component/module/runtime_loader.h"
 #include "component/object/query.h"
 #include "component/script/script_args.h"
@@ -23,7 +26,7 @@ constexpr int32_t kDefaultAnimationMs = 1000;
 constexpr char16_t kAppStateProperty[] = u"_app_state_";
 constexpr char16_t kAnimationProperty[] = u"AnimationDuration";
 
-enum DisplayMethod : uintptr_t { kDisplayWindow = 0, kToggleWindow, kHistory };
+enum DisplayMethod : uintptr_t { kDisplayWindow = 0, kToggleWindow, kHistory, kGetShownPage };
 
 // Identifier text without braces, as the console class is named to the display.
 TString BareGuidText(const Guid& id) {
@@ -46,20 +49,27 @@ int32_t HandleMethod(HandlerCall& call) {
       if (UnpackScriptArgs(call, u"W", &name) < 0) return kHandlerBadArguments;
       const bool shown = pages.ShowPage(name, kShowForward, TString(), true);
       SetResultText(call, TString(shown ? u"1" : u"0"));
+      display->TellPageShown();
       return kHandlerDone;
     }
     case kToggleWindow: {
       TString name;
       if (UnpackScriptArgs(call, u"W", &name) < 0) return kHandlerBadArguments;
       pages.TogglePage(name);
+      display->TellPageShown();
       return kHandlerDone;
     }
     case kHistory: {
       int32_t step = 0;
       if (UnpackScriptArgs(call, u"I", &step) < 0) return kHandlerBadArguments;
       pages.StepHistory(step);
+      display->TellPageShown();
       return kHandlerDone;
     }
+    case kGetShownPage:
+      if (HasArguments(call)) return kHandlerBadArguments;
+      SetResultText(call, pages.ShownFillName());
+      return kHandlerDone;
     default:
       return kHandlerBadArguments;
   }
@@ -90,6 +100,8 @@ void DisplayWindow::Setup() {
       {u"ToggleWindow", u"Toggle a window in the display", &HandleMethod, kToggleWindow},
       {u"History", u"Set display to relative index in history. Negative numbers go back.",
        &HandleMethod, kHistory},
+      {u"GetShownPage", u"The name by which the page filling the display was shown", &HandleMethod,
+       kGetShownPage},
   };
   AddScriptFunctions(script, methods, this);
 }
@@ -124,6 +136,19 @@ std::shared_ptr<DisplayPage> DisplayWindow::MakePage(const TString& name) {
   std::shared_ptr<WindowPage> page = WindowPage::Of(element.Get(), this, definition_, true);
   if (!page) element->DestroyWindow();
   return page;
+}
+
+void DisplayWindow::TellPageShown() {
+  if (!engine_) engine_ = CreateRuntimeObject<MScriptEngine>(kMmlModuleClass, kIID_MScriptEngine);
+  if (!engine_) return;
+  // A page's script may change the pages: each is told from a list taken first, and kept.
+  std::vector<std::shared_ptr<DisplayPage>> pages;
+  for (size_t i = 0; i < pages_.PageCount(); ++i) {
+    if (std::shared_ptr<DisplayPage> page = pages_.PageAt(i)) pages.push_back(std::move(page));
+  }
+  RefPtr<MWindowElement> keep(this);
+  for (const std::shared_ptr<DisplayPage>& page : pages)
+    page->TellShown(engine_.Get());
 }
 
 int32_t DisplayWindow::AnimationDuration() {
@@ -175,6 +200,7 @@ int32_t DisplayWindow::OnNotify(uint32_t code, uintptr_t argument) {
     started_ = true;
     ShowStartPages();
     pages_.Created();
+    TellPageShown();
   } else if (code == kNotifyCreated && started_) {
     pages_.Created();
   } else if (code == kNotifyDestroyed) {

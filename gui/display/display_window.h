@@ -1,13 +1,16 @@
 // The display window type: the content area of an interface showing pages by name (a named
 // window class given as identifier text, or a border element of the interface), bars docked
 // around one fill page, with a history of fill pages that scripts walk with DisplayWindow,
-// ToggleWindow and History.
+// ToggleWindow and History. GetShownPage names the fill page shown, and after each change of pages
+// every page's OnPageShown script, where it has one, runs: what marks the page shown (a
+// navigation bar) follows it whatever changed it.
 #pragma once
 
 #include "gui/display/display_pages.h"
 #include "gui/window_base/module_window.h"
 #include "interfaces/gui/app_state.h"
 #include "interfaces/markup/window_definition.h"
+#include "interfaces/script/script_engine.h"
 
 namespace vk2::gui {
 
@@ -18,11 +21,13 @@ class DisplayWindow final : public ModuleWindow<DisplayWindow> {
   DisplayWindow(MUnknown* base, std::function<TString()> initialPages);
   ~DisplayWindow() override;
 
-  // Names the script object and adds the three methods.
+  // Names the script object and adds its methods.
   void Setup();
   // Holds the interface definition, reads the dev-test flag and the display area's background.
   void LoadStyle(MWindowDefinition* markup, MInterfaceDefinition* iface);
   DisplayPages& Pages() { return pages_; }
+  // Runs the OnPageShown script of every page shown that has one.
+  void TellPageShown();
 
   int32_t OnPaint(MCanvas* canvas, const PaintRecord* record) override;
   int32_t OnNotify(uint32_t code, uintptr_t argument) override;
@@ -40,6 +45,7 @@ class DisplayWindow final : public ModuleWindow<DisplayWindow> {
   DisplayPages pages_;
   RefPtr<MInterfaceDefinition> definition_;
   RefPtr<MImageStyleDrawing> background_;
+  RefPtr<MScriptEngine> engine_;
   bool started_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include "component/script/script_tree.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
+#include "interfaces/script/script_engine.h"
+#include "interfaces/script/script_object.h"
 
 namespace vk2::gui {
 
@@ -94,6 +96,17 @@ void WindowPage::Close(int32_t fadeMs) {
   // come back before this one is gone.
   DetachFromScriptParent(QueryBorrowed<MScriptObject>(window_.Get(), kIID_MScriptObject));
   window_->PostCommand(kCmdDestroy, 0, fadeMs, 0, nullptr, 0, 0);
+}
+
+void WindowPage::TellShown(MScriptEngine* engine) {
+  if (!window_ || !engine) return;
+  MScriptObject* script = QueryBorrowed<MScriptObject>(window_.Get(), kIID_MScriptObject);
+  RefPtr<MScriptObject> member;
+  if (!script || !script->FindMember(TString(u"OnPageShown"), member.Put(), false) || !member)
+    return;
+  RefPtr<MWindowElement> keep(window_);
+  RefPtr<MScriptObject> result;
+  member->Call(result.Put(), engine, 0, script, nullptr);
 }
 
 }  // namespace vk2::gui

@@ -34,6 +34,7 @@ class WindowPage final : public DisplayPage {
   void Intro(int32_t durationMs) override;
   void Move(const TransitionStep& step) override;
   void Close(int32_t fadeMs) override;
+  void TellShown(MScriptEngine* engine) override;
 
  private:
   RefPtr<MWindowClassFactory> face_;

@@ -60,6 +60,9 @@ const GoldenTolerance kTolerance{
     .ignored = {{540, 328, 96, 42}, {0, 438, 420, 22}},
 };
 
+// The status bar at the window's foot.
+constexpr WindowBox kStatusBar{0, 438, 640, 22};
+
 std::string GoldenPath(const std::string& name) {
   return std::string(VK2_DEFAULT_LOOK_DIR) + "/golden/" + name + ".png";
 }
@@ -128,6 +131,44 @@ class DefaultLookE2eTest : public PlayerE2eTest {
     EXPECT_TRUE(MatchesGolden(Cropped(ReadPngImage(screen), {at.x, at.y, at.width, at.height}),
                               GoldenPath(name), kTolerance))
         << name;
+  }
+
+  // Expects the status bar to show what its golden `name` shows, pictured until it does (texts
+  // come and go a while after the event); judged on the last picture when it never does.
+  void ExpectStatusAs(const std::string& name) {
+    const GoldenTolerance exact{.channel = 16, .pixels = 16};
+    RgbaImage status;
+    const bool shown =
+        !ShotWhen(window_, "status_" + name, [&](const std::string& shot) {
+           status = Cropped(ReadPngImage(shot),
+                            {kStatusBar.x, kStatusBar.y, kStatusBar.width, kStatusBar.height});
+           return static_cast<bool>(MatchesGolden(status, GoldenPath(name), exact));
+         }).empty();
+    EXPECT_TRUE(shown) << name;
+    if (!shown) {
+      EXPECT_TRUE(MatchesGolden(status, GoldenPath(name), exact)) << name;
+    }
+  }
+  // The player started playing a long song, its main window painted and the pointer away.
+  void StartPlayingStill() {
+    MakeSong(440, 240, "song.wav");
+    player_ = Start({"song.wav"});
+    ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player_.err);
+    window_ = PaintedMainWindow(player_.pid);
+    ASSERT_FALSE(window_.empty()) << ReadTextFile(player_.err);
+    const std::optional<WindowBox> box = Geometry(window_);
+    ASSERT_TRUE(box);
+    box_ = *box;
+    ASSERT_TRUE(PointerAway());
+  }
+  // A press at one point of the window, a drag in steps to another, and the release.
+  bool Drag(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
+    if (!PointerAt(fromX, fromY) || !RunTool({"xdotool", "mousedown", "1"})) return false;
+    for (int step = 1; step <= 4; ++step) {
+      if (!PointerAt(fromX + (toX - fromX) * step / 4, fromY + (toY - fromY) * step / 4))
+        return false;
+    }
+    return RunTool({"xdotool", "mouseup", "1"});
   }
 
   ProgramRun player_;
@@ -212,43 +253,95 @@ TEST_F(DefaultLookE2eTest, TheFileTypesPaneChosenFromTheMenuLooksAsItsGolden) {
 // stays while the song is paused (no "Playing" comes back over it). The goldens are pictures of
 // the status bar alone.
 TEST_F(DefaultLookE2eTest, TheStatusBarNamesTheSongPlayingAndSaysWhenItIsPaused) {
-  constexpr WindowBox kStatusBar{0, 438, 640, 22};
   constexpr int32_t kPauseX = 118, kTransportY = 413;
-  const GoldenTolerance exact{.channel = 16, .pixels = 16};
-  MakeSong(440, 240, "song.wav");
-  ProgramRun player = Start({"song.wav"});
-  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
-  window_ = PaintedMainWindow(player.pid);
-  ASSERT_FALSE(window_.empty()) << ReadTextFile(player.err);
-  const std::optional<WindowBox> box = Geometry(window_);
-  ASSERT_TRUE(box);
-  box_ = *box;
-  ASSERT_TRUE(PointerAway());
-  // The picture of the status bar once it shows what its golden shows (texts come and go a
-  // while after the event); the last one taken when it never does.
-  const auto statusAs = [&](const std::string& name) {
-    RgbaImage status;
-    const bool shown =
-        !ShotWhen(window_, "status_" + name, [&](const std::string& shot) {
-           status = Cropped(ReadPngImage(shot),
-                            {kStatusBar.x, kStatusBar.y, kStatusBar.width, kStatusBar.height});
-           return static_cast<bool>(MatchesGolden(status, GoldenPath(name), exact));
-         }).empty();
-    EXPECT_TRUE(shown) << name;
-    if (!shown) {
-      EXPECT_TRUE(MatchesGolden(status, GoldenPath(name), exact)) << name;
-    }
-  };
-  statusAs("status_playing");
+  ASSERT_NO_FATAL_FAILURE(StartPlayingStill());
+  ExpectStatusAs("status_playing");
   ASSERT_TRUE(ClickAt(window_, kPauseX, kTransportY));
   ASSERT_TRUE(WaitForState(kPaused));
   ASSERT_TRUE(PointerAway());
-  statusAs("status_paused");
+  ExpectStatusAs("status_paused");
   // Long after the pause's own message has gone, the resting text still says paused.
   std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-  statusAs("status_paused");
+  ExpectStatusAs("status_paused");
   EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPaused));
-  Quit(player);
+  Quit(player_);
+}
+
+// A drag of the balance, the amplification or the pitch names that control and its value on
+// the status bar, also right after the volume was changed (whose value stood there before, and
+// was taken for the balance's). Each is dragged past an end of its bar, so the value is exact.
+TEST_F(DefaultLookE2eTest, ADragOfBalanceAmplificationOrPitchNamesItsOwnValueOnTheStatusBar) {
+  constexpr int32_t kPlayBarRightX = 630, kVolumeY = 404, kBalanceY = 422;
+  constexpr int32_t kEqualizerButtonX = 140, kEqRowY = 297;
+  ASSERT_NO_FATAL_FAILURE(StartPlayingStill());
+  ASSERT_TRUE(Drag(618, kVolumeY, 560, kVolumeY));
+  ASSERT_TRUE(Drag(550, kBalanceY, 400, kBalanceY));
+  ASSERT_TRUE(PointerAway());
+  ExpectStatusAs("status_balance_left");
+  ASSERT_TRUE(Drag(482, kBalanceY, kPlayBarRightX, kBalanceY));
+  ASSERT_TRUE(PointerAway());
+  ExpectStatusAs("status_balance_right");
+
+  const std::string playlist = SettledScreenshot(window_, kFillArea, "status_playlist_page");
+  ASSERT_FALSE(playlist.empty());
+  ASSERT_FALSE(ShowPage(window_, kEqualizerButtonX, playlist, "status_equalizer_page").empty());
+  ASSERT_TRUE(PointerAway());
+  ASSERT_TRUE(Drag(160, kEqRowY, 310, kEqRowY));
+  ASSERT_TRUE(PointerAway());
+  ExpectStatusAs("status_amplification_most");
+  ASSERT_TRUE(Drag(471, kEqRowY, 330, kEqRowY));
+  ASSERT_TRUE(PointerAway());
+  ExpectStatusAs("status_pitch_least");
+  Quit(player_);
+}
+
+// The navigation bar lights the button of the page shown, however the page came: its own
+// buttons, the back chevron and the View menu (whose rows stand 20 pixels apart below its
+// title). The goldens are pictures of the bar alone.
+TEST_F(DefaultLookE2eTest, TheNavigationBarLightsThePageShownHoweverItCame) {
+  constexpr WindowBox kNavigationBar{0, 24, 640, 34};
+  constexpr int32_t kEqualizerButtonX = 140, kBackX = 586, kRestX = 510;
+  constexpr int32_t kViewTitleX = 57, kMenuBarY = 11, kViewConsoleY = 90;
+  const GoldenTolerance exact{.channel = 16, .pixels = 16};
+  ASSERT_NO_FATAL_FAILURE(StartStill());
+  // After a click the pointer rests on the bar's empty middle: a button it left shows no
+  // hover, whatever order the window heard the release and the leaving in.
+  const auto rest = [&] { return PointerAt(kRestX, kNavigationY); };
+  const auto expectBarAs = [&](const std::string& name) {
+    // The buttons' looks fade from one to the next: the bar is judged once it stands still.
+    ASSERT_FALSE(SettledScreenshot(window_, kNavigationBar, "bar_still_" + name).empty());
+    RgbaImage bar;
+    const bool shown =
+        !ShotWhen(window_, "bar_" + name, [&](const std::string& shot) {
+           bar = Cropped(ReadPngImage(shot), {kNavigationBar.x, kNavigationBar.y,
+                                              kNavigationBar.width, kNavigationBar.height});
+           return static_cast<bool>(MatchesGolden(bar, GoldenPath(name), exact));
+         }).empty();
+    EXPECT_TRUE(shown) << name;
+    if (!shown) {
+      EXPECT_TRUE(MatchesGolden(bar, GoldenPath(name), exact)) << name;
+    }
+  };
+  // The menu's row is clicked once the menu is up, and the bar judged once it has closed.
+  const auto fromViewMenu = [&](int32_t rowY) {
+    ASSERT_TRUE(ClickAt(window_, kViewTitleX, kMenuBarY));
+    ASSERT_TRUE(WaitUntil(
+        kPlayerPatienceMs, [&] { return VisibleWindows(player_.pid).size() > 1; }, kToolPollMs));
+    ASSERT_TRUE(ClickAt(window_, kViewTitleX, rowY));
+    ASSERT_TRUE(rest());
+    ASSERT_TRUE(WaitUntil(
+        kPlayerPatienceMs, [&] { return VisibleWindows(player_.pid).size() == 1; }, kToolPollMs));
+  };
+  expectBarAs("navigation_playlist");
+  ASSERT_TRUE(ClickAt(window_, kEqualizerButtonX, kNavigationY));
+  ASSERT_TRUE(rest());
+  expectBarAs("navigation_equalizer");
+  ASSERT_TRUE(ClickAt(window_, kBackX, kNavigationY));
+  ASSERT_TRUE(rest());
+  expectBarAs("navigation_playlist_back");
+  ASSERT_NO_FATAL_FAILURE(fromViewMenu(kViewConsoleY));
+  expectBarAs("navigation_console");
+  Quit(player_);
 }
 
 // A failure whose message runs longer than the status bar keeps the name of the file that failed
