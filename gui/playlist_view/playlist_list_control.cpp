@@ -115,6 +115,7 @@ RefPtr<MListViewRow> PlaylistListControl::MakeRow(uint32_t id) {
 }
 
 void PlaylistListControl::BuildRows() {
+  RowsChanged();
   TArray<uint32_t> ids;
   if (playlist_->GetCurrentList(&ids, nullptr) < 0 || ids.IsEmpty()) return;
   std::vector<RefPtr<MListViewRow>> rows;
@@ -231,6 +232,7 @@ bool PlaylistListControl::ApplyQueued(uint32_t rows) {
 void PlaylistListControl::ApplyChanges(const PlaylistChangeList* changes) {
   ForgetSortWhenReordered();
   if (!changes) {
+    RowsChanged();
     builtIds_.clear();
     view_->RemoveAllRows();
     BuildRows();
@@ -257,26 +259,50 @@ void PlaylistListControl::ApplyChanges(const PlaylistChangeList* changes) {
 std::vector<std::pair<int32_t, uint32_t>> PlaylistListControl::IndexesOf(const uint32_t* ids,
                                                                          size_t count) {
   std::vector<std::pair<int32_t, uint32_t>> pairs;
-  if (count == 1) {
-    const int32_t at = view_->IndexOfId(ids[0]);
-    if (at >= 0) pairs.emplace_back(at, ids[0]);
-    return pairs;
-  }
-  const int32_t rowCount = view_->RowCount();
-  if (count == 0 || rowCount <= 0) return pairs;
-  // A search of the rows per id would cost the rows times the ids.
+  if (count == 0 || view_->RowCount() <= 0) return pairs;
   const std::unordered_set<uint32_t> wanted(ids, ids + count);
-  std::vector<MListViewRow*> rows(static_cast<size_t>(rowCount), nullptr);
-  if (!view_->GetRows(0, rowCount, rows.data())) return pairs;
-  for (int32_t i = 0; i < rowCount; ++i) {
-    const uint32_t id = rows[static_cast<size_t>(i)]->GetId();
-    if (wanted.contains(id)) pairs.emplace_back(i, id);
-    rows[static_cast<size_t>(i)]->Release();
+  pairs.reserve(wanted.size());
+  for (uint32_t id : wanted) {
+    const int32_t at = RowOf(id);
+    if (at >= 0) pairs.emplace_back(at, id);
   }
+  std::sort(pairs.begin(), pairs.end());
   return pairs;
 }
 
+void PlaylistListControl::ReadRowIndexes() {
+  rowIndexes_.clear();
+  rowIndexesStale_ = false;
+  rowIndexesCount_ = view_->RowCount();
+  if (rowIndexesCount_ <= 0) return;
+  std::vector<MListViewRow*> rows(static_cast<size_t>(rowIndexesCount_), nullptr);
+  if (!view_->GetRows(0, rowIndexesCount_, rows.data())) {
+    rowIndexesStale_ = true;
+    return;
+  }
+  rowIndexes_.reserve(rows.size());
+  for (int32_t i = 0; i < rowIndexesCount_; ++i) {
+    MListViewRow* row = rows[static_cast<size_t>(i)];
+    rowIndexes_.emplace(row->GetId(), i);
+    row->Release();
+  }
+}
+
+int32_t PlaylistListControl::RowOf(uint32_t id) {
+  if (id == 0) return -1;
+  if (rowIndexesStale_ || rowIndexesCount_ != view_->RowCount()) ReadRowIndexes();
+  auto found = rowIndexes_.find(id);
+  if (found == rowIndexes_.end()) return -1;
+  // The map is checked against the row it names, so rows moved behind the control's back cost
+  // one more pass rather than a wrong row.
+  if (IdAt(found->second) == id) return found->second;
+  ReadRowIndexes();
+  found = rowIndexes_.find(id);
+  return found == rowIndexes_.end() ? -1 : found->second;
+}
+
 void PlaylistListControl::RemoveRowsOf(const TArray<uint32_t>& ids) {
+  RowsChanged();
   for (uint32_t id : ids)
     builtIds_.erase(id);
   if (ids.Count() == 1) {
@@ -336,6 +362,7 @@ int32_t PlaylistListControl::AddRowsOf(const uint32_t* ids, uint32_t count, uint
     raw.push_back(rows.back().Get());
   }
   if (raw.empty()) return 0;
+  RowsChanged();
   view_->InsertRows(at, raw.data(), static_cast<int32_t>(raw.size()));
   view_->InvalidateRows(at, -1);
   return static_cast<int32_t>(raw.size());
@@ -343,6 +370,7 @@ int32_t PlaylistListControl::AddRowsOf(const uint32_t* ids, uint32_t count, uint
 
 void PlaylistListControl::ApplyChange(const PlaylistChange& change) {
   const auto count = static_cast<int32_t>(change.ids.Count());
+  if (change.type != PlaylistChangeType::kItemsUpdated) RowsChanged();
   switch (change.type) {
     case PlaylistChangeType::kItemsAdded:
       AddRowsOf(change.ids.begin(), change.ids.Count(), change.idAfter);

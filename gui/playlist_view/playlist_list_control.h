@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -122,9 +123,15 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   int32_t AddRowsOf(const uint32_t* ids, uint32_t count, uint32_t afterId);
   // Removes the rows of `ids` in one pass over the rows, whatever their number.
   void RemoveRowsOf(const TArray<uint32_t>& ids);
-  // Index-ordered (index, id) pairs of those of `ids` that have rows, found in one pass over
-  // the rows when there are several.
+  // Index-ordered (index, id) pairs of those of `ids` that have rows, found through the map of
+  // the rows' places.
   std::vector<std::pair<int32_t, uint32_t>> IndexesOf(const uint32_t* ids, size_t count);
+  // The row index of `id` (-1: none), from the map of the rows' places.
+  int32_t RowOf(uint32_t id);
+  // The rows were added, removed or reordered: the map of their places is read again when next
+  // asked.
+  void RowsChanged() { rowIndexesStale_ = true; }
+  void ReadRowIndexes();
   void ReadPlayerInfo();
   void InvalidateId(uint32_t id);
   int32_t InsertIndex(uint32_t afterId);
@@ -166,6 +173,12 @@ class PlaylistListControl final : public PlaylistRowContext, public MPlaylistLis
   // addition of one of them that arrives later is already shown. A set, so that a large
   // addition checks each id in constant time rather than searching the rows.
   std::unordered_set<uint32_t> builtIds_;
+  // Each row's index by its id, read in one pass over the rows after they last changed, and the
+  // row count then. The background scan updates items one at a time for as long as it runs: a
+  // search of the rows for each would cost the list's length per item.
+  std::unordered_map<uint32_t, int32_t> rowIndexes_;
+  int32_t rowIndexesCount_ = 0;
+  bool rowIndexesStale_ = true;
   UndoStacks stacks_;
 
   TString search_;

@@ -22,7 +22,8 @@
 namespace vk2::gui {
 namespace {
 
-// The list view part behind a wrapper that counts the control's searches for a row by id.
+// The list view part behind a wrapper that counts the control's searches for a row by id, the
+// rows those searches and the control's reads of rows pass over, and the repaints it asks for.
 class LookupCountingView final
     : public ComObject<LookupCountingView, Face<ListViewForwarder, kIID_MPlaylistView>> {
  public:
@@ -35,9 +36,21 @@ class LookupCountingView final
   uint32_t InnerRelease() override { return Release(); }
   int32_t IndexOfId(uint32_t id) override {
     ++lookups;
-    return ListViewForwarder::IndexOfId(id);
+    const int32_t at = ListViewForwarder::IndexOfId(id);
+    rowsVisited += static_cast<uint64_t>(at >= 0 ? at + 1 : std::max(RowCount(), 0));
+    return at;
+  }
+  int32_t GetRows(int32_t index, int32_t count, MListViewRow** out) override {
+    rowsVisited += static_cast<uint64_t>(std::max(count, 0));
+    return ListViewForwarder::GetRows(index, count, out);
+  }
+  int32_t InvalidateRows(int32_t first, int32_t end) override {
+    ++invalidations;
+    return ListViewForwarder::InvalidateRows(first, end);
   }
   std::atomic<uint64_t> lookups{0};
+  std::atomic<uint64_t> rowsVisited{0};
+  std::atomic<uint64_t> invalidations{0};
 
  private:
   RefPtr<MPlaylistView> held_;
@@ -511,6 +524,44 @@ TEST_F(PlaylistListControlTest, RemovingManyScatteredRowsSearchesTheRowsOnce) {
   control->Undo();
   EXPECT_EQ(PlaylistOrder(), std::vector<uint32_t>(added.begin(), added.end()));
   EXPECT_TRUE(InStep());
+  control.reset();
+}
+
+TEST_F(PlaylistListControlTest, AnUpdatedItemCostsAFewRowsNotTheWholeList) {
+  // The background scan updates a large list one item at a time, each in its own change list,
+  // for as long as it runs; before and after a reorder. Each update touches its own row, not a
+  // search of the rows: the rows are passed over once per reorder, not once per update.
+  constexpr uint32_t kItems = 20'000;
+  constexpr uint32_t kUpdates = 200;
+  std::vector<ItemInfo> items(kItems);
+  for (uint32_t i = 0; i < kItems; ++i)
+    items[i].SetUrl(Utf16("file:///music/" + std::to_string(i) + ".ogg"));
+  RefPtr<LookupCountingView> counting(new LookupCountingView(view_.Get()));
+  auto control =
+      std::make_unique<PlaylistListControl>(counting.Get(), playlist_.Get(), player_.Get(), &skin_);
+  TArray<uint32_t> added;
+  ASSERT_EQ(playlist_->AddItems(items.data(), kItems, kPlaylistBottom, &added), 0);
+  ASSERT_TRUE(InStep());
+  auto updateSome = [&](uint32_t first) {
+    for (uint32_t i = 0; i < kUpdates; ++i) {
+      const uint32_t id = added[(first + i * (kItems / kUpdates)) % kItems];
+      ItemInfo record;
+      record.SetTitle(Utf16("scanned " + std::to_string(i)));
+      const uint64_t repaints = counting->invalidations.load();
+      ASSERT_EQ(playlist_->SetItemInfo(id, record), 0);
+      ASSERT_TRUE(Eventually([&] { return counting->invalidations.load() > repaints; }));
+      EXPECT_EQ(view_->IndexOfId(id), playlist_->GetUIDIndex(id));
+    }
+  };
+  const uint64_t before = counting->rowsVisited.load();
+  updateSome(kItems / 2);
+  EXPECT_LE(counting->rowsVisited.load() - before, uint64_t{kItems + 8 * kUpdates});
+  // A reorder: the rows' places are read again once, and the updates find the moved rows.
+  ASSERT_GE(playlist_->Reverse(), 0);
+  ASSERT_TRUE(InStep());
+  const uint64_t sorted = counting->rowsVisited.load();
+  updateSome(kItems / 2 + 7);
+  EXPECT_LE(counting->rowsVisited.load() - sorted, uint64_t{kItems + 8 * kUpdates});
   control.reset();
 }
 
