@@ -59,7 +59,7 @@ class PlayBarControlsE2eTest : public PlayerE2eTest {
 };
 
 TEST_F(PlayBarControlsE2eTest, TheHeldSeekHandleStaysUnderThePointerAndPlayingJumpsWhereItIsLetGo) {
-  // Four minutes: the song's own time moves the fill less than a pixel a second.
+  // Four minutes: the song's own time moves the fill some two and a half pixels a second.
   MakeSong(440, 240, "long.wav");
   ProgramRun player;
   std::string window;
@@ -96,16 +96,24 @@ TEST_F(PlayBarControlsE2eTest, TheHeldSeekHandleStaysUnderThePointerAndPlayingJu
   expectHandleAt("seek_still_held", Along(0.7));
   ASSERT_TRUE(Pointer(*box, Along(0.6), kSeekRow));
   expectHandleAt("seek_moved_back", Along(0.6));
+  const auto letGo = std::chrono::steady_clock::now();
   ASSERT_TRUE(Button("mouseup"));
   ASSERT_TRUE(Pointer(*box, 5, 300));
 
   // Let go at 60%, playing goes on from there: 2:24 of 4:00. The fill follows the song's time
-  // again and stays there over the ticks that follow, and the song is still playing.
+  // again and stays there over the ticks that follow, and the song is still playing. It moves
+  // on with the song from where it was let go, by as much as the song can have played since:
+  // on a busy machine a picture takes seconds.
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  const auto played = [&] {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - letGo).count();
+    return static_cast<int32_t>(seconds * (kSeekRight - kSeekLeft) / 240.0) + 1;
+  };
   int32_t end = -1;
   const std::string after = ShotWhen(window, "seek_let_go", [&](const std::string& s) {
     end = SeekFillEnd(s);
-    return std::abs(end - Along(0.6)) <= 10;
+    return end >= Along(0.6) - 10 && end <= Along(0.6) + 10 + played();
   });
   EXPECT_FALSE(after.empty()) << "after letting go at x " << Along(0.6) << ", the fill ends at "
                               << end;
