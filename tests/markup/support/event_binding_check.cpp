@@ -10,6 +10,12 @@ std::string Text(const TString& text) {
   return Utf8(text).c_str();
 }
 
+// Scripts a module's window type runs by name rather than as the markup engine's events: a
+// display's page is told when the pages shown change.
+bool RunByItsWindowType(const Guid& classId, const TString& name) {
+  return classId == kBorderElementClass && name == u"OnPageShown";
+}
+
 void CollectWindow(MInterfaceDefinition* definition, const markup::Element& window,
                    std::vector<std::string>* faults) {
   const TString type = window.Attribute(u"type", u"Generic");
@@ -21,7 +27,8 @@ void CollectWindow(MInterfaceDefinition* definition, const markup::Element& wind
   } else {
     for (const markup::Element& script : window.Children(u"script")) {
       const TString name = script.Attribute(u"name");
-      if (IsEventName(name) && !markup::FindFiredEvent(classId, name.c_str()))
+      if (IsEventName(name) && !markup::FindFiredEvent(classId, name.c_str()) &&
+          !RunByItsWindowType(classId, name))
         faults->push_back(where + ": " + Text(name) + " is never fired");
     }
   }
