@@ -8,10 +8,10 @@
 namespace vk2::oru {
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxTextDepth = 64;
 
 bool ReadDomain(const pugi::xml_node& node, LanguageDomain* domain, int depth, std::string* error) {
-  if (depth > kMaxDepth) {
+  if (depth > kMaxTextDepth) {
     *error = "domains nested too deeply";
     return false;
   }
