@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ class GuiBackend {
 
   // A new hidden window of 1x1 at (0, 0); ids are never 0 and never reused.
   virtual uint32_t CreateWindow() = 0;
+  // The same for a menu's drop-down: a popup the window manager neither places, frames nor
+  // gives the keyboard, shown where it is asked to be.
+  virtual uint32_t CreatePopupWindow() { return CreateWindow(); }
   virtual void DestroyWindow(uint32_t window) = 0;
   virtual void SetWindowRect(uint32_t window, const RectI& screenRect) = 0;
   virtual void ShowWindow(uint32_t window, bool show) = 0;
@@ -87,10 +91,18 @@ class GuiBackend {
   virtual std::u16string ClipboardText() = 0;
   virtual void SetClipboardText(const std::u16string& text) = 0;
   virtual void EnableTextInput(bool enable) = 0;
+  // Gives the window the keyboard (a popup opened on its own, which no window manager focuses).
+  virtual void GiveKeyboard(uint32_t window) { (void)window; }
   // How many times Wait returned (idle wake-up measurements).
   virtual uint64_t WakeCount() = 0;
   // The displays, the primary one first; empty where the window system tells of none.
   virtual std::vector<Monitor> Monitors() { return {}; }
+  // Where the window's top-left corner really is on the screen: a window manager may have put
+  // it elsewhere than asked without saying so. None when the window system cannot tell.
+  virtual std::optional<PointI> WindowOrigin(uint32_t window) {
+    (void)window;
+    return std::nullopt;
+  }
   // The window system's own id of a window (the X11 window), 0 where there is none.
   virtual uint64_t NativeHandle(uint32_t window) {
     (void)window;

@@ -17,6 +17,28 @@ uint32_t HeadlessBackend::CreateWindow() {
   return id;
 }
 
+uint32_t HeadlessBackend::CreatePopupWindow() {
+  const uint32_t id = CreateWindow();
+  std::lock_guard lock(mutex_);
+  windows_[id].popup = true;
+  return id;
+}
+
+std::optional<PointI> HeadlessBackend::WindowOrigin(uint32_t window) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return std::nullopt;
+  return PointI{it->second.rect.left, it->second.rect.top};
+}
+
+void HeadlessBackend::MoveSilently(uint32_t window, PointI origin) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  RectI& rect = it->second.rect;
+  rect = RectI{origin.x, origin.y, origin.x + rect.Width(), origin.y + rect.Height()};
+}
+
 void HeadlessBackend::DestroyWindow(uint32_t window) {
   std::lock_guard lock(mutex_);
   windows_.erase(window);

@@ -20,6 +20,7 @@ struct HeadlessWindow {
   bool visible = false;
   bool minimized = false;
   bool alwaysOnTop = false;
+  bool popup = false;  // made by CreatePopupWindow
   int32_t opacity = 256;
   int32_t raiseCount = 0;
   std::u16string title;
@@ -39,6 +40,7 @@ class HeadlessBackend final : public GuiBackend {
   ~HeadlessBackend() override;
 
   uint32_t CreateWindow() override;
+  uint32_t CreatePopupWindow() override;
   void DestroyWindow(uint32_t window) override;
   void SetWindowRect(uint32_t window, const RectI& screenRect) override;
   void ShowWindow(uint32_t window, bool show) override;
@@ -59,6 +61,7 @@ class HeadlessBackend final : public GuiBackend {
   void EnableTextInput(bool enable) override;
   uint64_t WakeCount() override;
   std::vector<Monitor> Monitors() override;
+  std::optional<PointI> WindowOrigin(uint32_t window) override;
 
   // ---- For tests (any thread) ----
   void Inject(BackendEvent event);
@@ -72,6 +75,8 @@ class HeadlessBackend final : public GuiBackend {
   void Text(uint32_t window, const std::u16string& text);
   void Drop(uint32_t window, int32_t x, int32_t y, std::vector<std::u16string> paths);
 
+  // The window system moves the window without a word, as a window manager may.
+  void MoveSilently(uint32_t window, PointI origin);
   // A copy of the window's record; a default record for an unknown id.
   HeadlessWindow Window(uint32_t window);
   std::vector<uint32_t> WindowIds();

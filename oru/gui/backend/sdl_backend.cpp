@@ -137,12 +137,23 @@ SDL_Window* SdlBackend::Find(uint32_t window) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
-uint32_t SdlBackend::CreateWindow() {
-  SDL_Window* w = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
-  if (!w) return 0;
-  const uint32_t id = SDL_GetWindowID(w);
-  windows_[id] = w;
+uint32_t SdlBackend::Keep(SDL_Window* window) {
+  if (!window) return 0;
+  const uint32_t id = SDL_GetWindowID(window);
+  windows_[id] = window;
   return id;
+}
+
+uint32_t SdlBackend::CreateWindow() {
+  return Keep(SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS));
+}
+
+uint32_t SdlBackend::CreatePopupWindow() {
+  // On X11 an override-redirect window typed as a popup menu: a window manager would otherwise
+  // place an ordinary top-level window where it likes, away from the item it opened from. It
+  // takes no keyboard focus either, so the keys stay with the window the menu belongs to.
+  return Keep(SDL_CreateWindow("", 0, 0, 1, 1,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU));
 }
 
 void SdlBackend::DestroyWindow(uint32_t window) {
@@ -430,6 +441,26 @@ std::vector<Monitor> SdlBackend::Monitors() {
     monitors.push_back(std::move(monitor));
   }
   return monitors;
+}
+
+std::optional<PointI> SdlBackend::WindowOrigin(uint32_t window) {
+  SDL_Window* w = Find(window);
+  if (!w) return std::nullopt;
+  Display* display = nullptr;
+  ::Window x11 = 0;
+  if (X11Of(w, &display, &x11)) {
+    // Asked of the server: a reparenting window manager's frame, or a move it made without a
+    // report SDL passed on, is in what it answers.
+    int x = 0;
+    int y = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(display, x11, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+      return PointI{x, y};
+  }
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(w, &x, &y);
+  return PointI{x, y};
 }
 
 uint64_t SdlBackend::NativeHandle(uint32_t window) {

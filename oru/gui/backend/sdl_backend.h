@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class SdlBackend final : public GuiBackend {
   ~SdlBackend() override;
 
   uint32_t CreateWindow() override;
+  uint32_t CreatePopupWindow() override;
   void DestroyWindow(uint32_t window) override;
   void SetWindowRect(uint32_t window, const RectI& screenRect) override;
   void ShowWindow(uint32_t window, bool show) override;
@@ -40,14 +42,17 @@ class SdlBackend final : public GuiBackend {
   std::u16string ClipboardText() override;
   void SetClipboardText(const std::u16string& text) override;
   void EnableTextInput(bool enable) override;
+  void GiveKeyboard(uint32_t window) override { TakeKeyboard(window); }
   uint64_t WakeCount() override { return wakeCount_; }
 
   std::vector<Monitor> Monitors() override;
   uint64_t NativeHandle(uint32_t window) override;
+  std::optional<PointI> WindowOrigin(uint32_t window) override;
 
  private:
   SdlBackend(uint32_t wakeEvent) : wakeEvent_(wakeEvent) {}
   SDL_Window* Find(uint32_t window) const;
+  uint32_t Keep(SDL_Window* window);
   bool Translate(const SDL_Event& in, BackendEvent* out);
   // Gives the window the keyboard when it does not have it.
   void TakeKeyboard(uint32_t window);

@@ -6,6 +6,8 @@
 #include "component/object/query.h"
 #include "foundation/util/result.h"
 #include "oru/gui/controls/item_rows.h"
+#include "oru/gui/host/drop_down_place.h"
+#include "oru/gui/loop/gui_loop.h"
 
 namespace vk2::brint {
 
@@ -83,16 +85,20 @@ int32_t PickerPart::OpenMenu() {
   GuiLoop* loop = Loop();
   if (!host || !loop || items_->Count() == 0) return kErrWrongState;
   RefPtr<HostWindowObject> popup;
-  const int32_t r = HostWindowObject::Create(loop, &popup);
+  const int32_t r = HostWindowObject::CreatePopup(loop, &popup);
   if (r != 0) return r;
   RefPtr<PickerMenuPart> menu = PickerMenuPart::Make(this);
   popup->SetRoot(menu.Get());
-  // Right under the picker, as wide as it, one row per item.
-  const RectI own = RectInHost();
-  const RectI screen = host->ScreenRect();
-  const int32_t height = RowHeightOf(items_.Get()) * items_->Count();
-  const RectI rect{screen.left + own.left, screen.top + own.bottom, screen.left + own.right,
-                   screen.top + own.bottom + height};
+  // Right under the picker (above it when there is no room below), as wide as it, one row per
+  // item, on the display; from where the window really is.
+  RectI own = RectInHost();
+  const RectI shown = host->ShownRect();
+  own.Offset(shown.left, shown.top);
+  const SizeI size{own.Width(), RowHeightOf(items_.Get()) * items_->Count()};
+  const RectI display = ScreenAround(PointI{own.left, own.top}, loop->Backend().Monitors());
+  const PointI at = display.Empty() ? PointI{own.left, own.bottom}
+                                    : PlaceDropDown(own, size, DropDownOpening::kUnder, display);
+  const RectI rect{at.x, at.y, at.x + size.width, at.y + size.height};
   popup->SetScreenRect(&rect);
   popup->SetAlwaysOnTop(1);
   popup->Show(1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "foundation/util/result.h"
 #include "oru/graphics/canvas/surface_object.h"
@@ -14,9 +15,18 @@
 namespace vk2::brint {
 
 int32_t HostWindowObject::Create(GuiLoop* loop, RefPtr<HostWindowObject>* out) {
+  return Make(loop, false, out);
+}
+
+int32_t HostWindowObject::CreatePopup(GuiLoop* loop, RefPtr<HostWindowObject>* out) {
+  return Make(loop, true, out);
+}
+
+int32_t HostWindowObject::Make(GuiLoop* loop, bool popup, RefPtr<HostWindowObject>* out) {
   if (!loop || !out) return kErrMissingArg;
   if (!loop->IsLoopThread()) return kErrWrongState;
-  const uint32_t window = loop->Backend().CreateWindow();
+  const uint32_t window =
+      popup ? loop->Backend().CreatePopupWindow() : loop->Backend().CreateWindow();
   auto* host = new (std::nothrow) HostWindowObject(loop, window);
   if (!host) {
     loop->Backend().DestroyWindow(window);
@@ -139,6 +149,16 @@ void HostWindowObject::OnPartLeaving(WindowPart* part) {
 void HostWindowObject::MoveTo(PointI screenLocation) {
   if (!rootCore_) return;
   rootCore_->SetLocation(screenLocation);
+}
+
+RectI HostWindowObject::ShownRect() {
+  if (!window_ || move_.active) return screenRect_;
+  const std::optional<PointI> origin = loop_->Backend().WindowOrigin(window_);
+  if (origin && (origin->x != screenRect_.left || origin->y != screenRect_.top)) MoveTo(*origin);
+  if (!origin) return screenRect_;
+  // Without a root the host cannot move; the window's own place still answers.
+  return RectI{origin->x, origin->y, origin->x + screenRect_.Width(),
+               origin->y + screenRect_.Height()};
 }
 
 // ---- MHostWindow ---------------------------------------------------------------------------

@@ -29,6 +29,8 @@ class HostWindowObject final
  public:
   // A hidden host on `loop`'s backend, with one reference for the caller.
   static int32_t Create(GuiLoop* loop, RefPtr<HostWindowObject>* out);
+  // The same on a popup window (a menu's drop-down): shown where it is put, keyboard untaken.
+  static int32_t CreatePopup(GuiLoop* loop, RefPtr<HostWindowObject>* out);
 
   MHostWindow* Face() { return this; }
   uint32_t BackendWindow() const { return window_; }
@@ -85,10 +87,15 @@ class HostWindowObject final
   // Moves the host on the screen (docked slaves follow).
   void MoveTo(PointI screenLocation);
   RectI ScreenRect() const { return screenRect_; }
+  // The rectangle the window really covers, asked of the window system; a window manager that
+  // moved the window without a report the host took (a drag it held back at the screen's edge)
+  // is caught up with. Outside a drag only.
+  RectI ShownRect();
   bool IsShown() const { return shown_; }
 
  private:
   explicit HostWindowObject(GuiLoop* loop, uint32_t window);
+  static int32_t Make(GuiLoop* loop, bool popup, RefPtr<HostWindowObject>* out);
   ~HostWindowObject() override;
 
   // Input (host_window_object_input.cpp).

@@ -5,6 +5,7 @@
 #include "foundation/util/result.h"
 #include "interfaces/graphics/canvas.h"
 #include "oru/gui/controls/flat_paint.h"
+#include "oru/gui/loop/gui_loop.h"
 #include "oru/gui/menus/menu_font.h"
 #include "oru/gui/menus/menu_item.h"
 #include "oru/gui/menus/menu_look.h"
@@ -46,11 +47,17 @@ std::vector<RectI> MenuPart::Layout() const {
 }
 
 bool MenuPart::OpenAt(PointI screen, MenuPart* parent, MWindowElement* owner) {
+  return OpenFrom(RectI{screen.x, screen.y, screen.x, screen.y}, DropDownOpening::kUnder, parent,
+                  owner);
+}
+
+bool MenuPart::OpenFrom(const RectI& item, DropDownOpening opening, MenuPart* parent,
+                        MWindowElement* owner) {
   MenuModel* model = Model();
   GuiLoop* loop = Loop();
   if (!model || !loop || popupHost_ || Parent() || Host()) return false;
   RefPtr<HostWindowObject> host;
-  if (HostWindowObject::Create(loop, &host) != 0) return false;
+  if (HostWindowObject::CreatePopup(loop, &host) != 0) return false;
   popupHost_ = host;  // from here on the layout is a drop-down's
   const std::vector<RectI> rects = Layout();
   int32_t width = Metrics().minimumWidth;
@@ -64,8 +71,13 @@ bool MenuPart::OpenAt(PointI screen, MenuPart* parent, MWindowElement* owner) {
   if (parent_) parent_->child_ = this;
   model->Highlight(-1);
   host->SetRoot(Self());
-  const RectI rect{screen.x, screen.y, screen.x + width + kMenuShadow,
-                   screen.y + height + kMenuShadow};
+  const SizeI size{width + kMenuShadow, height + kMenuShadow};
+  const RectI screen = ScreenAround(PointI{item.left, item.top}, loop->Backend().Monitors());
+  const PointI at = screen.Empty()
+                        ? (opening == DropDownOpening::kUnder ? PointI{item.left, item.bottom}
+                                                              : PointI{item.right, item.top})
+                        : PlaceDropDown(item, size, opening, screen);
+  const RectI rect{at.x, at.y, at.x + size.width, at.y + size.height};
   host->SetScreenRect(&rect);
   host->SetAlwaysOnTop(1);
   host->Show(1);
@@ -221,15 +233,15 @@ void MenuPart::OpenSubmenu(int32_t index) {
   if (child_) child_->CloseLevel();
   const std::vector<RectI> rects = Layout();
   if (index < 0 || index >= static_cast<int32_t>(rects.size())) return;
-  const RectI host = Host() ? Host()->ScreenRect() : RectI{};
+  // Where the window really is: a window manager may have moved it without the host hearing.
+  const RectI host = Host() ? Host()->ShownRect() : RectI{};
   const RectI inHost = RectInHost();
-  const RectI& r = rects[static_cast<size_t>(index)];
+  RectI itemRect = rects[static_cast<size_t>(index)];
+  itemRect.Offset(host.left + inHost.left, host.top + inHost.top);
   // From a bar: under the item; from a drop-down: beside it.
-  const PointI at = IsBar()
-                        ? PointI{host.left + inHost.left + r.left, host.top + inHost.top + r.bottom}
-                        : PointI{host.left + inHost.left + r.right, host.top + inHost.top + r.top};
   MWindowElement* owner = IsBar() ? (Parent() ? Parent()->Outer() : Self()) : owner_.Get();
-  sub->Part()->OpenAt(at, this, owner);
+  sub->Part()->OpenFrom(itemRect, IsBar() ? DropDownOpening::kUnder : DropDownOpening::kBeside,
+                        this, owner);
   Highlight(index);
 }
 
@@ -490,14 +502,22 @@ int32_t MenuWindowObject::Popup(const PointI* screen, MWindowElement* owner, int
   if (!loop || !loop->IsLoopThread()) return kErrWrongState;
   if (inPopup_ || model_.Count() == 0) return kErrWrongState;
   RefPtr<MenuWindowObject> keep(this);
+  const RefPtr<MWindowElement> keepOwner(owner);
   popupDone_ = 0;
   popupChosen_ = -1;
   if (!part_->OpenAt(*screen, nullptr, owner)) return kErrFailed;
+  // A popup window takes no keyboard of itself: it is given it while open, and the owner's
+  // window has it back after.
+  loop->Backend().GiveKeyboard(part_->PopupHost()->BackendWindow());
   inPopup_ = true;
   // Modal for the caller; the loop keeps serving posts, timers and other windows.
   loop->RunUntil(&popupDone_);
   inPopup_ = false;
   if (!popupDone_) part_->CloseLevel();  // the application quit meanwhile
+  WindowPart* ownerPart = owner ? WindowPart::FromElement(owner) : nullptr;
+  HostWindowObject* ownerHost =
+      ownerPart && !ownerPart->IsDestroying() ? ownerPart->Host() : nullptr;
+  if (ownerHost) loop->Backend().GiveKeyboard(ownerHost->BackendWindow());
   if (chosen) *chosen = popupChosen_;
   return 0;
 }

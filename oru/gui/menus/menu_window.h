@@ -10,6 +10,7 @@
 #include "component/object/com_object.h"
 #include "interfaces/gui/menus.h"
 #include "interfaces/ids.h"
+#include "oru/gui/host/drop_down_place.h"
 #include "oru/gui/host/host_window_object.h"
 #include "oru/gui/menus/menu_model.h"
 #include "oru/gui/window/window_part_of.h"
@@ -31,9 +32,13 @@ class MenuPart final : public WindowPartOf<MenuPart, MWindowElement> {
  public:
   static RefPtr<MenuPart> Make(MenuWindowObject* menu);
 
-  // Opens as a drop-down with its top-left at `screen`; `parent` is the menu it opens from
-  // (a bar or a drop-down; null for a popup), `owner` hears of commands.
+  // Opens as a drop-down with its top-left at `screen` (moved onto the display when it would
+  // leave it); `parent` is the menu it opens from (a bar or a drop-down; null for a popup),
+  // `owner` hears of commands.
   bool OpenAt(PointI screen, MenuPart* parent, MWindowElement* owner);
+  // Opens as a drop-down under or beside `item` (screen coordinates), on the display.
+  bool OpenFrom(const RectI& item, DropDownOpening opening, MenuPart* parent,
+                MWindowElement* owner);
   // Closes this drop-down and those opened from it.
   void CloseLevel();
   // Closes the whole chain this drop-down belongs to; `chosen` is the command id or -1.
