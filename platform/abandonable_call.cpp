@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 
 #include "platform/event.h"
 #include "platform/regular_file.h"
+#include "platform/thread.h"
 
 namespace vk2 {
 namespace {
@@ -29,25 +31,80 @@ struct CallState {
   bool abandoned = false;  // under mutex
 };
 
-void RunCall(const std::shared_ptr<CallState>& state) {
-  state->call();
+// A thread that makes the calls, one after the other. A call that answers leaves the worker
+// free for the next one (a thread started for every open cost more than the open itself); one
+// given up on keeps its worker, which goes back to work, or ends, once the call returns.
+struct Worker {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::shared_ptr<CallState> job;  // under mutex
+  bool quit = false;               // under mutex
+};
+
+// The one worker kept waiting for a call. Never destroyed: a worker may still wait on it when
+// the process ends.
+struct Pool {
+  std::mutex mutex;
+  std::shared_ptr<Worker> idle;  // under mutex
+};
+
+Pool& ThePool() {
+  static Pool* const pool = new Pool;
+  return *pool;
+}
+
+// Keeps `worker` waiting for the next call, unless one waits already: then it ends.
+void KeepOrEnd(const std::shared_ptr<Worker>& worker) {
+  {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    if (!pool.idle) {
+      pool.idle = worker;
+      return;
+    }
+  }
+  std::lock_guard lock(worker->mutex);
+  worker->quit = true;
+  worker->wake.notify_one();
+}
+
+// Makes one call; answers whether it was given up on meanwhile (then its result is undone).
+bool RunCall(CallState& state) {
+  state.call();
   bool abandoned;
   {
-    std::lock_guard lock(state->mutex);
-    state->returned = true;
-    abandoned = state->abandoned;
+    std::lock_guard lock(state.mutex);
+    state.returned = true;
+    abandoned = state.abandoned;
   }
-  if (abandoned) {
-    state->undo();
-    g_abandonedRunning.fetch_sub(1, std::memory_order_acq_rel);
-    return;
+  if (!abandoned) {
+    state.done.Set();
+    return false;
   }
-  state->done.Set();
+  state.undo();
+  g_abandonedRunning.fetch_sub(1, std::memory_order_acq_rel);
+  return true;
+}
+
+void Serve(std::shared_ptr<Worker> self) {
+  SetCurrentThreadName("vk2-slow-call");
+  for (;;) {
+    std::shared_ptr<CallState> job;
+    {
+      std::unique_lock lock(self->mutex);
+      self->wake.wait(lock, [&] { return self->job || self->quit; });
+      if (!self->job) return;
+      job = std::move(self->job);
+    }
+    // The caller of a call that answered hands the worker back itself; after one given up
+    // on, nobody else will.
+    if (RunCall(*job)) KeepOrEnd(self);
+  }
 }
 
 // Keeps the deliverable that holds this code (the program, the runtime or a module: each links
-// its own copy) mapped to the end of the process, so that a thread left in it never runs code
-// that was unloaded. Done once; later pins change nothing.
+// its own copy) mapped to the end of the process, so that a worker left in it, waiting for a
+// call or in one, never runs code that was unloaded. Done once; later pins change nothing.
 void PinThisDeliverable() {
   static const bool pinned = [] {
     Dl_info info{};
@@ -70,32 +127,53 @@ void PinThisDeliverable() {
   (void)pinned;
 }
 
+// The idle worker, or a new one; null when no thread can be had.
+std::shared_ptr<Worker> TakeWorker() {
+  {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    if (pool.idle) return std::move(pool.idle);
+  }
+  // Pinned before any thread can be left in this code.
+  PinThisDeliverable();
+  auto worker = std::make_shared<Worker>();
+  try {
+    std::thread(Serve, worker).detach();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return worker;
+}
+
 }  // namespace
 
 bool CallUnlessCancelled(Event* cancel, std::function<void()> call, std::function<void()> undo) {
-  if (!cancel) {
+  std::shared_ptr<Worker> worker = cancel ? TakeWorker() : nullptr;
+  if (!worker) {
+    // No cancel, or no thread to be had: the call waits here, as it always did.
     call();
     return true;
   }
   auto state = std::make_shared<CallState>();
   state->call = std::move(call);
   state->undo = std::move(undo);
-  // Pinned before any thread can be left behind in this code.
-  PinThisDeliverable();
-  try {
-    std::thread(RunCall, state).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the call waits here, as it always did.
-    state->call();
-    return true;
+  {
+    std::lock_guard lock(worker->mutex);
+    worker->job = state;
+    worker->wake.notify_one();
   }
   Event* events[] = {&state->done, cancel};
   WaitAny(events);
-  std::lock_guard lock(state->mutex);
-  if (state->returned) return true;
-  state->abandoned = true;
-  g_abandonedRunning.fetch_add(1, std::memory_order_acq_rel);
-  return false;
+  {
+    std::lock_guard lock(state->mutex);
+    if (!state->returned) {
+      state->abandoned = true;
+      g_abandonedRunning.fetch_add(1, std::memory_order_acq_rel);
+      return false;
+    }
+  }
+  KeepOrEnd(worker);
+  return true;
 }
 
 std::error_code OpenCancelledError() {

@@ -1,13 +1,16 @@
 // A call that may wait in the kernel for as long as something outside the process pleases (an
 // open or a statfs on a network share or a user-space file system whose server stopped
-// answering), made so that its caller can give up on it. The call runs on a thread of its own
+// answering), made so that its caller can give up on it. The call runs on a worker thread
 // while the caller waits for it or for a cancel; a cancelled caller returns at once and the
-// thread, left behind, finishes the call alone and undoes what it brought (closes the
+// worker, left behind, finishes the call alone and undoes what it brought (closes the
 // descriptor it opened) whenever the call returns.
 //
-// The thread left behind is no platform Thread: a module's unloading waits for those, and this
-// one may never end. It is never joined, not at exit either; the deliverable whose code it runs
-// is kept mapped for good instead (a module unloaded under it would pull its code away).
+// One worker is kept waiting between calls (it wakes for nothing else), so that a call that
+// answers costs two thread switches rather than a thread's start; a worker left behind makes
+// way for a new one. Workers are no platform Threads: a module's unloading waits for those, and
+// one left behind may never end. They are never joined, not at exit either; the deliverable
+// whose code they run is kept mapped for good instead, from its first worker on (a module
+// unloaded under a worker would pull its code away).
 #pragma once
 
 #include <functional>

@@ -89,12 +89,19 @@ TEST_F(AbandonableOpenTest, AnOpenOnAStalledMountIsGivenUpOnCancelAndItsDescript
   EXPECT_EQ(result, OpenCancelledError());
   EXPECT_EQ(fd, -1);
   EXPECT_EQ(AbandonedCallsRunning(), 1);
+  // The open left behind holds up no other: a file elsewhere opens meanwhile.
+  Event unused(EventReset::kManual);
+  int other = -1;
+  EXPECT_FALSE(
+      OpenRegularFileUnlessCancelled(folder_.Write("song.mp3", {1}), O_RDONLY, &other, &unused));
+  EXPECT_GE(other, 0);
+  ::close(other);
+  EXPECT_EQ(AbandonedCallsRunning(), 1);
   // The server answers at last: the open left behind closes what it opened.
   mount.LetGo();
   EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
   EXPECT_EQ(DescriptorsOf(stalled), 0);
   // Opens now answer, as a share's do once its server is back.
-  Event unused(EventReset::kManual);
   EXPECT_FALSE(OpenRegularFileUnlessCancelled(stalled, O_RDONLY, &fd, &unused));
   EXPECT_EQ(DescriptorsOf(stalled), 1);
   ::close(fd);
