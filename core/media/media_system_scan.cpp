@@ -98,18 +98,23 @@ int32_t MediaSystem::PrepareScan(const ItemInfo* item, int32_t full, int32_t cos
   auto playsItem = [itemId](const ChainEntry& e) {
     return e.itemId == itemId && (e.role == ChainRole::kCurrent || e.role == ChainRole::kScan);
   };
+  // A Stop ends the scan's open, which may wait on a share whose server does not answer.
+  auto ticket = std::make_shared<SwitchTicket>();
   {
     ScopedLock table(tableLock_);
     if (table_.Any(playsItem)) return kOk;
+    tickets_.push_back(ticket);
   }
   ChainEntry entry;
-  int32_t r = BuildEntry(*item, NextChainId(), true, costLimit, nullptr, &entry);
+  int32_t r = BuildEntry(*item, NextChainId(), true, costLimit, ticket.get(), &entry);
   if (r >= 0) r = entry.chain->StateChange(kChainCued);
   if (r >= 0) r = entry.chain->Prepare(full ? kPrepareFullScan : kPrepareQuickScan);
-  if (r >= 0) {
+  {
     ScopedLock table(tableLock_);
+    ForgetTicket(ticket);
+    if (r >= 0 && ticket->IsCancelled()) r = kErrCancelled;
     // Another thread may have scanned the same item meanwhile.
-    if (!table_.Any(playsItem)) {
+    if (r >= 0 && !table_.Any(playsItem)) {
       table_.Add(std::move(entry));
       return kOk;
     }

@@ -60,12 +60,16 @@ int32_t IdleScan::Start() {
 int32_t IdleScan::Stop() {
   Thread thread;
   bool wasRunning;
+  RefPtr<MMediaSystem> media;
   {
     std::lock_guard lock(mutex_);
     wasRunning = running_;
     running_ = false;
     thread = std::move(thread_);
-    if (run_) run_->stop = true;
+    if (run_) {
+      run_->stop = true;
+      media = run_->media;
+    }
   }
   if (wasRunning) {
     {
@@ -74,6 +78,14 @@ int32_t IdleScan::Stop() {
     }
     host_.WakeLockWaiters();
   }
+  if (media && thread.IsStarted() && !thread.IsCurrent()) {
+    // The item in progress may be an open that waits on a share that does not answer: the
+    // media system's stop gives it up.
+    do {
+      media->Stop();
+    } while (!thread.Join(nullptr, kStopRepeatMs));
+  }
+  media.Reset();
   Reap(std::move(thread));
   if (wasRunning) host_.ReportScan(PlaylistChangeType::kIdleScanStopped);
   return kOk;
@@ -114,9 +126,13 @@ void IdleScan::ListChanged() {
   sleeper_->cv.notify_all();
 }
 
-void IdleScan::RunScan(const Run& run) {
+void IdleScan::RunScan(Run& run) {
   SetCurrentThreadName("vk2-idle-scan");
   RefPtr<MMediaSystem> media = settings_.makeMediaSystem();
+  {
+    std::lock_guard lock(mutex_);
+    run.media = media;
+  }
   End end = End::kRequested;
   if (media) {
     end = Loop(*media, run);
@@ -126,6 +142,10 @@ void IdleScan::RunScan(const Run& run) {
       running_ = false;
       end = End::kPassDone;
     }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    run.media.Reset();
   }
   // The media system goes before the report, with no lock held: its chains own threads.
   media.Reset();
@@ -175,6 +195,11 @@ bool IdleScan::ScanItem(MMediaSystem& media, const ItemInfo& item, IdleScanMode 
   ItemInfo scanned = item;
   const int32_t full = mode == IdleScanMode::kThorough ? 1 : 0;
   const int32_t prepared = media.PrepareScan(&item, full, kScanCostLimit);
+  // A scan cut short by a stop learned nothing about the item.
+  if (run.stop) {
+    media.DiscardScanChains();
+    return false;
+  }
   if (Succeeded(prepared)) {
     if (Failed(media.FillItemInfo(&scanned))) {
       scanned.SetScan(kScanUnreadable);

@@ -61,6 +61,9 @@ class IdleScan {
   // The rest after each item, on the scan's clock: a long list leaves the processor and the
   // disk to playback between its items.
   static constexpr uint32_t kItemRestMs = 100;
+  // While a stopped thread winds down, its media system is told to stop again this often: a
+  // scan that began its open just after the first telling is ended too.
+  static constexpr uint32_t kStopRepeatMs = 100;
 
   IdleScan(IdleScanHost& host, IdleScanSettings settings);
   // Stops the thread.
@@ -89,8 +92,11 @@ class IdleScan {
   // scanning beside the new one and the stop waiting for it would never return.
   struct Run {
     std::atomic<bool> stop{false};
+    // The thread's media system while it has one, under the scan lock: a stop ends through it
+    // an open that waits on a share whose server does not answer.
+    RefPtr<MMediaSystem> media;
   };
-  void RunScan(const Run& run);
+  void RunScan(Run& run);
   End Loop(MMediaSystem& media, const Run& run);
   // Whether the result was stored.
   bool ScanItem(MMediaSystem& media, const ItemInfo& item, IdleScanMode mode, const Run& run);

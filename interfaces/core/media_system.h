@@ -124,7 +124,8 @@ class MMediaSystem : public MUnknown {
   virtual int32_t SetVolume(double volume) = 0;
   virtual int32_t SetBalance(double balance) = 0;
   // Builds a chain for `item` that measures the stream and plays nothing (full: 1 for a full
-  // scan); a reader costlier than `costLimit` is refused.
+  // scan); a reader costlier than `costLimit` is refused. A Stop from another thread ends one
+  // still building (kErrCancelled).
   virtual int32_t PrepareScan(const ItemInfo* item, int32_t full, int32_t costLimit) = 0;
   virtual int32_t DiscardScanChains() = 0;
   virtual int32_t GetPlayInfo(MediaPlayInfo* info) = 0;

@@ -147,14 +147,21 @@ int32_t MediaChain::Open(const char16_t* url, int32_t costLimit) {
   RefPtr<MStreamReader> reader;
   int32_t r = ChooseReader(url, &reader);
   if (r < 0) return r;
-  const int32_t cost = reader->GetAccessCost(url);
-  if (cost < 0) return cost;
-  if (cost > costLimit) return MediaError(kMsTooCostly);
+  // Known as opening from its first look at the source on: a file reader asks the file
+  // system for the cost, which waits on a share's server as the open does, and a Stop ends both.
   {
     ScopedLock lock(lock_);
     opening_ = reader;
   }
-  const int32_t opened = reader->Open(url);
+  const int32_t cost = reader->GetAccessCost(url);
+  int32_t opened;
+  if (cost < 0) {
+    opened = cost;
+  } else if (cost > costLimit) {
+    opened = MediaError(kMsTooCostly);
+  } else {
+    opened = reader->Open(url);
+  }
   {
     ScopedLock lock(lock_);
     opening_ = nullptr;

@@ -1,11 +1,16 @@
 #include "audio/readers/file/file_reader.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "audio/common/module_identity.h"
 #include "audio/readers/common/reader_results.h"
 #include "audio/readers/common/sound_io_errors.h"
 #include "audio/readers/file/network_path.h"
 #include "foundation/util/result.h"
 #include "interfaces/ids.h"
+#include "platform/abandonable_call.h"
 #include "platform/regular_file.h"
 
 namespace vk2 {
@@ -20,9 +25,17 @@ constexpr int32_t kRemoteCost = 512;
 constexpr double kLocalWarmup = 1.0;
 constexpr double kRemoteWarmup = 10.0;
 
-bool IsRemotePath(const char16_t* path) {
+// Whether `path` lies on another machine; nothing when `cancel` came first. Asking the file
+// system waits on its server as an open does, so it is given up on as an open is.
+std::optional<bool> IsRemotePath(const char16_t* path, Event* cancel) {
   if (IsPathOnOtherMachine(path)) return true;
-  return IsOnNetworkFileSystem(Utf8(TString(path)).c_str());
+  auto remote = std::make_shared<bool>(false);
+  const std::string narrow = Utf8(TString(path)).c_str();
+  if (!CallUnlessCancelled(
+          cancel, [remote, narrow] { *remote = IsOnNetworkFileSystem(narrow.c_str()); }, [] {})) {
+    return std::nullopt;
+  }
+  return *remote;
 }
 
 }  // namespace
@@ -126,6 +139,8 @@ void FileReader::ApplySettings(const LoadedSettings& loaded) {
 int32_t FileReader::StateChange(int32_t state) {
   if (!IsKnownChainState(state)) return MediaError(kMsUnknownState);
   ScopedLock lock(lock_);
+  // Stopping ends a wait on a file server under way.
+  if (state == kChainStopped) CancelWaitsLocked();
   const int32_t old = State();
   if (old != kChainStopped) {
     if (state == kChainStopped) {
@@ -160,26 +175,72 @@ int32_t FileReader::CanRead(const char16_t* url, uint32_t* score1, uint32_t* sco
   return kOk;
 }
 
-int32_t FileReader::GetAccessCost(const char16_t* url) {
-  if (!IsFileUrl(url)) return 0;
-  return IsRemotePath(url + kFileSchemeLength) ? kRemoteCost : kLocalCost;
+void FileReader::BeginWaitLocked() {
+  // Reset only by the first of overlapping waits: a cancel that one of them saw is never lost.
+  if (waiting_++ == 0) waitCancel_.Reset();
 }
 
-int32_t FileReader::Open(const char16_t* url) {
+void FileReader::EndWaitLocked() {
+  --waiting_;
+}
+
+bool FileReader::CancelWaitsLocked() {
+  if (waiting_ == 0) return false;
+  waitCancel_.Set();
+  return true;
+}
+
+int32_t FileReader::GetAccessCost(const char16_t* url) {
+  if (!IsFileUrl(url)) return 0;
+  {
+    ScopedLock lock(lock_);
+    BeginWaitLocked();
+  }
+  const std::optional<bool> remote = IsRemotePath(url + kFileSchemeLength, &waitCancel_);
   ScopedLock lock(lock_);
-  if (open_) return kReaderAlreadyOpen;
-  if (!IsFileUrl(url)) return kReaderWrongScheme;
+  EndWaitLocked();
+  if (!remote) return MediaError(kMsWrongState);
+  return *remote ? kRemoteCost : kLocalCost;
+}
+
+// The open runs without the owner's lock: a share whose server does not answer keeps it
+// waiting, and a Stop or a Close meanwhile ends it at once (the descriptor, should the open
+// return later, is closed by the thread left waiting on it).
+int32_t FileReader::Open(const char16_t* url) {
+  {
+    ScopedLock lock(lock_);
+    if (open_ || opening_) return kReaderAlreadyOpen;
+    if (!IsFileUrl(url)) return kReaderWrongScheme;
+    opening_ = true;
+    BeginWaitLocked();
+  }
+  auto fail = [this](int32_t code) {
+    ScopedLock lock(lock_);
+    opening_ = false;
+    EndWaitLocked();
+    return code;
+  };
   // The rest is the path as it stands: no unescaping, slashes as they are.
   const TString path(url + kFileSchemeLength);
-  if (std::error_code ec; !file_.Open(Utf8(path).c_str(), &ec)) {
+  if (std::error_code ec; !file_.Open(Utf8(path).c_str(), &ec, &waitCancel_)) {
+    if (ec == OpenCancelledError()) return fail(MediaError(kMsWrongState));
     // A named pipe or a device is there, and is refused as such: "not found" would mislead.
-    return ec == NotARegularFileError() ? SoundIoError(kSoundIoNotRegularFile) : kReaderCannotOpen;
+    return fail(ec == NotARegularFileError() ? SoundIoError(kSoundIoNotRegularFile)
+                                             : kReaderCannotOpen);
+  }
+  const std::optional<bool> remote = IsRemotePath(path.c_str(), &waitCancel_);
+  ScopedLock lock(lock_);
+  opening_ = false;
+  EndWaitLocked();
+  if (!remote || waitCancel_.Wait(0)) {
+    file_.Close();
+    return MediaError(kMsWrongState);
   }
   open_ = true;
   {
     ScopedLock props(propertyLock_);
     path_ = path;
-    otherMachine_ = IsRemotePath(path.c_str());
+    otherMachine_ = *remote;
   }
   ResetStatus();
   return kOk;
@@ -187,6 +248,11 @@ int32_t FileReader::Open(const char16_t* url) {
 
 int32_t FileReader::Close() {
   ScopedLock lock(lock_);
+  // An Open under way ends cancelled and leaves the reader closed.
+  if (opening_) {
+    CancelWaitsLocked();
+    return kOk;
+  }
   if (!open_) return kReaderNotOpen;
   file_.Close();
   open_ = false;

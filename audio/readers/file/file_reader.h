@@ -9,6 +9,7 @@
 #include "audio/readers/file/read_ahead_file.h"
 #include "foundation/text/tstring.h"
 #include "platform/critical_section.h"
+#include "platform/event.h"
 
 namespace vk2 {
 
@@ -48,10 +49,18 @@ class FileReader final : public StreamReaderBase {
   // The three settings as one group, so that stored values never depend on the order in
   // which they are applied.
   void ApplySettings(const LoadedSettings& loaded);
+  // Under lock_: a call that may wait on a file server (an open, a look at the file system)
+  // begins or ends; a Stop or a Close meanwhile cancels every one under way.
+  void BeginWaitLocked();
+  void EndWaitLocked();
+  bool CancelWaitsLocked();
 
   CriticalSection lock_;  // open state and state changes; taken before the status lock
-  ReadAheadFile file_;
+  ReadAheadFile file_;    // opened outside lock_ while opening_, else touched under it
+  bool opening_ = false;
   bool open_ = false;
+  int32_t waiting_ = 0;  // calls under way that wait on waitCancel_
+  Event waitCancel_{EventReset::kManual};
   CriticalSection propertyLock_;
   TString path_;               // under propertyLock_
   bool otherMachine_ = false;  // under propertyLock_

@@ -6,15 +6,15 @@
 
 #include <cerrno>
 
-#include "platform/regular_file.h"
+#include "platform/abandonable_call.h"
 
 namespace vk2 {
 
-bool LocalFile::Open(const std::string& path, std::error_code* why) {
+bool LocalFile::Open(const std::string& path, std::error_code* why, Event* cancel) {
   Close();
   std::error_code ec = std::make_error_code(std::errc::no_such_file_or_directory);
   int fd = -1;
-  if (!path.empty()) ec = OpenRegularFile(path, O_RDONLY, &fd);
+  if (!path.empty()) ec = OpenRegularFileUnlessCancelled(path, O_RDONLY, &fd, cancel);
   if (why) *why = ec;
   if (ec) return false;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -9,6 +9,8 @@
 
 namespace vk2 {
 
+class Event;
+
 class LocalFile {
  public:
   LocalFile() = default;
@@ -18,8 +20,10 @@ class LocalFile {
 
   // Opens an existing file read-only, hinting sequential access. False, with the reason in
   // `why`, when it cannot be opened or is not a regular file (a folder; a named pipe or a
-  // device, refused at once with NotARegularFileError(), see platform/regular_file.h).
-  bool Open(const std::string& path, std::error_code* why = nullptr);
+  // device, refused at once with NotARegularFileError(), see platform/regular_file.h). An open
+  // that waits on a file server that does not answer is given up on when `cancel` is set:
+  // false at once, with OpenCancelledError() (platform/abandonable_call.h).
+  bool Open(const std::string& path, std::error_code* why = nullptr, Event* cancel = nullptr);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 

@@ -16,10 +16,10 @@ ReadAheadFile::~ReadAheadFile() {
   Close();
 }
 
-bool ReadAheadFile::Open(const std::string& path, std::error_code* why) {
+bool ReadAheadFile::Open(const std::string& path, std::error_code* why, Event* cancel) {
   Close();
   ScopedLock lock(fileLock_);
-  if (!file_.Open(path, why)) return false;
+  if (!file_.Open(path, why, cancel)) return false;
   position_ = 0;
   aheadPosition_ = 0;
   return true;

@@ -31,8 +31,8 @@ class ReadAheadFile {
   ~ReadAheadFile();
 
   // Opens `path` at position 0. False when it cannot be opened, with the reason in `why` (see
-  // LocalFile::Open).
-  bool Open(const std::string& path, std::error_code* why = nullptr);
+  // LocalFile::Open, which gives up when `cancel` is set).
+  bool Open(const std::string& path, std::error_code* why = nullptr, Event* cancel = nullptr);
   // Stops read-ahead and closes the file.
   void Close();
   bool IsOpen() const;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -9,12 +10,15 @@
 #include "interfaces/audio/media_chain.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/preference_store.h"
+#include "platform/abandonable_call.h"
 #include "platform/event.h"
 #include "tests/fixtures/audio/memory_preferences.h"
 #include "tests/fixtures/audio/test_registry.h"
 #include "tests/support/audio_compare.h"
 #include "tests/support/files.h"
 #include "tests/support/named_pipe_watch.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/stalled_mount.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tools.h"
 
@@ -120,6 +124,37 @@ TEST_F(FileReaderTest, NamedPipesAndDevicesAreRefusedAtOnceAsNotRegularFiles) {
     EXPECT_NE(result, kReaderCannotOpen);
     EXPECT_EQ(reader_->Close(), kReaderNotOpen);
   }
+}
+
+// A Stop or a Close while the open waits on a share whose server does not answer ends the open
+// at once and leaves the reader closed; once the server answers, the file opens.
+TEST_F(FileReaderTest, AStopOrACloseEndsAnOpenThatWaitsOnAStalledShare) {
+  // Generous: the open ends at once; a stuck one would never end.
+  constexpr int kAnswerMs = 5'000;
+  ASSERT_EQ(::mkdir((folder_ / "mnt").c_str(), 0700), 0);
+  test::StalledMount mount(VK2_TEST_STALLED_MOUNT, folder_ / "mnt");
+  const std::string failure = mount.Mount();
+  ASSERT_EQ(failure, "") << "no file system to stall: " << failure;
+  const std::string url = "file://" + mount.StalledFile();
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "Stop" : "Close");
+    int32_t opened = kOk;
+    int32_t released = kErrFailed;
+    const test::StuckCall fared = test::CallThenRelease(
+        mount, [&] { opened = Open(url); },
+        [&] { released = stop ? reader_->StateChange(kChainStopped) : reader_->Close(); },
+        kAnswerMs);
+    EXPECT_TRUE(fared.waited) << "the stalled share answered the open";
+    ASSERT_TRUE(fared.answered) << "the open went on waiting";
+    EXPECT_EQ(released, kOk);
+    EXPECT_TRUE(IsEntry(opened, kMsWrongState)) << opened;
+    EXPECT_EQ(reader_->Close(), kReaderNotOpen);
+  }
+  // Once the server answers, the opens left behind close what they opened, and the file opens.
+  mount.LetGo();
+  EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
+  ASSERT_EQ(Open(url), kOk);
+  EXPECT_EQ(reader_->Close(), kOk);
 }
 
 TEST_F(FileReaderTest, OpenCloseAndTheirFailures) {

@@ -1,0 +1,208 @@
+#include "platform/abandonable_call.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "platform/event.h"
+#include "platform/regular_file.h"
+#include "platform/thread.h"
+
+namespace vk2 {
+namespace {
+
+std::atomic<int> g_abandonedRunning{0};
+
+struct CallState {
+  std::function<void()> call;
+  std::function<void()> undo;
+  Event done{EventReset::kManual};
+  std::mutex mutex;
+  bool returned = false;   // under mutex
+  bool abandoned = false;  // under mutex
+};
+
+// A thread that makes the calls, one after the other. A call that answers leaves the worker
+// free for the next one (a thread started for every open cost more than the open itself); one
+// given up on keeps its worker, which goes back to work, or ends, once the call returns.
+struct Worker {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::shared_ptr<CallState> job;  // under mutex
+  bool quit = false;               // under mutex
+};
+
+// The one worker kept waiting for a call. Never destroyed: a worker may still wait on it when
+// the process ends.
+struct Pool {
+  std::mutex mutex;
+  std::shared_ptr<Worker> idle;  // under mutex
+};
+
+Pool& ThePool() {
+  static Pool* const pool = new Pool;
+  return *pool;
+}
+
+// Keeps `worker` waiting for the next call, unless one waits already: then it ends.
+void KeepOrEnd(const std::shared_ptr<Worker>& worker) {
+  {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    if (!pool.idle) {
+      pool.idle = worker;
+      return;
+    }
+  }
+  std::lock_guard lock(worker->mutex);
+  worker->quit = true;
+  worker->wake.notify_one();
+}
+
+// Makes one call; answers whether it was given up on meanwhile (then its result is undone).
+bool RunCall(CallState& state) {
+  state.call();
+  bool abandoned;
+  {
+    std::lock_guard lock(state.mutex);
+    state.returned = true;
+    abandoned = state.abandoned;
+  }
+  if (!abandoned) {
+    state.done.Set();
+    return false;
+  }
+  state.undo();
+  g_abandonedRunning.fetch_sub(1, std::memory_order_acq_rel);
+  return true;
+}
+
+void Serve(std::shared_ptr<Worker> self) {
+  SetCurrentThreadName("vk2-slow-call");
+  for (;;) {
+    std::shared_ptr<CallState> job;
+    {
+      std::unique_lock lock(self->mutex);
+      self->wake.wait(lock, [&] { return self->job || self->quit; });
+      if (!self->job) return;
+      job = std::move(self->job);
+    }
+    // The caller of a call that answered hands the worker back itself; after one given up
+    // on, nobody else will.
+    if (RunCall(*job)) KeepOrEnd(self);
+  }
+}
+
+// Keeps the deliverable that holds this code (the program, the runtime or a module: each links
+// its own copy) mapped to the end of the process, so that a worker left in it, waiting for a
+// call or in one, never runs code that was unloaded. Done once; later pins change nothing.
+void PinThisDeliverable() {
+  static const bool pinned = [] {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (::dladdr1(reinterpret_cast<void*>(&PinThisDeliverable), &info,
+                  reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+        !map) {
+      return false;
+    }
+    // The program itself (its name is empty) is never unloaded.
+    if (!map->l_name || map->l_name[0] == '\0') return true;
+    // A reference of its own that is never given back, and RTLD_NODELETE on top.
+    void* handle = ::dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    if (!handle) {
+      std::fprintf(stderr, "velkora2: %s could not be kept loaded for a call given up on: %s\n",
+                   map->l_name, ::dlerror());
+    }
+    return handle != nullptr;
+  }();
+  (void)pinned;
+}
+
+// The idle worker, or a new one; null when no thread can be had.
+std::shared_ptr<Worker> TakeWorker() {
+  {
+    Pool& pool = ThePool();
+    std::lock_guard lock(pool.mutex);
+    if (pool.idle) return std::move(pool.idle);
+  }
+  // Pinned before any thread can be left in this code.
+  PinThisDeliverable();
+  auto worker = std::make_shared<Worker>();
+  try {
+    std::thread(Serve, worker).detach();
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return worker;
+}
+
+}  // namespace
+
+bool CallUnlessCancelled(Event* cancel, std::function<void()> call, std::function<void()> undo) {
+  std::shared_ptr<Worker> worker = cancel ? TakeWorker() : nullptr;
+  if (!worker) {
+    // No cancel, or no thread to be had: the call waits here, as it always did.
+    call();
+    return true;
+  }
+  auto state = std::make_shared<CallState>();
+  state->call = std::move(call);
+  state->undo = std::move(undo);
+  {
+    std::lock_guard lock(worker->mutex);
+    worker->job = state;
+    worker->wake.notify_one();
+  }
+  Event* events[] = {&state->done, cancel};
+  WaitAny(events);
+  {
+    std::lock_guard lock(state->mutex);
+    if (!state->returned) {
+      state->abandoned = true;
+      g_abandonedRunning.fetch_add(1, std::memory_order_acq_rel);
+      return false;
+    }
+  }
+  KeepOrEnd(worker);
+  return true;
+}
+
+std::error_code OpenCancelledError() {
+  return std::make_error_code(std::errc::operation_canceled);
+}
+
+std::error_code OpenRegularFileUnlessCancelled(const std::string& path, int flags, int* fd,
+                                               Event* cancel, mode_t mode) {
+  struct Opened {
+    std::error_code error;
+    int fd = -1;
+  };
+  auto opened = std::make_shared<Opened>();
+  const bool returned = CallUnlessCancelled(
+      cancel,
+      [opened, path, flags, mode] {
+        opened->error = OpenRegularFile(path, flags, &opened->fd, mode);
+      },
+      [opened] {
+        if (opened->fd >= 0) ::close(opened->fd);
+      });
+  *fd = -1;
+  if (!returned) return OpenCancelledError();
+  *fd = opened->fd;
+  return opened->error;
+}
+
+int AbandonedCallsRunning() {
+  return g_abandonedRunning.load(std::memory_order_acquire);
+}
+
+}  // namespace vk2
