@@ -1,14 +1,17 @@
 #include "platform/net/tcp_socket.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -27,14 +30,75 @@ bool Cancelled(Event* cancel) {
   return cancel && cancel->Wait(0);
 }
 
+std::atomic<NameLookup> g_nameLookup{nullptr};
+
 // A name lookup on a thread of its own, so that the caller's wait for it has a time limit and
-// a cancel. A lookup the caller gave up on frees its result when it ends.
+// a cancel. getaddrinfo cannot be cancelled and a resolver that never answers holds it for as
+// long as its own retries last, so a lookup the caller gave up on is abandoned: its thread is
+// detached and joined by nobody, not even at the process's end, and frees its result itself.
+// It touches only this record (on the heap, shared with the caller) and the C library, so it
+// may outlive the deliverable's statics at exit.
 struct Lookup {
   std::mutex mutex;
   bool done = false;
   bool abandoned = false;
   addrinfo* result = nullptr;
+  NameLookup lookup = nullptr;
+  std::string host;
+  std::string service;
 };
+
+void* RunLookup(void* arg) {
+  std::unique_ptr<std::shared_ptr<Lookup>> handed(static_cast<std::shared_ptr<Lookup>*>(arg));
+  const std::shared_ptr<Lookup> lookup = std::move(*handed);
+  handed.reset();
+  SetCurrentThreadName("vk2-name-lookup");
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+  addrinfo* result = nullptr;
+  if (lookup->lookup(lookup->host.c_str(), lookup->service.c_str(), &hints, &result) != 0) {
+    result = nullptr;
+  }
+  std::lock_guard lock(lookup->mutex);
+  if (lookup->abandoned) {
+    if (result) freeaddrinfo(result);
+  } else {
+    lookup->result = result;
+    lookup->done = true;
+  }
+  return nullptr;
+}
+
+// A lookup thread may run on after the deliverable holding its code was unloaded (the last
+// steps of one that just ended, or one abandoned in a resolver that never answers): that code
+// stays mapped for the process's life once a lookup thread has started.
+void KeepLookupCodeMapped() {
+  static const bool kept = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&RunLookup), &info) == 0 || !info.dli_fname) return false;
+    // The program itself (or a deliverable not loaded by name) is never unloaded anyway.
+    return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+  }();
+  static_cast<void>(kept);
+}
+
+// Starts the lookup's thread, detached; false when the system refuses one.
+bool StartLookup(const std::shared_ptr<Lookup>& lookup) {
+  KeepLookupCodeMapped();
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  // Sanitizer builds and the resolver's own buffers need more than the smallest stacks.
+  pthread_attr_setstacksize(&attr, Thread::kMinStackSize);
+  auto* handed = new std::shared_ptr<Lookup>(lookup);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attr, &RunLookup, handed) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) delete handed;
+  return started;
+}
 
 int32_t Resolve(const std::string& host, const std::string& service, uint64_t deadline,
                 Event* cancel, addrinfo** found) {
@@ -44,26 +108,11 @@ int32_t Resolve(const std::string& host, const std::string& service, uint64_t de
   hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
   if (getaddrinfo(host.c_str(), service.c_str(), &hints, found) == 0) return kNetOk;
   auto lookup = std::make_shared<Lookup>();
-  // Let go at once: the deliverable still joins it before it is unloaded.
-  Thread thread;
-  if (!thread.Start([lookup, host, service] {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
-        addrinfo* result = nullptr;
-        if (getaddrinfo(host.c_str(), service.c_str(), &hints, &result) != 0) result = nullptr;
-        std::lock_guard lock(lookup->mutex);
-        if (lookup->abandoned) {
-          if (result) freeaddrinfo(result);
-          return;
-        }
-        lookup->result = result;
-        lookup->done = true;
-      })) {
-    return kNetFailed;
-  }
-  thread.Detach();
+  const NameLookup chosen = g_nameLookup.load();
+  lookup->lookup = chosen ? chosen : &getaddrinfo;
+  lookup->host = host;
+  lookup->service = service;
+  if (!StartLookup(lookup)) return kNetFailed;
   Clock& clock = CurrentClock();
   for (;;) {
     {
@@ -84,6 +133,10 @@ int32_t Resolve(const std::string& host, const std::string& service, uint64_t de
 }
 
 }  // namespace
+
+void SetNameLookup(NameLookup lookup) {
+  g_nameLookup.store(lookup);
+}
 
 int32_t TcpSocket::WaitReady(short events, uint64_t deadline, Event* cancel) {
   Clock& clock = CurrentClock();

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct addrinfo;
+
 namespace vk2 {
 
 class Event;
@@ -23,6 +25,13 @@ enum NetResult : int32_t {
   kNetRefused = -6,       // the server answered with an error (HTTP status, FTP reply)
   kNetNotOpen = -7,
 };
+
+// A name lookup with getaddrinfo's form. Connect runs it on a thread it abandons when its time
+// limit or cancel comes first; tests put in one that never returns, as a silent resolver does.
+using NameLookup = int (*)(const char* host, const char* service, const addrinfo* hints,
+                           addrinfo** result);
+// The lookup of the connects started from now on; null: getaddrinfo.
+void SetNameLookup(NameLookup lookup);
 
 class TcpSocket {
  public:
