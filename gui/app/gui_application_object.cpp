@@ -175,6 +175,10 @@ bool GuiApplication::GuiStartup(const TArray<TString>& tokens) {
     statusEcho_ = std::make_unique<StatusConsoleEcho>(console_);
     guiMain_->Status()->AddRemoveListener(statusEcho_.get(), 1);
   }
+  if (guiMain_) {
+    prefsShown_ =
+        std::make_unique<PreferenceReportsShown>(RefPtr<MListenerList>(guiMain_->Status()));
+  }
   enumerator_ = std::make_unique<InterfaceEnumerator>(MakePackageServices());
   cache_ = std::make_unique<InterfaceCache>(MakePackageServices());
   windows_->SetInterfaces(enumerator_.get(), cache_.get());
@@ -396,6 +400,9 @@ void GuiApplication::Teardown() {
   // Titles the player's last events posted run before the windows' manager goes.
   if (app_) RunOnGuiThread(app_.Get(), [] {});
   listening_.store(nullptr);
+  // Preferences saved from now on (the players' at the core's end among them) are told in the
+  // console alone.
+  prefsShown_.reset();
   if (guiMain_) {
     if (statusEcho_) guiMain_->Status()->AddRemoveListener(statusEcho_.get(), 0);
     guiMain_->RemoveAllChildren();

@@ -9,6 +9,7 @@
 #include "component/object/com_object.h"
 #include "gui/app/app_visuals.h"
 #include "gui/app/language_snapshot.h"
+#include "gui/app/preference_reports_shown.h"
 #include "gui/app/status_console_echo.h"
 #include "gui/bridge/status_listener.h"
 #include "gui/fonts/interface_fonts.h"
@@ -116,6 +117,7 @@ class GuiApplication final
   std::unique_ptr<StatusListener> bridge_;
   RefPtr<GuiMainObject> guiMain_;
   std::unique_ptr<StatusConsoleEcho> statusEcho_;
+  std::unique_ptr<PreferenceReportsShown> prefsShown_;
   // The GUI main object while it hears of interface installs.
   std::atomic<GuiMainObject*> listening_{nullptr};
   std::unique_ptr<InterfaceEnumerator> enumerator_;

@@ -11,6 +11,7 @@
 #include "oru/services/gui_service_object.h"
 #include "oru/services/ini/ini_file_object.h"
 #include "oru/services/language/language_service_object.h"
+#include "oru/services/prefs/preference_reports_object.h"
 #include "oru/services/prefs/preference_store_object.h"
 #include "oru/services/prefs/preference_tree.h"
 #include "oru/services/resources/resource_archive.h"
@@ -45,6 +46,7 @@ constexpr uint32_t kPreferenceSaveDelayMs = 500;
 ServiceHub::ServiceHub(ErrorTables* errors)
     : errors_(errors),
       prefs_(std::make_shared<PreferenceTree>(UserFile(UserFolder::kConfig, "/prefs.xml"))),
+      prefsReports_(std::make_unique<PreferenceReportsObject>()),
       console_(std::make_unique<ConsoleObject>(UserFile(UserFolder::kState, "/console.log"))),
       language_(std::make_unique<LanguageServiceObject>()),
       gui_(new GuiServiceObject) {
@@ -58,9 +60,11 @@ ServiceHub::ServiceHub(ErrorTables* errors)
   // console, where a person looks for what went wrong, gets them too.
   for (const std::string& note : UserFolderNotes())
     Log(kConsoleWarning, note);
+  // The user interface shows what it is told where the person looks, the console included;
+  // without one listening, the console hears it here.
   prefs_->SetReporter([this](const std::string& line) {
     std::fprintf(stderr, "velkora2: %s\n", line.c_str());
-    Log(kConsoleWarning, line);
+    if (!prefsReports_->Tell(line)) Log(kConsoleWarning, line);
   });
   // A change reaches the disk soon, not only at a clean exit: a killed or crashed player, or
   // one whose display went away, keeps what the person set.
@@ -83,6 +87,9 @@ int32_t ServiceHub::Create(const Guid& iid, void** out, MUnknown* outer) {
     return HandOutNew(new (std::nothrow) PreferenceStoreObject(prefs_, errors_), iid, out);
   }
   if (GuidEquals(iid, kIID_MConsole)) return console_->QueryInterface(iid, out, 1, 0);
+  if (GuidEquals(iid, kIID_MPreferenceReports)) {
+    return prefsReports_->QueryInterface(iid, out, 1, 0);
+  }
   if (GuidEquals(iid, kIID_MLanguageService)) return language_->QueryInterface(iid, out, 1, 0);
   if (GuidEquals(iid, kIID_MResourceFile) || GuidEquals(iid, kIID_MPrefsDialogRegistry)) {
     return HandOutNew(new (std::nothrow) ResourceArchiveObject, iid, out);

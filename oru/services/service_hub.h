@@ -1,6 +1,6 @@
-// The runtime's service class: one preference tree, console, language service, GUI service and
-// store of package descriptions per runtime, and new archive, XML, INI and enumeration objects per
-// request.
+// The runtime's service class: one preference tree and list of its report listeners, console,
+// language service, GUI service and store of package descriptions per runtime, and new archive,
+// XML, INI and enumeration objects per request.
 #pragma once
 
 #include <memory>
@@ -13,6 +13,7 @@ namespace vk2::oru {
 
 class ErrorTables;
 class PreferenceTree;
+class PreferenceReportsObject;
 class ConsoleObject;
 class LanguageServiceObject;
 class PackageDescriptions;
@@ -31,6 +32,7 @@ class ServiceHub {
  private:
   ErrorTables* errors_;
   std::shared_ptr<PreferenceTree> prefs_;
+  std::unique_ptr<PreferenceReportsObject> prefsReports_;
   std::unique_ptr<ConsoleObject> console_;
   std::unique_ptr<LanguageServiceObject> language_;
   std::shared_ptr<PackageDescriptions> descriptions_;

@@ -3,9 +3,12 @@
 // for the disk; a save that cannot be made is told once, not at every change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -122,14 +125,17 @@ TEST(PreferenceSavingTest, NobodyWaitsForASaveUnderWayAndWhatChangedMeanwhileSta
   EXPECT_FALSE(tree.Dirty());
 }
 
-// A folder that cannot be made (a file in its place, as a full disk would refuse it): each new
-// failure is told once, the changes stay, and the next change after the way is clear saves.
-TEST(PreferenceSavingTest, ASaveThatFailsIsToldOnceAndTheChangesStayForTheNext) {
+// Saves that cannot be made: first the folder (a file in its place, as a full disk would refuse
+// it), then the lock beside the file (a folder in its place). Each cause is told once, in words
+// that name the file and the cause, however many changes fail alike; the changes stay, and the
+// first save that works after is told once, the saves after it not at all.
+TEST(PreferenceSavingTest, EachCauseOfAFailedSaveIsToldOnceAndSoIsTheFirstSaveThatWorksAgain) {
   FakeClock clock(1000);
   ScopedClock scoped(clock);
   TempFolder folder;
-  std::ofstream(folder / "velkora2") << "in the way";
-  const std::string path = folder / "velkora2/prefs.xml";
+  const std::string place = folder / "velkora2";
+  std::ofstream(place) << "in the way";
+  const std::string path = place + "/prefs.xml";
   oru::PreferenceTree tree(path);
   std::mutex linesMutex;
   std::vector<std::string> lines;
@@ -137,34 +143,58 @@ TEST(PreferenceSavingTest, ASaveThatFailsIsToldOnceAndTheChangesStayForTheNext) 
     std::lock_guard lock(linesMutex);
     lines.push_back(line);
   });
-  // The failed saves told (reading the file at the start fails too, and says so).
+  // What was told of saves (reading the file at the start fails too, and says so).
   auto told = [&] {
     std::lock_guard lock(linesMutex);
     std::vector<std::string> saves;
     for (const std::string& line : lines) {
-      if (line.find("cannot save") != std::string::npos) saves.push_back(line);
+      if (line.find("The settings") == 0) saves.push_back(line);
     }
     return saves;
   };
   tree.SaveChangesWithin(kDelayMs);
   // Each change after the save before has begun is a save of its own; the saving thread sleeps
   // towards a deadline only once the save before has ended.
-  for (const char* value : {"1", "2", "3"}) {
-    SCOPED_TRACE(value);
-    SetText(tree, "s", "v", value);
+  int changes = 0;
+  auto changeAndSave = [&] {
+    SetText(tree, "s", "v", std::to_string(++changes));
     ASSERT_TRUE(clock.WaitForSleepers(1));
     clock.Advance(kDelayMs);
     ASSERT_TRUE(WaitUntil(kPatienceMs, [&] { return !tree.SavePending(); }));
+  };
+  const struct Stage {
+    const char* name;
+    std::function<void()> makeIt;
+  } stages[] = {
+      {"a file where the folder goes", [] {}},
+      {"a folder where the lock goes",
+       [&] {
+         std::remove(place.c_str());
+         std::filesystem::create_directories(path + ".lock");
+       }},
+      {"the way clear", [&] { std::filesystem::remove(path + ".lock"); }},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    stage.makeIt();
+    for (int i = 0; i < 3; ++i)
+      ASSERT_NO_FATAL_FAILURE(changeAndSave());
   }
+  // The last save has ended once the thread sleeps towards the next.
   SetText(tree, "s", "w", "x");
   ASSERT_TRUE(clock.WaitForSleepers(1));
-  const std::vector<std::string> failures = told();
-  ASSERT_EQ(failures.size(), 1u) << "three saves failed alike";
-  EXPECT_NE(failures[0].find("cannot save " + path), std::string::npos) << failures[0];
-  std::remove((folder / "velkora2").c_str());
-  clock.Advance(kDelayMs);
-  EXPECT_TRUE(WaitUntil(kPatienceMs, [&] { return Saved(path, "s", "w") == "x"; }));
-  EXPECT_EQ(Saved(path, "s", "v"), "3") << "the changes that failed were kept";
+  const std::vector<std::string> saves = told();
+  ASSERT_EQ(saves.size(), 3u) << ::testing::PrintToString(saves);
+  const std::string failed = "The settings could not be saved in " + path + " (";
+  const std::string tail = "): the file holds them as they were last saved.";
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(saves[i].find(failed), 0u) << saves[i];
+    EXPECT_EQ(saves[i].substr(saves[i].size() - std::min(saves[i].size(), tail.size())), tail)
+        << saves[i];
+  }
+  EXPECT_NE(saves[0], saves[1]) << "the second cause was not told";
+  EXPECT_EQ(saves[2], "The settings are saved in " + path + " again.");
+  EXPECT_EQ(Saved(path, "s", "v"), "9") << "the changes that failed were kept";
   tree.StopSavingOnItsOwn();
 }
 

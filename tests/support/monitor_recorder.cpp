@@ -1,6 +1,7 @@
 #include "tests/support/monitor_recorder.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,9 @@
 namespace vk2::test {
 
 namespace {
+// The pause before parec is started again after the daemon turned it away.
+constexpr auto kRetryPause = std::chrono::milliseconds(250);
+
 // Waits for a file to reach `bytes`, at most `seconds`.
 bool WaitForSize(const std::string& path, int64_t bytes, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -43,12 +47,38 @@ bool MonitorRecorder::Start(const std::string& sink, uint32_t rate, uint32_t cha
   rate_ = rate;
   channels_ = channels;
   path_ = dir_.File("monitor.raw");
-  pid_ = Spawn(
-      {"parec", "--device=" + sink + ".monitor", "--format=s16le", "--rate=" + std::to_string(rate),
-       "--channels=" + std::to_string(channels), "--latency-msec=10", "--raw"},
-      path_);
+  const std::string complaint = dir_.File("parec.err");
+  // The shared daemon turns clients away past its limit while many tests talk to it at once:
+  // parec then ends at once, and is started again for a while before the test fails on it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   // A null sink's monitor runs all the time, so silence arrives before anything is played.
-  return pid_ > 0 && WaitForSize(path_, int64_t{rate} * channels * 2 / 10, 10);
+  const int64_t first = int64_t{rate} * channels * 2 / 10;
+  for (;;) {
+    pid_ = Spawn({"parec", "--device=" + sink + ".monitor", "--format=s16le",
+                  "--rate=" + std::to_string(rate), "--channels=" + std::to_string(channels),
+                  "--latency-msec=10", "--raw"},
+                 path_, complaint);
+    if (pid_ <= 0) break;
+    bool ended = false;
+    while (FileSize(path_) < first && std::chrono::steady_clock::now() < deadline && !ended) {
+      int status = 0;
+      ended = waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended && FileSize(path_) >= first) return true;
+    if (!ended) StopSpawned(pid_);
+    pid_ = -1;
+    // Refused outright, no daemon listens: trying again does not help.
+    if (ToolComplaint(complaint).find("Connection refused") != std::string::npos ||
+        std::chrono::steady_clock::now() + kRetryPause > deadline) {
+      break;
+    }
+    std::this_thread::sleep_for(kRetryPause);
+  }
+  const std::string why = ToolComplaint(complaint);
+  std::fprintf(stderr, "parec recorded nothing of %s.monitor%s\n", sink.c_str(),
+               why.empty() ? "" : (": " + why).c_str());
+  return false;
 }
 
 std::vector<int16_t> MonitorRecorder::Peek() const {

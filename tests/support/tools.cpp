@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -28,7 +30,8 @@ bool HaveTool(const std::string& tool) {
 }
 
 namespace {
-pid_t Start(const std::vector<std::string>& args, const std::string& stdoutPath) {
+pid_t Start(const std::vector<std::string>& args, const std::string& stdoutPath,
+            const std::string& stderrPath = {}) {
   std::vector<char*> argv;
   for (const std::string& a : args)
     argv.push_back(const_cast<char*>(a.c_str()));
@@ -39,16 +42,17 @@ pid_t Start(const std::vector<std::string>& args, const std::string& stdoutPath)
   posix_spawn_file_actions_addopen(&actions, 1,
                                    stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2,
+                                   stderrPath.empty() ? "/dev/null" : stderrPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
-}  // namespace
 
-int Run(const std::vector<std::string>& args, const std::string& stdoutPath, struct rusage* usage) {
-  const pid_t pid = Start(args, stdoutPath);
+// Waits for a program Start began and answers its exit status.
+int Finish(pid_t pid, struct rusage* usage) {
   if (pid < 0) return -1;
   int status = 0;
   struct rusage ignored {};
@@ -57,9 +61,28 @@ int Run(const std::vector<std::string>& args, const std::string& stdoutPath, str
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+}  // namespace
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& stdoutPath) {
-  return Start(args, stdoutPath);
+int Run(const std::vector<std::string>& args, const std::string& stdoutPath, struct rusage* usage) {
+  return Finish(Start(args, stdoutPath), usage);
+}
+
+int RunKeepingOutput(const std::vector<std::string>& args, const std::string& stdoutPath,
+                     const std::string& stderrPath) {
+  return Finish(Start(args, stdoutPath, stderrPath), nullptr);
+}
+
+std::string ToolComplaint(const std::string& stderrPath) {
+  std::ifstream in(stderrPath, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  return text;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& stdoutPath,
+            const std::string& stderrPath) {
+  return Start(args, stdoutPath, stderrPath);
 }
 
 void StopSpawned(pid_t pid) {

@@ -222,9 +222,14 @@ bool PreferenceTree::SavePending() {
 
 void PreferenceTree::SaveOnItsOwn() {
   if (!Dirty()) return;
+  // Told once for each cause, not at each change while the disk stays full; and once when
+  // saves work again, so that the person knows the settings are safe.
   std::string error;
   if (Save(&error)) {
-    lastSaveFailure_.clear();
+    if (!lastSaveFailure_.empty()) {
+      lastSaveFailure_.clear();
+      Report("The settings are saved in " + path_ + " again.");
+    }
   } else if (error != lastSaveFailure_) {
     lastSaveFailure_ = error;
     Report(error);
@@ -314,6 +319,11 @@ PrefSection& PreferenceTree::Root() {
   return root_;
 }
 
+std::string PreferenceTree::SaveFailure(const std::string& cause) const {
+  return "The settings could not be saved in " + path_ + " (" + cause +
+         "): the file holds them as they were last saved.";
+}
+
 bool PreferenceTree::Save(std::string* error) {
   std::lock_guard saving(saveMutex_);
   // What this process holds now, taken under the tree's lock; the disk is written without it.
@@ -343,7 +353,7 @@ bool PreferenceTree::Save(std::string* error) {
   // Writers in other processes (and writers killed mid-save) are kept apart by the lock.
   FileLock fileLock;
   if (std::error_code ec = LockFile(&fileLock)) {
-    return failed("cannot save " + path_ + ": " + ec.message());
+    return failed(SaveFailure(ec.message()));
   }
   RemoveAbandonedTemporaries(path_);
   // Another process may have saved since this one read: start from what it left.
@@ -358,7 +368,7 @@ bool PreferenceTree::Save(std::string* error) {
   AddSections(mineNow, &merged);
   ApplyEdits(edits, &merged);
   if (std::error_code ec = WriteFileAtomic(path_, FormatPreferencesText(merged))) {
-    return failed("cannot save " + path_ + ": " + ec.message());
+    return failed(SaveFailure(ec.message()));
   }
   std::lock_guard lock(mutex_);
   // The tree takes what the file holds now, but for what changed while it was written.

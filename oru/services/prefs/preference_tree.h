@@ -85,13 +85,15 @@ class PreferenceTree {
   bool Dirty();
   // Under the file lock, reads the file again, applies this process's changes since it last
   // read it and writes the result atomically; the tree then holds the result. False with
-  // `error` set when it cannot (the changes stay for the next save). The tree's lock is not
-  // held while the disk is written, so readers and writers of values never wait for it.
+  // `error` set, in words for a person, when it cannot (the changes stay for the next save).
+  // The tree's lock is not held while the disk is written, so readers and writers of values
+  // never wait for it.
   bool Save(std::string* error);
 
   // From now on every change is saved on a thread of the tree's own, at most `delayMs` after
   // it was made, changes close together in one save. A failed save is reported (each new
-  // failure once) and tried again with the next change.
+  // failure once) and tried again with the next change; the first save that works after one
+  // that failed is reported too.
   void SaveChangesWithin(uint32_t delayMs);
   // Ends that thread after the save under way; what is unsaved stays for Save.
   void StopSavingOnItsOwn();
@@ -109,6 +111,8 @@ class PreferenceTree {
   // Takes the lock every writer of the file takes, making the folder first.
   std::error_code LockFile(FileLock* lock);
   void Report(const std::string& line);
+  // What a person is told of a save that failed for `cause`.
+  std::string SaveFailure(const std::string& cause) const;
   // The saving thread's work.
   void SaveOnItsOwn();
 

@@ -2,8 +2,8 @@
 // control tool, a preference set in the console and the kept playlist reach the disk within
 // moments of the change, so a player killed outright starts again with them and leaves no
 // half-written file behind. A kept list the player cannot read is set aside, not overwritten;
-// a save that the disk refuses is told in the console. And a first song that cannot be played
-// is named when it fails.
+// a save of the list or of the settings that the disk refuses is told on the status bar and in
+// the console. And a first song that cannot be played is named when it fails.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
@@ -247,6 +249,65 @@ TEST_F(KeptE2eTest, ASaveTheFullDiskRefusesIsToldAndTheLastFileStaysWhole) {
   player = Start({});
   EXPECT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
   Quit(player);
+}
+
+// With the disk full, a setting changed with the mouse (the volume, clicked on the play bar)
+// cannot be saved: the status bar tells it once, naming the file and the cause, and the console
+// keeps what it showed; the settings file stays as it was, whole. Once there is room again, the
+// next change is saved, and that is told too.
+TEST_F(KeptE2eTest, ASettingsSaveTheFullDiskRefusesIsToldAndSoIsTheSaveAfterIt) {
+  SmallDisk disk(tmp_ / "config/velkora2", "1m");
+  ASSERT_TRUE(disk.mounted()) << "a small file system is needed for a full disk: " << disk.error();
+  SeedPreference({"kept"}, "colour", "teal");
+  ProgramRun player = Start({});
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+  // What the start changed is saved within moments: the file as it then stands, unchanged
+  // for a while.
+  std::string saved;
+  int alike = 0;
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    const std::string now = Preferences();
+    alike = now == saved ? alike + 1 : 0;
+    saved = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kToolPollMs));
+    return alike >= 8;
+  }));
+  ASSERT_EQ(StoredValue(saved, "kept", "colour"), "teal") << saved;
+
+  // The volume bar on the play bar, clicked at three places along it.
+  constexpr int32_t kVolumeY = 404;
+  const std::string told = "The settings could not be saved in " + PreferencesPath() + " (";
+  ASSERT_TRUE(disk.Fill()) << "the disk did not fill";
+  ASSERT_TRUE(ClickAt(window, 500, kVolumeY));
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    return ConsoleLogHasLine(told + "No space left on device)");
+  })) << ReadTextFile(ConsoleLogPath());
+  ASSERT_TRUE(ClickAt(window, 560, kVolumeY));
+  EXPECT_EQ(Preferences(), saved);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+  disk.Free();
+  ASSERT_TRUE(ClickAt(window, 600, kVolumeY));
+  const std::string again = "The settings are saved in " + PreferencesPath() + " again.";
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return ConsoleLogHasLine(again); }))
+      << ReadTextFile(ConsoleLogPath());
+  const std::string now = Preferences();
+  EXPECT_NE(StoredValue(now, "default", "Volume"), StoredValue(saved, "default", "Volume")) << now;
+  EXPECT_EQ(StoredValue(now, "kept", "colour"), "teal") << now;
+  // Told once each, not at each change.
+  const std::string log = ReadTextFile(ConsoleLogPath());
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count(told), 1u) << log;
+  EXPECT_EQ(count(again), 1u) << log;
+  Quit(player);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 // The first song of a start cannot be played: playback stops (the next song does not start on

@@ -1,0 +1,27 @@
+// The runtime's one list of listeners to the preference file's reports.
+#pragma once
+
+#include <string>
+
+#include "component/object/com_object.h"
+#include "component/object/registration_list.h"
+#include "interfaces/ids.h"
+#include "interfaces/runtime/preference_reports.h"
+
+namespace vk2::oru {
+
+class PreferenceReportsObject final
+    : public ComObject<PreferenceReportsObject, Face<MPreferenceReports, kIID_MPreferenceReports>> {
+ public:
+  PreferenceReportsObject();
+
+  int32_t AddRemoveListener(MPreferenceReportListener* listener, int32_t add) override;
+
+  // Tells every listener `line` (UTF-8); false when none listens.
+  bool Tell(const std::string& line);
+
+ private:
+  RegistrationList<MPreferenceReportListener*> listeners_;
+};
+
+}  // namespace vk2::oru
