@@ -120,8 +120,14 @@ int32_t TopMenuWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
 }
 
 int32_t TopMenuWindow::PageSize() {
-  // A line of the menu's font and a margin above and below it.
-  const int32_t line = markup::FontLineHeight(markup::InheritedWindowFont(this));
+  // A line of the menu's font and a margin above and below it. The display lays its pages out
+  // first before this window is created and given its font: measured with the font the bar is
+  // built with, the strip is as high then as in every later layout, so the bars below it do not
+  // move down a pixel at the first change of page.
+  MFont* font = markup::WindowFont(this);
+  if (!font && defaultFont_) font = defaultFont_();
+  if (!font) font = markup::InheritedWindowFont(this);
+  const int32_t line = markup::FontLineHeight(font);
   return line > 0 ? line + kBarMargin : kDefaultBarHeight;
 }
 

@@ -44,7 +44,9 @@ HostWindowObject::Hit HostWindowObject::HitTest(PointI hostPoint) {
 }
 
 HostWindowObject::Hit HostWindowObject::HitTestPart(WindowPart* part, PointI hostPoint) {
-  if (!part->IsVisible() || part->IsDestroying()) return {};
+  // A window fading out (a page leaving the display) lets presses through to what comes in
+  // under it: pressed there, its empty places would move the whole window.
+  if (!part->IsVisible() || part->IsDestroying() || part->IsLeaving()) return {};
   if (!Contains(part->VisibleRectInHost(), hostPoint)) return {};
   const auto& children = part->Children();
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -201,6 +203,9 @@ void HostWindowObject::OnButtonDown(const BackendEvent& event) {
   RefPtr<HostWindowObject> keepHost(this);
   loop_->DismissPopupsOutside(this);
   if (move_.active) return;
+  // Pages sliding into place stop where they are going: the press is aimed at the control the
+  // person sees coming, and a passing gap would take it to the frame, which moves the window.
+  if (rootCore_) rootCore_->FinishMoves();
   const Hit hit = HitTest(pointer_);
   if (!hit.part || (hit.code & kHitInactive) == kHitInactive) return;
   if (hit.code & kHitInputFocus) SetFocusPart(hit.part, hit.part);

@@ -99,6 +99,13 @@ class WindowPart : public FrameClient {
   bool IsVisible() const { return (state_ & kStateVisible) != 0; }
   bool IsEnabled() const { return (state_ & kStateEnabled) != 0; }
   bool IsDestroying() const { return (state_ & kStateDestroying) != 0; }
+  // Fading out on its way to being destroyed (a destroy command has begun): the window is still
+  // drawn but no longer takes the pointer.
+  bool IsLeaving() const;
+  // Ends at once the moves under way of this window and of those inside it, each on its target:
+  // a press lands on what the person sees settling, not on a place passing by. Moves not yet
+  // begun, fades and property tweens run on as they were.
+  void FinishMoves();
   void SetStateBits(uint32_t bits, bool on);
   PointI Location() const { return location_; }
   SizeI Size() const { return size_; }
@@ -166,6 +173,8 @@ class WindowPart : public FrameClient {
   void StartCommand(PendingCommand& command);
   void StepCommand(PendingCommand& command, double t);
   void FinishCommand(PendingCommand& command);
+  // Takes a command out once it has reached its end, and tells whoever asked.
+  void EndCommand(std::vector<PendingCommand>::iterator it);
   void UpdateFrameRegistration();
 
   MWindowElement* self_ = nullptr;

@@ -338,16 +338,59 @@ void WindowPart::RunCommands(uint64_t nowMs) {
     it = std::find_if(commands_.begin(), commands_.end(),
                       [sequence](const PendingCommand& c) { return c.sequence == sequence; });
     if (it == commands_.end() || IsDestroying()) continue;
-    if (finished) {
-      PendingCommand done = std::move(*it);
-      commands_.erase(it);
-      FinishCommand(done);
-      if (done.options & kCmdOptNotifyEnd) {
-        CommandEndRecord record{done.code, 0};
-        (done.sender ? done.sender : Outer())
-            ->Notify(kNotifyCommandEnd, reinterpret_cast<uintptr_t>(&record));
-      }
+    if (finished) EndCommand(it);
+  }
+}
+
+void WindowPart::EndCommand(std::vector<PendingCommand>::iterator it) {
+  PendingCommand done = std::move(*it);
+  commands_.erase(it);
+  FinishCommand(done);
+  if (done.options & kCmdOptNotifyEnd) {
+    CommandEndRecord record{done.code, 0};
+    (done.sender ? done.sender : Outer())
+        ->Notify(kNotifyCommandEnd, reinterpret_cast<uintptr_t>(&record));
+  }
+}
+
+bool WindowPart::IsLeaving() const {
+  return std::any_of(commands_.begin(), commands_.end(),
+                     [](const PendingCommand& c) { return c.code == kCmdDestroy && c.started; });
+}
+
+void WindowPart::FinishMoves() {
+  RefPtr<MWindowElement> keep(Outer());
+  // A held window's commands wait for it to be let go; those inside it still run.
+  if (holdCount_ == 0) {
+    std::vector<uint64_t> moving;
+    for (const PendingCommand& c : commands_) {
+      if (c.started && IsTween(c.code) && c.code != kCmdPropertyTween) moving.push_back(c.sequence);
     }
+    // Ended as the frame that reaches its end would: on the target, its end told to whoever
+    // asked, which may post, cancel or destroy.
+    for (uint64_t sequence : moving) {
+      if (IsDestroying()) return;
+      auto it =
+          std::find_if(commands_.begin(), commands_.end(),
+                       [sequence](const PendingCommand& c) { return c.sequence == sequence; });
+      if (it == commands_.end()) continue;
+      StepCommand(*it, 1.0);
+      it = std::find_if(commands_.begin(), commands_.end(),
+                        [sequence](const PendingCommand& c) { return c.sequence == sequence; });
+      if (it == commands_.end() || IsDestroying()) continue;
+      EndCommand(it);
+    }
+    if (IsDestroying()) return;
+    UpdateFrameRegistration();
+  }
+  std::vector<RefPtr<MWindowElement>> children;
+  children.reserve(children_.size());
+  for (MWindowElement* child : children_)
+    children.emplace_back(child);
+  for (const RefPtr<MWindowElement>& child : children) {
+    if (IsDestroying()) return;
+    WindowPart* core = FromElement(child.Get());
+    if (core && core->parent_ == this) core->FinishMoves();
   }
 }
 

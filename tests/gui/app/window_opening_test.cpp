@@ -22,6 +22,8 @@
 #include "gui/top_menu/top_menu_window.h"
 #include "gui/viewer_window/viewer_window.h"
 #include "gui/windows/window_manager.h"
+#include "interfaces/graphics/font.h"
+#include "interfaces/graphics/image.h"
 #include "interfaces/gui/app.h"
 #include "interfaces/gui/host_window.h"
 #include "interfaces/gui/menus.h"
@@ -470,6 +472,57 @@ TEST_F(WindowOpeningTest, TheTopMenuListsTheInterfacesAgainWhenTheyChange) {
   // A destroyed menu no longer listens.
   OnGui([&] { static_cast<MWindowElement*>(menu.Get())->DestroyWindow(); });
   main->NotifyListeners(kInterfacesChanged);
+  OnGui([&] { menu = nullptr; });
+}
+
+// The top menu is as high when the display first lays it out, before the window is made and
+// given its font, as ever after: the bars below it do not move down at the first change of page.
+TEST_F(WindowOpeningTest, TheTopMenuIsAsHighBeforeItIsMadeAsAfter) {
+  RefPtr<MImageService> images =
+      CreateRuntimeObject<MImageService>(kImageServiceClass, kIID_MImageService);
+  ASSERT_TRUE(images);
+  FontDescription description;
+  description.face = u"DejaVu Sans";
+  description.size = 20;
+  MFont* made = nullptr;
+  ASSERT_GE(images->GetFont(&description, &made), 0);
+  ASSERT_NE(made, nullptr);
+  const RefPtr<MFont> font = RefPtr<MFont>::Adopt(made);
+  FontMetrics metrics;
+  ASSERT_EQ(font->GetMetrics(&metrics), kOk);
+  // A line of the font and a margin of four above and below; far from the height without one.
+  const int32_t high = metrics.lineHeight + 8;
+  ASSERT_GT(high, 26);
+  const auto sources = [] {
+    TopMenuSources s;
+    s.label = [](const char16_t* key) { return TString(key); };
+    return s;
+  };
+  const TString package = WideFromNarrow((folder_.Path() + "/interfaces/skin").c_str());
+  RefPtr<MWindowElement> shell;
+  RefPtr<TopMenuWindow> menu;
+  int32_t before = 0;
+  OnGui([&] {
+    ASSERT_TRUE(manager_->OpenInterfaceWindow(&shell, package, u"index.mml", u"shell", nullptr));
+    menu = AssembleOnBase<TopMenuWindow>(CompleteWindowBase(nullptr), sources, nullptr,
+                                         [&font] { return font.Get(); });
+    ASSERT_TRUE(menu);
+    before = menu->PageSize();
+    PlacementRecord top;
+    top.parent = shell.Get();
+    top.rect.alignment.right = 1;
+    top.flags = kPlaceVisible | kPlaceEnabled;
+    top.mode = kPlaceModeTop;
+    static_cast<MWindowElement*>(menu.Get())
+        ->PostCommand(kCmdPlacement, 0, 0, reinterpret_cast<uintptr_t>(&top), nullptr, 0, 0);
+  });
+  ASSERT_TRUE(menu) << log_;
+  ASSERT_TRUE(WaitOnGui([&] { return menu->Bar() != nullptr; })) << "the menu was never made";
+  int32_t after = 0;
+  OnGui([&] { after = menu->PageSize(); });
+  EXPECT_EQ(before, high);
+  EXPECT_EQ(after, high);
+  OnGui([&] { static_cast<MWindowElement*>(menu.Get())->DestroyWindow(); });
   OnGui([&] { menu = nullptr; });
 }
 

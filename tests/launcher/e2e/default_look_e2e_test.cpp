@@ -295,6 +295,26 @@ TEST_F(DefaultLookE2eTest, ADragOfBalanceAmplificationOrPitchNamesItsOwnValueOnT
   Quit(player_);
 }
 
+// A press on a control acts on it however soon after a click of the navigation bar: while the
+// page coming in slid into place and the one leaving slid and faded out, a press where the
+// amplification's handle was going fell on a passing gap, whose frame moved the whole window.
+TEST_F(DefaultLookE2eTest, AHandleDraggedJustAfterAPageChangeMovesAndTheWindowStays) {
+  constexpr int32_t kEqualizerButtonX = 140, kEqRowY = 297;
+  ASSERT_NO_FATAL_FAILURE(StartPlayingStill());
+  ASSERT_FALSE(SettledScreenshot(window_, kFillArea, "quick_playlist_page").empty());
+  const WindowBox before = box_;
+  ASSERT_TRUE(ClickAt(window_, kEqualizerButtonX, kNavigationY));
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  ASSERT_TRUE(Drag(160, kEqRowY, 310, kEqRowY));
+  ASSERT_TRUE(PointerAway());
+  const std::optional<WindowBox> after = Geometry(window_);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(std::make_pair(after->x, after->y), std::make_pair(before.x, before.y))
+      << "the window moved";
+  ExpectStatusAs("status_amplification_most");
+  Quit(player_);
+}
+
 // The navigation bar lights the button of the page shown, however the page came: its own
 // buttons, the back chevron and the View menu (whose rows stand 20 pixels apart below its
 // title). The goldens are pictures of the bar alone.

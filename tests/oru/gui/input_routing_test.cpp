@@ -138,5 +138,54 @@ TEST_F(InputRoutingTest, ShapedHostMissesOutsideItsRegion) {
   EXPECT_EQ(shaped->CountNotes(kNotifyClick), 1);
 }
 
+// A part sliding into place is pressed where it is going: the press ends the moves under way on
+// their targets (their ends told as usual), so it lands on the part the person sees coming, not
+// on what it is still passing over. A move not yet begun waits its turn.
+TEST_F(InputRoutingTest, APressEndsTheMovesUnderWayAndLandsWhereThePartIsGoing) {
+  RefPtr<RecordingPart> coming = AddChild(root_.Get(), 190, 150, 40, 40);
+  RefPtr<RecordingPart> inside = AddChild(coming.Get(), 20, 20, 10, 10);
+  coming->handles = {kQueryLeftDown, kQueryLeftUp};
+  const TweenRecord slide = PointTween(120, 150);
+  const TweenRecord nudge = PointTween(25, 25);
+  const TweenRecord later = PointTween(0, 150);
+  ASSERT_EQ(coming->Self()->PostCommand(kCmdLocation, 0, 1000, reinterpret_cast<uintptr_t>(&slide),
+                                        nullptr, kCmdOptNotifyEnd, 0),
+            0);
+  ASSERT_EQ(inside->Self()->PostCommand(kCmdLocation, 0, 1000, reinterpret_cast<uintptr_t>(&nudge),
+                                        nullptr, 0, 0),
+            0);
+  Step(0);
+  Step(300);
+  ASSERT_EQ(coming->Location(), (PointI{169, 150}));
+  ASSERT_EQ(coming->Self()->PostCommand(kCmdLocation, 5000, 1000,
+                                        reinterpret_cast<uintptr_t>(&later), nullptr, 0, 0),
+            0);
+  Click(130, 160);
+  EXPECT_EQ(coming->Location(), (PointI{120, 150}));
+  EXPECT_EQ(inside->Location(), (PointI{25, 25}));
+  ASSERT_EQ(coming->CountQueries(kQueryLeftDown), 1);
+  EXPECT_EQ(coming->queries.front().point, (PointI{10, 10}));
+  EXPECT_EQ(coming->CountNotes(kNotifyClick), 1);
+  EXPECT_EQ(root_->CountNotes(kNotifyClick), 0);
+  EXPECT_EQ(coming->CountNotes(kNotifyCommandEnd), 1);
+  EXPECT_EQ(coming->PendingCommandCount(), 1u);
+  EXPECT_EQ(inside->PendingCommandCount(), 0u);
+  Step(5500);
+  EXPECT_EQ(coming->Location(), (PointI{60, 150}));
+}
+
+// A part fading out on its way to being destroyed is still drawn but takes no press: what is
+// below it does.
+TEST_F(InputRoutingTest, APartFadingOutLetsPressesThroughToWhatIsBelow) {
+  ASSERT_EQ(above_->Self()->PostCommand(kCmdDestroy, 0, 1000, 0, nullptr, 0, 0), 0);
+  Step(0);
+  Step(100);
+  ASSERT_FALSE(above_->IsDestroying());
+  Click(60, 70);
+  EXPECT_EQ(above_->CountQueries(kQueryLeftDown), 0);
+  EXPECT_EQ(above_->CountNotes(kNotifyClick), 0);
+  EXPECT_EQ(below_->CountNotes(kNotifyClick), 1);
+}
+
 }  // namespace
 }  // namespace vk2::brint::test
