@@ -9,6 +9,7 @@
 #include "oru/gui/host/drop_down_place.h"
 #include "oru/gui/menus/menu_item.h"
 #include "oru/gui/menus/menu_window.h"
+#include "tests/oru/gui/menus/menu_test_items.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
 namespace vk2::brint::test {
@@ -16,18 +17,6 @@ namespace {
 
 constexpr int32_t kPlacedRow = 20;
 constexpr int32_t kPlacedSeparator = 7;
-
-RefPtr<MMenuItem> PlacedCommand(const char16_t* label, int32_t id, uint32_t flags = 0) {
-  RefPtr<MMenuItem> item(new MenuItem);
-  EXPECT_EQ(item->MakeCommand(label, 0, id, flags, 0), 0);
-  return item;
-}
-
-RefPtr<MMenuItem> PlacedSubmenu(const char16_t* label, MMenuWindow* menu) {
-  RefPtr<MMenuItem> item(new MenuItem);
-  EXPECT_EQ(item->MakeSubmenu(label, menu, kMenuItemSubmenu, 0), 0);
-  return item;
-}
 
 std::string Corner(const RectI& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top);
@@ -48,12 +37,12 @@ class MenuPlacementTest : public GuiTest {
     // Open, a separator, Recent > (five commands), Quit.
     recent_ = MenuWindowObject::Make();
     for (int32_t id = 10; id < 15; ++id)
-      recent_->AddItem(PlacedCommand(u"&Song", id).Get());
+      recent_->AddItem(CommandItem(u"&Song", id).Get());
     file_ = MenuWindowObject::Make();
-    file_->AddItem(PlacedCommand(u"&Open", 1).Get());
-    file_->AddItem(PlacedCommand(u"", 0, kMenuItemSeparator).Get());
-    file_->AddItem(PlacedSubmenu(u"&Recent", recent_.Get()).Get());
-    file_->AddItem(PlacedCommand(u"&Quit", 4).Get());
+    file_->AddItem(CommandItem(u"&Open", 1).Get());
+    file_->AddItem(CommandItem(u"", 0, kMenuItemSeparator).Get());
+    file_->AddItem(SubmenuItem(u"&Recent", recent_.Get()).Get());
+    file_->AddItem(CommandItem(u"&Quit", 4).Get());
   }
   ~MenuPlacementTest() override {
     file_->Part()->CloseLevel();

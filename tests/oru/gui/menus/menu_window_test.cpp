@@ -12,22 +12,11 @@
 #include "interfaces/markup/window_definition.h"
 #include "oru/gui/menus/menu_item.h"
 #include "oru/gui/menus/menu_window.h"
+#include "tests/oru/gui/menus/menu_test_items.h"
 #include "tests/oru/gui/support/gui_test_fixture.h"
 
 namespace vk2::brint::test {
 namespace {
-
-RefPtr<MMenuItem> Command(const char16_t* label, int32_t id, uint32_t flags = 0) {
-  RefPtr<MMenuItem> item(new MenuItem);
-  EXPECT_EQ(item->MakeCommand(label, 0, id, flags, 0), 0);
-  return item;
-}
-
-RefPtr<MMenuItem> Submenu(const char16_t* label, MMenuWindow* menu) {
-  RefPtr<MMenuItem> item(new MenuItem);
-  EXPECT_EQ(item->MakeSubmenu(label, menu, kMenuItemSubmenu, 0), 0);
-  return item;
-}
 
 // An image that fills its rectangle with one colour, another when drawn lit.
 class TwoToneImage final : public ComObject<TwoToneImage, SilentFace<MImageStyleDrawing>> {
@@ -68,14 +57,14 @@ class MenuWindowTest : public GuiTest {
     ownerHost_ = MakeHost(owner_.Get(), RectI{0, 0, 300, 200});
     // Open, a separator, a disabled item, Recent > (Alpha, Beta), Quit.
     recent_ = MenuWindowObject::Make();
-    recent_->AddItem(Command(u"&Alpha", 10).Get());
-    recent_->AddItem(Command(u"&Beta", 11).Get());
+    recent_->AddItem(CommandItem(u"&Alpha", 10).Get());
+    recent_->AddItem(CommandItem(u"&Beta", 11).Get());
     file_ = MenuWindowObject::Make();
-    file_->AddItem(Command(u"&Open", 1).Get());
-    file_->AddItem(Command(u"", 0, kMenuItemSeparator).Get());
-    file_->AddItem(Command(u"&Gone", 3, kMenuItemDisabled).Get());
-    file_->AddItem(Submenu(u"&Recent", recent_.Get()).Get());
-    file_->AddItem(Command(u"&Quit", 4).Get());
+    file_->AddItem(CommandItem(u"&Open", 1).Get());
+    file_->AddItem(CommandItem(u"", 0, kMenuItemSeparator).Get());
+    file_->AddItem(CommandItem(u"&Gone", 3, kMenuItemDisabled).Get());
+    file_->AddItem(SubmenuItem(u"&Recent", recent_.Get()).Get());
+    file_->AddItem(CommandItem(u"&Quit", 4).Get());
   }
   ~MenuWindowTest() override {
     file_->Part()->CloseLevel();
@@ -231,8 +220,8 @@ TEST_F(MenuWindowTest, ACommandOfASubmenuIsChosenWithThePointer) {
 
 TEST_F(MenuWindowTest, MenuBarInAWindowOpensItsDropDownsUnderTheItems) {
   RefPtr<MenuWindowObject> bar = MenuWindowObject::Make();
-  bar->AddItem(Submenu(u"&File", file_.Get()).Get());
-  bar->AddItem(Command(u"&Help", 99).Get());
+  bar->AddItem(SubmenuItem(u"&File", file_.Get()).Get());
+  bar->AddItem(CommandItem(u"&Help", 99).Get());
   WindowPart* barPart = bar->Part();
   barPart->SetLocation(PointI{0, 0});
   barPart->SetSize(SizeI{300, 20});
@@ -259,12 +248,12 @@ TEST_F(MenuWindowTest, MenuBarInAWindowOpensItsDropDownsUnderTheItems) {
 
 TEST_F(MenuWindowTest, MenuBarKeyboardWalksTitlesOpensDropDownsAndGivesTheKeysBack) {
   RefPtr<MenuWindowObject> edit = MenuWindowObject::Make();
-  edit->AddItem(Command(u"Cu&t", 20).Get());
-  edit->AddItem(Command(u"&Copy", 21).Get());
+  edit->AddItem(CommandItem(u"Cu&t", 20).Get());
+  edit->AddItem(CommandItem(u"&Copy", 21).Get());
   RefPtr<MenuWindowObject> bar = MenuWindowObject::Make();
-  bar->AddItem(Submenu(u"&File", file_.Get()).Get());
-  bar->AddItem(Submenu(u"&Edit", edit.Get()).Get());
-  bar->AddItem(Command(u"&Help", 99).Get());
+  bar->AddItem(SubmenuItem(u"&File", file_.Get()).Get());
+  bar->AddItem(SubmenuItem(u"&Edit", edit.Get()).Get());
+  bar->AddItem(CommandItem(u"&Help", 99).Get());
   WindowPart* barPart = bar->Part();
   barPart->SetSize(SizeI{300, 20});
   ASSERT_EQ(owner_->AttachChild(bar->Element(), kPlaceModeTop), 0);
