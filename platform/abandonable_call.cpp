@@ -148,6 +148,8 @@ std::shared_ptr<Worker> TakeWorker() {
 }  // namespace
 
 bool CallUnlessCancelled(Event* cancel, std::function<void()> call, std::function<void()> undo) {
+  // Cancelled already: the call is not begun at all (it would only be left waiting).
+  if (cancel && cancel->Wait(0)) return false;
   std::shared_ptr<Worker> worker = cancel ? TakeWorker() : nullptr;
   if (!worker) {
     // No cancel, or no thread to be had: the call waits here, as it always did.

@@ -25,7 +25,8 @@ class Event;
 
 // Runs `call` on a thread of its own and waits until it returns or `cancel` is set. True when
 // the call returned (also when `cancel` was set meanwhile). False when cancelled first: the
-// caller goes on at once, and the thread runs `undo` right after `call` returns. What the two
+// caller goes on at once, and the thread runs `undo` right after `call` returns; a cancel set
+// before is false at once, with neither begun. What the two
 // share must be owned by them (captured by value, a shared pointer), never by the caller. With
 // no cancel, or no thread to be had, the call runs in place.
 bool CallUnlessCancelled(Event* cancel, std::function<void()> call, std::function<void()> undo);

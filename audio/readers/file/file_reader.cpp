@@ -139,8 +139,13 @@ void FileReader::ApplySettings(const LoadedSettings& loaded) {
 int32_t FileReader::StateChange(int32_t state) {
   if (!IsKnownChainState(state)) return MediaError(kMsUnknownState);
   ScopedLock lock(lock_);
-  // Stopping ends a wait on a file server under way.
-  if (state == kChainStopped) CancelWaitsLocked();
+  // Stopping ends a wait on a file server under way, or the next one of an open that has not
+  // begun waiting yet.
+  if (state == kChainStopped) {
+    if (!CancelWaitsLocked() && !open_) stoppedUnopened_ = true;
+  } else {
+    stoppedUnopened_ = false;
+  }
   const int32_t old = State();
   if (old != kChainStopped) {
     if (state == kChainStopped) {
@@ -177,7 +182,13 @@ int32_t FileReader::CanRead(const char16_t* url, uint32_t* score1, uint32_t* sco
 
 void FileReader::BeginWaitLocked() {
   // Reset only by the first of overlapping waits: a cancel that one of them saw is never lost.
-  if (waiting_++ == 0) waitCancel_.Reset();
+  if (waiting_++ == 0) {
+    if (stoppedUnopened_) {
+      waitCancel_.Set();
+    } else {
+      waitCancel_.Reset();
+    }
+  }
 }
 
 void FileReader::EndWaitLocked() {
@@ -199,7 +210,10 @@ int32_t FileReader::GetAccessCost(const char16_t* url) {
   const std::optional<bool> remote = IsRemotePath(url + kFileSchemeLength, &waitCancel_);
   ScopedLock lock(lock_);
   EndWaitLocked();
-  if (!remote) return MediaError(kMsWrongState);
+  if (!remote) {
+    stoppedUnopened_ = false;
+    return MediaError(kMsWrongState);
+  }
   return *remote ? kRemoteCost : kLocalCost;
 }
 
@@ -217,6 +231,7 @@ int32_t FileReader::Open(const char16_t* url) {
   auto fail = [this](int32_t code) {
     ScopedLock lock(lock_);
     opening_ = false;
+    stoppedUnopened_ = false;
     EndWaitLocked();
     return code;
   };
@@ -233,6 +248,7 @@ int32_t FileReader::Open(const char16_t* url) {
   opening_ = false;
   EndWaitLocked();
   if (!remote || waitCancel_.Wait(0)) {
+    stoppedUnopened_ = false;
     file_.Close();
     return MediaError(kMsWrongState);
   }
@@ -248,6 +264,7 @@ int32_t FileReader::Open(const char16_t* url) {
 
 int32_t FileReader::Close() {
   ScopedLock lock(lock_);
+  stoppedUnopened_ = false;
   // An Open under way ends cancelled and leaves the reader closed.
   if (opening_) {
     CancelWaitsLocked();

@@ -60,6 +60,9 @@ class FileReader final : public StreamReaderBase {
   bool opening_ = false;
   bool open_ = false;
   int32_t waiting_ = 0;  // calls under way that wait on waitCancel_
+  // Stopped while opening but before its wait began (a Stop just between two waits): the next
+  // wait ends at once instead of missing the Stop.
+  bool stoppedUnopened_ = false;
   Event waitCancel_{EventReset::kManual};
   CriticalSection propertyLock_;
   TString path_;               // under propertyLock_

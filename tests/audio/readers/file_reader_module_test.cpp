@@ -131,6 +131,8 @@ TEST_F(FileReaderTest, NamedPipesAndDevicesAreRefusedAtOnceAsNotRegularFiles) {
 TEST_F(FileReaderTest, AStopOrACloseEndsAnOpenThatWaitsOnAStalledShare) {
   // Generous: the open ends at once; a stuck one would never end.
   constexpr int kAnswerMs = 5'000;
+  // How long an open that should not wait is watched for waiting.
+  constexpr int kNoWaitMs = 1'000;
   ASSERT_EQ(::mkdir((folder_ / "mnt").c_str(), 0700), 0);
   test::StalledMount mount(VK2_TEST_STALLED_MOUNT, folder_ / "mnt");
   const std::string failure = mount.Mount();
@@ -149,6 +151,18 @@ TEST_F(FileReaderTest, AStopOrACloseEndsAnOpenThatWaitsOnAStalledShare) {
     EXPECT_EQ(released, kOk);
     EXPECT_TRUE(IsEntry(opened, kMsWrongState)) << opened;
     EXPECT_EQ(reader_->Close(), kReaderNotOpen);
+  }
+  {
+    // A Stop that came before the open began to wait (between the chain's marking the reader
+    // as opening and the open) is not missed: the open ends at once, never reaching the share.
+    SCOPED_TRACE("Stop before the open");
+    ASSERT_EQ(reader_->StateChange(kChainStopped), kOk);
+    int32_t opened = kOk;
+    const test::StuckCall fared = test::CallThenRelease(
+        mount, [&] { opened = Open(url); }, [] {}, kNoWaitMs);
+    EXPECT_FALSE(fared.waited) << "the open went to the stalled share after the Stop";
+    ASSERT_TRUE(fared.answered) << "the open went on waiting";
+    EXPECT_TRUE(IsEntry(opened, kMsWrongState)) << opened;
   }
   // Once the server answers, the opens left behind close what they opened, and the file opens.
   mount.LetGo();
