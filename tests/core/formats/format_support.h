@@ -2,9 +2,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-#include "platform/file_stream.h"
 #include "interfaces/core/item_info.h"
+#include "platform/file_stream.h"
 
 namespace vk2::test {
 
@@ -25,6 +26,17 @@ class TextStream {
 
 inline std::string BufferText(const FileStream& s) {
   return std::string(s.Buffer().begin(), s.Buffer().end());
+}
+
+// `text` as UTF-16 bytes in either byte order, its byte order mark first.
+inline std::string Utf16Bytes(std::u16string_view text, bool little) {
+  std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += little ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
 }
 
 inline ItemInfo Item(const char* url) {

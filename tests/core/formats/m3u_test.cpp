@@ -92,12 +92,7 @@ TEST(M3uRead, Utf16WithAByteOrderMarkIsReadAsText) {
       u"odd \xDC80.mp3";
   for (const bool little : {true, false}) {
     SCOPED_TRACE(little);
-    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-    for (const char16_t unit : text) {
-      const char low = static_cast<char>(unit & 0xFF);
-      const char high = static_cast<char>(unit >> 8);
-      bytes += little ? std::string{low, high} : std::string{high, low};
-    }
+    const std::string bytes = Utf16Bytes(text, little);
     TextStream s(bytes + "x");  // an odd last byte is dropped
     ItemInfoArray items;
     ASSERT_EQ(ReadM3u(s.get(), &items), 3);

@@ -40,12 +40,7 @@ TEST(PlsRead, Utf16WithAByteOrderMarkIsReadAsText) {
   const std::u16string text = u"[playlist]\r\nNumberOfEntries=1\r\nFile1=\u00e9.mp3\r\n";
   for (const bool little : {true, false}) {
     SCOPED_TRACE(little);
-    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-    for (const char16_t unit : text) {
-      const char low = static_cast<char>(unit & 0xFF);
-      const char high = static_cast<char>(unit >> 8);
-      bytes += little ? std::string{low, high} : std::string{high, low};
-    }
+    const std::string bytes = Utf16Bytes(text, little);
     TextStream s(bytes);
     EXPECT_TRUE(IsPlsFile(s.get()));
     ItemInfoArray items;

@@ -19,6 +19,7 @@
 #include "platform/debug_output.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/core/media/fake_owner.h"
+#include "tests/support/debug_notes.h"
 
 namespace vk2::test {
 namespace {
@@ -549,39 +550,11 @@ TEST_F(MediaSystemTest, SeamlessResumeWithTheSuccessorCuedPlaysTheRestOfTheCurre
   EXPECT_TRUE(heard == expected);
 }
 
-// What the media system and the endpoints told the debug output, counted by message; the hook
-// is the process's, set for one test's scope.
-std::mutex gNotesMutex;
-std::map<std::string, int> gNotes;  // guarded by gNotesMutex
-void CountNote(const char* text) {
-  std::lock_guard lock(gNotesMutex);
-  ++gNotes[text];
-}
-int Notes(const char* text) {
-  std::lock_guard lock(gNotesMutex);
-  auto it = gNotes.find(text);
-  return it == gNotes.end() ? 0 : it->second;
-}
-struct NoteScope {
-  NoteScope() : previous(SetDebugOutputHook(&CountNote)) {
-    std::lock_guard lock(gNotesMutex);
-    gNotes.clear();
-  }
-  ~NoteScope() { SetDebugOutputHook(previous); }
-  DebugOutputHook previous;
-};
-bool WaitForNote(const char* text, int count = 1) {
-  const auto until = Clock::now() + std::chrono::seconds(20);
-  while (Notes(text) < count && Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  return Notes(text) >= count;
-}
-
 // The owner's list loses the next item after its chain was queued behind the one heard (the
 // player reports the change): that item is never heard nor told as heard, and the item after it
 // follows the one heard.
 TEST_F(MediaSystemTest, ASeamlessSuccessorRemovedAfterItWasCuedIsNeverHeard) {
-  NoteScope notes;
+  DebugNotes notes;
   device->clock = CaptureState::Clock::kManual;
   // The second item's chain is prepared and queued about 1.3 s into the first.
   const std::vector<SignalSpec> specs = {Spec(3.0, 1), Spec(0.5, 2), Spec(0.5, 3)};
@@ -592,11 +565,11 @@ TEST_F(MediaSystemTest, ASeamlessSuccessorRemovedAfterItWasCuedIsNeverHeard) {
   ASSERT_TRUE(
       RunDeviceUntil([&] { return owner.NextAsks() > 0 || PlayInfo().streamTime >= 2.0; }, 5000));
   // The clock stands while the successor is built and while the list's change is handled.
-  ASSERT_TRUE(WaitForNote("Successor cued.\n"));
+  ASSERT_TRUE(DebugNotes::WaitFor("Successor cued.\n"));
   ASSERT_LT(PlayInfo().streamTime, 2.5);
   owner.Remove(2);
   ASSERT_EQ(media->RecheckSuccessors(), 0);
-  ASSERT_TRUE(WaitForNote("Successor dropped.\n"));
+  ASSERT_TRUE(DebugNotes::WaitFor("Successor dropped.\n"));
   ASSERT_TRUE(RunDeviceUntil([&] {
     const std::vector<uint32_t> streams = owner.Streams();
     return !streams.empty() && streams.back() == 0;
@@ -621,7 +594,7 @@ TEST_F(MediaSystemTest, ASeamlessSuccessorRemovedAfterItWasCuedIsNeverHeard) {
 TEST_F(MediaSystemTest, ASeamlessSuccessorRemovedInTheLastBufferIsSkipped) {
   for (const bool reported : {true, false}) {
     SCOPED_TRACE(reported ? "reported" : "not reported");
-    NoteScope notes;
+    DebugNotes notes;
     device->clock = CaptureState::Clock::kManual;
     // One device for both rounds (the shared output keeps its endpoint): each round's sound is
     // what it adds.
@@ -636,7 +609,7 @@ TEST_F(MediaSystemTest, ASeamlessSuccessorRemovedInTheLastBufferIsSkipped) {
     ASSERT_TRUE(owner.WaitForStream(1));
     ASSERT_TRUE(RunDeviceUntil(
         [&] { return owner.NextAsks() > asks || PlayInfo().streamTime >= 2.0; }, 5000));
-    ASSERT_TRUE(WaitForNote("Successor cued.\n"));
+    ASSERT_TRUE(DebugNotes::WaitFor("Successor cued.\n"));
     const uint64_t firstBytes = SignalBytes(specs[0]).size();
     ASSERT_TRUE(
         RunDeviceUntil([&] { return device->WrittenBytes() - writtenBefore > firstBytes; }, 1000));
@@ -644,7 +617,7 @@ TEST_F(MediaSystemTest, ASeamlessSuccessorRemovedInTheLastBufferIsSkipped) {
     owner.Remove(2);
     if (reported) {
       ASSERT_EQ(media->RecheckSuccessors(), 0);
-      ASSERT_TRUE(WaitForNote("Successor dropped.\n"));
+      ASSERT_TRUE(DebugNotes::WaitFor("Successor dropped.\n"));
     }
     ASSERT_TRUE(RunDeviceUntil([&] {
       const std::vector<uint32_t> streams = owner.Streams();
@@ -676,7 +649,7 @@ TEST_F(MediaSystemTest, ASeamlessSuccessorRemovedInTheLastBufferIsSkipped) {
 // first item's end when that item leaves the list. None of it is heard, the first item is heard
 // to its end, and the item after the removed one follows.
 TEST_F(MediaSystemTest, AFollowerRemovedAfterItTookTheOutputIsNeverHeard) {
-  NoteScope notes;
+  DebugNotes notes;
   devicePerEndpoint = true;
   device->clock = CaptureState::Clock::kManual;
   // The first is longer than the endpoint's buffer and the second too: a follower that has all
@@ -698,12 +671,12 @@ TEST_F(MediaSystemTest, AFollowerRemovedAfterItTookTheOutputIsNeverHeard) {
   };
   ASSERT_EQ(media->Play(), 0);
   // The clock stops as soon as the follower writes behind the first item's end.
-  ASSERT_TRUE(runUntil([] { return Notes("PlaybackThread->OutputTaken\n") > 0; }));
+  ASSERT_TRUE(runUntil([] { return DebugNotes::Of("PlaybackThread->OutputTaken\n") > 0; }));
   owner.Remove(2);
   ASSERT_EQ(media->RecheckSuccessors(), 0);
-  ASSERT_TRUE(WaitForNote("Successor dropped.\n"));
+  ASSERT_TRUE(DebugNotes::WaitFor("Successor dropped.\n"));
   // The first item's endpoint takes its device back while the clock stands.
-  ASSERT_TRUE(WaitForNote("PlaybackThread->OutputGivenBack\n"));
+  ASSERT_TRUE(DebugNotes::WaitFor("PlaybackThread->OutputGivenBack\n"));
   ASSERT_TRUE(runUntil([&] { return owner.WaitForStream(0, 0); }))
       << "streams told: " << ::testing::PrintToString(owner.Streams());
   EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 3, 0}));

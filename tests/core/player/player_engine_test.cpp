@@ -10,6 +10,7 @@
 #include "platform/debug_output.h"
 #include "tests/audio/engine/engine_env.h"
 #include "tests/core/player/player_harness.h"
+#include "tests/support/debug_notes.h"
 
 namespace vk2::test {
 namespace {
@@ -245,19 +246,6 @@ TEST_P(PlayerEngineTest, StopDuringAStalledPrebufferReturnsWithinASecond) {
   EXPECT_THAT(events->Codes(), ::testing::ElementsAre(kPlayerStopping));
 }
 
-// What the media system told the debug output, counted by message (the hook is the process's).
-std::mutex gNotesMutex;
-std::map<std::string, int> gNotes;  // guarded by gNotesMutex
-void CountNote(const char* text) {
-  std::lock_guard lock(gNotesMutex);
-  ++gNotes[text];
-}
-int Notes(const char* text) {
-  std::lock_guard lock(gNotesMutex);
-  auto it = gNotes.find(text);
-  return it == gNotes.end() ? 0 : it->second;
-}
-
 // Songs taken out of the list while the one before them plays.
 using PlayerEngineRemovalTest = PlayerEngineTest;
 
@@ -265,14 +253,7 @@ using PlayerEngineRemovalTest = PlayerEngineTest;
 // nor announced, the player's information always names a song of the list, and the song after
 // it follows.
 TEST_P(PlayerEngineRemovalTest, ASongRemovedAfterItWasQueuedIsNeverHeard) {
-  struct HookScope {
-    HookScope() : previous(SetDebugOutputHook(&CountNote)) {
-      std::lock_guard lock(gNotesMutex);
-      gNotes.clear();
-    }
-    ~HookScope() { SetDebugOutputHook(previous); }
-    DebugOutputHook previous;
-  } hook;
+  DebugNotes notes;
   device->clock = CaptureState::Clock::kManual;
   // The second song is prepared and queued about 1.3 s into the first.
   const auto ids = AddItems({3.0, 0.5, 0.5});
@@ -291,11 +272,12 @@ TEST_P(PlayerEngineRemovalTest, ASongRemovedAfterItWasQueuedIsNeverHeard) {
   const char* const cued = "Successor cued.\n";
   ASSERT_EQ(player->Play(0), 0);
   // The clock stands once the second song is queued, until the change of the list is handled.
-  ASSERT_TRUE(WaitUntil([&] { return Notes(cued) > 0; }, [&] { return Notes(cued) > 0; }))
+  ASSERT_TRUE(
+      WaitUntil([&] { return DebugNotes::Of(cued) > 0; }, [&] { return DebugNotes::Of(cued) > 0; }))
       << Standing();
   ASSERT_GE(playlist->RemoveItems(&ids[1], 1), 0);
-  ASSERT_TRUE(WaitUntil([] { return Notes("Successor dropped.\n") > 0; },
-                        [] { return Notes("Successor dropped.\n") == 0; }))
+  ASSERT_TRUE(WaitUntil([] { return DebugNotes::Of("Successor dropped.\n") > 0; },
+                        [] { return DebugNotes::Of("Successor dropped.\n") == 0; }))
       << Standing();
   ASSERT_TRUE(WaitForEnd([&] {
     infoNamesASong();
