@@ -1,12 +1,9 @@
 #include "platform/abandonable_call.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -14,6 +11,7 @@
 #include <utility>
 
 #include "platform/event.h"
+#include "platform/keep_mapped.h"
 #include "platform/regular_file.h"
 #include "platform/thread.h"
 
@@ -102,31 +100,6 @@ void Serve(std::shared_ptr<Worker> self) {
   }
 }
 
-// Keeps the deliverable that holds this code (the program, the runtime or a module: each links
-// its own copy) mapped to the end of the process, so that a worker left in it, waiting for a
-// call or in one, never runs code that was unloaded. Done once; later pins change nothing.
-void PinThisDeliverable() {
-  static const bool pinned = [] {
-    Dl_info info{};
-    link_map* map = nullptr;
-    if (::dladdr1(reinterpret_cast<void*>(&PinThisDeliverable), &info,
-                  reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
-        !map) {
-      return false;
-    }
-    // The program itself (its name is empty) is never unloaded.
-    if (!map->l_name || map->l_name[0] == '\0') return true;
-    // A reference of its own that is never given back, and RTLD_NODELETE on top.
-    void* handle = ::dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    if (!handle) {
-      std::fprintf(stderr, "velkora2: %s could not be kept loaded for a call given up on: %s\n",
-                   map->l_name, ::dlerror());
-    }
-    return handle != nullptr;
-  }();
-  (void)pinned;
-}
-
 // The idle worker, or a new one; null when no thread can be had.
 std::shared_ptr<Worker> TakeWorker() {
   {
@@ -134,8 +107,8 @@ std::shared_ptr<Worker> TakeWorker() {
     std::lock_guard lock(pool.mutex);
     if (pool.idle) return std::move(pool.idle);
   }
-  // Pinned before any thread can be left in this code.
-  PinThisDeliverable();
+  // Kept mapped before any thread can be left in this code.
+  KeepThisDeliverableMapped();
   auto worker = std::make_shared<Worker>();
   try {
     std::thread(Serve, worker).detach();

@@ -1,6 +1,5 @@
 #include "platform/net/tcp_socket.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -18,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/keep_mapped.h"
 #include "platform/thread.h"
 
 namespace vk2 {
@@ -71,22 +71,11 @@ void* RunLookup(void* arg) {
   return nullptr;
 }
 
-// A lookup thread may run on after the deliverable holding its code was unloaded (the last
-// steps of one that just ended, or one abandoned in a resolver that never answers): that code
-// stays mapped for the process's life once a lookup thread has started.
-void KeepLookupCodeMapped() {
-  static const bool kept = [] {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&RunLookup), &info) == 0 || !info.dli_fname) return false;
-    // The program itself (or a deliverable not loaded by name) is never unloaded anyway.
-    return dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
-  }();
-  static_cast<void>(kept);
-}
-
 // Starts the lookup's thread, detached; false when the system refuses one.
 bool StartLookup(const std::shared_ptr<Lookup>& lookup) {
-  KeepLookupCodeMapped();
+  // A lookup thread may run on after the deliverable holding its code was unloaded (the last
+  // steps of one that just ended, or one abandoned in a resolver that never answers).
+  KeepThisDeliverableMapped();
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return false;
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
