@@ -225,7 +225,9 @@ TEST_F(StreamConnectionTest, TrickledBodyOutlivesTheOpenLimitButNotACancel) {
   ASSERT_EQ(c_->Open(live.Url("http"), 0, -1, nullptr), kNetOk);
   std::string got;
   const auto start = std::chrono::steady_clock::now();
-  while (MsSince(start) < 400) {
+  // Reads go on well past the open's limit, and until a few rounds of the text came, however
+  // slowly a busy machine runs the server.
+  while (MsSince(start) < 400 || got.size() < 10) {
     char c = 0;
     ASSERT_EQ(c_->Read(&c, 1, nullptr), 1);
     got += c;
@@ -248,7 +250,8 @@ TEST_F(StreamConnectionTest, TrickledBodyOutlivesTheOpenLimitButNotACancel) {
   ReadAll(*c_, &ended, &cancel);
   canceller.join();
   EXPECT_EQ(ended, kNetCancelled);
-  EXPECT_LT(MsSince(cancelStart), 500);
+  // Generous for a busy machine: the trickle would go on for ever without the cancel.
+  EXPECT_LT(MsSince(cancelStart), 5000);
 }
 
 TEST_F(StreamConnectionTest, ProxyGetsTheWholeUrl) {
