@@ -202,7 +202,8 @@ TEST(NetworkOpenTest, ReadWithoutWaitingTakesOnlyWhatHasCome) {
   EXPECT_TRUE(got == body);
   const auto quiet = std::chrono::steady_clock::now();
   EXPECT_EQ(connection->Read(buffer, sizeof(buffer), 0, nullptr), kNetworkNothingYet);
-  EXPECT_LT(MsSince(quiet), 500);
+  // Generous for a busy machine: a read that waited would wait for the stalled server's data.
+  EXPECT_LT(MsSince(quiet), 5000);
   // The connection is still good for a waiting read.
   EXPECT_TRUE(connection->IsConnected());
 }

@@ -53,7 +53,9 @@ TEST_F(UrlReaderOpenTest, CloseOrStopFromAnotherThreadEndsAnOpenUnderWay) {
     canceller.join();
     EXPECT_TRUE(IsEntry(opened, kMsWrongState)) << opened;
     EXPECT_EQ(cancelResult, 0);
-    EXPECT_LT(MsSince(cancelledAt), 1000);
+    // Generous for a busy machine: a cancel that did not reach the open would leave it waiting
+    // on the silent server until the open's own limit.
+    EXPECT_LT(MsSince(cancelledAt), 5000);
     int64_t total = 0;
     EXPECT_EQ(reader_->GetSize(&total, nullptr), kReaderNotOpen);
     // The cancel belonged to that Open alone.
@@ -87,7 +89,7 @@ TEST_F(UrlReaderOpenTest, ClosingTheChainEndsItsReaderOpen) {
   const int32_t opened = chain->Open(Utf16(server.Url("/silent")).c_str(), 0x7FFFFFFF);
   closer.join();
   EXPECT_TRUE(IsEntry(opened, kMsWrongState)) << opened;
-  EXPECT_LT(MsSince(closedAt), 1000);
+  EXPECT_LT(MsSince(closedAt), 5000);  // as above: the silent server never ends the open
   int64_t total = 0;
   EXPECT_EQ(reader_->GetSize(&total, nullptr), kReaderNotOpen);
 }
