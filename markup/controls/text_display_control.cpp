@@ -10,6 +10,7 @@
 #include "interfaces/graphics/font.h"
 #include "markup/controls/control_methods.h"
 #include "markup/controls/control_properties.h"
+#include "markup/controls/text_slices.h"
 #include "platform/clock.h"
 
 namespace vk2::markup {
@@ -36,10 +37,6 @@ int32_t ClampDuration(int64_t ms) {
 
 // Texts up to this many UTF-16 units are measured whole; the most measured of a longer one.
 constexpr size_t kMeasuredWhole = 1 << 16;
-// A sideways text longer than this is drawn a slice at a time: each frame of its scroll lays
-// out the slices in view, not the whole text (a title of megabytes cost a core's tenth for as
-// long as it showed).
-constexpr int32_t kSliceUnits = 256;
 constexpr size_t kMeasuredMost = 1 << 22;
 
 // The width a text scrolls sideways over, at most kLongestScroll. A long text is measured a
@@ -187,28 +184,14 @@ void TextDisplayControl::Measure() {
   extent_ = static_cast<uint32_t>(std::max(0, extent));
   needsScroll_ = available < extent;
   if (needsScroll_) extent_ += static_cast<uint32_t>(std::max(0, whitespace_));
+  // A long sideways text is drawn a slice at a time: each frame of its scroll lays out the
+  // slices in view, not the whole text (a title of megabytes cost a core's tenth for as long as
+  // it showed). Past the bound and one display further nothing ever shows.
   if (needsScroll_ && (mode_ & kScrollOrientationMask) == kScrollHorizontal &&
       length > 2 * kSliceUnits) {
-    MeasureSlices(font.Get(), available);
+    slices_ =
+        MeasureSlices(font.Get(), measuredText_, int64_t{kLongestScroll} + std::max(0, available));
   }
-}
-
-void TextDisplayControl::MeasureSlices(MFont* font, int32_t available) {
-  const char16_t* units = measuredText_.c_str();
-  const auto length = static_cast<int32_t>(measuredText_.Length());
-  // Past the bound and one display further nothing ever shows.
-  const int64_t reach = int64_t{kLongestScroll} + std::max(0, available);
-  int64_t x = 0;
-  int32_t at = 0;
-  while (at < length && x <= reach) {
-    slices_.emplace_back(at, static_cast<int32_t>(x));
-    int32_t n = std::min(kSliceUnits, length - at);
-    // A surrogate pair stays in one slice.
-    if (at + n < length && units[at + n - 1] >= 0xD800 && units[at + n - 1] < 0xDC00) ++n;
-    x += std::max(0, font->TextWidth(units + at, n));
-    at += n;
-  }
-  slices_.emplace_back(at, static_cast<int32_t>(std::min<int64_t>(x, INT32_MAX)));
 }
 
 int32_t TextDisplayControl::DrawSlices(MFont* font, MCanvas* canvas, const RectI& at,

@@ -80,9 +80,6 @@ class TextDisplayControl final : public MarkupWindow {
   // by a repaint unless `showStart` is false because a paint under way shows it).
   void Restart(int32_t kind, int32_t extraDelayMs, bool showStart = true);
   void PostRun(int32_t kind, int32_t startMs, int32_t durationMs);
-  // Under lock_: where every kSliceUnits-th unit of a long sideways text stands, as far as the
-  // scroll can show it, so that a paint lays out only the part in view.
-  void MeasureSlices(MFont* font, int32_t available);
   // Under lock_: draws the measured text as if its start stood at `at`, only the slices `clip`
   // shows.
   int32_t DrawSlices(MFont* font, MCanvas* canvas, const RectI& at, const RectI& clip,
