@@ -50,13 +50,13 @@ bool MayJoin(char16_t before, char16_t after) {
 }  // namespace
 
 int32_t SliceEnd(const char16_t* units, int32_t at, int32_t length) {
+  if (int64_t{at} + kSliceUnits >= length) return length;
   const int32_t nominal = at + kSliceUnits;
-  if (nominal >= length) return length;
-  // Shaping keeps nothing across a space (unless a mark takes the space as its base).
+  // Shaping joins nothing across a space (unless a mark takes the space as its base).
   for (int32_t end = nominal; end > at + kSliceUnits / 2; --end) {
     if (units[end - 1] == u' ' && !Attaches(units[end])) return end;
   }
-  const int32_t bound = std::min(length, at + kLongestSlice);
+  const auto bound = static_cast<int32_t>(std::min<int64_t>(length, int64_t{at} + kLongestSlice));
   for (int32_t end = nominal; end < bound; ++end) {
     if (!MayJoin(units[end - 1], units[end])) return end;
   }

@@ -20,14 +20,6 @@ using markup::TextDisplayControl;
 
 constexpr uint32_t kTextGreen = 0xFF00FF00;
 
-std::u16string Repeated(std::u16string_view piece, size_t times) {
-  std::u16string text;
-  text.reserve(piece.size() * times);
-  for (size_t i = 0; i < times; ++i)
-    text += piece;
-  return text;
-}
-
 // A look that runs a hook while the display paints: after the paint has measured the text and
 // before it draws it.
 std::function<void()> gPaintHook;
@@ -90,7 +82,7 @@ class TextDisplayRaceTest : public ControlTest {
 // its scroll: the paint under way drew the new, short text at the old one's slice offsets, far
 // past its end.
 TEST_F(TextDisplayRaceTest, ATextSetDuringAPaintIsDrawnByTheNextPaintFromItsStart) {
-  display_->SetText(TString(std::u16string_view(Repeated(u"AB", 5'000))));
+  display_->SetText(TString(std::u16string_view(std::u16string(10'000, u'A'))));
   Step(20);
   ASSERT_TRUE(display_->State().needsScroll);
   // 2000 pixels on: the paint draws from the fourth slice, units 768 on.
@@ -116,7 +108,7 @@ TEST_F(TextDisplayRaceTest, ATextSetDuringAPaintIsDrawnByTheNextPaintFromItsStar
 // The same on real threads, as the shipped interface's timer does it: a long title set on the
 // loop, then a short one from another thread at any moment of the frames that follow.
 TEST_F(TextDisplayRaceTest, TextsSetFromATimerThreadWhileTheLoopPaints) {
-  const TString longText(std::u16string_view(Repeated(u"AB", 5'000)));
+  const TString longText(std::u16string_view(std::u16string(10'000, u'A')));
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(round);
     display_->SetText(longText);
