@@ -211,14 +211,21 @@ bool VisualDisplay::Draw(const SurfaceView& target) {
     std::lock_guard window(windowLock_);
     if (visual_) renderer = RefPtr<MVisualRenderer>::Adopt(visual_->GetRenderer());
   }
-  if (!renderer || target.Empty()) return false;
-  return renderer->Render(&target, 0, 0, target.width, target.height, items.data(),
-                          static_cast<uint32_t>(items.size())) >= 0;
+  drewFrame_ = renderer && !target.Empty() &&
+               renderer->Render(&target, 0, 0, target.width, target.height, items.data(),
+                                static_cast<uint32_t>(items.size())) >= 0;
+  return drewFrame_;
 }
 
 bool VisualDisplay::NeedsRedraw() {
   std::lock_guard window(windowLock_);
   return visual_ && visual_->NeedsRedraw();
+}
+
+void VisualDisplay::FrameTick() {
+  const bool sound = HasSound();
+  if (NeedsRedraw() || (drewFrame_ && hadSound_ && !sound)) Repaint();
+  hadSound_ = sound;
 }
 
 bool VisualDisplay::HasSound() {

@@ -72,6 +72,11 @@ class VisualDisplay final : public MVisualGroupWindow {
   // no visual or it did not draw.
   bool Draw(const SurfaceView& target);
   bool NeedsRedraw();
+  // Once a frame, on the window's thread: asks for a paint when the visual has a new frame, or
+  // when the frame drawn last shows sound that has stopped since. Painting only then keeps an
+  // idle visual off the processor, and a stale frame is painted over at once, not at the next
+  // expose.
+  void FrameTick();
   // Whether the player has sound for the visual to draw: false once it stands stopped, when a
   // frame drawn before shows sound no longer heard. True without a player, as the visual then
   // draws without sound.
@@ -102,6 +107,11 @@ class VisualDisplay final : public MVisualGroupWindow {
   std::recursive_mutex windowLock_;  // visual_ and visualId_
   RefPtr<MVisual> visual_;
   uint32_t visualId_ = 0;
+
+  // The window's thread's: whether the last Draw drew the visual's frame, and whether the
+  // player had sound at the last tick.
+  bool drewFrame_ = false;
+  bool hadSound_ = false;
 };
 
 }  // namespace vk2::gui

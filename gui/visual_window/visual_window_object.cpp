@@ -126,14 +126,8 @@ int32_t VisualWindow::OnNotify(uint32_t code, uintptr_t argument) {
       display_->Close();
       break;
     case kFrameCommand:
-      // Painting only when the visual has a new frame keeps an idle visual off the processor;
-      // a frame shown when the sound stops is painted over at once, not at the next expose.
       if (!open_) return 0;
-      {
-        const bool sound = display_->HasSound();
-        if (display_->NeedsRedraw() || (showsFrame_ && hadSound_ && !sound)) Repaint();
-        hadSound_ = sound;
-      }
+      display_->FrameTick();
       ScheduleFrame();
       return 0;
     default:
@@ -151,7 +145,7 @@ int32_t VisualWindow::OnPaint(MCanvas* canvas, const PaintRecord* record) {
   style.foreground = foreground_.Get();
   style.blendCode = blendCode_;
   style.opacity = opacity_;
-  showsFrame_ = PaintVisualWindow(canvas, size, *display_, style, &image_);
+  PaintVisualWindow(canvas, size, *display_, style, &image_);
   ModuleWindowCore::OnPaint(canvas, record);
   return 1;
 }

@@ -39,9 +39,6 @@ class VisualWindow final : public ModuleWindow<VisualWindow> {
   uint64_t blendCode_;
   int32_t opacity_ = 256;
   bool open_ = false;
-  // The last paint showed the visual's frame (not the styles): it is stale once sound stops.
-  bool showsFrame_ = false;
-  bool hadSound_ = false;
   std::vector<uint32_t> image_;
 };
 

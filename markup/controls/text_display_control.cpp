@@ -10,6 +10,7 @@
 #include "interfaces/graphics/font.h"
 #include "markup/controls/control_methods.h"
 #include "markup/controls/control_properties.h"
+#include "markup/controls/text_slices.h"
 #include "platform/clock.h"
 
 namespace vk2::markup {
@@ -36,10 +37,6 @@ int32_t ClampDuration(int64_t ms) {
 
 // Texts up to this many UTF-16 units are measured whole; the most measured of a longer one.
 constexpr size_t kMeasuredWhole = 1 << 16;
-// A sideways text longer than this is drawn a slice at a time: each frame of its scroll lays
-// out the slices in view, not the whole text (a title of megabytes cost a core's tenth for as
-// long as it showed).
-constexpr int32_t kSliceUnits = 256;
 constexpr size_t kMeasuredMost = 1 << 22;
 
 // The width a text scrolls sideways over, at most kLongestScroll. A long text is measured a
@@ -94,6 +91,7 @@ void TextDisplayControl::LoadProperties(MInterfaceDefinition* iface) {
   {
     std::lock_guard lock(lock_);
     text_ = properties.Text(u"text");
+    measuredOnce_ = false;  // measured afresh, in the new font, at the next paint
     mode_ = properties.Orientation(u"scroll_mode", 0);
     speed_ = properties.Integer(u"scroll_speed", 10);
     pauseMs_ = static_cast<uint32_t>(std::max(0, properties.Integer(u"pause_delay", 0)));
@@ -162,19 +160,22 @@ void TextDisplayControl::Measure() {
   std::lock_guard lock(lock_);
   measured_ = size;
   measuredOnce_ = true;
+  stale_ = false;
+  measuredText_ = text_;
   extent_ = 0;
   needsScroll_ = false;
+  slices_.clear();
   if (!font) return;
-  const auto length = static_cast<int32_t>(text_.Length());
+  const auto length = static_cast<int32_t>(measuredText_.Length());
   int32_t available = 0;
   int32_t extent = 0;
   switch (mode_ & kScrollOrientationMask) {
     case kScrollHorizontal:
-      extent = SidewaysExtent(font.Get(), text_);
+      extent = SidewaysExtent(font.Get(), measuredText_);
       available = rect.right - rect.left;
       break;
     case kScrollVertical:
-      extent = font->WrappedHeight(text_.c_str(), length, rect.right - rect.left, 0);
+      extent = font->WrappedHeight(measuredText_.c_str(), length, rect.right - rect.left, 0);
       available = rect.bottom - rect.top;
       break;
     default:
@@ -183,29 +184,14 @@ void TextDisplayControl::Measure() {
   extent_ = static_cast<uint32_t>(std::max(0, extent));
   needsScroll_ = available < extent;
   if (needsScroll_) extent_ += static_cast<uint32_t>(std::max(0, whitespace_));
-  slices_.clear();
+  // A long sideways text is drawn a slice at a time: each frame of its scroll lays out the
+  // slices in view, not the whole text (a title of megabytes cost a core's tenth for as long as
+  // it showed). Past the bound and one display further nothing ever shows.
   if (needsScroll_ && (mode_ & kScrollOrientationMask) == kScrollHorizontal &&
       length > 2 * kSliceUnits) {
-    MeasureSlices(font.Get(), available);
+    slices_ =
+        MeasureSlices(font.Get(), measuredText_, int64_t{kLongestScroll} + std::max(0, available));
   }
-}
-
-void TextDisplayControl::MeasureSlices(MFont* font, int32_t available) {
-  const char16_t* units = text_.c_str();
-  const auto length = static_cast<int32_t>(text_.Length());
-  // Past the bound and one display further nothing ever shows.
-  const int64_t reach = int64_t{kLongestScroll} + std::max(0, available);
-  int64_t x = 0;
-  int32_t at = 0;
-  while (at < length && x <= reach) {
-    slices_.emplace_back(at, static_cast<int32_t>(x));
-    int32_t n = std::min(kSliceUnits, length - at);
-    // A surrogate pair stays in one slice.
-    if (at + n < length && units[at + n - 1] >= 0xD800 && units[at + n - 1] < 0xDC00) ++n;
-    x += std::max(0, font->TextWidth(units + at, n));
-    at += n;
-  }
-  slices_.emplace_back(at, static_cast<int32_t>(std::min<int64_t>(x, INT32_MAX)));
 }
 
 int32_t TextDisplayControl::DrawSlices(MFont* font, MCanvas* canvas, const RectI& at,
@@ -227,7 +213,8 @@ int32_t TextDisplayControl::DrawSlices(MFont* font, MCanvas* canvas, const RectI
   if (count <= 0) return 0;
   RectI place = at;
   place.left = static_cast<int32_t>(startsAt(slices_[first]));
-  font->DrawText(canvas, text_.c_str() + from, count, place, flags, kTextBlend, color_, opacity);
+  font->DrawText(canvas, measuredText_.c_str() + from, count, place, flags, kTextBlend, color_,
+                 opacity);
   return count;
 }
 
@@ -310,8 +297,7 @@ int32_t TextDisplayControl::Paint(MCanvas* canvas, const PaintRecord* record) {
   {
     std::lock_guard lock(lock_);
     stale = stale_;
-    stale_ = false;
-    remeasure = stale || !(size == measured_);
+    remeasure = stale || !measuredOnce_ || !(size == measured_);
     firstSize = !measuredOnce_ || measured_.width <= 0 || measured_.height <= 0;
   }
   if (stale) {
@@ -335,7 +321,7 @@ int32_t TextDisplayControl::Paint(MCanvas* canvas, const PaintRecord* record) {
   const RectI rect = TextRect();
   RefPtr<MFont> font = Font();
   std::lock_guard lock(lock_);
-  if (text_.IsEmpty() || !font) return drew ? 1 : 0;
+  if (measuredText_.IsEmpty() || !font) return drew ? 1 : 0;
   const uint64_t now = CurrentClock().NowMs();
   const int64_t elapsed =
       now <= runStartMs_ ? 0
@@ -379,11 +365,12 @@ int32_t TextDisplayControl::Paint(MCanvas* canvas, const PaintRecord* record) {
     if (!(second == first))
       drawnUnits_ += DrawSlices(font.Get(), canvas, second, rect, drawFlags, opacity);
   } else {
-    const auto length = static_cast<int32_t>(text_.Length());
-    font->DrawText(canvas, text_.c_str(), length, first, drawFlags, kTextBlend, color_, opacity);
+    const auto length = static_cast<int32_t>(measuredText_.Length());
+    const char16_t* units = measuredText_.c_str();
+    font->DrawText(canvas, units, length, first, drawFlags, kTextBlend, color_, opacity);
     drawnUnits_ = length;
     if (!(second == first)) {
-      font->DrawText(canvas, text_.c_str(), length, second, drawFlags, kTextBlend, color_, opacity);
+      font->DrawText(canvas, units, length, second, drawFlags, kTextBlend, color_, opacity);
       drawnUnits_ += length;
     }
   }

@@ -80,15 +80,16 @@ class TextDisplayControl final : public MarkupWindow {
   // by a repaint unless `showStart` is false because a paint under way shows it).
   void Restart(int32_t kind, int32_t extraDelayMs, bool showStart = true);
   void PostRun(int32_t kind, int32_t startMs, int32_t durationMs);
-  // Under lock_: where every kSliceUnits-th unit of a long sideways text stands, as far as the
-  // scroll can show it, so that a paint lays out only the part in view.
-  void MeasureSlices(MFont* font, int32_t available);
-  // Under lock_: draws the text as if its start stood at `at`, only the slices `clip` shows.
+  // Under lock_: draws the measured text as if its start stood at `at`, only the slices `clip`
+  // shows.
   int32_t DrawSlices(MFont* font, MCanvas* canvas, const RectI& at, const RectI& clip,
                      uint32_t flags, int32_t opacity);
 
   std::mutex lock_;  // text, extent, mode and the run: scripts may set the text on any thread
-  TString text_;
+  TString text_;     // as last set
+  // The text the extent and the slices were measured from, which paints draw: changed with them
+  // only, so that a text set from another thread during a paint never meets the old one's slices.
+  TString measuredText_;
   uint32_t mode_ = 0;
   int32_t speed_ = 10;
   uint32_t pauseMs_ = 0;

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,47 @@ TEST_F(VisualWindowTest, AfterStopTheWindowIsFilledWithColourZeroOrItsBackground
     EXPECT_EQ(playing.Count(c.shown), 48) << std::hex << playing.At(3, 3);
     f.Hear(1200);
   }
+}
+
+// The window's frame tick asks for a paint while the visual has new frames and, once the sound
+// stops under a frame drawn with it, once more although the visual has nothing new: the stale
+// frame is painted over at once. A window that shows no frame is left alone.
+TEST_F(VisualWindowTest, TheFrameTickPaintsOverTheLastFrameOnceTheSoundStops) {
+  VisualDisplay& styles = NewDisplay();  // opened before any visual is loaded: none to draw
+  styles.Open();
+  Load({"g1_recorder.vvp"});
+  VisualDisplay& display = NewDisplay();
+  display.Open();
+  const auto stopSound = [this] {
+    std::lock_guard<std::mutex> lock(f.player->mutex);
+    f.player->integers.erase("heardbytes");
+  };
+  const auto ticked = [this](VisualDisplay& d) {
+    const int before = repaints;
+    d.FrameTick();
+    return repaints - before;
+  };
+  for (int i = 0; i < 3; ++i)
+    f.Feed(600);
+  f.Hear(1200);
+  EXPECT_EQ(ticked(display), 1) << "a new frame";
+  Target target(8, 6);
+  ASSERT_TRUE(display.Draw(target.view));
+  EXPECT_EQ(ticked(display), 0) << "nothing new while the sound goes on";
+  EXPECT_EQ(ticked(styles), 0);
+  EXPECT_FALSE(styles.Draw(target.view));
+
+  stopSound();
+  EXPECT_EQ(ticked(display), 1) << "the sound stopped under the frame drawn";
+  EXPECT_EQ(ticked(styles), 0) << "no frame shown";
+  EXPECT_FALSE(display.Draw(target.view)) << "painted over: no frame without sound";
+  EXPECT_EQ(ticked(display), 0) << "painted over once";
+
+  // Heard again and stopped again before a frame is drawn: nothing stale to paint over.
+  f.Hear(1200);
+  display.FrameTick();
+  stopSound();
+  EXPECT_EQ(ticked(display), 0);
 }
 
 TEST_F(VisualWindowTest, StepsWrapAroundTheLoadedVisuals) {
