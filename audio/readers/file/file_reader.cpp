@@ -26,16 +26,24 @@ constexpr double kLocalWarmup = 1.0;
 constexpr double kRemoteWarmup = 10.0;
 
 // Whether `path` lies on another machine; nothing when `cancel` came first. Asking the file
-// system waits on its server as an open does, so it is given up on as an open is.
+// system waits on its server as an open does, so it is given up on as an open is. When too many
+// calls given up on still wait, the path counts as another machine's (the costlier guess).
 std::optional<bool> IsRemotePath(const char16_t* path, Event* cancel) {
   if (IsPathOnOtherMachine(path)) return true;
   auto remote = std::make_shared<bool>(false);
   const std::string narrow = Utf8(TString(path)).c_str();
-  if (!CallUnlessCancelled(
-          cancel, [remote, narrow] { *remote = IsOnNetworkFileSystem(narrow.c_str()); }, [] {})) {
-    return std::nullopt;
+  switch (CallAbandonably(
+      cancel, kInfinite, [remote, narrow] { *remote = IsOnNetworkFileSystem(narrow.c_str()); },
+      [] {})) {
+    case CallEnd::kReturned:
+      return *remote;
+    case CallEnd::kRefused:
+      return true;
+    case CallEnd::kCancelled:
+    case CallEnd::kTimedOut:
+      break;
   }
-  return *remote;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -240,8 +248,9 @@ int32_t FileReader::Open(const char16_t* url) {
   if (std::error_code ec; !file_.Open(Utf8(path).c_str(), &ec, &waitCancel_)) {
     if (ec == OpenCancelledError()) return fail(MediaError(kMsWrongState));
     // A named pipe or a device is there, and is refused as such: "not found" would mislead.
-    return fail(ec == NotARegularFileError() ? SoundIoError(kSoundIoNotRegularFile)
-                                             : kReaderCannotOpen);
+    if (ec == NotARegularFileError()) return fail(SoundIoError(kSoundIoNotRegularFile));
+    if (ec == TooManyWaitingCallsError()) return fail(SoundIoError(kSoundIoServerSilent));
+    return fail(kReaderCannotOpen);
   }
   const std::optional<bool> remote = IsRemotePath(path.c_str(), &waitCancel_);
   ScopedLock lock(lock_);
