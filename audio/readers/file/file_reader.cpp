@@ -147,10 +147,11 @@ void FileReader::ApplySettings(const LoadedSettings& loaded) {
 int32_t FileReader::StateChange(int32_t state) {
   if (!IsKnownChainState(state)) return MediaError(kMsUnknownState);
   ScopedLock lock(lock_);
-  // Stopping ends a wait on a file server under way, or the next one of an open that has not
-  // begun waiting yet.
+  // Stopping ends a wait on a file server under way, or, while an open is under way but between
+  // its waits, the next one. A Stop with no open under way is only recorded: it must not cancel
+  // an open to come.
   if (state == kChainStopped) {
-    if (!CancelWaitsLocked() && !open_) stoppedUnopened_ = true;
+    if (!CancelWaitsLocked() && (opening_ || openAhead_)) stoppedUnopened_ = true;
   } else {
     stoppedUnopened_ = false;
   }
@@ -213,12 +214,19 @@ int32_t FileReader::GetAccessCost(const char16_t* url) {
   if (!IsFileUrl(url)) return 0;
   {
     ScopedLock lock(lock_);
+    // The chain's open begins here: a Stop from now until the Open ends cancels it. A Stop that
+    // came before belongs to no open.
+    if (!opening_ && !open_) {
+      openAhead_ = true;
+      stoppedUnopened_ = false;
+    }
     BeginWaitLocked();
   }
   const std::optional<bool> remote = IsRemotePath(url + kFileSchemeLength, &waitCancel_);
   ScopedLock lock(lock_);
   EndWaitLocked();
   if (!remote) {
+    openAhead_ = false;
     stoppedUnopened_ = false;
     return MediaError(kMsWrongState);
   }
@@ -239,6 +247,7 @@ int32_t FileReader::Open(const char16_t* url) {
   auto fail = [this](int32_t code) {
     ScopedLock lock(lock_);
     opening_ = false;
+    openAhead_ = false;
     stoppedUnopened_ = false;
     EndWaitLocked();
     return code;
@@ -255,6 +264,7 @@ int32_t FileReader::Open(const char16_t* url) {
   const std::optional<bool> remote = IsRemotePath(path.c_str(), &waitCancel_);
   ScopedLock lock(lock_);
   opening_ = false;
+  openAhead_ = false;
   EndWaitLocked();
   if (!remote || waitCancel_.Wait(0)) {
     stoppedUnopened_ = false;
@@ -273,6 +283,7 @@ int32_t FileReader::Open(const char16_t* url) {
 
 int32_t FileReader::Close() {
   ScopedLock lock(lock_);
+  openAhead_ = false;
   stoppedUnopened_ = false;
   // An Open under way ends cancelled and leaves the reader closed.
   if (opening_) {
