@@ -53,7 +53,8 @@ std::error_code OpenCancelledError();
 std::error_code TooManyWaitingCallsError();
 
 // OpenRegularFile (platform/regular_file.h) given up on when `cancel` is set first: then
-// OpenCancelledError(), and the descriptor the open brings later is closed.
+// OpenCancelledError(), and the descriptor the open brings later is closed. Refused, not begun:
+// TooManyWaitingCallsError().
 std::error_code OpenRegularFileUnlessCancelled(const std::string& path, int flags, int* fd,
                                                Event* cancel, mode_t mode = 0600);
 

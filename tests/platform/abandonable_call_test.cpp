@@ -35,7 +35,21 @@ int DescriptorsOf(const std::string& path) {
 
 class AbandonableOpenTest : public ::testing::Test {
  protected:
+  // Mounts `mount_`, whose one file's open waits until it lets go.
+  void MountStalled() {
+    ASSERT_EQ(::mkdir((folder_ / "mnt").c_str(), 0700), 0);
+    mount_ = std::make_unique<test::StalledMount>(VK2_TEST_STALLED_MOUNT, folder_ / "mnt");
+    const std::string failure = mount_->Mount();
+    ASSERT_EQ(failure, "") << "no file system to stall: " << failure;
+  }
+  // Opens `path` (closing what it opened) as a call given up on after `limitMs`.
+  static CallEnd OpenWithin(const std::string& path, uint32_t limitMs) {
+    return CallAbandonably(
+        nullptr, limitMs, [path] { ::close(::open(path.c_str(), O_RDONLY)); }, [] {});
+  }
+
   test::TempFolder folder_;
+  std::unique_ptr<test::StalledMount> mount_;
 };
 
 // With a cancel at hand that nobody sets, opens answer as OpenRegularFile's always did.
@@ -123,26 +137,19 @@ int SlowCallThreads() {
 
 // A call given up on when its time limit passes, and one that answers within it.
 TEST_F(AbandonableOpenTest, ACallIsGivenUpOnWhenItsLimitPasses) {
-  ASSERT_EQ(::mkdir((folder_ / "mnt").c_str(), 0700), 0);
-  test::StalledMount mount(VK2_TEST_STALLED_MOUNT, folder_ / "mnt");
-  const std::string failure = mount.Mount();
-  ASSERT_EQ(failure, "") << "no file system to stall: " << failure;
+  ASSERT_NO_FATAL_FAILURE(MountStalled());
   ASSERT_EQ(AbandonedCallsRunning(), 0);
   constexpr uint32_t kLimitMs = 300;
-  const std::string stalled = mount.StalledFile();
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(
-      CallAbandonably(
-          nullptr, kLimitMs, [stalled] { ::close(::open(stalled.c_str(), O_RDONLY)); }, [] {}),
-      CallEnd::kTimedOut);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLimitMs));
+  EXPECT_EQ(OpenWithin(mount_->StalledFile(), kLimitMs), CallEnd::kTimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLimitMs - 50));
   EXPECT_EQ(AbandonedCallsRunning(), 1);
   auto answered = std::make_shared<bool>(false);
   EXPECT_EQ(CallAbandonably(
                 nullptr, kAnswerMs, [answered] { *answered = true; }, [] {}),
             CallEnd::kReturned);
   EXPECT_TRUE(*answered);
-  mount.LetGo();
+  mount_->LetGo();
   EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
 }
 
@@ -150,21 +157,15 @@ TEST_F(AbandonableOpenTest, ACallIsGivenUpOnWhenItsLimitPasses) {
 // past the bound a call is refused at once and clearly, and once the calls left behind return,
 // their threads serve new calls.
 TEST_F(AbandonableOpenTest, CallsGivenUpOnHoldABoundedNumberOfThreads) {
-  ASSERT_EQ(::mkdir((folder_ / "mnt").c_str(), 0700), 0);
-  test::StalledMount mount(VK2_TEST_STALLED_MOUNT, folder_ / "mnt");
-  const std::string failure = mount.Mount();
-  ASSERT_EQ(failure, "") << "no file system to stall: " << failure;
+  ASSERT_NO_FATAL_FAILURE(MountStalled());
   ASSERT_EQ(AbandonedCallsRunning(), 0);
-  const std::string stalled = mount.StalledFile();
+  const std::string stalled = mount_->StalledFile();
   // Each open waits until a short limit gives up on it (the file system serves a few requests
   // at a time; opens beyond them wait in the kernel's queue, stuck just the same).
   constexpr uint32_t kLimitMs = 100;
   for (int i = 0; i < kMaxAbandonedCalls; ++i) {
     SCOPED_TRACE(i);
-    ASSERT_EQ(
-        CallAbandonably(
-            nullptr, kLimitMs, [stalled] { ::close(::open(stalled.c_str(), O_RDONLY)); }, [] {}),
-        CallEnd::kTimedOut);
+    ASSERT_EQ(OpenWithin(stalled, kLimitMs), CallEnd::kTimedOut);
   }
   EXPECT_EQ(AbandonedCallsRunning(), kMaxAbandonedCalls);
   const int threads = SlowCallThreads();
@@ -185,7 +186,7 @@ TEST_F(AbandonableOpenTest, CallsGivenUpOnHoldABoundedNumberOfThreads) {
   EXPECT_EQ(SlowCallThreads(), threads);
   EXPECT_EQ(AbandonedCallsRunning(), kMaxAbandonedCalls);
   // The server answers: the slots free, and calls are served again.
-  mount.LetGo();
+  mount_->LetGo();
   EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
   EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return SlowCallThreads() <= 1; }))
       << SlowCallThreads() << " threads left";

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -172,6 +174,30 @@ TEST_F(FileReaderTest, AStopOrACloseEndsAnOpenThatWaitsOnAStalledShare) {
   mount.LetGo();
   EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
   ASSERT_EQ(Open(url), kOk);
+  EXPECT_EQ(reader_->Close(), kOk);
+}
+
+// While the most calls given up on still wait on a share that never answers, an open is refused
+// at once with a reason a person can read, and opens again once they return.
+TEST_F(FileReaderTest, WhileTooManyGivenUpOnStillWaitAnOpenIsRefusedClearly) {
+  constexpr int kAnswerMs = 5'000;
+  ASSERT_EQ(::mkdir((folder_ / "mnt").c_str(), 0700), 0);
+  test::StalledMount mount(VK2_TEST_STALLED_MOUNT, folder_ / "mnt");
+  const std::string failure = mount.Mount();
+  ASSERT_EQ(failure, "") << "no file system to stall: " << failure;
+  ASSERT_EQ(AbandonedCallsRunning(), 0);
+  const std::string stalled = mount.StalledFile();
+  while (AbandonedCallsRunning() < kMaxAbandonedCalls) {
+    ASSERT_EQ(CallAbandonably(
+                  nullptr, 100, [stalled] { ::close(::open(stalled.c_str(), O_RDONLY)); }, [] {}),
+              CallEnd::kTimedOut);
+  }
+  const std::string url = Url("song.wav", 100);
+  EXPECT_EQ(Open(url), SoundIoError(kSoundIoServerSilent));
+  EXPECT_EQ(reader_->Close(), kReaderNotOpen);
+  mount.LetGo();
+  EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
+  EXPECT_EQ(Open(url), kOk);
   EXPECT_EQ(reader_->Close(), kOk);
 }
 

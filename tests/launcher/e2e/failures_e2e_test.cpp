@@ -265,13 +265,7 @@ TEST_F(FailuresE2eTest, AStreamThatFallsSilentIsHeardSoonThenToldAsStalled) {
 TEST_F(FailuresE2eTest, AStreamThatAnswersThenSendsNothingIsToldTimedOutAfterOneLimit) {
   MakeSong(kSongHz, 120, "long.wav");
   HttpTestServer server([](const std::string&, const std::string&) {
-    HttpAnswer answer;
-    answer.body = std::string(65536, '\xff');
-    answer.ranges = false;
-    answer.sendLength = false;
-    answer.headers = "Content-Type: audio/mpeg\r\nicy-name: never\r\nicy-br: 128\r\n";
-    answer.stallAfter = 0;
-    return answer;
+    return HeadersThenNothing("Content-Type: audio/mpeg\r\nicy-name: never\r\nicy-br: 128\r\n");
   });
   const std::string url = server.Url("/never.mp3");
   std::string window;

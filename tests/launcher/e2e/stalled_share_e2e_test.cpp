@@ -35,6 +35,15 @@ class StalledShareE2eTest : public PlayerE2eTest {
                           << ReadTextFile(ctl.err);
     return answered ? ElapsedMs(started) : -1;
   }
+  // SIGTERM ends the player in good time, the share still silent.
+  void ExpectEndsOnSigterm(const ProgramRun& player) {
+    const auto terminated = std::chrono::steady_clock::now();
+    ::kill(player.pid, SIGTERM);
+    EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(player, kAnswerMs)))
+        << "the player did not end within " << kAnswerMs << " ms of SIGTERM\n"
+        << ReadTextFile(player.err);
+    RecordProperty("exit_ms", static_cast<int>(ElapsedMs(terminated)));
+  }
   static int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  since)
@@ -61,12 +70,7 @@ TEST_F(StalledShareE2eTest, ASongWhoseOpenNeverAnswersHoldsNeitherStopNorTheExit
   RecordProperty("stop_ms", static_cast<int>(stopMs));
   EXPECT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
 
-  const auto terminated = std::chrono::steady_clock::now();
-  ::kill(player.pid, SIGTERM);
-  EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(player, kAnswerMs)))
-      << "the player did not end within " << kAnswerMs << " ms of SIGTERM\n"
-      << ReadTextFile(player.err);
-  RecordProperty("exit_ms", static_cast<int>(ElapsedMs(terminated)));
+  ExpectEndsOnSigterm(player);
 }
 
 TEST_F(StalledShareE2eTest, AnAddFromAShareThatAnswersNothingHoldsNeitherLaterAddsNorTheExit) {
@@ -102,12 +106,7 @@ TEST_F(StalledShareE2eTest, AnAddFromAShareThatAnswersNothingHoldsNeitherLaterAd
     return ConsoleLogHas("Unable to add " + share.StalledFile() + " - the operation timed out");
   })) << ReadTextFile(ConsoleLogPath());
 
-  const auto terminated = std::chrono::steady_clock::now();
-  ::kill(player.pid, SIGTERM);
-  EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(player, kAnswerMs)))
-      << "the player did not end within " << kAnswerMs << " ms of SIGTERM\n"
-      << ReadTextFile(player.err);
-  RecordProperty("exit_ms", static_cast<int>(ElapsedMs(terminated)));
+  ExpectEndsOnSigterm(player);
 }
 
 }  // namespace

@@ -254,14 +254,8 @@ TEST_F(UrlReaderBoundsTest, ProbesOfAStreamThatFellSilentDecideOnWhatCame) {
 // each waited the whole limit again, one after another).
 TEST_F(UrlReaderBoundsTest, ProbesOfAStreamThatNeverSentWaitOnceThenTimeOut) {
   constexpr uint32_t kReadLimitMs = 1500;
-  HttpTestServer server([&](const std::string&, const std::string&) {
-    HttpAnswer a;
-    a.body = std::string(4096, 'x');
-    a.ranges = false;
-    a.sendLength = false;
-    a.headers = "Content-Type: audio/mpeg\r\nicy-name: never\r\n";
-    a.stallAfter = 0;
-    return a;
+  HttpTestServer server([](const std::string&, const std::string&) {
+    return HeadersThenNothing("Content-Type: audio/mpeg\r\nicy-name: never\r\n");
   });
   NetworkTimeouts timeouts;
   timeouts.readMs = kReadLimitMs;
