@@ -227,7 +227,9 @@ TEST_F(FileReaderTest, AStopWithNoOpenUnderWayCancelsNoLaterOpen) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(c.before());
     ASSERT_EQ(reader_->StateChange(kChainStopped), kOk);
-    if (c.costFirst) EXPECT_EQ(reader_->GetAccessCost(wide.c_str()), 256);
+    if (c.costFirst) {
+      EXPECT_EQ(reader_->GetAccessCost(wide.c_str()), 256);
+    }
     EXPECT_EQ(Open(url), kOk);
     EXPECT_EQ(reader_->Close(), kOk);
   }
