@@ -1,11 +1,14 @@
 #include "platform/abandonable_call.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -100,12 +103,17 @@ void Serve(std::shared_ptr<Worker> self) {
   }
 }
 
-// The idle worker, or a new one; null when no thread can be had.
-std::shared_ptr<Worker> TakeWorker() {
+// The idle worker, or a new one; null when no thread can be had. `refused` is set when no new
+// one may be had: the threads left behind fill every slot.
+std::shared_ptr<Worker> TakeWorker(bool* refused) {
   {
     Pool& pool = ThePool();
     std::lock_guard lock(pool.mutex);
     if (pool.idle) return std::move(pool.idle);
+  }
+  if (g_abandonedRunning.load(std::memory_order_acquire) >= kMaxAbandonedCalls) {
+    *refused = true;
+    return nullptr;
   }
   // Kept mapped before any thread can be left in this code.
   KeepThisDeliverableMapped();
@@ -120,14 +128,17 @@ std::shared_ptr<Worker> TakeWorker() {
 
 }  // namespace
 
-bool CallUnlessCancelled(Event* cancel, std::function<void()> call, std::function<void()> undo) {
+CallEnd CallAbandonably(Event* cancel, uint32_t limitMs, std::function<void()> call,
+                        std::function<void()> undo) {
   // Cancelled already: the call is not begun at all (it would only be left waiting).
-  if (cancel && cancel->Wait(0)) return false;
-  std::shared_ptr<Worker> worker = cancel ? TakeWorker() : nullptr;
+  if (cancel && cancel->Wait(0)) return CallEnd::kCancelled;
+  bool refused = false;
+  std::shared_ptr<Worker> worker = cancel || limitMs != kInfinite ? TakeWorker(&refused) : nullptr;
+  if (refused) return CallEnd::kRefused;
   if (!worker) {
-    // No cancel, or no thread to be had: the call waits here, as it always did.
+    // Nothing to give up on, or no thread to be had: the call waits here, as it always did.
     call();
-    return true;
+    return CallEnd::kReturned;
   }
   auto state = std::make_shared<CallState>();
   state->call = std::move(call);
@@ -138,21 +149,25 @@ bool CallUnlessCancelled(Event* cancel, std::function<void()> call, std::functio
     worker->wake.notify_one();
   }
   Event* events[] = {&state->done, cancel};
-  WaitAny(events);
+  const int32_t woken = WaitAny(std::span<Event* const>(events, cancel ? 2 : 1), limitMs);
   {
     std::lock_guard lock(state->mutex);
     if (!state->returned) {
       state->abandoned = true;
       g_abandonedRunning.fetch_add(1, std::memory_order_acq_rel);
-      return false;
+      return woken == kWaitTimeout ? CallEnd::kTimedOut : CallEnd::kCancelled;
     }
   }
   KeepOrEnd(worker);
-  return true;
+  return CallEnd::kReturned;
 }
 
 std::error_code OpenCancelledError() {
   return std::make_error_code(std::errc::operation_canceled);
+}
+
+std::error_code TooManyWaitingCallsError() {
+  return std::make_error_code(std::errc::resource_unavailable_try_again);
 }
 
 std::error_code OpenRegularFileUnlessCancelled(const std::string& path, int flags, int* fd,
@@ -162,8 +177,8 @@ std::error_code OpenRegularFileUnlessCancelled(const std::string& path, int flag
     int fd = -1;
   };
   auto opened = std::make_shared<Opened>();
-  const bool returned = CallUnlessCancelled(
-      cancel,
+  const CallEnd end = CallAbandonably(
+      cancel, kInfinite,
       [opened, path, flags, mode] {
         opened->error = OpenRegularFile(path, flags, &opened->fd, mode);
       },
@@ -171,9 +186,29 @@ std::error_code OpenRegularFileUnlessCancelled(const std::string& path, int flag
         if (opened->fd >= 0) ::close(opened->fd);
       });
   *fd = -1;
-  if (!returned) return OpenCancelledError();
+  if (end == CallEnd::kRefused) return TooManyWaitingCallsError();
+  if (end != CallEnd::kReturned) return OpenCancelledError();
   *fd = opened->fd;
   return opened->error;
+}
+
+std::error_code StatWithin(const std::string& path, uint32_t limitMs, struct stat* st) {
+  struct Looked {
+    std::error_code error;
+    struct stat st {};
+  };
+  auto looked = std::make_shared<Looked>();
+  const CallEnd end = CallAbandonably(
+      nullptr, limitMs,
+      [looked, path] {
+        if (::stat(path.c_str(), &looked->st) != 0) {
+          looked->error = std::error_code(errno, std::generic_category());
+        }
+      },
+      [] {});
+  if (end != CallEnd::kReturned) return std::make_error_code(std::errc::timed_out);
+  if (!looked->error) *st = looked->st;
+  return looked->error;
 }
 
 int AbandonedCallsRunning() {

@@ -9,6 +9,7 @@
 
 #include "core/files/folder_walk.h"
 #include "foundation/util/result.h"
+#include "platform/abandonable_call.h"
 
 namespace vk2 {
 namespace {
@@ -67,8 +68,12 @@ bool WalkOne(Walk& walk, const std::string& folder) {
 
 int32_t PathKind(const TString& path) {
   if (path.IsEmpty()) return kPathAbsent;
+  // A share whose server has stopped answering holds the look for as long as it pleases: it is
+  // given up on, so that neither the adds after it nor the exit wait on that server.
   struct stat st;
-  if (stat(Utf8(path).c_str(), &st) != 0) return kPathAbsent;
+  const std::error_code error = StatWithin(Utf8(path).c_str(), kPathLookLimitMs, &st);
+  if (error == std::errc::timed_out) return kPathUnanswered;
+  if (error) return kPathAbsent;
   return S_ISDIR(st.st_mode) ? kPathFolder : kPathFile;
 }
 

@@ -8,9 +8,11 @@
 
 namespace vk2 {
 
-// 0 absent, 2 file, 3 folder (links are followed).
+// 0 absent, 2 file, 3 folder (links are followed); 1 when the file system did not answer within
+// kPathLookLimitMs (platform/abandonable_call.h: a share whose server stopped answering).
 enum PathKindValue : int32_t {
   kPathAbsent = 0,
+  kPathUnanswered = 1,
   kPathFile = 2,
   kPathFolder = 3,
 };

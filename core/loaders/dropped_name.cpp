@@ -82,6 +82,9 @@ DroppedName SortDroppedName(const TString& text, std::span<const TString> filter
       return name;
     case kPathFile:
       break;
+    case kPathUnanswered:
+      name.kind = DroppedKind::kUnanswered;
+      return name;
     default:
       name.kind = HasWildcard(path) ? DroppedKind::kPattern : DroppedKind::kAbsent;
       return name;

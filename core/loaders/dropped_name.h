@@ -18,6 +18,7 @@ enum class DroppedKind {
   kFolder,
   kPattern,  // `path` is the pattern, wildcards in its last component
   kAbsent,
+  kUnanswered,  // its file system did not answer (a share whose server stopped answering)
 };
 
 struct DroppedName {
@@ -27,7 +28,7 @@ struct DroppedName {
   int32_t loader = -1;
 };
 
-// The kind of a local path: 0 absent, 2 file, 3 folder (as PathKind).
+// The kind of a local path: 0 absent, 1 unanswered, 2 file, 3 folder (as PathKind).
 using PathKindProbe = std::function<int32_t(const TString& path)>;
 
 // `filters` are the loaders' filters in the order they are tried ("*.m3u", several patterns

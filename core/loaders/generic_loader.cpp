@@ -51,6 +51,8 @@ class AddJob {
         return kErrMissingArg;
       case DroppedKind::kAbsent:
         return kErrNoInterface;
+      case DroppedKind::kUnanswered:
+        return kErrTimedOut;
       case DroppedKind::kStream:
       case DroppedKind::kMediaFile: {
         ItemInfoArray one;

@@ -1,5 +1,7 @@
 #include "gui/packages/package_services.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -7,6 +9,7 @@
 #include "component/module/runtime_loader.h"
 #include "interfaces/ids.h"
 #include "interfaces/runtime/console.h"
+#include "platform/abandonable_call.h"
 #include "platform/executable_path.h"
 
 namespace vk2 {
@@ -35,7 +38,10 @@ bool HasPackageExtension(const TString& path) {
 bool IsInterfacePackagePath(const TString& path) {
   std::error_code error;
   const std::filesystem::path fs = FsPath(path);
-  if (std::filesystem::is_directory(fs, error)) {
+  // The look at the path is given up on when a share's server does not answer: such a path
+  // counts as no folder.
+  struct stat st;
+  if (!StatWithin(fs.string(), kPathLookLimitMs, &st) && S_ISDIR(st.st_mode)) {
     return std::filesystem::is_regular_file(fs / Utf8(TString(kPackageIndexName)).c_str(), error);
   }
   return HasPackageExtension(path);

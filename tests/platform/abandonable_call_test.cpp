@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/event.h"
@@ -32,7 +35,21 @@ int DescriptorsOf(const std::string& path) {
 
 class AbandonableOpenTest : public ::testing::Test {
  protected:
+  // Mounts `mount_`, whose one file's open waits until it lets go.
+  void MountStalled() {
+    ASSERT_EQ(::mkdir((folder_ / "mnt").c_str(), 0700), 0);
+    mount_ = std::make_unique<test::StalledMount>(VK2_TEST_STALLED_MOUNT, folder_ / "mnt");
+    const std::string failure = mount_->Mount();
+    ASSERT_EQ(failure, "") << "no file system to stall: " << failure;
+  }
+  // Opens `path` (closing what it opened) as a call given up on after `limitMs`.
+  static CallEnd OpenWithin(const std::string& path, uint32_t limitMs) {
+    return CallAbandonably(
+        nullptr, limitMs, [path] { ::close(::open(path.c_str(), O_RDONLY)); }, [] {});
+  }
+
   test::TempFolder folder_;
+  std::unique_ptr<test::StalledMount> mount_;
 };
 
 // With a cancel at hand that nobody sets, opens answer as OpenRegularFile's always did.
@@ -104,6 +121,77 @@ TEST_F(AbandonableOpenTest, AnOpenOnAStalledMountIsGivenUpOnCancelAndItsDescript
   // Opens now answer, as a share's do once its server is back.
   EXPECT_FALSE(OpenRegularFileUnlessCancelled(stalled, O_RDONLY, &fd, &unused));
   EXPECT_EQ(DescriptorsOf(stalled), 1);
+  ::close(fd);
+}
+
+// How many of this process's threads are workers of calls that may be given up on.
+int SlowCallThreads() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "vk2-slow-call") ++count;
+  }
+  return count;
+}
+
+// A call given up on when its time limit passes, and one that answers within it.
+TEST_F(AbandonableOpenTest, ACallIsGivenUpOnWhenItsLimitPasses) {
+  ASSERT_NO_FATAL_FAILURE(MountStalled());
+  ASSERT_EQ(AbandonedCallsRunning(), 0);
+  constexpr uint32_t kLimitMs = 300;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OpenWithin(mount_->StalledFile(), kLimitMs), CallEnd::kTimedOut);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLimitMs - 50));
+  EXPECT_EQ(AbandonedCallsRunning(), 1);
+  auto answered = std::make_shared<bool>(false);
+  EXPECT_EQ(CallAbandonably(
+                nullptr, kAnswerMs, [answered] { *answered = true; }, [] {}),
+            CallEnd::kReturned);
+  EXPECT_TRUE(*answered);
+  mount_->LetGo();
+  EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
+}
+
+// Giving up, again and again, on a server that never answers costs a bounded number of threads:
+// past the bound a call is refused at once and clearly, and once the calls left behind return,
+// their threads serve new calls.
+TEST_F(AbandonableOpenTest, CallsGivenUpOnHoldABoundedNumberOfThreads) {
+  ASSERT_NO_FATAL_FAILURE(MountStalled());
+  ASSERT_EQ(AbandonedCallsRunning(), 0);
+  const std::string stalled = mount_->StalledFile();
+  // Each open waits until a short limit gives up on it (the file system serves a few requests
+  // at a time; opens beyond them wait in the kernel's queue, stuck just the same).
+  constexpr uint32_t kLimitMs = 100;
+  for (int i = 0; i < kMaxAbandonedCalls; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(OpenWithin(stalled, kLimitMs), CallEnd::kTimedOut);
+  }
+  EXPECT_EQ(AbandonedCallsRunning(), kMaxAbandonedCalls);
+  const int threads = SlowCallThreads();
+  EXPECT_LE(threads, kMaxAbandonedCalls + 1);
+  // Past the bound: refused at once, nothing begun, no thread more.
+  Event cancel(EventReset::kManual);
+  int fd = 123;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(OpenRegularFileUnlessCancelled(stalled, O_RDONLY, &fd, &cancel),
+            TooManyWaitingCallsError());
+  EXPECT_EQ(fd, -1);
+  auto begun = std::make_shared<bool>(false);
+  EXPECT_EQ(CallAbandonably(
+                &cancel, kInfinite, [begun] { *begun = true; }, [] {}),
+            CallEnd::kRefused);
+  EXPECT_FALSE(*begun);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kAnswerMs));
+  EXPECT_EQ(SlowCallThreads(), threads);
+  EXPECT_EQ(AbandonedCallsRunning(), kMaxAbandonedCalls);
+  // The server answers: the slots free, and calls are served again.
+  mount_->LetGo();
+  EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
+  EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return SlowCallThreads() <= 1; }))
+      << SlowCallThreads() << " threads left";
+  EXPECT_FALSE(OpenRegularFileUnlessCancelled(stalled, O_RDONLY, &fd, &cancel));
+  EXPECT_GE(fd, 0);
   ::close(fd);
 }
 

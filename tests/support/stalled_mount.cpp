@@ -89,7 +89,13 @@ int StalledMount::WaitingOpens() const {
 }
 
 void StalledMount::LetGo() {
-  if (pid_ > 0) ::kill(pid_, SIGUSR1);
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGUSR1);
+  ::kill(pid_, SIGCONT);
+}
+
+void StalledMount::Freeze() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
 }
 
 StuckCall CallThenRelease(StalledMount& mount, const std::function<void()>& call,

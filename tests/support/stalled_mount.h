@@ -24,8 +24,11 @@ class StalledMount {
   std::string Mount();
   // The file whose open waits.
   std::string StalledFile() const { return folder_ + "/stalled.mp3"; }
-  // Opens waiting now, and every later one, succeed.
+  // Opens waiting now, and every later one, succeed; a frozen server goes on.
   void LetGo();
+  // Stops the server as a share's stops answering altogether: from now on every call on the
+  // mount that the kernel has not answered from its caches waits, a look at a file too.
+  void Freeze();
   // How many opens began to wait so far.
   int WaitingOpens() const;
 

@@ -272,7 +272,12 @@ int32_t MediaChain::BuildDecoders(const char16_t* url, MStreamReader* reader) {
       continue;
     }
 
-    // Nothing takes the data: decoded audio the endpoint refuses, or undecodable bytes.
+    // Nothing takes the data. Probes of a source that delivered none (a stream whose server
+    // sent nothing within its time limit) found nothing to decode: its own failure says why.
+    if (modules.size() == 1) {
+      if (const int32_t failure = SourceFailure(last); failure < 0) return failure;
+    }
+    // Otherwise decoded audio the endpoint refuses, or undecodable bytes.
     AudioModuleOutput* out = nullptr;
     if (last->GetOutput(&out, 0) >= 0 && out) {
       AudioFormatList formats;
@@ -286,6 +291,19 @@ int32_t MediaChain::BuildDecoders(const char16_t* url, MStreamReader* reader) {
     }
     return MediaError(kMsNoDecoder);
   }
+}
+
+int32_t MediaChain::SourceFailure(MAudioModule* source) {
+  // An abort, not the source, ended the probes' reads.
+  if (abort_.Wait(0)) return kOk;
+  AudioModuleOutput* out = nullptr;
+  if (source->GetOutput(&out, 0) < 0 || !out) return kOk;
+  if (ChangeState(kChainFormatDetection, true) < 0) return kOk;
+  AudioPacket* raw = nullptr;
+  const int32_t r = out->GetPacket(&raw);
+  RefPtr<AudioPacket> packet = RefPtr<AudioPacket>::Adopt(raw);
+  ChangeState(kChainStopped, true);
+  return r < 0 && r != MediaError(kMsEndOfData) ? r : kOk;
 }
 
 void MediaChain::InsertFilters() {

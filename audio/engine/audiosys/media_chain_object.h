@@ -120,6 +120,9 @@ class MediaChain final
   void TakeModulesOut();
   int32_t ChooseReader(const char16_t* url, RefPtr<MStreamReader>* reader);
   int32_t BuildDecoders(const char16_t* url, MStreamReader* reader);
+  // The failure of `source`'s next packet in format detection (a stream that timed out), or 0
+  // when it delivers one or ends.
+  int32_t SourceFailure(MAudioModule* source);
   void InsertFilters();
   int32_t ReadBufferLevel(double* level);
 

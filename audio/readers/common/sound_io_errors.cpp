@@ -10,7 +10,9 @@ ModuleErrorTable& Table() {
                                 {"the connection to the data source was disconnected unexpectedly",
                                  "the size of the data being read is unknown",
                                  "the stream stalled: the server stopped sending",
-                                 "not a regular file: a named pipe or a device is not played"});
+                                 "not a regular file: a named pipe or a device is not played",
+                                 "the file's server is not answering: too many of its opens "
+                                 "are still waiting"});
   return table;
 }
 

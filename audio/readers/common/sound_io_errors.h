@@ -13,6 +13,7 @@ enum SoundIoEntry : uint32_t {
   kSoundIoUnknownSize = 1,     // "the size of the data being read is unknown"
   kSoundIoStalled = 2,         // "the stream stalled: the server stopped sending"
   kSoundIoNotRegularFile = 3,  // "not a regular file: ..."
+  kSoundIoServerSilent = 4,    // "the file's server is not answering: ..."
 };
 
 inline constexpr char kSoundIoTable[] = "SoundIO";

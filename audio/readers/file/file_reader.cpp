@@ -26,16 +26,24 @@ constexpr double kLocalWarmup = 1.0;
 constexpr double kRemoteWarmup = 10.0;
 
 // Whether `path` lies on another machine; nothing when `cancel` came first. Asking the file
-// system waits on its server as an open does, so it is given up on as an open is.
+// system waits on its server as an open does, so it is given up on as an open is. When too many
+// calls given up on still wait, the path counts as another machine's (the costlier guess).
 std::optional<bool> IsRemotePath(const char16_t* path, Event* cancel) {
   if (IsPathOnOtherMachine(path)) return true;
   auto remote = std::make_shared<bool>(false);
   const std::string narrow = Utf8(TString(path)).c_str();
-  if (!CallUnlessCancelled(
-          cancel, [remote, narrow] { *remote = IsOnNetworkFileSystem(narrow.c_str()); }, [] {})) {
-    return std::nullopt;
+  switch (CallAbandonably(
+      cancel, kInfinite, [remote, narrow] { *remote = IsOnNetworkFileSystem(narrow.c_str()); },
+      [] {})) {
+    case CallEnd::kReturned:
+      return *remote;
+    case CallEnd::kRefused:
+      return true;
+    case CallEnd::kCancelled:
+    case CallEnd::kTimedOut:
+      break;
   }
-  return *remote;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -139,10 +147,11 @@ void FileReader::ApplySettings(const LoadedSettings& loaded) {
 int32_t FileReader::StateChange(int32_t state) {
   if (!IsKnownChainState(state)) return MediaError(kMsUnknownState);
   ScopedLock lock(lock_);
-  // Stopping ends a wait on a file server under way, or the next one of an open that has not
-  // begun waiting yet.
+  // Stopping ends a wait on a file server under way, or, while an open is under way but between
+  // its waits, the next one. A Stop with no open under way is only recorded: it must not cancel
+  // an open to come.
   if (state == kChainStopped) {
-    if (!CancelWaitsLocked() && !open_) stoppedUnopened_ = true;
+    if (!CancelWaitsLocked() && (opening_ || openAhead_)) stoppedUnopened_ = true;
   } else {
     stoppedUnopened_ = false;
   }
@@ -205,12 +214,19 @@ int32_t FileReader::GetAccessCost(const char16_t* url) {
   if (!IsFileUrl(url)) return 0;
   {
     ScopedLock lock(lock_);
+    // The chain's open begins here: a Stop from now until the Open ends cancels it. A Stop that
+    // came before belongs to no open.
+    if (!opening_ && !open_) {
+      openAhead_ = true;
+      stoppedUnopened_ = false;
+    }
     BeginWaitLocked();
   }
   const std::optional<bool> remote = IsRemotePath(url + kFileSchemeLength, &waitCancel_);
   ScopedLock lock(lock_);
   EndWaitLocked();
   if (!remote) {
+    openAhead_ = false;
     stoppedUnopened_ = false;
     return MediaError(kMsWrongState);
   }
@@ -231,6 +247,7 @@ int32_t FileReader::Open(const char16_t* url) {
   auto fail = [this](int32_t code) {
     ScopedLock lock(lock_);
     opening_ = false;
+    openAhead_ = false;
     stoppedUnopened_ = false;
     EndWaitLocked();
     return code;
@@ -240,12 +257,14 @@ int32_t FileReader::Open(const char16_t* url) {
   if (std::error_code ec; !file_.Open(Utf8(path).c_str(), &ec, &waitCancel_)) {
     if (ec == OpenCancelledError()) return fail(MediaError(kMsWrongState));
     // A named pipe or a device is there, and is refused as such: "not found" would mislead.
-    return fail(ec == NotARegularFileError() ? SoundIoError(kSoundIoNotRegularFile)
-                                             : kReaderCannotOpen);
+    if (ec == NotARegularFileError()) return fail(SoundIoError(kSoundIoNotRegularFile));
+    if (ec == TooManyWaitingCallsError()) return fail(SoundIoError(kSoundIoServerSilent));
+    return fail(kReaderCannotOpen);
   }
   const std::optional<bool> remote = IsRemotePath(path.c_str(), &waitCancel_);
   ScopedLock lock(lock_);
   opening_ = false;
+  openAhead_ = false;
   EndWaitLocked();
   if (!remote || waitCancel_.Wait(0)) {
     stoppedUnopened_ = false;
@@ -264,6 +283,7 @@ int32_t FileReader::Open(const char16_t* url) {
 
 int32_t FileReader::Close() {
   ScopedLock lock(lock_);
+  openAhead_ = false;
   stoppedUnopened_ = false;
   // An Open under way ends cancelled and leaves the reader closed.
   if (opening_) {

@@ -59,8 +59,10 @@ class FileReader final : public StreamReaderBase {
   ReadAheadFile file_;    // opened outside lock_ while opening_, else touched under it
   bool opening_ = false;
   bool open_ = false;
+  // The chain asked the access cost of a source the reader has not opened: its Open follows.
+  bool openAhead_ = false;
   int32_t waiting_ = 0;  // calls under way that wait on waitCancel_
-  // Stopped while opening but before its wait began (a Stop just between two waits): the next
+  // Stopped while an open is under way (opening_ or openAhead_) but between its waits: the next
   // wait ends at once instead of missing the Stop.
   bool stoppedUnopened_ = false;
   Event waitCancel_{EventReset::kManual};

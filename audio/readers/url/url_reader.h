@@ -156,7 +156,7 @@ class UrlReader final : public StreamReaderBase {
   int64_t ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool* more);
   // The first read of a format probe from the connection: it waits no longer than
   // kPrebufferStallMs after the last bytes came (kNetworkTimedOut then), or, before any came,
-  // as any read does.
+  // as any read does, once: after a probe waited in vain, at once.
   int64_t ProbeRead(MNetwork& connection, uint8_t* buffer, size_t length, Event* abort);
   // Whether the stream, having sent something, has sent nothing for kPrebufferStallMs.
   bool SilentSinceLastArrival() const;
@@ -243,6 +243,8 @@ class UrlReader final : public StreamReaderBase {
     // A probe's read gave up on a stream that had fallen silent, and nothing came since: the
     // prebuffer wait counts the silence from the last arrival, not from its own start.
     bool probeGaveUp = false;
+    // A probe waited the connection's whole read limit for the first byte and none came.
+    bool waitedInVain = false;
     // The last block ReadAt fetched, and where it starts (-1: none).
     int64_t readAtOffset = -1;
     std::vector<uint8_t> readAtBlock;

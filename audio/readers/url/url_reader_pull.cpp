@@ -292,9 +292,14 @@ int64_t UrlReader::ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool
       break;
     }
     if (n < 0) {
-      if (got == 0) return StreamReadFailure(n);
-      *more = true;
-      break;
+      if (got > 0) {
+        *more = true;
+        break;
+      }
+      // A server that has sent nothing at all within the limit timed out; one that fell silent
+      // after sending stalled.
+      return n == kNetworkTimedOut && pull_.lastArrivalMs == 0 ? kErrTimedOut
+                                                               : StreamReadFailure(n);
     }
     got += static_cast<size_t>(n);
   }
@@ -303,7 +308,17 @@ int64_t UrlReader::ReadDirect(uint8_t* buffer, size_t length, Event* abort, bool
 
 int64_t UrlReader::ProbeRead(MNetwork& connection, uint8_t* buffer, size_t length, Event* abort) {
   // Before the first bytes a probe waits as any read does: a server may take its time to start.
-  if (pull_.lastArrivalMs == 0) return connection.Read(buffer, length, kNetworkReadWait, abort);
+  // Once one probe has waited the whole limit for nothing, the next probes do not wait again:
+  // they take what has come meanwhile, or time out at once.
+  if (pull_.lastArrivalMs == 0) {
+    if (pull_.waitedInVain) {
+      const int64_t n = connection.Read(buffer, length, 0, abort);
+      return n == kNetworkNothingYet ? kNetworkTimedOut : n;
+    }
+    const int64_t n = connection.Read(buffer, length, kNetworkReadWait, abort);
+    if (n == kNetworkTimedOut) pull_.waitedInVain = true;
+    return n;
+  }
   for (;;) {
     const int64_t n = connection.Read(buffer, length, 0, abort);
     if (n != kNetworkNothingYet) return n;

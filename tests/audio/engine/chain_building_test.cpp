@@ -159,6 +159,30 @@ TEST_F(ChainBuilding, AnAbortDuringAProbeEndsTheProbesThatFollow) {
   chain->Close();
 }
 
+// Probes of a source that delivered nothing (a stream whose server sent no byte within its
+// time limit) find no decoder: the Open says what the source said, not that the bytes are
+// undecodable. A source that delivers and then fails is still judged by what it delivered.
+TEST_F(ChainBuilding, ASourceThatDeliversNothingIsToldByItsFailure) {
+  auto reader = AddReader("R");
+  reader->failCode = kErrTimedOut;
+  AddDecoder("dec");
+  struct Case {
+    int64_t failAfter;
+    bool toldByFailure;
+  };
+  for (const Case c : {Case{0, true}, Case{1024, false}}) {
+    SCOPED_TRACE(c.failAfter);
+    reader->failAfter = c.failAfter;
+    const int32_t r = Open(u"signal://noise.raw");
+    if (c.toldByFailure) {
+      EXPECT_EQ(r, kErrTimedOut);
+    } else {
+      EXPECT_TRUE(IsEntry(r, kMsNoDecoder)) << r;
+    }
+    EXPECT_TRUE(ModuleNames(chain.Get()).empty());  // the chain was closed
+  }
+}
+
 TEST_F(ChainBuilding, UndecodableBytesAndRefusedFormats) {
   AddReader("R");
   AddDecoder("dec");

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "audio/readers/common/reader_results.h"
@@ -153,9 +157,11 @@ TEST_F(FileReaderTest, AStopOrACloseEndsAnOpenThatWaitsOnAStalledShare) {
     EXPECT_EQ(reader_->Close(), kReaderNotOpen);
   }
   {
-    // A Stop that came before the open began to wait (between the chain's marking the reader
-    // as opening and the open) is not missed: the open ends at once, never reaching the share.
-    SCOPED_TRACE("Stop before the open");
+    // A Stop that came after the chain's open began (with its look at the access cost) but
+    // before the open began to wait is not missed: the open ends at once, never reaching the
+    // share.
+    SCOPED_TRACE("Stop between the cost and the open");
+    ASSERT_EQ(reader_->GetAccessCost(Utf16(url).c_str()), 256);
     ASSERT_EQ(reader_->StateChange(kChainStopped), kOk);
     int32_t opened = kOk;
     const test::StuckCall fared = test::CallThenRelease(
@@ -169,6 +175,64 @@ TEST_F(FileReaderTest, AStopOrACloseEndsAnOpenThatWaitsOnAStalledShare) {
   EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
   ASSERT_EQ(Open(url), kOk);
   EXPECT_EQ(reader_->Close(), kOk);
+}
+
+// While the most calls given up on still wait on a share that never answers, an open is refused
+// at once with a reason a person can read, and opens again once they return.
+TEST_F(FileReaderTest, WhileTooManyGivenUpOnStillWaitAnOpenIsRefusedClearly) {
+  constexpr int kAnswerMs = 5'000;
+  ASSERT_EQ(::mkdir((folder_ / "mnt").c_str(), 0700), 0);
+  test::StalledMount mount(VK2_TEST_STALLED_MOUNT, folder_ / "mnt");
+  const std::string failure = mount.Mount();
+  ASSERT_EQ(failure, "") << "no file system to stall: " << failure;
+  ASSERT_EQ(AbandonedCallsRunning(), 0);
+  const std::string stalled = mount.StalledFile();
+  while (AbandonedCallsRunning() < kMaxAbandonedCalls) {
+    ASSERT_EQ(CallAbandonably(
+                  nullptr, 100, [stalled] { ::close(::open(stalled.c_str(), O_RDONLY)); }, [] {}),
+              CallEnd::kTimedOut);
+  }
+  const std::string url = Url("song.wav", 100);
+  EXPECT_EQ(Open(url), SoundIoError(kSoundIoServerSilent));
+  EXPECT_EQ(reader_->Close(), kReaderNotOpen);
+  mount.LetGo();
+  EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
+  EXPECT_EQ(Open(url), kOk);
+  EXPECT_EQ(reader_->Close(), kOk);
+}
+
+// A Stop given while no open is under way belongs to none: the next open, begun with the
+// chain's look at the access cost or without it, opens the file.
+TEST_F(FileReaderTest, AStopWithNoOpenUnderWayCancelsNoLaterOpen) {
+  const std::string url = Url("song.wav", 100);
+  const TString wide = Utf16(url);
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // what comes before the Stop
+    bool costFirst;                // the open begins with the access cost, as the chain's does
+  };
+  const Case cases[] = {
+      {"a reader never opened", [] {}, false},
+      {"a reader opened and closed",
+       [&] {
+         ASSERT_EQ(Open(url), kOk);
+         ASSERT_EQ(reader_->Close(), kOk);
+       },
+       false},
+      {"a look at the cost that no open followed",
+       [&] { ASSERT_EQ(reader_->GetAccessCost(wide.c_str()), 256); }, true},
+      {"a reader never opened, the open begun with the cost", [] {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(c.before());
+    ASSERT_EQ(reader_->StateChange(kChainStopped), kOk);
+    if (c.costFirst) {
+      EXPECT_EQ(reader_->GetAccessCost(wide.c_str()), 256);
+    }
+    EXPECT_EQ(Open(url), kOk);
+    EXPECT_EQ(reader_->Close(), kOk);
+  }
 }
 
 TEST_F(FileReaderTest, OpenCloseAndTheirFailures) {

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/abandonable_call.h"
+#include "tests/support/stalled_mount.h"
 #include "tests/support/temp_folder.h"
 
 namespace vk2 {
@@ -27,6 +31,28 @@ TEST(PathKind, TellsFilesFromFolders) {
   EXPECT_EQ(PathKind(Utf16(dir.Path())), kPathFolder);
   EXPECT_EQ(PathKind(Utf16(dir / "none")), kPathAbsent);
   EXPECT_EQ(PathKind(u""), kPathAbsent);
+}
+
+// A look at a file on a share whose server answers nothing is given up on once its limit passes.
+TEST(PathKind, GivesUpOnAShareThatDoesNotAnswer) {
+  TempFolder dir;
+  ASSERT_EQ(::mkdir((dir / "mnt").c_str(), 0700), 0);
+  test::StalledMount share(VK2_TEST_STALLED_MOUNT, dir / "mnt");
+  const std::string failure = share.Mount();
+  ASSERT_EQ(failure, "") << "no share to stall: " << failure;
+  // Past the second for which the kernel keeps the mount's own look at the file.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  share.Freeze();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(PathKind(Utf16(share.StalledFile())), kPathUnanswered);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(kPathLookLimitMs - 100));
+  // Generous: the limit, then a loaded machine's slack.
+  EXPECT_LT(took, std::chrono::milliseconds(kPathLookLimitMs + 10'000));
+  // Looks elsewhere answer meanwhile.
+  Touch(dir / "f");
+  EXPECT_EQ(PathKind(Utf16(dir / "f")), kPathFile);
+  share.LetGo();
 }
 
 std::vector<std::string> Names(const TArray<TString>& list, const std::string& root) {

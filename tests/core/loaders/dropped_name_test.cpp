@@ -13,7 +13,7 @@ TEST(DroppedNameTest, SortsEachKindOfName) {
   const std::map<std::string, int32_t> disk = {
       {"/m/a.mp3", kPathFile},   {"/m/list.M3U", kPathFile},     {"/m/list.pls", kPathFile},
       {"/m/dir", kPathFolder},   {"/base/rel/a.mp3", kPathFile}, {"/m/real*name.mp3", kPathFile},
-      {"/m.d/noext", kPathFile}, {"/m/mix.m3u8", kPathFile},
+      {"/m.d/noext", kPathFile}, {"/m/mix.m3u8", kPathFile},     {"/share/a.mp3", kPathUnanswered},
   };
   const PathKindProbe probe = [&](const TString& path) {
     auto it = disk.find(Utf8(path).c_str());
@@ -44,6 +44,7 @@ TEST(DroppedNameTest, SortsEachKindOfName) {
       {"/m/missing.mp3", DroppedKind::kAbsent, "/m/missing.mp3", -1},
       {"3d://x", DroppedKind::kAbsent, "/base/3d://x", -1},
       {"/m.d/noext", DroppedKind::kMediaFile, "file:///m.d/noext", -1},
+      {"/share/a.mp3", DroppedKind::kUnanswered, "/share/a.mp3", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

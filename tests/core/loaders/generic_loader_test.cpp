@@ -118,6 +118,17 @@ TEST_F(GenericLoaderTest, NamesAnswerByWhatTheyAre) {
   }
 }
 
+// A name whose file system gives no answer (a share whose server stopped) is a time-out, not a
+// missing file, and adds nothing.
+TEST_F(GenericLoaderTest, ANameWhoseFileSystemDoesNotAnswerTimesOut) {
+  GenericLoaderEnvironment environment = ThreeFormats();
+  environment.kindOf = [](const TString&) { return int32_t{kPathUnanswered}; };
+  RefPtr<MGenericLoader> loader = MakeGenericLoader(environment);
+  EXPECT_EQ(loader->AddToPlaylist(playlist_.Get(), Utf16(folder_ / "share/a.mp3"), nullptr),
+            kErrTimedOut);
+  EXPECT_TRUE(playlist_->Urls().empty());
+}
+
 TEST_F(GenericLoaderTest, APlaylistFileNamedButUnreadableIsAnError) {
   GenericLoaderEnvironment environment = ThreeFormats();
   // The file goes between the look at the disk and the opening.

@@ -258,6 +258,59 @@ TEST_F(FailuresE2eTest, AStreamThatFallsSilentIsHeardSoonThenToldAsStalled) {
   Quit(player);
 }
 
+// A radio whose server answers (an audio type, stream headers) and then sends no byte, given
+// with -r -i while a song plays and while nothing does: the player says it connects, waits the
+// reader's 30 s read limit once, and then says the stream timed out. Before, each decoder's
+// probe waited that limit in turn (about 90 s), and the failure named an unknown media type.
+TEST_F(FailuresE2eTest, AStreamThatAnswersThenSendsNothingIsToldTimedOutAfterOneLimit) {
+  MakeSong(kSongHz, 120, "long.wav");
+  HttpTestServer server([](const std::string&, const std::string&) {
+    return HeadersThenNothing("Content-Type: audio/mpeg\r\nicy-name: never\r\nicy-br: 128\r\n");
+  });
+  const std::string url = server.Url("/never.mp3");
+  std::string window;
+  const ProgramRun player = StartWithItem("long.wav", &window);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  // How often the console's log holds `text`.
+  const auto times = [&](const std::string& text) {
+    const std::string log = ReadTextFile(ConsoleLogPath());
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+      ++count;
+    return count;
+  };
+  for (const bool playing : {true, false}) {
+    SCOPED_TRACE(playing ? "a song playing" : "nothing playing");
+    if (!playing) {
+      ASSERT_TRUE(ClickAt(window, kStopButtonX, kTransportY));
+      ASSERT_TRUE(WaitForState(kStopped));
+    }
+    const size_t requests = server.RequestCount();
+    const size_t failed = times("Playback failed");
+    const size_t timedOut = times("Playback failed: the operation timed out");
+    const ProgramRun handOver = Start({"-r", "-i", url});
+    EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(handOver, kPlayerPatienceMs)))
+        << ReadTextFile(handOver.err);
+    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return server.RequestCount() > requests; }));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return times("Playback failed") > failed; }))
+        << ReadTextFile(ConsoleLogPath());
+    const double told =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    std::cerr << "the failure told " << told << " s after the request\n";
+    // The read limit is 30 s; the rest is a loaded machine's and the sanitizer's slack, well
+    // short of a second wait of the limit.
+    EXPECT_LT(told, 55.0);
+    EXPECT_GT(told, 25.0) << "told before the read limit passed";
+    EXPECT_EQ(times("Playback failed: the operation timed out"), timedOut + 1)
+        << ReadTextFile(ConsoleLogPath());
+    EXPECT_FALSE(LogHas("no plugin")) << ReadTextFile(ConsoleLogPath());
+  }
+  Quit(player);
+}
+
 // A Stop while a stream connects leaves the player stopped and saying so: nothing says
 // "Connecting" any more, then or later.
 TEST_F(FailuresE2eTest, AStopWhileAStreamConnectsLeavesNoConnectingText) {

@@ -1,6 +1,8 @@
 // A song on a share whose server has stopped answering, as a person meets it: its open waits in
 // the kernel for as long as the server pleases. Play is answered, Stop through the control tool
-// ends the wait at once, and SIGTERM ends the player in good time, the share still silent.
+// ends the wait at once, and SIGTERM ends the player in good time, the share still silent. A
+// song added from a share whose server answers nothing at all, not even a look at the file, is
+// given up on: the adds after it and the exit come in good time.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -33,6 +35,15 @@ class StalledShareE2eTest : public PlayerE2eTest {
                           << ReadTextFile(ctl.err);
     return answered ? ElapsedMs(started) : -1;
   }
+  // SIGTERM ends the player in good time, the share still silent.
+  void ExpectEndsOnSigterm(const ProgramRun& player) {
+    const auto terminated = std::chrono::steady_clock::now();
+    ::kill(player.pid, SIGTERM);
+    EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(player, kAnswerMs)))
+        << "the player did not end within " << kAnswerMs << " ms of SIGTERM\n"
+        << ReadTextFile(player.err);
+    RecordProperty("exit_ms", static_cast<int>(ElapsedMs(terminated)));
+  }
   static int64_t ElapsedMs(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  since)
@@ -59,12 +70,43 @@ TEST_F(StalledShareE2eTest, ASongWhoseOpenNeverAnswersHoldsNeitherStopNorTheExit
   RecordProperty("stop_ms", static_cast<int>(stopMs));
   EXPECT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
 
-  const auto terminated = std::chrono::steady_clock::now();
-  ::kill(player.pid, SIGTERM);
-  EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(player, kAnswerMs)))
-      << "the player did not end within " << kAnswerMs << " ms of SIGTERM\n"
+  ExpectEndsOnSigterm(player);
+}
+
+TEST_F(StalledShareE2eTest, AnAddFromAShareThatAnswersNothingHoldsNeitherLaterAddsNorTheExit) {
+  // The add gives up on the share after 5 s; the rest is a loaded machine's and the
+  // sanitizer's slack. Before, the add, every later one and the exit waited for ever.
+  constexpr int kGivenUpMs = 30'000;
+  ASSERT_EQ(::mkdir((tmp_ / "share").c_str(), 0700), 0);
+  StalledMount share(VK2_TEST_STALLED_MOUNT, tmp_ / "share");
+  const std::string failure = share.Mount();
+  ASSERT_EQ(failure, "") << "no share to stall: " << failure;
+  MakeSong(440, 5, "first.wav");
+  MakeSong(440, 5, "later.wav");
+
+  const ProgramRun player = Start({"-n", "first.wav"});
+  ASSERT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  LogConsole(window);
+  // Long after the mount's own look at the file, whose answer the kernel keeps for a second.
+  share.Freeze();
+  for (const std::string& added : {share.StalledFile(), std::string("later.wav")}) {
+    const ProgramRun handOver = Start({"-a", added});
+    EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(handOver, kAnswerMs)))
+        << added << " was not handed over\n"
+        << ReadTextFile(handOver.err);
+  }
+  const auto handedOver = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitUntil(kGivenUpMs, [&] { return Message(kPlaylistCountMessage) == 2; }))
+      << "the add after the share's waits behind it\n"
       << ReadTextFile(player.err);
-  RecordProperty("exit_ms", static_cast<int>(ElapsedMs(terminated)));
+  RecordProperty("later_add_ms", static_cast<int>(ElapsedMs(handedOver)));
+  EXPECT_TRUE(WaitUntil(kGivenUpMs, [&] {
+    return ConsoleLogHas("Unable to add " + share.StalledFile() + " - the operation timed out");
+  })) << ReadTextFile(ConsoleLogPath());
+
+  ExpectEndsOnSigterm(player);
 }
 
 }  // namespace

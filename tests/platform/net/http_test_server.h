@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/net/loopback_listener.h"
@@ -37,6 +38,18 @@ struct HttpAnswer {
   int64_t stallAfter = -1;  // send this many body bytes, then nothing more while open
   int trickleMs = 0;        // with stallAfter: then one more byte each trickleMs while open
 };
+
+// An answer of `headers` (each line ending "\r\n") and then no byte of body while the
+// connection stays open, as a radio whose source has gone.
+inline HttpAnswer HeadersThenNothing(std::string headers) {
+  HttpAnswer answer;
+  answer.body = std::string(4096, 'x');
+  answer.ranges = false;
+  answer.sendLength = false;
+  answer.headers = std::move(headers);
+  answer.stallAfter = 0;
+  return answer;
+}
 
 class HttpTestServer {
  public:

@@ -55,18 +55,21 @@ TEST_F(UrlReaderBoundsTest, StopEndsATricklingStreamAtOnce) {
   ASSERT_EQ(Open(server.Url("http")), 0);
   EXPECT_FALSE(reader_->IsCaching());
   EXPECT_EQ(CacheFiles(), 0u);
-  std::atomic<bool> playing{false};
+  // The start of playing waits for the prebuffer level, which the trickle never reaches; the
+  // Stop ends that wait. (A further change to playing after the Stop would start afresh and
+  // wait its whole limit: the thread makes none.)
+  std::atomic<bool> cued{false};
   std::thread player([&] {
     reader_->StateChange(kChainCued);
-    reader_->StateChange(kChainPlaying);
-    playing = true;
+    cued = true;
   });
   ASSERT_TRUE(WaitForPrebuffer());
   auto start = SteadyClock::now();
   EXPECT_EQ(reader_->StateChange(kChainStopped), 0);
   EXPECT_LT(SteadyClock::now() - start, kPrompt);
   player.join();
-  EXPECT_TRUE(playing);
+  EXPECT_TRUE(cued);
+  EXPECT_LT(SteadyClock::now() - start, kPrompt) << "the prebuffer wait outlived the Stop";
 
   // Playing again with no prebuffer: the trickle is delivered as it comes, and a Stop from
   // another thread frees the reader waiting for the next byte.
@@ -244,6 +247,40 @@ TEST_F(UrlReaderBoundsTest, ProbesOfAStreamThatFellSilentDecideOnWhatCame) {
     reader_->StateChange(kChainStopped);
     EXPECT_EQ(reader_->Close(), 0);
   }
+}
+
+// A server that answers and then sends nothing at all: the chain's first format probe waits the
+// connection's read limit once and times out; the probes after it time out at once (before,
+// each waited the whole limit again, one after another).
+TEST_F(UrlReaderBoundsTest, ProbesOfAStreamThatNeverSentWaitOnceThenTimeOut) {
+  constexpr uint32_t kReadLimitMs = 1500;
+  HttpTestServer server([](const std::string&, const std::string&) {
+    return HeadersThenNothing("Content-Type: audio/mpeg\r\nicy-name: never\r\n");
+  });
+  NetworkTimeouts timeouts;
+  timeouts.readMs = kReadLimitMs;
+  reader_->SetTimeouts(timeouts);
+  Configure(1, 65536, 0.75);
+  ASSERT_EQ(Open(server.Url("/never.mp3")), 0);
+  auto probe = [&] {
+    EXPECT_EQ(reader_->StateChange(kChainFormatDetection), 0);
+    const Packet p = Next();
+    EXPECT_EQ(reader_->StateChange(kChainStopped), 0);
+    EXPECT_EQ(reader_->SetPosition(0), 0);
+    return p;
+  };
+  auto start = SteadyClock::now();
+  Packet p = probe();
+  EXPECT_EQ(p.result, kErrTimedOut) << "a server that sent nothing is told as a time-out";
+  EXPECT_GE(SteadyClock::now() - start, Ms(kReadLimitMs - 100));
+  for (int i = 0; i < 3; ++i) {
+    start = SteadyClock::now();
+    p = probe();
+    EXPECT_EQ(p.result, kErrTimedOut);
+    EXPECT_LT(SteadyClock::now() - start, Ms(kReadLimitMs)) << "probe " << i << " waited again";
+  }
+  reader_->StateChange(kChainStopped);
+  EXPECT_EQ(reader_->Close(), 0);
 }
 
 // A decoder's look at the end of a stream (a few bytes, then the whole tag) costs one request,
