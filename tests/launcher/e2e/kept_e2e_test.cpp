@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,55 @@ TEST_F(KeptE2eTest, TheVolumeAPreferenceAndTheKeptPlaylistOutliveAKill) {
   Quit(player);
   EXPECT_NEAR(std::stod(StoredValue(Preferences(), "default", "Volume")), 20000.0 / 65535.0, 0.01);
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+// A large kept list that the idle scan goes through, entry after entry: what the scan learns does
+// not rewrite the file again and again, and a song a person adds meanwhile is on disk within
+// moments, so that a player killed right after keeps it.
+TEST_F(KeptE2eTest, ASongAddedWhileTheScanReadsALargeListOutlivesAKill) {
+  constexpr int kEntries = 20'000;
+  MakeSong(440, 30, "added.wav");
+  SeedPreference({"Velkora", "PlaylistServer"}, "saveplaylist", "true");
+  const std::string kept = tmp_ / "config/velkora2/Velkora.xpl";
+  {
+    std::ofstream out(kept, std::ios::binary);
+    out << "<?xpl version=1.0?>\n<xpl>\n";
+    // Songs that are not there: the scan finds each unreadable, one after another.
+    for (int n = 0; n < kEntries; ++n)
+      out << "<Entry><URL>file:///music/" << n << ".wav</URL></Entry>\n";
+    out << "</xpl>\n";
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(kept.c_str(), &before), 0);
+  ProgramRun player = Start({});
+  ASSERT_TRUE(WaitForCount(kEntries)) << ReadTextFile(player.err);
+  ASSERT_FALSE(PaintedMainWindow(player.pid).empty()) << ReadTextFile(player.err);
+
+  // Longer than twice the longest hold of a change: the scan's findings alone write nothing.
+  std::this_thread::sleep_for(std::chrono::seconds(25));
+  struct stat during {};
+  ASSERT_EQ(::stat(kept.c_str(), &during), 0);
+  EXPECT_EQ(during.st_ino, before.st_ino) << "the list was written again for the scan alone";
+
+  const ProgramRun add = Start({"-a", "added.wav"});
+  ASSERT_TRUE(ExitedWithZero(runs_.WaitExit(add, kPlayerPatienceMs))) << ReadTextFile(add.err);
+  const auto handedOver = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForCount(kEntries + 1));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs,
+                        [&] { return KeptPlaylist().find("added.wav") != std::string::npos; }));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - handedOver)
+                        .count();
+  RecordProperty("added_on_disk_ms", static_cast<int>(took));
+  // The list's longest hold, which the scan's findings held the addition to before.
+  EXPECT_LT(took, 10'000);
+  ::kill(player.pid, SIGKILL);
+  ASSERT_TRUE(runs_.WaitExit(player, kPlayerPatienceMs).has_value());
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+  player = Start({});
+  EXPECT_TRUE(WaitForCount(kEntries + 1)) << ReadTextFile(player.err);
+  Quit(player);
 }
 
 // A kept list the player cannot read (cut off, its tags not matching, larger than the player
