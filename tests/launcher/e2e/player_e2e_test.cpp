@@ -67,8 +67,10 @@ TEST_F(PlayerE2eTest, AConfigurationFolderOthersCanWriteIsNotUsedAndTheSongIsHea
   const size_t first = errors.find(note);
   EXPECT_NE(first, std::string::npos) << errors;
   EXPECT_EQ(errors.find(note, first + 1), std::string::npos) << "said once\n" << errors;
-  EXPECT_EQ(errors.find("cannot write the class registry"), std::string::npos) << errors;
-  EXPECT_TRUE(std::filesystem::is_empty(shared)) << "nothing written in the shared folder";
+  for (const char* more : {"cannot write the class registry", "no folder for the preferences"})
+    EXPECT_EQ(errors.find(more), std::string::npos) << errors;
+  // (The sound server's client library keeps its cookie there: not the player's to move.)
+  EXPECT_FALSE(std::filesystem::exists(shared + "/velkora2")) << "nothing of ours written there";
 }
 
 // Most music is at 44.1 kHz, which the sound server takes and resamples to its sink's rate: the
