@@ -29,6 +29,9 @@
 namespace vk2::test {
 namespace {
 
+// The status bar at the foot of the default interface's main window.
+constexpr WindowBox kStatusBar{0, 438, 640, 22};
+
 class KeptE2eTest : public PlayerE2eTest {
  protected:
   // velkora2-ctl with `args`; its exit status, or -1 when it did not end.
@@ -196,9 +199,15 @@ TEST_F(KeptE2eTest, AKeptListThePlayerCannotReadIsSetAsideNotOverwritten) {
     const uint64_t size = std::filesystem::file_size(kept);
 
     ProgramRun player = Start({});
-    ASSERT_FALSE(PaintedMainWindow(player.pid).empty()) << ReadTextFile(player.err);
+    const std::string window = PaintedMainWindow(player.pid);
+    ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
     EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return std::filesystem::exists(aside); }));
     EXPECT_EQ(Message(kPlaylistCountMessage), std::optional<int64_t>(0));
+    // The status bar says so too, though it came after the word: what it shows differs from
+    // what it shows at a start without a problem (below).
+    const bool pictured = &c == &cases[0];
+    const std::string told =
+        pictured ? SettledScreenshot(window, kStatusBar, "kept_set_aside_status") : "";
     Quit(player);
     // Told at once, before the console's disk log begins: stderr shows what the status bar and
     // the console were told.
@@ -220,6 +229,12 @@ TEST_F(KeptE2eTest, AKeptListThePlayerCannotReadIsSetAsideNotOverwritten) {
     EXPECT_EQ(std::filesystem::file_size(aside), size);
     player = Start({});
     EXPECT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+    if (pictured) {
+      const std::string calm = PaintedMainWindow(player.pid);
+      const std::string resting = SettledScreenshot(calm, kStatusBar, "kept_calm_status");
+      ASSERT_FALSE(told.empty() || resting.empty());
+      EXPECT_FALSE(AreasAlike(told, resting, kStatusBar)) << "the status bar did not say it";
+    }
     Quit(player);
     std::filesystem::remove(aside);
   }
