@@ -172,7 +172,7 @@ bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TStri
       return false;
     }
     AtomicFileWriter file;
-    if (std::error_code ec = file.Begin(written)) {
+    if (std::error_code ec = file.Begin(written, how.newFileMode)) {
       reason = ec.message();
       return false;
     }
