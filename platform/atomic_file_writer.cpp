@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "platform/file_claim.h"
 
@@ -44,6 +46,19 @@ std::string ResolveTarget(const std::string& path) {
 }
 
 }  // namespace
+
+mode_t ModeLessUmask(mode_t mode) {
+  mode_t mask = 022;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) != 0) continue;
+    const unsigned long value = std::strtoul(line.c_str() + 6, nullptr, 8);
+    mask = static_cast<mode_t>(value & 0777);
+    break;
+  }
+  return mode & ~mask & 07777;
+}
 
 std::error_code AtomicFileWriter::Begin(const std::string& path, mode_t newFileMode) {
   Abandon();

@@ -44,6 +44,11 @@ class AtomicFileWriter {
   std::string temp_;
 };
 
+// `mode` less the process's umask, as a plain open() would create a file: for files a person
+// saves where he chooses. The umask is read, not set and put back, which would change it for
+// every other thread meanwhile; 022 is taken when it cannot be read.
+mode_t ModeLessUmask(mode_t mode);
+
 // True for the names the writer gives its temporary files (".<name>.tmp-XXXXXX").
 bool IsAtomicWriteTemporary(std::string_view name);
 

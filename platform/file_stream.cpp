@@ -40,13 +40,15 @@ int OpenMode(uint32_t flags) {
 
 bool FileStream::Open(const TString& name, uint32_t flags) {
   Close();
+  openError_ = std::make_error_code(std::errc::invalid_argument);
   if (name.IsEmpty()) return false;
   const std::string path = Utf8(name);
   // Truncating needs write access on this system.
   if ((flags & kOpenDispositionMask) == kOpenCreateAlways) flags |= kOpenWrite;
   // Only a regular file: a named pipe or a device would hold the opening thread or never end.
   int fd = -1;
-  if (OpenRegularFile(path, OpenMode(flags), &fd, 0644)) return false;
+  openError_ = OpenRegularFile(path, OpenMode(flags), &fd, 0644);
+  if (openError_) return false;
   if (flags & kOpenRandomAccess) {
     posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   } else if (flags & kOpenSequential) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <system_error>
 #include <vector>
 
 #include "foundation/text/tstring.h"
@@ -40,6 +41,9 @@ class FileStream final : public PlaylistStream {
   // when the name is empty, the file cannot be opened or it is not a regular file (a folder, a
   // named pipe, a device: refused at once, never waited on).
   bool Open(const TString& name, uint32_t flags);
+  // Why the last Open failed (NotARegularFileError() for a named pipe or a device); none after
+  // one that worked.
+  std::error_code OpenError() const { return openError_; }
   // A stream over caller-owned memory. Without a grow callback writes stop at the block's end.
   // `name` is what GetName answers (empty: a stream over memory without a folder).
   void OpenMemory(uint8_t* block, uint64_t size, bool readOnly, GrowCallback grow = nullptr,
@@ -75,6 +79,7 @@ class FileStream final : public PlaylistStream {
   bool EnsureMemory(uint64_t end);
 
   int fd_ = -1;
+  std::error_code openError_;
   TString name_;
   uint8_t* memory_ = nullptr;
   bool owned_ = false;

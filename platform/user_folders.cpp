@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/environment.h"
@@ -116,29 +117,54 @@ Notes& SaidNotes() {
   // would otherwise count as a leak.
   alignas(Notes) static unsigned char storage[sizeof(Notes)];
   static Notes* notes = new (storage) Notes;
+  // The texts said are let go when this copy of the code is unloaded (or the process ends); the
+  // list itself stays for a lookup that still comes then.
+  struct Forget {
+    ~Forget() {
+      std::lock_guard<std::mutex> guard(notes->lock);
+      std::vector<std::string>().swap(notes->said);
+    }
+  };
+  static Forget forget;
   return *notes;
 }
 
-// Each note once per process: the folder is looked up for every lock and socket.
-void NoteOncePerProcess(const std::string& text) {
+// Each note once per process: the folder is looked up for every lock and socket. True when it
+// was said now.
+bool NoteOncePerProcess(const std::string& text) {
   {
     Notes& notes = SaidNotes();
     std::lock_guard<std::mutex> guard(notes.lock);
-    if (std::find(notes.said.begin(), notes.said.end(), text) != notes.said.end()) return;
+    if (std::find(notes.said.begin(), notes.said.end(), text) != notes.said.end()) return false;
     notes.said.push_back(text);
   }
   std::fprintf(stderr, "velkora2: %s\n", text.c_str());
+  return true;
 }
 
 // Why `folder` (made when missing) is not to be used, or empty when it may: what is kept in it
 // (settings, the interface in use, the log) must be the user's own, so the folder, after its
-// links, is owned by the user and every step to it is out of other users' reach.
-std::string PrivateDataFolderRefusal(const std::string& folder, std::error_code* error) {
+// links, is owned by the user and every step to it is out of other users' reach. `notOwn` is set
+// when the folder is there but not the user's own.
+std::string PrivateDataFolderRefusal(const std::string& folder, std::error_code* error,
+                                     bool* notOwn) {
+  // Nothing is made where others can change things: the folder would be theirs to take.
+  const std::string base = folder.substr(0, folder.rfind('/'));
+  struct stat baseStat {};
+  if (!base.empty() && ::stat(base.c_str(), &baseStat) == 0) {
+    const PathTrust trust = CheckPathTrust(base);
+    if (!trust.error && !trust.Trusted()) {
+      *error = std::make_error_code(std::errc::permission_denied);
+      *notOwn = true;
+      return trust.refusal;
+    }
+  }
   if (std::error_code ec = MakeFolders(folder)) return DescribeRefusedFolder(folder, *error = ec);
   const PathTrust trust = CheckPathTrust(folder);
   if (trust.error) return DescribeRefusedFolder(folder, *error = trust.error);
   if (!trust.Trusted()) {
     *error = std::make_error_code(std::errc::permission_denied);
+    *notOwn = true;
     return trust.refusal;
   }
   struct stat st {};
@@ -146,6 +172,7 @@ std::string PrivateDataFolderRefusal(const std::string& folder, std::error_code*
     return DescribeRefusedFolder(trust.realPath, *error = Errno(errno));
   }
   if (st.st_uid != geteuid()) {
+    *notOwn = true;
     return DescribeRefusedFolder(trust.realPath, *error = Errno(EPERM));
   }
   return {};
@@ -228,8 +255,8 @@ std::error_code MakePrivateFolder(const std::string& path) {
   return {};
 }
 
-std::string UserFolderPath(UserFolder which, std::error_code* error) {
-  std::error_code ec;
+UserFolderLookup LookUpUserFolder(UserFolder which, FolderNote note) {
+  UserFolderLookup found;
   std::optional<std::string> base;
   switch (which) {
     case UserFolder::kConfig:
@@ -241,26 +268,30 @@ std::string UserFolderPath(UserFolder which, std::error_code* error) {
     case UserFolder::kCache:
       base = XdgBase("XDG_CACHE_HOME", "/.cache");
       break;
-    case UserFolder::kRuntime: {
-      std::string path = FirstUsableRuntimeFolder(&ec);
-      if (error) *error = ec;
-      return path;
-    }
+    case UserFolder::kRuntime:
+      found.path = FirstUsableRuntimeFolder(&found.error);
+      return found;
   }
-  std::string path;
   if (!base) {
-    ec = Errno(ENOENT);
-  } else {
-    path = *base + kAppFolder;
-    const std::string why = PrivateDataFolderRefusal(path, &ec);
-    if (ec) {
-      NoteOncePerProcess(std::string("the ") + FolderKind(which) + " folder " + path +
-                         " is not used: " + why + "; " + WithoutFolder(which));
-      path.clear();
-    }
+    found.error = Errno(ENOENT);
+    return found;
   }
-  if (error) *error = ec;
-  return path;
+  const std::string path = *base + kAppFolder;
+  const std::string why = PrivateDataFolderRefusal(path, &found.error, &found.notTheUsersOwn);
+  if (!found.error) {
+    found.path = path;
+  } else if (note == FolderNote::kSay) {
+    const std::string text = std::string("the ") + FolderKind(which) + " folder " + path +
+                             " is not used: " + why + "; " + WithoutFolder(which);
+    if (NoteOncePerProcess(text)) found.newNote = text;
+  }
+  return found;
+}
+
+std::string UserFolderPath(UserFolder which, std::error_code* error, FolderNote note) {
+  UserFolderLookup found = LookUpUserFolder(which, note);
+  if (error) *error = found.error;
+  return std::move(found.path);
 }
 
 }  // namespace vk2

@@ -10,6 +10,9 @@
 // state or cache folder that is not the user's own in the same way (after its links: owned by
 // the user, on a path no other user can change) is not used at all, with a note on stderr: what
 // it would hold lives in memory for the run, since another user could read, replace or plant it.
+// Every program and module carries its own copy of this code: the runtime says the notes of the
+// folders it reads at its start (and hands them to the console), and the others look those
+// folders up quietly, so that a process says each note once.
 #pragma once
 
 #include <string>
@@ -20,9 +23,25 @@ namespace vk2 {
 
 enum class UserFolder { kConfig, kState, kCache, kRuntime };
 
+// Whether a lookup says on stderr why a folder is not used (each note once for this copy).
+enum class FolderNote { kSay, kQuiet };
+
+struct UserFolderLookup {
+  std::string path;  // empty when there is none to use
+  std::error_code error;
+  // The folder is there but not the user's own (see above): what it would hold is kept in
+  // memory for the run. False for a folder that could not be had at all.
+  bool notTheUsersOwn = false;
+  // The note this lookup said for the first time; empty when none (or quiet).
+  std::string newNote;
+};
+
+UserFolderLookup LookUpUserFolder(UserFolder which, FolderNote note = FolderNote::kSay);
+
 // The folder, created when missing; empty with `error` set when it cannot be had or is not
 // the user's own (see above).
-std::string UserFolderPath(UserFolder which, std::error_code* error = nullptr);
+std::string UserFolderPath(UserFolder which, std::error_code* error = nullptr,
+                           FolderNote note = FolderNote::kSay);
 
 // The notes said on stderr so far about refused folders, each once, in order (for the console).
 std::vector<std::string> UserFolderNotes();

@@ -68,7 +68,8 @@ TString CurrentDirectory() {
 }
 
 TString UserDataFolder(const TString& fallback) {
-  const std::string folder = UserFolderPath(UserFolder::kConfig);
+  // The runtime said at its start why a folder is not used.
+  const std::string folder = UserFolderPath(UserFolder::kConfig, nullptr, FolderNote::kQuiet);
   return folder.empty() ? fallback : Utf16(folder);
 }
 

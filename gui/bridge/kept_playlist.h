@@ -3,10 +3,13 @@
 // player that is killed or loses its display keeps the list as it last was. While changes keep
 // coming (a large list arriving in batches) the save waits for a pause in them, at most
 // kLongestHoldMs after the first change it has not written, so that a growing list is not
-// written whole again and again while it grows. Neither the GUI
-// thread nor the playlist's worker waits for the disk. The save at exit is skipped when the last
-// save already wrote the list as it stands, so that quitting with a large unchanged list does
-// not write it again.
+// written whole again and again while it grows. What the player learns of entries by itself
+// (titles, lengths and tags the idle scan reads, item by item, for hours on a large list) is no
+// such change: it waits for the next save of one, the scan's end or kLearnedHoldMs, so that it
+// neither rewrites a large file every few seconds nor holds a person's change back. Neither the
+// GUI thread nor the playlist's worker waits for the disk. The save at exit is skipped when the
+// last save already wrote the list as it stands, so that quitting with a large unchanged list
+// does not write it again.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +31,15 @@ class KeptPlaylist final : public MPlaylistListener {
   static constexpr uint32_t kSaveDelayMs = 500;
   // The longest a change waits while others keep coming.
   static constexpr uint32_t kLongestHoldMs = 10'000;
+  // The longest what was learned of entries waits for a save of its own. A killed player loses
+  // at most this much of the scan's work, which the next start's scan does again.
+  static constexpr uint32_t kLearnedHoldMs = 300'000;
 
   // `save` writes the file (and decides whether it is wanted); true when it wrote it. It runs on
   // the saving thread, and on the caller's at Finish.
   explicit KeptPlaylist(std::function<bool()> save, uint32_t delayMs = kSaveDelayMs,
-                        uint32_t longestHoldMs = kLongestHoldMs);
+                        uint32_t longestHoldMs = kLongestHoldMs,
+                        uint32_t learnedHoldMs = kLearnedHoldMs);
   ~KeptPlaylist() { Stop(); }
   KeptPlaylist(const KeptPlaylist&) = delete;
   KeptPlaylist& operator=(const KeptPlaylist&) = delete;
@@ -47,24 +54,33 @@ class KeptPlaylist final : public MPlaylistListener {
   // revision it stands at now.
   void Finish();
 
-  // MPlaylistListener: on the playlist's worker.
+  // MPlaylistListener: on the playlist's worker. Without details a change counts as a person's.
   int32_t OnChange(const PlaylistChangeList* changes) override;
 
  private:
   void SaveNow();
+  // When the save of what is unsaved is due; kNoDeadline when nothing is. `mutex_` held.
+  uint64_t DueLocked() const;
 
   std::function<bool()> save_;
   const uint32_t delayMs_;
   const uint32_t longestHoldMs_;
+  const uint32_t learnedHoldMs_;
   std::mutex mutex_;
-  bool unsaved_ = false;         // under mutex_: a change came since the last save began
-  uint64_t firstUnsavedMs_ = 0;  // under mutex_: when the first of them came
-  uint64_t lastChangeMs_ = 0;    // under mutex_
-  RefPtr<MPlaylist> watched_;    // under mutex_
-  RefPtr<MPlaylist> finished_;   // the list watched until Stop, under mutex_
-  bool saved_ = false;           // under mutex_: savedRevision_ was written
-  uint32_t savedRevision_ = 0;   // under mutex_
-  // Where a save waits for a pause in the changes; its mutex guards stopping_.
+  // Under mutex_: changes to the list came since the last save began, the first and the last
+  // of them when.
+  bool unsaved_ = false;
+  uint64_t firstUnsavedMs_ = 0;
+  uint64_t lastChangeMs_ = 0;
+  // Under mutex_: what was learned of entries since the last save began, and when it is due.
+  bool learnedUnsaved_ = false;
+  uint64_t learnedDueMs_ = 0;
+  RefPtr<MPlaylist> watched_;   // under mutex_
+  RefPtr<MPlaylist> finished_;  // the list watched until Stop, under mutex_
+  bool saved_ = false;          // under mutex_: savedRevision_ was written
+  uint32_t savedRevision_ = 0;  // under mutex_
+  // Where a save waits for a pause in the changes; its mutex guards stopping_, and is held from
+  // the reckoning of the wait to its start, so that a change meanwhile wakes it.
   std::shared_ptr<ClockSleeper> pause_ = std::make_shared<ClockSleeper>();
   bool stopping_ = false;
   CoalescedAction saver_;

@@ -133,10 +133,9 @@ KeptListRead ReadPlaylistRecords(MPlaylistLoader* loader, const TString& path,
       return KeptListRead::kRefused;
     }
     FileStream stream;
-    errno = 0;
     if (!stream.Open(path, kOpenRead | kOpenShareRead | kOpenExisting | kOpenSequential)) {
-      reason =
-          errno ? std::error_code(errno, std::generic_category()).message() : "it cannot be opened";
+      const std::error_code ec = stream.OpenError();
+      reason = ec ? ec.message() : "it cannot be opened";
       return KeptListRead::kRefused;
     }
     if (loader->Read(&stream, records) < 0) {
@@ -173,7 +172,7 @@ bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TStri
       return false;
     }
     AtomicFileWriter file;
-    if (std::error_code ec = file.Begin(written)) {
+    if (std::error_code ec = file.Begin(written, how.newFileMode)) {
       reason = ec.message();
       return false;
     }

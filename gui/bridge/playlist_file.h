@@ -4,6 +4,8 @@
 // playlist in place of the last good one, nor a temporary that stays.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "foundation/text/tstring.h"
@@ -41,6 +43,8 @@ struct PlaylistWrite {
   uint64_t maxBytes = kMaxPlaylistFileBytes;
   // A symbolic link at the path is replaced by the file, not written through.
   bool replaceLink = false;
+  // The permissions of a new file (one that is there keeps its own).
+  mode_t newFileMode = 0600;
 };
 // `flagA` and `flagB` as the loader's WritePlaylist takes them. `why` (may be null) gets the
 // cause of a failure, in words.

@@ -135,7 +135,9 @@ void StatusListener::StartRestore() {
       outcome = RestoreKeptList(loader.Get(), playlist.Get(), path, &restore->dropped);
     std::lock_guard lock(restore->mutex);
     if (restore->owner) {
-      if (!outcome.problem.IsEmpty()) restore->owner->Report(outcome.problem);
+      // Told while the start is under way, before a window shows the status bar: the problem
+      // stands there as its resting line, until the player has something newer to say.
+      if (!outcome.problem.IsEmpty()) restore->owner->Report(outcome.problem, true);
       // A file that is still there unread is never saved over.
       if (outcome.fileKept) restore->owner->saveBarred_ = true;
       if (playlist && !outcome.fileKept) {
@@ -215,11 +217,12 @@ void StatusListener::DropRestore() {
   if (restore) restore->dropped = true;
 }
 
-void StatusListener::Report(const TString& problem) {
+void StatusListener::Report(const TString& problem, bool standing) {
   std::fprintf(stderr, "velkora2: %s\n", Utf8(problem).c_str());
   // The status bar's errors go to the console too; without one the console hears it alone.
   if (MListenerList* status = services_.status ? services_.status() : nullptr) {
     status->Post(problem, kStatusError);
+    if (standing) status->Post(problem, kStatusCurrent);
   } else {
     Log(kLogError, problem.Concat(u"\n"));
   }

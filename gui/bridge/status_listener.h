@@ -104,7 +104,8 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   // True when it wrote the file.
   bool SaveDefaultPlaylist();
   // A failure the person is to know of: in the status bar (and so the console) and on stderr.
-  void Report(const TString& problem);
+  // `standing`: it also becomes the status bar's resting line, for a status bar that comes later.
+  void Report(const TString& problem, bool standing = false);
   TString DisplayString();
   TString SongTitle();
   // The text a script's result gives; empty when it fails or gives no text.

@@ -1,5 +1,7 @@
 #include "gui/main/add_files_worker.h"
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <mutex>
 
@@ -8,9 +10,20 @@
 #include "interfaces/gui/gui_application.h"
 #include "platform/clock.h"
 #include "platform/event.h"
+#include "platform/regular_file.h"
 #include "platform/thread.h"
 
 namespace vk2::gui {
+namespace {
+
+// A name of something there that is neither a regular file nor a folder (a named pipe, a
+// device); the look does not open it, so it never waits on it.
+bool IsNotARegularFile(const TString& entry) {
+  struct stat st {};
+  return ::stat(Utf8(entry).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
 
 struct AddFilesWorker::Shared {
   std::recursive_mutex mutex;
@@ -92,6 +105,9 @@ void AddFilesWorker::ReportSkipped(const TString& entry, int32_t code) {
     return;
   }
   TString message = services_->ErrorMessage(code);
+  // A named pipe or a device is refused before it is read: what it is says more than that it
+  // could not be read.
+  if (IsNotARegularFile(entry)) message = Utf16(NotARegularFileError().message());
   if (message.IsEmpty()) message = u"unknown error";
   status_->Post(TString::Format(u"Unable to add %s - %s", entry, message), kStatusError);
 }

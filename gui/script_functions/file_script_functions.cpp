@@ -12,6 +12,7 @@
 #include "gui/script_functions/script_call.h"
 #include "interfaces/audio/media_types.h"
 #include "interfaces/ids.h"
+#include "platform/atomic_file_writer.h"
 
 namespace vk2::gui {
 namespace {
@@ -217,8 +218,11 @@ int32_t SavePlaylistFileFunction(HandlerCall& call) {
   if (filter < 0 || static_cast<size_t>(filter) >= choices.size()) return kHandlerDone;
   chosen = CompleteExtension(chosen, filters, filter);
   std::string why;
+  PlaylistWrite how;
+  // A file the person saves where he chooses is as open as his other files.
+  how.newFileMode = ModeLessUmask(0666);
   if (!WritePlaylistFile(choices[static_cast<size_t>(filter)].loader.Get(), playlist.Get(), chosen,
-                         1, 1, {}, &why) &&
+                         1, 1, how, &why) &&
       s.status) {
     // The status bar's errors reach the console too.
     s.status->Post(

@@ -68,7 +68,7 @@ std::string VisualFolders::Refusal(const TString& path) const {
 VisualFolders VisualFolders::OfThisProgram() {
   const std::string program = ExecutableFolder();
   return VisualFolders(program.empty() ? TString(u".") : Utf16(program),
-                       Utf16(UserFolderPath(UserFolder::kConfig)));
+                       Utf16(UserFolderPath(UserFolder::kConfig, nullptr, FolderNote::kQuiet)));
 }
 
 void SayVisualRefused(const TString& path, const std::string& why) {

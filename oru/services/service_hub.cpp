@@ -56,6 +56,9 @@ ServiceHub::ServiceHub(ErrorTables* errors)
                                               std::fprintf(stderr, "velkora2: %s\n", line.c_str());
                                               Log(level, line);
                                             });
+  // The streams' cache is looked up now too, though only a stream reader uses it: a refused one
+  // is told at the start, with the others, rather than on stderr alone when a stream plays.
+  UserFolderPath(UserFolder::kCache);
   // Folders refused while the services were being set up were said on stderr only: the
   // console, where a person looks for what went wrong, gets them too.
   for (const std::string& note : UserFolderNotes())

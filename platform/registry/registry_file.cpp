@@ -27,16 +27,42 @@ std::vector<std::string> FullPath(RootKey root, const std::string& keyPath) {
 
 }  // namespace
 
-std::string DefaultRegistryPath() {
+namespace {
+
+struct RegistryPlace {
+  std::string path;
+  bool inMemory = false;
+};
+
+RegistryPlace DefaultRegistryPlace() {
   std::optional<std::string> explicitPath = GetEnv("VK2_REGISTRY");
-  if (explicitPath && !explicitPath->empty()) return *explicitPath;
-  std::string folder = UserFolderPath(UserFolder::kConfig);
-  return folder.empty() ? std::string() : folder + "/registry.xml";
+  if (explicitPath && !explicitPath->empty()) return {*explicitPath};
+  const UserFolderLookup folder = LookUpUserFolder(UserFolder::kConfig, FolderNote::kQuiet);
+  if (folder.path.empty()) return {{}, folder.notTheUsersOwn};
+  return {folder.path + "/registry.xml"};
+}
+
+}  // namespace
+
+std::string DefaultRegistryPath() {
+  return DefaultRegistryPlace().path;
 }
 
 RegistryFile::RegistryFile(std::string path) : path_(std::move(path)) {}
 
+std::shared_ptr<RegistryFile> RegistryFile::InMemory() {
+  auto file = std::make_shared<RegistryFile>(std::string());
+  file->inMemory_ = true;
+  return file;
+}
+
 bool RegistryFile::RefreshLocked(std::string* error, bool force) {
+  if (inMemory_) {
+    // Nothing on disk to follow: the tree is what this run wrote.
+    if (!loaded_) ++generation_;
+    loaded_ = true;
+    return true;
+  }
   std::optional<FileStamp> stamp = StampOf(path_);
   if (loaded_ && !force && stamp == stamp_) return readable_;
   RegistryKey fresh;
@@ -71,6 +97,14 @@ bool RegistryFile::Read(const std::function<void(const RegistryKey& root)>& read
 bool RegistryFile::Update(const std::function<bool(RegistryKey& root)>& change,
                           std::string* error) {
   std::lock_guard lock(mutex_);
+  if (inMemory_) {
+    RefreshLocked(nullptr);
+    RegistryKey edited = tree_;
+    if (!change(edited) || edited == tree_) return true;
+    tree_ = std::move(edited);
+    ++generation_;
+    return true;
+  }
   if (path_.empty()) {
     if (error) *error = "there is no folder for the registry";
     return false;
@@ -134,9 +168,12 @@ const char* RootKeyName(RootKey root) {
 std::shared_ptr<RegistryFile> DefaultRegistry() {
   static std::mutex mutex;
   static std::shared_ptr<RegistryFile> current;
-  std::string path = DefaultRegistryPath();
+  const RegistryPlace place = DefaultRegistryPlace();
   std::lock_guard lock(mutex);
-  if (!current || current->Path() != path) current = std::make_shared<RegistryFile>(path);
+  if (!current || current->Path() != place.path || current->KeptInMemory() != place.inMemory) {
+    current =
+        place.inMemory ? RegistryFile::InMemory() : std::make_shared<RegistryFile>(place.path);
+  }
   return current;
 }
 

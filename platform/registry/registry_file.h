@@ -17,14 +17,21 @@
 namespace vk2::registry {
 
 // $VK2_REGISTRY when set, else $XDG_CONFIG_HOME/velkora2/registry.xml; empty when there is no
-// per-user folder (every read then sees an empty registry and every write fails).
+// per-user folder of the user's own. The folder is looked up quietly: the runtime says why one
+// is not used.
 std::string DefaultRegistryPath();
 
 class RegistryFile {
  public:
+  // A file at `path`; an empty path has no file: every read sees an empty registry and every
+  // write fails.
   explicit RegistryFile(std::string path);
+  // No file, by choice: the registry lives in this object for the run, reads see what writes
+  // made.
+  static std::shared_ptr<RegistryFile> InMemory();
 
   const std::string& Path() const { return path_; }
+  bool KeptInMemory() const { return inMemory_; }
 
   // Calls `reader` with the current tree. False when the file exists but cannot be read or
   // parsed (`reader` then sees an empty tree).
@@ -40,6 +47,7 @@ class RegistryFile {
   bool RefreshLocked(std::string* error, bool force = false);
 
   std::string path_;
+  bool inMemory_ = false;
   std::recursive_mutex mutex_;
   RegistryKey tree_;
   std::optional<FileStamp> stamp_;
@@ -52,7 +60,9 @@ class RegistryFile {
 enum class RootKey { kClassesRoot, kCurrentUser, kLocalMachine };
 const char* RootKeyName(RootKey root);
 
-// The process's object for DefaultRegistryPath(), made again when that path changes.
+// The process's object for DefaultRegistryPath(), made again when that path changes. Without a
+// configuration folder because the one there is not the user's own, the registry is kept in
+// memory for the run, as the settings are.
 std::shared_ptr<RegistryFile> DefaultRegistry();
 
 // `keyPath` uses '\\' between keys. False when the key or value is missing or of another type.

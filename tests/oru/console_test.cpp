@@ -1,6 +1,11 @@
 // The console: entries by index, listeners, levels and the disk log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "component/module/runtime_loader.h"
 #include "interfaces/ids.h"
@@ -67,6 +72,40 @@ TEST_F(ConsoleTest, EntriesAreKeptByIndexWithTheirLevels) {
   ASSERT_EQ(console_->Write(99, u"loud", 1), 0);
   EXPECT_EQ(Entry(base + 2, &level), "loud");
   EXPECT_EQ(level, 7);
+}
+
+// Each per-user folder the runtime does not use (here: every user may write where it lies) is
+// named in the console from the start, the streams' cache too, which only a stream reader uses.
+TEST(ConsoleFoldersTest, RefusedFoldersAreNamedInTheConsoleAtTheStart) {
+  Sandbox sandbox;
+  for (const char* base : {"config", "state", "cache"})
+    ASSERT_EQ(::chmod((sandbox / base).c_str(), 0777), 0);
+  testing::internal::CaptureStderr();
+  std::vector<std::string> lines;
+  {
+    RuntimeSession session;
+    ASSERT_TRUE(session.Bound());
+    RefPtr<MConsole> console = CreateRuntimeObject<MConsole>(kServiceClass, kIID_MConsole);
+    ASSERT_TRUE(console);
+    uint32_t newest = 0, count = 0;
+    ASSERT_EQ(console->GetNewest(&newest, &count), 0);
+    for (uint32_t i = 0; i < count; ++i) {
+      TString text;
+      if (console->GetEntry(&text, newest + 1 - count + i, nullptr) == 0)
+        lines.push_back(Utf8(text).c_str());
+    }
+  }
+  testing::internal::GetCapturedStderr();
+  for (const char* kind : {"configuration", "state", "cache"}) {
+    SCOPED_TRACE(kind);
+    const std::string base = sandbox / (kind == std::string("configuration") ? "config" : kind);
+    const std::string named = std::string("the ") + kind + " folder " + base + "/velkora2";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return line.find(named + " is not used") != std::string::npos;
+                            }),
+              1);
+  }
 }
 
 TEST_F(ConsoleTest, AnOpenEntryIsContinuedByTheNextWrite) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -51,6 +52,38 @@ class RegistrarTest : public ::testing::Test {
   Sandbox sandbox_;
   std::string modules_ = sandbox_.MakeFolder("modules");
 };
+
+// A configuration folder that is not the user's own (here: every user may write where it lies)
+// is not used, and the registrations live in memory for the run: modules are registered, their
+// classes created and their categories listed all the same, nothing is written there, and why
+// the folder is not used is said once.
+TEST_F(RegistrarTest, WithAConfigurationFolderOthersCanWriteRegistrationsAreKeptForTheRun) {
+  const std::string config = sandbox_ / "config";
+  ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
+  std::string alpha = sandbox_.CopyModule("vk2test_alpha.so", modules_);
+  testing::internal::CaptureStderr();
+  {
+    RuntimeSession session;
+    ASSERT_TRUE(session.Bound());
+    EXPECT_EQ(Register(alpha), 0);
+    EXPECT_TRUE(Create<MTestProbe>(kAlphaProbeClass, kIID_MTestProbe));
+    EXPECT_EQ(CategoryMembers(kTestCategory).size(), 2u);
+    ASSERT_EQ(Register(alpha, 0), 0);
+    EXPECT_TRUE(CategoryMembers(kTestCategory).empty()) << "unregistered";
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  size_t notes = 0;
+  for (size_t at = said.find("is not used"); at != std::string::npos;
+       at = said.find("is not used", at + 1))
+    ++notes;
+  EXPECT_EQ(notes, 1u) << said;
+  EXPECT_NE(said.find("the configuration folder " + config + "/velkora2 is not used: the folder " +
+                      config + " is writable by every user"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("cannot write the class registry"), std::string::npos) << said;
+  EXPECT_TRUE(std::filesystem::is_empty(config)) << "nothing written where others can write";
+}
 
 TEST_F(RegistrarTest, RegisteredModuleIsLoadedAskedForItsClassesAndUnloaded) {
   std::string alpha = sandbox_.CopyModule("vk2test_alpha.so", modules_);

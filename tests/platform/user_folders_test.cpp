@@ -302,6 +302,10 @@ TEST_F(UserFoldersTest, AConfigStateOrCacheFolderOthersOwnOrCanChangeIsNotUsed) 
       }
       EXPECT_TRUE(ec);
       EXPECT_EQ(path, "");
+      if (setUp == "open-base") {
+        struct stat made {};
+        EXPECT_NE(::lstat(folder.c_str(), &made), 0) << "nothing made where others can write";
+      }
       std::string reason = c.note;
       reason.replace(reason.find("-root-"), 6, root);
       const std::string note = std::string("the ") + k.name + " folder " + folder +
@@ -314,6 +318,38 @@ TEST_F(UserFoldersTest, AConfigStateOrCacheFolderOthersOwnOrCanChangeIsNotUsed) 
       EXPECT_EQ(UserFolderPath(k.which), "");
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
+  }
+}
+
+// A folder that is there but not the user's own is told apart from one that cannot be had (what
+// it would hold is then kept in memory for the run), and a quiet lookup says nothing: the note
+// is said, once, by the lookup that says it.
+TEST_F(UserFoldersTest, AQuietLookupSaysNothingAndTellsAFolderNotOursFromNone) {
+  const std::string open = tmp_ / "open";
+  ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+  std::ofstream(tmp_ / "file") << "in the way";
+  struct Case {
+    const char* base;
+    bool notOurs;
+  } cases[] = {{"open", true}, {"file", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    SetEnv("XDG_CONFIG_HOME", tmp_ / c.base);
+    testing::internal::CaptureStderr();
+    const UserFolderLookup quiet = LookUpUserFolder(UserFolder::kConfig, FolderNote::kQuiet);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(quiet.path, "");
+    EXPECT_TRUE(quiet.error);
+    EXPECT_EQ(quiet.notTheUsersOwn, c.notOurs);
+    EXPECT_EQ(quiet.newNote, "");
+    testing::internal::CaptureStderr();
+    const UserFolderLookup said = LookUpUserFolder(UserFolder::kConfig);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.notTheUsersOwn, c.notOurs);
+    ASSERT_FALSE(said.newNote.empty());
+    EXPECT_EQ(out, "velkora2: " + said.newNote + "\n");
+    EXPECT_EQ(LookUpUserFolder(UserFolder::kConfig).newNote, "") << "said once";
   }
 }
 

@@ -29,7 +29,8 @@ constexpr int32_t kNoPlayerHeard = 1;
 
 // Plug-ins keep their settings in one file of ours.
 std::string SettingsPath() {
-  const std::string folder = UserFolderPath(UserFolder::kConfig);
+  // The runtime said at its start why a folder is not used.
+  const std::string folder = UserFolderPath(UserFolder::kConfig, nullptr, FolderNote::kQuiet);
   return folder.empty() ? std::string() : folder + "/vis.ini";
 }
 

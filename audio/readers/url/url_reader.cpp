@@ -159,7 +159,8 @@ std::string UrlReader::CacheFolder() {
     ScopedLock lock(lock_);
     folder = cacheFolder_;
   }
-  if (folder.empty()) folder = UserFolderPath(UserFolder::kCache);
+  // The runtime said at its start why the user's cache folder is not used, if it is not.
+  if (folder.empty()) folder = UserFolderPath(UserFolder::kCache, nullptr, FolderNote::kQuiet);
   return folder;
 }
 

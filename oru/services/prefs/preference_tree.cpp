@@ -334,8 +334,11 @@ bool PreferenceTree::Save(std::string* error) {
     std::lock_guard lock(mutex_);
     PrefSection& mine = Root();
     if (path_.empty()) {
-      *error = "there is no folder for the preferences";
-      return false;
+      // No folder of the user's own: the settings are kept for the run only, as the start said,
+      // and there is nothing to write nor to report at each change.
+      changes_.Clear();
+      dirty_ = false;
+      return true;
     }
     CopyValuesInto(mine, &mineNow);
     edits = changes_.Take();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "tests/support/audio_compare.h"
 #include "tests/support/event_record.h"
 #include "tests/support/files.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/runtime_sandbox.h"
 #include "tests/support/tools.h"
 
@@ -37,7 +39,17 @@ TArray<TString> Utf16Tokens(std::initializer_list<const char*> texts) {
 
 class StatusTexts final : public MStatusListener {
  public:
-  void OnStatus(const StatusRecord& record, bool) override { texts_.Add(Utf8(record.text)); }
+  void OnStatus(const StatusRecord& record, bool) override {
+    texts_.Add(Utf8(record.text));
+    if (record.subKind != kStatusCurrent) return;
+    std::lock_guard lock(mutex_);
+    resting_ = Utf8(record.text).c_str();
+  }
+  // The resting line, as a status bar that comes later is told it.
+  std::string Resting() {
+    std::lock_guard lock(mutex_);
+    return resting_;
+  }
   bool WaitFor(const std::string& text) {
     return texts_.WaitFor(
         [&](const std::vector<std::string>& texts) {
@@ -60,6 +72,8 @@ class StatusTexts final : public MStatusListener {
 
  private:
   test::EventRecord<std::string> texts_;
+  std::mutex mutex_;
+  std::string resting_;  // under mutex_
 };
 
 // A bare status interface for the bridge to post to.
@@ -326,6 +340,11 @@ TEST_F(BridgeCoreTest, AKeptListThatCannotBeReadIsSetAsideNotSavedOver) {
       EXPECT_TRUE(Urls(*bridge).empty());
       EXPECT_TRUE(status_->listener.WaitForOneWith({"could not be read", folder_ / "Velkora.xpl",
                                                     "kept as " + (folder_ / "Velkora.xpl.bad")}));
+      // Told at the start, before the window: it stands on the status bar when the bar comes.
+      EXPECT_TRUE(test::WaitUntil(30'000, [&] {
+        return status_->listener.Resting().find("kept as " + (folder_ / "Velkora.xpl.bad")) !=
+               std::string::npos;
+      })) << status_->listener.Resting();
       bridge->StopCore();  // nothing changed: nothing written
     }
     EXPECT_EQ(test::ReadTextFile(folder_ / "Velkora.xpl.bad"), c.text);

@@ -1,6 +1,8 @@
 // The file and playlist functions of `velkora`: filters grouped for the dialogs, files queued
 // for the worker, playlists loaded from and saved to files chosen in the GUI layer's dialogs
 // (answered through its test hook), the URL strip of the open-files dialog and its history.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -421,6 +423,48 @@ TEST_F(FileScriptTest, SavePlaylistFileOffersTheFormatsInOrderAndCompletesTheNam
   EXPECT_EQ(told[0].subKind, kStatusError);
   EXPECT_EQ(told[0].text, "The playlist could not be saved as " +
                               files / "no/such/folder/list.pls" + " (No such file or directory).");
+}
+
+// A playlist saved by hand is a file like the person's others: a new one gets the permissions
+// the umask leaves of rw-rw-rw-, not the player's private 0600; one saved over keeps its own.
+TEST_F(FileScriptTest, APlaylistSavedByHandGetsThePermissionsTheUmaskGives) {
+  const vk2::test::TempFolder& files = harness_.Files();
+  files.Write("a.mp3", {});
+  ASSERT_GE(core_->LoadIntoPlaylist(u"default", Utf16(files / "a.mp3")), 1);
+  TString path;
+  brint::ScopedDialogAnswerers answer(
+      [&](const brint::FileDialogRequest&, MDialogStripHost*) {
+        return brint::FileDialogResult{{path}, 0};
+      },
+      nullptr);
+  struct Case {
+    const char* name;
+    mode_t umask;
+    mode_t existing;  // 0: no file before
+    mode_t expected;
+  } cases[] = {
+      {"new-022", 022, 0, 0644},
+      {"new-027", 027, 0, 0640},
+      {"new-002", 002, 0, 0664},
+      {"existing-0600", 022, 0600, 0600},
+  };
+  const mode_t previous = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = files / (std::string(c.name) + ".m3u");
+    if (c.existing) {
+      std::ofstream(file) << "old";
+      ASSERT_EQ(::chmod(file.c_str(), c.existing), 0);
+    }
+    path = Utf16(file);
+    ::umask(c.umask);
+    EXPECT_EQ(Answer("return (:velkora.SavePlaylistFile(\"playlists.default\"));"), "");
+    ::umask(022);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expected);
+  }
+  ::umask(previous);
 }
 
 }  // namespace

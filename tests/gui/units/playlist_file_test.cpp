@@ -1,6 +1,7 @@
 // Playlist files written through a loader replace the old file only once complete.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -150,6 +151,30 @@ TEST(PlaylistFileTest, LeftoversOfKilledWritersAreRemovedAndOthersStay) {
   EXPECT_EQ(RemoveLeftoverPlaylistTemporaries(folder.Path()), 2u);
   EXPECT_EQ(folder.List(),
             (std::vector<std::string>{"Velkora.xpl", live, "notes.partial", "x.12y.partial"}));
+}
+
+// A kept list that is not a regular file is refused at once, saying what it is, not waited on.
+TEST(PlaylistFileTest, AKeptListThatIsNoRegularFileIsRefusedSayingWhy) {
+  test::TempFolder folder;
+  const std::string pipe = folder / "pipe.xpl";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((folder / "folder.xpl").c_str(), 0700), 0);
+  RefPtr<TextLoader> loader(new TextLoader);
+  struct Case {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {pipe, "not a regular file"},
+      {folder / "folder.xpl", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ItemInfoArray records;
+    std::string why;
+    EXPECT_EQ(ReadPlaylistRecords(loader.Get(), Utf16(c.path), &records, &why),
+              KeptListRead::kRefused);
+    EXPECT_EQ(why, c.why);
+  }
 }
 
 TEST(PlaylistFileTest, AMissingFolderWritesNothing) {

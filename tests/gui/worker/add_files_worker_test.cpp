@@ -1,6 +1,7 @@
 #include "gui/main/add_files_worker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -220,6 +221,30 @@ TEST(AddFilesWorker, FailingEntriesAreNamedAndSkippedWhileTheOthersAreAdded) {
                 {kStatusError, "Unable to add bad.mp3 - The file could not be opened"},
                 {kStatusError, "Unable to add unknown - unknown error"},
                 {kStatusError, "File not found: gone.mp3"},
+            }));
+}
+
+// A playlist file named that is a named pipe or a device is refused as what it is, whatever the
+// loader's code says.
+TEST(AddFilesWorker, ANamedPipeOrADeviceIsRefusedAsNotARegularFile) {
+  // A still clock: no progress is posted between the statuses judged.
+  FakeClock clock(1000);
+  ScopedClock scoped(clock);
+  test::TempFolder folder;
+  const std::string pipe = folder / "list.m3u";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  WorkerFixture f;
+  f.services.failing.insert(pipe);
+  f.services.failing.insert("/dev/null");
+  {
+    AddFilesWorker worker(&f.services, f.status.Get());
+    worker.QueueFiles(u"default", Files({pipe.c_str(), "/dev/null"}), 0, false);
+    ASSERT_TRUE(f.services.WaitForRemoved(1));
+  }
+  EXPECT_EQ(f.listener.Statuses(),
+            (std::vector<Heard>{
+                {kStatusError, "Unable to add " + pipe + " - not a regular file"},
+                {kStatusError, "Unable to add /dev/null - not a regular file"},
             }));
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,9 @@
 
 namespace vk2::test {
 namespace {
+
+// The status bar at the foot of the default interface's main window.
+constexpr WindowBox kStatusBar{0, 438, 640, 22};
 
 class KeptE2eTest : public PlayerE2eTest {
  protected:
@@ -108,6 +112,55 @@ TEST_F(KeptE2eTest, TheVolumeAPreferenceAndTheKeptPlaylistOutliveAKill) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
+// A large kept list that the idle scan goes through, entry after entry: what the scan learns does
+// not rewrite the file again and again, and a song a person adds meanwhile is on disk within
+// moments, so that a player killed right after keeps it.
+TEST_F(KeptE2eTest, ASongAddedWhileTheScanReadsALargeListOutlivesAKill) {
+  constexpr int kEntries = 20'000;
+  MakeSong(440, 30, "added.wav");
+  SeedPreference({"Velkora", "PlaylistServer"}, "saveplaylist", "true");
+  const std::string kept = tmp_ / "config/velkora2/Velkora.xpl";
+  {
+    std::ofstream out(kept, std::ios::binary);
+    out << "<?xpl version=1.0?>\n<xpl>\n";
+    // Songs that are not there: the scan finds each unreadable, one after another.
+    for (int n = 0; n < kEntries; ++n)
+      out << "<Entry><URL>file:///music/" << n << ".wav</URL></Entry>\n";
+    out << "</xpl>\n";
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(kept.c_str(), &before), 0);
+  ProgramRun player = Start({});
+  ASSERT_TRUE(WaitForCount(kEntries)) << ReadTextFile(player.err);
+  ASSERT_FALSE(PaintedMainWindow(player.pid).empty()) << ReadTextFile(player.err);
+
+  // Longer than twice the longest hold of a change: the scan's findings alone write nothing.
+  std::this_thread::sleep_for(std::chrono::seconds(25));
+  struct stat during {};
+  ASSERT_EQ(::stat(kept.c_str(), &during), 0);
+  EXPECT_EQ(during.st_ino, before.st_ino) << "the list was written again for the scan alone";
+
+  const ProgramRun add = Start({"-a", "added.wav"});
+  ASSERT_TRUE(ExitedWithZero(runs_.WaitExit(add, kPlayerPatienceMs))) << ReadTextFile(add.err);
+  const auto handedOver = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitForCount(kEntries + 1));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs,
+                        [&] { return KeptPlaylist().find("added.wav") != std::string::npos; }));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - handedOver)
+                        .count();
+  RecordProperty("added_on_disk_ms", static_cast<int>(took));
+  // The list's longest hold, which the scan's findings held the addition to before.
+  EXPECT_LT(took, 10'000);
+  ::kill(player.pid, SIGKILL);
+  ASSERT_TRUE(runs_.WaitExit(player, kPlayerPatienceMs).has_value());
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+  player = Start({});
+  EXPECT_TRUE(WaitForCount(kEntries + 1)) << ReadTextFile(player.err);
+  Quit(player);
+}
+
 // A kept list the player cannot read (cut off, its tags not matching, larger than the player
 // reads) is set aside as Velkora.xpl.bad and the person is told; quitting
 // without a change writes nothing over it, and a list made afterwards is kept in a new file.
@@ -146,9 +199,15 @@ TEST_F(KeptE2eTest, AKeptListThePlayerCannotReadIsSetAsideNotOverwritten) {
     const uint64_t size = std::filesystem::file_size(kept);
 
     ProgramRun player = Start({});
-    ASSERT_FALSE(PaintedMainWindow(player.pid).empty()) << ReadTextFile(player.err);
+    const std::string window = PaintedMainWindow(player.pid);
+    ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
     EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return std::filesystem::exists(aside); }));
     EXPECT_EQ(Message(kPlaylistCountMessage), std::optional<int64_t>(0));
+    // The status bar says so too, though it came after the word: what it shows differs from
+    // what it shows at a start without a problem (below).
+    const bool pictured = &c == &cases[0];
+    const std::string told =
+        pictured ? SettledScreenshot(window, kStatusBar, "kept_set_aside_status") : "";
     Quit(player);
     // Told at once, before the console's disk log begins: stderr shows what the status bar and
     // the console were told.
@@ -170,6 +229,12 @@ TEST_F(KeptE2eTest, AKeptListThePlayerCannotReadIsSetAsideNotOverwritten) {
     EXPECT_EQ(std::filesystem::file_size(aside), size);
     player = Start({});
     EXPECT_TRUE(WaitForCount(1)) << ReadTextFile(player.err);
+    if (pictured) {
+      const std::string calm = PaintedMainWindow(player.pid);
+      const std::string resting = SettledScreenshot(calm, kStatusBar, "kept_calm_status");
+      ASSERT_FALSE(told.empty() || resting.empty());
+      EXPECT_FALSE(AreasAlike(told, resting, kStatusBar)) << "the status bar did not say it";
+    }
     Quit(player);
     std::filesystem::remove(aside);
   }

@@ -44,6 +44,35 @@ TEST_F(PlayerE2eTest, ASongOnTheCommandLineOpensTheMainWindowAndIsHeardInTheSink
   Quit(player);
 }
 
+// A configuration folder every user may write (an XDG_CONFIG_HOME shared or made carelessly) is
+// not used: the player says why, once, keeps its settings and registrations for the run, and
+// plays the song; nothing is written where others could read or replace it.
+TEST_F(PlayerE2eTest, AConfigurationFolderOthersCanWriteIsNotUsedAndTheSongIsHeard) {
+  MakeSong(kSongHz, kSongSeconds, "song.wav");
+  const std::string shared = tmp_ / "shared-config";
+  ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  SetEnv("XDG_CONFIG_HOME", shared);
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
+  const ProgramRun player = Start({"song.wav"});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitForState(kStopped)) << ReadTextFile(player.err);
+  const std::vector<ToneRun> runs =
+      FindToneRuns(recorder.Stop(), kSinkRate, kSinkChannels, {kSongHz});
+  EXPECT_GT(SecondsOf(runs), kSongSeconds - 1.0) << DescribeRuns(runs);
+  Quit(player);
+  const std::string errors = ReadTextFile(player.err);
+  const std::string note = "the configuration folder " + shared + "/velkora2 is not used";
+  const size_t first = errors.find(note);
+  EXPECT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(note, first + 1), std::string::npos) << "said once\n" << errors;
+  for (const char* more : {"cannot write the class registry", "no folder for the preferences"})
+    EXPECT_EQ(errors.find(more), std::string::npos) << errors;
+  // (The sound server's client library keeps its cookie there: not the player's to move.)
+  EXPECT_FALSE(std::filesystem::exists(shared + "/velkora2")) << "nothing of ours written there";
+}
+
 // Most music is at 44.1 kHz, which the sound server takes and resamples to its sink's rate: the
 // song is heard whole and at its own pitch (played at the sink's rate it would sound 9 % high).
 TEST_F(PlayerE2eTest, ASongAtAnotherRateThanTheSinksIsHeardAtItsPitch) {
