@@ -1,5 +1,6 @@
 #include "markup/resources/script_includes.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +16,20 @@ struct ScriptIncludeScope::State {
   std::unordered_map<std::u16string, std::vector<std::pair<Element, TString>>> expanded;
   size_t chars = 0;
   bool spent = false;
+  // The document's `script` elements by name (AsciiKey), in document order, made on the first
+  // include: a name no script carries, or only one, is answered from here instead of a search
+  // of the whole document; one that several carry, from where they stand.
+  struct Named {
+    std::vector<Element> scripts;
+    // Each script's ancestors from the top element down to itself, made when first needed.
+    std::vector<std::vector<Element>> lines;
+  };
+  Element indexed;  // the top element the index was made for
+  std::unordered_map<std::u16string, Named> scripts;
+  // Elements compared while placing scripts that share a name, at most
+  // kMaxScriptNameComparisons in one read.
+  size_t comparisons = 0;
+  bool comparisonsSpent = false;
 };
 
 namespace {
@@ -48,6 +63,78 @@ bool Spend(State* state, const Element& script, size_t chars) {
   return false;
 }
 
+// The element's ancestors from the top element down to the element itself.
+std::vector<Element> LineOf(const Element& element) {
+  std::vector<Element> line;
+  for (Element at = element; at; at = at.Parent())
+    line.push_back(at);
+  return {line.rbegin(), line.rend()};
+}
+
+// Names compare folding ASCII case only, so a name beyond ASCII never equals a source (an
+// identifier, all ASCII) and is left out of the index.
+void MakeIndex(State* state, const Element& top) {
+  state->indexed = top;
+  state->scripts.clear();
+  std::u16string key;
+  top.WalkDescendants([&](const Element& child, size_t) {
+    if (child.Tag() == u"script" && child.HasAttribute(u"name") &&
+        AsciiKey(child.Attribute(u"name").view(), &key))
+      state->scripts[key].scripts.push_back(child);
+    return Element::Walk::kDescend;
+  });
+}
+
+// Which of the scripts sharing a name a search from `from` (whose ancestors are `line`) meets
+// first: FindNamedElement asks `from`, then each ancestor, for its first such descendant, so
+// the one below the nearest ancestor wins, and among those the first in document order. False
+// once the read's comparisons are spent.
+bool Nearest(State* state, State::Named* named, const std::vector<Element>& line,
+             const Element& from, Element* found) {
+  named->lines.resize(named->scripts.size());
+  size_t best = line.size() + 1;
+  for (size_t i = 0; i < named->scripts.size(); ++i) {
+    std::vector<Element>& theirs = named->lines[i];
+    if (theirs.empty()) theirs = LineOf(named->scripts[i]);
+    size_t shared = 0;
+    while (shared < line.size() && shared < theirs.size() && line[shared].SameAs(theirs[shared]))
+      ++shared;
+    state->comparisons += shared + 1;
+    if (state->comparisons > kMaxScriptNameComparisons) {
+      state->comparisonsSpent = true;
+      ReportMmlError(&from, TString::Format(u"Scripts that share a name are included too often "
+                                            u"(more than %d comparisons); those includes are "
+                                            u"left out.",
+                                            static_cast<int32_t>(kMaxScriptNameComparisons)));
+      return false;
+    }
+    // The nearest of `from`'s ancestors (0 being `from` itself) that holds this script below it.
+    const size_t level = line.size() - std::min(shared, theirs.size() - 1);
+    if (level < best) {
+      best = level;
+      *found = named->scripts[i];
+    }
+  }
+  return true;
+}
+
+// The script `source` (an identifier) names as seen from `script`, as FindNamedElement would
+// find it, or none.
+Element FindScript(State* state, const Element& script, const TString& source) {
+  std::u16string key;
+  if (!AsciiKey(source.view(), &key)) return Element();
+  const std::vector<Element> line = LineOf(script);
+  if (!state->indexed.SameAs(line.front())) MakeIndex(state, line.front());
+  auto named = state->scripts.find(key);
+  if (named == state->scripts.end()) return Element();
+  // The search from any element of the document ends at the only script of that name.
+  if (named->second.scripts.size() == 1) return named->second.scripts.front();
+  Element found;
+  if (state->comparisonsSpent || !Nearest(state, &named->second, line, script, &found))
+    return Element();
+  return found;
+}
+
 TString Expand(const Element& script, std::vector<Element>* expanding, State* state) {
   const std::u16string name(script.Attribute(u"name").view());
   if (const TString* done = Expanded(*state, name, script)) return *done;
@@ -66,11 +153,18 @@ TString Expand(const Element& script, std::vector<Element>* expanding, State* st
   std::vector<Element> includes = script.Children(u"include");
   if (!includes.empty() && state->spent) return TString();
   expanding->push_back(script);
+  // What each source names, looked up once however often this script includes it.
+  std::unordered_map<std::u16string, Element> found;
   // From the last to the first, so earlier positions stay valid while text is inserted.
   for (auto it = includes.rbegin(); it != includes.rend(); ++it) {
     TString source = ValidIdentifierOrEmpty(it->Attribute(u"source"));
     if (source.IsEmpty()) continue;
-    Element named = FindNamedElement(script, u"script", u"name", source.view());
+    std::u16string key;
+    AsciiKey(source.view(), &key);  // an identifier: all ASCII
+    auto known = found.find(key);
+    if (known == found.end())
+      known = found.emplace(std::move(key), FindScript(state, script, source)).first;
+    const Element named = known->second;
     if (!named) continue;
     TString inserted = Expand(named, expanding, state);
     if (state->spent || !Spend(state, script, inserted.Length())) {
