@@ -12,10 +12,33 @@
 namespace vk2::markup {
 
 struct ScriptIncludeScope::State {
+  // Work a read may do up to `limit`; past it the read says `message` (with the limit for its %d)
+  // once, on the element where it happened.
+  class Allowance {
+   public:
+    Allowance(size_t limit, const char16_t* message) : limit_(limit), message_(message) {}
+    bool Spend(size_t amount, const Element& at) {
+      if (spent_) return false;
+      used_ += amount;
+      if (used_ <= limit_) return true;
+      spent_ = true;
+      ReportMmlError(&at, TString::Format(message_, static_cast<int32_t>(limit_)));
+      return false;
+    }
+    bool Spent() const { return spent_; }
+
+   private:
+    size_t limit_;
+    const char16_t* message_;
+    size_t used_ = 0;
+    bool spent_ = false;
+  };
+
   // Expanded scripts by name, then by element: a script reached again is not expanded again.
   std::unordered_map<std::u16string, std::vector<std::pair<Element, TString>>> expanded;
-  size_t chars = 0;
-  bool spent = false;
+  Allowance chars{kMaxIncludedScriptChars,
+                  u"Scripts come with their includes to more than %d characters; those still "
+                  u"needing includes are left out."};
   // The document's `script` elements by name (AsciiKey), in document order, made on the first
   // include: a name no script carries, or only one, is answered from here instead of a search
   // of the whole document; one that several carry, from where they stand.
@@ -26,10 +49,10 @@ struct ScriptIncludeScope::State {
   };
   Element indexed;  // the top element the index was made for
   std::unordered_map<std::u16string, Named> scripts;
-  // Elements compared while placing scripts that share a name, at most
-  // kMaxScriptNameComparisons in one read.
-  size_t comparisons = 0;
-  bool comparisonsSpent = false;
+  // Elements compared while placing scripts that share a name.
+  Allowance comparisons{kMaxScriptNameComparisons,
+                        u"Scripts that share a name are included too often (more than %d "
+                        u"comparisons); those includes are left out."};
 };
 
 namespace {
@@ -48,19 +71,6 @@ const TString* Expanded(const State& state, const std::u16string& name, const El
     if (element.SameAs(script)) return &text;
   }
   return nullptr;
-}
-
-// Counts `text` against the read's characters; false once they are spent (reported once).
-bool Spend(State* state, const Element& script, size_t chars) {
-  if (state->spent) return false;
-  state->chars += chars;
-  if (state->chars <= kMaxIncludedScriptChars) return true;
-  state->spent = true;
-  ReportMmlError(&script, TString::Format(u"Scripts come with their includes to more than %d "
-                                          u"characters; those still needing includes are left "
-                                          u"out.",
-                                          static_cast<int32_t>(kMaxIncludedScriptChars)));
-  return false;
 }
 
 // The element's ancestors from the top element down to the element itself.
@@ -99,15 +109,7 @@ bool Nearest(State* state, State::Named* named, const std::vector<Element>& line
     size_t shared = 0;
     while (shared < line.size() && shared < theirs.size() && line[shared].SameAs(theirs[shared]))
       ++shared;
-    state->comparisons += shared + 1;
-    if (state->comparisons > kMaxScriptNameComparisons) {
-      state->comparisonsSpent = true;
-      ReportMmlError(&from, TString::Format(u"Scripts that share a name are included too often "
-                                            u"(more than %d comparisons); those includes are "
-                                            u"left out.",
-                                            static_cast<int32_t>(kMaxScriptNameComparisons)));
-      return false;
-    }
+    if (!state->comparisons.Spend(shared + 1, from)) return false;
     // The nearest of `from`'s ancestors (0 being `from` itself) that holds this script below it.
     const size_t level = line.size() - std::min(shared, theirs.size() - 1);
     if (level < best) {
@@ -130,7 +132,7 @@ Element FindScript(State* state, const Element& script, const TString& source) {
   // The search from any element of the document ends at the only script of that name.
   if (named->second.scripts.size() == 1) return named->second.scripts.front();
   Element found;
-  if (state->comparisonsSpent || !Nearest(state, &named->second, line, script, &found))
+  if (state->comparisons.Spent() || !Nearest(state, &named->second, line, script, &found))
     return Element();
   return found;
 }
@@ -151,7 +153,7 @@ TString Expand(const Element& script, std::vector<Element>* expanding, State* st
   }
   TString text = script.Text();
   std::vector<Element> includes = script.Children(u"include");
-  if (!includes.empty() && state->spent) return TString();
+  if (!includes.empty() && state->chars.Spent()) return TString();
   expanding->push_back(script);
   // What each source names, looked up once however often this script includes it.
   std::unordered_map<std::u16string, Element> found;
@@ -167,7 +169,7 @@ TString Expand(const Element& script, std::vector<Element>* expanding, State* st
     const Element named = known->second;
     if (!named) continue;
     TString inserted = Expand(named, expanding, state);
-    if (state->spent || !Spend(state, script, inserted.Length())) {
+    if (!state->chars.Spend(inserted.Length(), script)) {
       text = TString();
       break;
     }

@@ -295,5 +295,29 @@ TEST_F(ResourcesTest, AnIncludeOfANameSeveralScriptsCarryMeansTheNearest) {
   }
 }
 
+TEST_F(ResourcesTest, IncludesOfSharedNamesStopAtTheComparisonLimitWithOneReport) {
+  // 1,100 scripts share the name "h"; each of 1,000 scripts including it compares its ancestors
+  // with all of theirs. Past the read's limit those includes are left out, with one report.
+  std::string body = "<interface>";
+  for (int i = 0; i < 1100; ++i)
+    body += "<script name=\"h\">H</script>";
+  constexpr int kIncluding = 1000;
+  for (int i = 0; i < kIncluding; ++i)
+    body += "<script name=\"s" + std::to_string(i) + "\">x<include source=\"h\"/></script>";
+  const Element doc = LoadElement(body + "</interface>");
+  {
+    ScriptIncludeScope read;
+    EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", 1100))), "xH");
+    for (int i = 1; i < kIncluding; ++i)
+      ParseIncludeOrScript(doc.Child(u"script", 1100 + i));
+    EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", 1100 + kIncluding - 1))), "x");
+  }
+  const std::string reports = Utf8(sink_.Text());
+  const std::string report =
+      "more than " + std::to_string(kMaxScriptNameComparisons) + " comparisons";
+  EXPECT_NE(reports.find(report), std::string::npos) << reports.substr(0, 400);
+  EXPECT_EQ(reports.find(report), reports.rfind(report)) << "one report for the read";
+}
+
 }  // namespace
 }  // namespace vk2::markup
