@@ -43,6 +43,18 @@ std::string Text(const TString& text) {
   return std::string(Utf8(text).c_str());
 }
 
+// Loads `name` from `package` with a new loader, in English: the result, the error text in
+// `error`.
+int32_t LoadFrom(MResourceFile* package, const char* name, std::string* error) {
+  RefPtr<markup::InterfaceLoader> loader = markup::InterfaceLoader::Make();
+  LoadContext context;
+  context.language = u"english";
+  TString text;
+  const int32_t result = loader->LoadFromPackage(package, name, &context, &text, nullptr);
+  *error = Text(text);
+  return result;
+}
+
 TEST_F(RuntimeMarkupServicesTest, ErrorTextsAreTheRuntimesMessages) {
   const ErrorRecord* record = ModuleErrorRegistry()->GetRecord(kErrBadData, 0);
   ASSERT_NE(record, nullptr);
@@ -61,13 +73,8 @@ TEST_F(RuntimeMarkupServicesTest, ADocumentThatIsNotXmlIsReportedWithTheRuntimes
   ASSERT_TRUE(package);
   const std::string folder = sandbox_.Root() + "/package";
   ASSERT_TRUE(package->OpenFile(std::u16string(folder.begin(), folder.end()).c_str()));
-  RefPtr<markup::InterfaceLoader> loader = markup::InterfaceLoader::Make();
-  LoadContext context;
-  context.language = u"english";
-  TString error;
-  EXPECT_EQ(loader->LoadFromPackage(package.Get(), "broken.duv", &context, &error, nullptr),
-            kErrBadData);
-  const std::string reported = Text(error);
+  std::string reported;
+  EXPECT_EQ(LoadFrom(package.Get(), "broken.duv", &reported), kErrBadData);
   EXPECT_EQ(reported.rfind(ModuleErrorRegistry()->GetRecord(kErrBadData, 0)->message, 0), 0u)
       << reported;
   EXPECT_EQ(reported.find("unknown error"), std::string::npos) << reported;
@@ -114,13 +121,9 @@ TEST_F(RuntimeMarkupServicesTest, AnOversizedDocumentIsReportedWithTheLimitThatR
       RefPtr<MResourceStream> big;
       ASSERT_EQ(package->OpenResource("big.bin", big.Put()), kOk);
     }
-    RefPtr<markup::InterfaceLoader> loader = markup::InterfaceLoader::Make();
-    LoadContext context;
-    context.language = u"english";
-    TString error;
-    EXPECT_EQ(loader->LoadFromPackage(package.Get(), "index.mml", &context, &error, nullptr),
-              kErrBadData);
-    EXPECT_EQ(Text(error), c.said);
+    std::string error;
+    EXPECT_EQ(LoadFrom(package.Get(), "index.mml", &error), kErrBadData);
+    EXPECT_EQ(error, c.said);
   }
 }
 
