@@ -14,10 +14,11 @@
 
 namespace vk2 {
 
-// An archive hands out no member larger than this (OpenResource answers -16, kErrBadData) ...
+// An archive hands out no member larger than this ...
 inline constexpr uint64_t kMaxResourceMemberBytes = 512ull << 20;
-// ... and no more than this in all, each member counted once however often it is opened
-// (OpenResource answers -4, kErrRefused, for a member that would go past it).
+// ... and, from a file or folder, no more than this in all, each member counted once however
+// often it is opened. OpenResource answers -16 (kErrBadData) for a member over either by itself,
+// -4 (kErrRefused) for one that the members opened before it leave no room for.
 inline constexpr uint64_t kMaxResourcePackageBytes = 256ull << 20;
 
 // One opened member, read fully into memory.

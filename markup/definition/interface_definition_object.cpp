@@ -24,17 +24,6 @@ bool SameName(const TString& a, std::u16string_view b) {
   return a.Equals(TString(b), false);
 }
 
-// `name` in ASCII lower case; false when it holds anything beyond ASCII.
-bool AsciiKey(std::u16string_view name, std::u16string* key) {
-  key->resize(name.size());
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char16_t c = name[i];
-    if (c >= 0x80) return false;
-    (*key)[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-  }
-  return true;
-}
-
 template <class List>
 auto FindFromHead(const List& list, std::u16string_view name) -> decltype(&list.front()) {
   for (const auto& entry : list) {

@@ -1,5 +1,6 @@
 #include "markup/definition/interface_loader_object.h"
 
+#include <algorithm>
 #include <new>
 
 #include "interfaces/runtime/resource_file.h"
@@ -129,13 +130,20 @@ int32_t InterfaceLoader::LoadFromPackage(MResourceFile* package, const char* nam
   MResourceStream* stream = nullptr;
   int32_t opened = package->OpenResource(name, &stream);
   if ((opened == kErrBadData || opened == kErrRefused) && error) {
-    // Found but refused for its size: said as such, not as a missing document.
-    const uint64_t limit =
-        opened == kErrBadData ? kMaxResourceMemberBytes : kMaxResourcePackageBytes;
-    *error = TString::Format(
-        u"\"%s\" was not read: it is larger than %d MiB, the most a "
-        u"package hands out.",
-        FromNarrowText(name), static_cast<int32_t>(limit >> 20));
+    // Found but refused for its size: said as such, not as a missing document, naming the limit
+    // that refused it. No member is handed out past the package's whole budget, which is the
+    // smaller limit.
+    constexpr auto kPackageMiB =
+        static_cast<int32_t>(std::min(kMaxResourceMemberBytes, kMaxResourcePackageBytes) >> 20);
+    *error = opened == kErrBadData
+                 ? TString::Format(
+                       u"\"%s\" was not read: it is larger than %d MiB, the most a "
+                       u"package hands out.",
+                       FromNarrowText(name), kPackageMiB)
+                 : TString::Format(
+                       u"\"%s\" was not read: the members read before it took the "
+                       u"%d MiB a package hands out.",
+                       FromNarrowText(name), kPackageMiB);
   }
   if (opened == kErrBadData || opened == kErrRefused) return kErrBadData;
   if (opened != 0 || !stream)

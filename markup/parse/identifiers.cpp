@@ -41,6 +41,16 @@ TString ValidIdentifierOrEmpty(const TString& text) {
   return IsValidIdentifier(text.view()) ? text : TString();
 }
 
+bool AsciiKey(std::u16string_view name, std::u16string* key) {
+  key->resize(name.size());
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (c >= 0x80) return false;
+    (*key)[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  }
+  return true;
+}
+
 Element FindNamedElement(const Element& element, const char16_t* tag, const char16_t* attribute,
                          std::u16string_view value) {
   // Each ancestor passes over the subtree it was reached from: that one was searched already.

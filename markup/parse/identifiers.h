@@ -2,6 +2,7 @@
 // tree, and GUID texts.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "foundation/text/tstring.h"
@@ -20,6 +21,10 @@ size_t IdentifierLength(std::u16string_view text);
 TString ReadIdentifierAttribute(const Element& element, const char16_t* attribute,
                                 const char16_t* fallback = nullptr);
 TString ValidIdentifierOrEmpty(const TString& text);
+
+// `name` in ASCII lower case, a key under which names that are equal without regard to case
+// meet; false when it holds anything beyond ASCII (such names are compared one by one).
+bool AsciiKey(std::u16string_view name, std::u16string* key);
 
 // Asks the element, then each ancestor, for its first descendant with `tag` whose `attribute`
 // equals `value`; the first hit wins.

@@ -1,31 +1,45 @@
 #include "markup/report/error_sink.h"
 
+#include <functional>
+#include <string_view>
+
 #include "markup/services/markup_services.h"
 
 namespace vk2::markup {
 namespace {
 
-thread_local TString* tSink = nullptr;
+struct Sink {
+  TString* text;
+  std::unordered_set<size_t>* reported;
+};
+
+thread_local Sink tSink{nullptr, nullptr};
+
+// Appends `entry` unless the sink holds the same words already.
+void Append(const TString& entry) {
+  if (!tSink.reported->insert(std::hash<std::u16string_view>()(entry.view())).second) return;
+  *tSink.text += entry;
+}
 
 }  // namespace
 
 ErrorSinkScope::ErrorSinkScope() {
-  if (!tSink) {
-    tSink = &text_;
+  if (!tSink.text) {
+    tSink = {&text_, &reported_};
     installed_ = true;
   }
 }
 
 ErrorSinkScope::~ErrorSinkScope() {
-  if (installed_) tSink = nullptr;
+  if (installed_) tSink = {nullptr, nullptr};
 }
 
 const TString& ErrorSinkScope::Text() const {
-  return installed_ || !tSink ? text_ : *tSink;
+  return installed_ || !tSink.text ? text_ : *tSink.text;
 }
 
 TString* CurrentErrorSink() {
-  return tSink;
+  return tSink.text;
 }
 
 void ReportMmlError(const Element* element, const TString& message) {
@@ -33,16 +47,15 @@ void ReportMmlError(const Element* element, const TString& message) {
     WriteConsole(kConsoleError, message);
     return;
   }
-  TString* sink = CurrentErrorSink();
-  if (!sink) return;
+  if (!tSink.text) return;
   int32_t first = element->FirstLine();
   int32_t last = element->LastLine();
   if (first < last) {
-    sink->AppendPrintf(u"\tError in tag <%s> on lines (%d-%d):\n\t%s\n", element->Tag(), first,
-                       last, message);
+    Append(TString::Format(u"\tError in tag <%s> on lines (%d-%d):\n\t%s\n", element->Tag(), first,
+                           last, message));
   } else {
-    sink->AppendPrintf(u"\tError in tag <%s> on line (%d):\n\t%s\n", element->Tag(), first,
-                       message);
+    Append(TString::Format(u"\tError in tag <%s> on line (%d):\n\t%s\n", element->Tag(), first,
+                           message));
   }
 }
 

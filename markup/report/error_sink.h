@@ -4,7 +4,9 @@
 // one go to the console.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 
 #include "foundation/text/tstring.h"
 #include "markup/dom/element.h"
@@ -12,7 +14,8 @@
 namespace vk2::markup {
 
 // Installs an empty sink on the calling thread unless it has one; the sink is removed when the
-// scope that installed it ends.
+// scope that installed it ends. A sink keeps each report once: the same words about the same tag
+// on the same line again (a style read by every window that uses it) add nothing.
 class ErrorSinkScope {
  public:
   ErrorSinkScope();
@@ -27,6 +30,8 @@ class ErrorSinkScope {
  private:
   bool installed_ = false;
   TString text_;
+  // Hashes of the reports in text_.
+  std::unordered_set<size_t> reported_;
 };
 
 // The calling thread's sink, or null.

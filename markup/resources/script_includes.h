@@ -15,6 +15,13 @@ namespace vk2::markup {
 // still need includes are left out, with one report.
 inline constexpr size_t kMaxIncludedScriptChars = size_t{1} << 22;
 
+// An include's source is found once per read and script, from an index of the document's
+// scripts by name: a name no script or one script carries costs nothing more. Which of several
+// scripts sharing the name an include means is settled by comparing the including script's
+// ancestors with theirs; one read makes at most this many such comparisons (real interfaces a
+// few dozen), past which includes of shared names are left out, with one report.
+inline constexpr size_t kMaxScriptNameComparisons = size_t{1} << 20;
+
 // The element's text with each `include source="name"` replaced by the named script's expanded
 // text, inserted at the include's position in the text. Unknown sources are skipped; a script
 // already being expanded (one that includes itself, directly or through others) is refused.

@@ -34,25 +34,30 @@ bool ShapeGroup::Load(const StyleScope& outer, const Element& element) {
   // The combine word is the section's text between the previous child and this one.
   const TString text = element.Text();
   int32_t previousEnd = 0;
-  for (const Element& child : element.Children(nullptr)) {
+  // Children are taken one at a time, so a read that stops early never looks at the rest.
+  for (int32_t i = 0; !scope.read->Spent(); ++i) {
+    const Element child = element.Child(nullptr, i);
+    if (!child || !scope.Spend(1, &child)) break;
     int32_t position = child.TextPosition();
     int32_t end = position < 0 ? previousEnd : std::min<int32_t>(position, text.Length());
     std::u16string_view word;
     if (end > previousEnd) word = text.view().substr(previousEnd, end - previousEnd);
     if (end > previousEnd) previousEnd = end;
-    if (scope.read->Spent()) break;
     if (!LanguageAllows(child, scope.language)) continue;
     TString tag = child.Tag();
     if (tag == u"include") {
       RefPtr<ShapeGroup> included =
           FindIncludedGroup<ShapeGroup>(scope, child, &MInterfaceDefinition::GetShape);
-      if (!included || !scope.Spend(included->primitives_.size(), &child)) continue;
+      if (!included || !scope.Draws(primitives_.size() + included->primitives_.size(), &child))
+        continue;
       for (const auto& primitive : included->primitives_)
         primitives_.push_back(primitive);
       continue;
     }
     RefPtr<Shape> primitive = MakeShapePrimitive(tag.view());
-    if (!primitive || !scope.Spend(1, &child) || !primitive->Parse(scope, child)) continue;
+    if (!primitive || !scope.Draws(primitives_.size() + 1, &child) ||
+        !primitive->Parse(scope, child))
+      continue;
     primitive->SetCombineMode(CombineModeOfWord(word));
     primitives_.push_back(primitive);
   }

@@ -39,20 +39,23 @@ bool ImageStyleGroup::Load(const StyleScope& outer, const Element& element) {
   const StyleScope scope = outer.Within(&ownRead);
   if (name_.IsEmpty()) name_ = ReadIdentifierAttribute(element, u"name", u"_unnamed_");
   transparent_ = element.AttributeBool(u"transparent", false);
-  for (const Element& child : element.Children(nullptr)) {
-    if (scope.read->Spent()) break;
+  // Children are taken one at a time, so a read that stops early never looks at the rest.
+  for (int32_t i = 0; !scope.read->Spent(); ++i) {
+    const Element child = element.Child(nullptr, i);
+    if (!child || !scope.Spend(1, &child)) break;
     if (!LanguageAllows(child, scope.language)) continue;
     TString tag = child.Tag();
     if (tag == u"include") {
       RefPtr<ImageStyleGroup> included =
           FindIncludedGroup<ImageStyleGroup>(scope, child, &MInterfaceDefinition::GetImageStyle);
-      if (!included || !scope.Spend(included->primitives_.size(), &child)) continue;
+      if (!included || !scope.Draws(primitives_.size() + included->primitives_.size(), &child))
+        continue;
       for (const auto& primitive : included->primitives_)
         primitives_.push_back(primitive);
       continue;
     }
     RefPtr<ImageStyle> primitive = MakeImageStylePrimitive(tag.view());
-    if (!primitive || !scope.Spend(1, &child)) continue;
+    if (!primitive || !scope.Draws(primitives_.size() + 1, &child)) continue;
     uint64_t blend = tag == u"text" ? kTextDefaultBlend : kStyleDefaultBlend;
     if (primitive->Parse(scope, child, blend)) primitives_.push_back(primitive);
   }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/text/tstring.h"
@@ -22,26 +24,54 @@ class InterfaceDefinition;
 // circular and left out.
 inline constexpr int32_t kMaxStyleNesting = 16;
 
-// One read of a style, with all it includes or names, takes at most this many steps: a primitive
-// read or copied from an included group, or an include or shape name followed. Real styles take
-// a few dozen; styles that include each other many times over would otherwise grow without
-// bound in time and memory. Past it the read stops and says so once.
+// One read of a style, with all it includes or names, takes at most this many steps: a child
+// element of a group looked at, or an include or shape name followed. A group included or named
+// again in the same read is read once and costs nothing more, so a style a person sees is small
+// stays within it whatever the depth of its includes. No group draws more than this many
+// primitives either: includes that fan out (a group including another many times over, each
+// including the next many times) would otherwise grow without bound in time and memory. Past
+// either the read stops and says so once.
 inline constexpr int32_t kMaxStyleSteps = 1 << 10;
+
+class ImageStyleGroup;
+class ShapeGroup;
 
 // What one read of a style shares with everything it includes or names.
 class StyleRead {
  public:
+  StyleRead();
+  ~StyleRead();
+  StyleRead(const StyleRead&) = delete;
+  StyleRead& operator=(const StyleRead&) = delete;
+
   // Counts `steps`; false once the read has spent kMaxStyleSteps, reported once on `at`.
   bool Spend(size_t steps, const Element* at);
+  // False (the read stops, reported once on `at`) when a group would draw `primitives`, more
+  // than kMaxStyleSteps.
+  bool Draws(size_t primitives, const Element* at);
   bool Spent() const { return spent_; }
   // False (reported as circular) when `record` is already being read further out.
   bool Enter(const Element& record, const Element* reportOn, std::u16string_view name);
   void Leave() { open_.pop_back(); }
 
+  // The group of that kind this read loaded under `name` at nesting `depth` into `*group`
+  // (false when there is none): what Remember keeps is handed out again instead of being read
+  // once more.
+  bool Loaded(std::u16string_view name, int32_t depth, RefPtr<ImageStyleGroup>* group) const;
+  bool Loaded(std::u16string_view name, int32_t depth, RefPtr<ShapeGroup>* group) const;
+  void Remember(std::u16string_view name, int32_t depth, const RefPtr<ImageStyleGroup>& group);
+  void Remember(std::u16string_view name, int32_t depth, const RefPtr<ShapeGroup>& group);
+
  private:
+  void Stop(const Element* at);
+
   size_t steps_ = 0;
   bool spent_ = false;
   std::vector<Element> open_;
+  // By nesting depth and name without regard to ASCII case: a group read deeper may leave out
+  // what lies past kMaxStyleNesting, so it is only the same group at the same depth.
+  std::unordered_map<std::u16string, RefPtr<ImageStyleGroup>> imageStyles_;
+  std::unordered_map<std::u16string, RefPtr<ShapeGroup>> shapes_;
 };
 
 struct StyleScope {
@@ -68,6 +98,10 @@ struct StyleScope {
   }
   // Counts steps against the read (see StyleRead::Spend); true outside a read.
   bool Spend(size_t steps, const Element* at) const { return !read || read->Spend(steps, at); }
+  // See StyleRead::Draws; true outside a read.
+  bool Draws(size_t primitives, const Element* at) const {
+    return !read || read->Draws(primitives, at);
+  }
 };
 
 // False when the child's `language` list (split at commas and blanks) names no language equal
@@ -135,12 +169,17 @@ RefPtr<Group> FindStyleGroup(const StyleScope& scope, std::u16string_view name,
     result = StyleLookup::kRefused;
     return nullptr;
   }
+  if (RefPtr<Group> known; scope.read && scope.read->Loaded(name, scope.depth, &known)) {
+    result = StyleLookup::kFound;
+    return known;
+  }
   RefPtr<MMarkupDefinition> record;
   if ((scope.definition->*lookup)(TString(name).c_str(), record.Put()) != 0) return nullptr;
   const Element element = RecordElement(record.Get());
   if (!element) return nullptr;
   RefPtr<Group> group = LoadStyleGroup<Group>(scope, element, reportOn, name);
   result = group ? StyleLookup::kFound : StyleLookup::kRefused;
+  if (group && scope.read) scope.read->Remember(name, scope.depth, group);
   return group;
 }
 

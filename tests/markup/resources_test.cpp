@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "interfaces/ids.h"
 #include "markup/keywords/keyword_tables.h"
+#include "markup/parse/identifiers.h"
 #include "markup/report/error_sink.h"
 #include "markup/resources/font_definition.h"
 #include "markup/resources/palette.h"
 #include "markup/resources/script_includes.h"
+#include "tests/markup/support/counting_node.h"
 #include "tests/markup/support/duv_loading.h"
 #include "tests/markup/support/markup_fixture.h"
 
@@ -207,6 +210,111 @@ TEST_F(ResourcesTest, IncludesThatFanOutStopAtTheCharacterLimitWithOneReport) {
     EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", 3))), std::string(512, 'x'));
   }
   const std::string reports = Utf8(sink_.Text());
+  EXPECT_NE(reports.find(report), std::string::npos) << reports.substr(0, 400);
+  EXPECT_EQ(reports.find(report), reports.rfind(report)) << "one report for the read";
+}
+
+TEST_F(ResourcesTest, IncludesOfUnknownOrSingleNamesCostOneWalkOfTheDocument) {
+  // Each include of a name no script carries searched the whole document: 20,000 of them took
+  // 94.7 s. Now the document's scripts are indexed by name once per read, and a script looks
+  // each of its sources up once.
+  std::string body = "<interface>";
+  for (int i = 0; i < 300; ++i)
+    body += "<rect name=\"r" + std::to_string(i) + "\"/>";
+  body += "<script name=\"lib\">L</script><script name=\"many\">";
+  for (int i = 0; i < 1000; ++i)
+    body += "<include source=\"missing\"/>";
+  for (int i = 0; i < 3; ++i)
+    body += "<include source=\"LIB\"/>";
+  body += "</script>";
+  constexpr int kScripts = 200;
+  for (int i = 0; i < kScripts; ++i)
+    body += "<script name=\"s" + std::to_string(i) + "\">x<include source=\"gone" +
+            std::to_string(i) + "\"/><include source=\"lib\"/></script>";
+  const uint64_t elements = 300 + 2 + 1003 + kScripts * 3;
+  auto fetches = std::make_shared<test::FetchCount>();
+  const Element doc = test::CountingElement(LoadElement(body + "</interface>"), fetches);
+  {
+    ScriptIncludeScope read;
+    EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", 1))), "LLL");
+    for (int i = 0; i < kScripts; ++i)
+      EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", 2 + i))), "xL") << i;
+  }
+  EXPECT_LE(fetches->children, 4 * elements);
+  EXPECT_EQ(sink_.Text().Length(), 0u);
+}
+
+TEST_F(ResourcesTest, AnIncludeOfANameSeveralScriptsCarryMeansTheNearest) {
+  // What FindNamedElement finds from the including script: the first below the nearest
+  // ancestor holding one, the script itself among them.
+  const Element doc = LoadElement(
+      "<interface>"
+      "<script name=\"top\"><include source=\"h\"/></script>"
+      "<window><script name=\"h\">W1</script>"
+      "<script name=\"a\"><include source=\"h\"/></script></window>"
+      "<window><window><script name=\"b\"><include source=\"h\"/></script></window>"
+      "<script name=\"H\">W2</script></window>"
+      "<script name=\"h\">I</script>"
+      "<window><script name=\"c\"><include source=\"h\"/></script>"
+      "<script name=\"h\">h<include source=\"h\"/></script></window>"
+      "<window><script name=\"d\"><script name=\"h\">D</script><include source=\"h\"/>"
+      "</script></window>"
+      "</interface>");
+  struct Case {
+    const char* script;
+    const char* text;
+  } cases[] = {
+      {"top", "W1"},  // below the interface, the first in document order
+      {"a", "W1"},    // its own window's
+      {"b", "W2"},    // the enclosing window's, in whatever case
+      {"c", "h"},     // its window's (which includes itself: left out)
+      {"d", "D"},     // one inside the script itself
+  };
+  std::vector<Element> scripts;
+  doc.WalkDescendants([&](const Element& child, size_t) {
+    if (child.Tag() == u"script") scripts.push_back(child);
+    return Element::Walk::kDescend;
+  });
+  const auto script = [&](const char* name) {
+    for (const Element& e : scripts) {
+      if (Utf8(e.Attribute(u"name")) == name) return e;
+    }
+    return Element();
+  };
+  // Each call a read of its own, then all in one read.
+  for (bool oneRead : {false, true}) {
+    std::unique_ptr<ScriptIncludeScope> read;
+    if (oneRead) read = std::make_unique<ScriptIncludeScope>();
+    for (const Case& c : cases) {
+      const Element from = script(c.script);
+      ASSERT_TRUE(from) << c.script;
+      EXPECT_EQ(Utf8(ParseIncludeOrScript(from)), c.text) << c.script << oneRead;
+      // The script the search up the tree finds.
+      EXPECT_EQ(Utf8(FindNamedElement(from, u"script", u"name", u"h").Text()), c.text) << c.script;
+    }
+  }
+}
+
+TEST_F(ResourcesTest, IncludesOfSharedNamesStopAtTheComparisonLimitWithOneReport) {
+  // 1,100 scripts share the name "h"; each of 1,000 scripts including it compares its ancestors
+  // with all of theirs. Past the read's limit those includes are left out, with one report.
+  std::string body = "<interface>";
+  for (int i = 0; i < 1100; ++i)
+    body += "<script name=\"h\">H</script>";
+  constexpr int kIncluding = 1000;
+  for (int i = 0; i < kIncluding; ++i)
+    body += "<script name=\"s" + std::to_string(i) + "\">x<include source=\"h\"/></script>";
+  const Element doc = LoadElement(body + "</interface>");
+  {
+    ScriptIncludeScope read;
+    EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", 1100))), "xH");
+    for (int i = 1; i < kIncluding; ++i)
+      ParseIncludeOrScript(doc.Child(u"script", 1100 + i));
+    EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", 1100 + kIncluding - 1))), "x");
+  }
+  const std::string reports = Utf8(sink_.Text());
+  const std::string report =
+      "more than " + std::to_string(kMaxScriptNameComparisons) + " comparisons";
   EXPECT_NE(reports.find(report), std::string::npos) << reports.substr(0, 400);
   EXPECT_EQ(reports.find(report), reports.rfind(report)) << "one report for the read";
 }

@@ -346,18 +346,37 @@ TEST(ErrorSinkTest, EachThreadHasItsOwnSinkAndNoneOutsideAReading) {
       ErrorSinkScope nested;
       EXPECT_FALSE(nested.Installed());
       for (int n = 0; n <= i; ++n)
-        ReportMmlError(&e, TString::Format(u"thread %d", i));
+        ReportMmlError(&e, TString::Format(u"thread %d, %d", i, n));
       texts[i] = Utf8(scope.Text());
     });
   }
   for (auto& t : threads)
     t.join();
-  EXPECT_EQ(texts[0], "\tError in tag <a> on line (1):\n\tthread 0\n");
-  EXPECT_EQ(
-      texts[1],
-      "\tError in tag <a> on line (1):\n\tthread 1\n\tError in tag <a> on line (1):\n\tthread "
-      "1\n");
+  EXPECT_EQ(texts[0], "\tError in tag <a> on line (1):\n\tthread 0, 0\n");
+  EXPECT_EQ(texts[1],
+            "\tError in tag <a> on line (1):\n\tthread 1, 0\n\tError in tag <a> on line "
+            "(1):\n\tthread 1, 1\n");
   EXPECT_EQ(CurrentErrorSink(), nullptr);
+}
+
+TEST(ErrorSinkTest, ASinkKeepsEachReportOnce) {
+  // An element reported again with the same words (every read of a style reports its missing
+  // include) was appended again: a small package read by many windows kept gigabytes of it.
+  test::InProcessMarkup services;
+  Element doc = LoadElement("<a><b/><b/>\n<b/></a>");
+  const Element b[] = {doc.Child(u"b", 0), doc.Child(u"b", 1), doc.Child(u"b", 2)};
+  ErrorSinkScope sink;
+  for (int round = 0; round < 3; ++round) {
+    for (const Element& each : b)
+      ReportMmlError(&each, TString(u"same words"));
+    ReportMmlError(&b[0], TString(u"other words"));
+  }
+  // Each report once: the same words about the same tag on another line, or other words about
+  // the same element, are another report.
+  EXPECT_EQ(Utf8(sink.Text()),
+            "\tError in tag <b> on line (1):\n\tsame words\n"
+            "\tError in tag <b> on line (2):\n\tsame words\n"
+            "\tError in tag <b> on line (1):\n\tother words\n");
 }
 
 }  // namespace

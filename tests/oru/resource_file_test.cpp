@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "component/module/runtime_loader.h"
@@ -226,6 +227,41 @@ TEST_F(ResourceFileTest, APackageHandsOutAtMostItsBudgetWithOneMessage) {
     EXPECT_NE(said.find(path), std::string::npos) << said;
     EXPECT_NE(said.find("more than 256 MiB"), std::string::npos) << said;
     EXPECT_EQ(said.find("more than 256 MiB"), said.rfind("more than 256 MiB")) << said;
+  }
+}
+
+TEST_F(ResourceFileTest, AMemberOpenedManyTimesIsReadOnce) {
+  // Forty windows using one image each opened its member: a zip member was inflated forty
+  // times, each stream holding its own copy. Now every open shares the bytes of the first, and
+  // each stream still reads from its own position.
+  const std::string zipPath = sandbox_.Root() + "/shared.zip";
+  ASSERT_TRUE(MakeZip(zipPath, kPackage));
+  sandbox_.MakeFolder("shared/images/deep");
+  for (const auto& [name, data] : kPackage)
+    sandbox_.WriteFile("shared/" + name, data);
+  const std::string bytes = ReadTextFile(zipPath);
+  auto fromMemory = NewArchive();
+  ASSERT_TRUE(fromMemory->OpenMemory(bytes.data(), bytes.size(), true));
+  auto fromZip = NewArchive();
+  ASSERT_TRUE(fromZip->OpenFile(WideFromNarrow(zipPath.c_str()).c_str()));
+  auto fromFolder = NewArchive();
+  ASSERT_TRUE(fromFolder->OpenFile(WideFromNarrow((sandbox_.Root() + "/shared").c_str()).c_str()));
+  const std::string& member = kPackage.at("images/deep/x.txt");
+  for (MResourceFile* archive : {fromZip.Get(), fromFolder.Get(), fromMemory.Get()}) {
+    std::vector<RefPtr<MResourceStream>> streams(40);
+    std::set<const uint8_t*> copies;
+    for (RefPtr<MResourceStream>& stream : streams) {
+      ASSERT_EQ(archive->OpenResource("images/deep/x.txt", stream.Put()), 0);
+      copies.insert(stream->Data());
+    }
+    EXPECT_EQ(copies.size(), 1u);
+    char head[3] = {};
+    ASSERT_EQ(streams[0]->Read(head, 3), 3);
+    EXPECT_EQ(streams[1]->Position(), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(streams[1]->Data()), streams[1]->Size()),
+              member);
+    streams.clear();
+    EXPECT_EQ(Read(archive, "images/deep/x.txt"), member) << "read again after all let go";
   }
 }
 

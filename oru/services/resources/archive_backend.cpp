@@ -42,13 +42,26 @@ bool PlausibleMemberSize(const zip_stat_t& st) {
 
 }  // namespace
 
-bool ArchiveBackend::Budget(const std::string& name, uint64_t size) {
+int32_t ArchiveBackend::Budget(const std::string& name, uint64_t size) {
   std::lock_guard lock(budgetMutex_);
-  if (counted_.count(name)) return true;
-  if (size > kMaxArchiveBytes - countedBytes_) return false;
+  if (counted_.count(name)) return 0;
+  if (size > kMaxArchiveMemberBytes) return kErrBadData;
+  if (size > kMaxArchiveBytes - countedBytes_) return kErrRefused;
   countedBytes_ += size;
   counted_.insert(name);
-  return true;
+  return 0;
+}
+
+int32_t ArchiveBackend::Open(const std::string& name, MemberBytes* data) {
+  std::lock_guard lock(openMutex_);
+  if (auto known = opened_.find(name); known != opened_.end()) {
+    *data = known->second;
+    return 0;
+  }
+  auto bytes = std::make_shared<std::vector<uint8_t>>();
+  if (int32_t r = Read(name, bytes.get()); r != 0) return r;
+  *data = opened_.emplace(name, std::move(bytes)).first->second;
+  return 0;
 }
 
 // ---- Zip -----------------------------------------------------------------------------------
@@ -109,7 +122,7 @@ int32_t ZipBackend::Read(const std::string& name, std::vector<uint8_t>* data) {
   if (st.size > kMaxMemberBytes) return kErrBadData;
   if (!PlausibleMemberSize(st)) return kErrCannotRead;
   // The stated size bounds what is inflated, so it is what the archive's budget pays.
-  if (!Budget(name, st.size)) return kErrRefused;
+  if (int32_t r = Budget(name, st.size); r != 0) return r;
   zip_file_t* file = zip_fopen_index(archive_, it->second, 0);
   if (!file) return kErrCannotRead;
   // The stated size is only a claim: the member grows as its bytes really arrive.
@@ -190,9 +203,9 @@ int32_t FolderBackend::Read(const std::string& name, std::vector<uint8_t>* data)
     ::close(fd);
     return kErrBadData;
   }
-  if (!Budget(name, static_cast<uint64_t>(st.st_size))) {
+  if (int32_t r = Budget(name, static_cast<uint64_t>(st.st_size)); r != 0) {
     ::close(fd);
-    return kErrRefused;
+    return r;
   }
   std::vector<uint8_t> bytes;
   bytes.reserve(static_cast<size_t>(st.st_size));

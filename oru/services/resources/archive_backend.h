@@ -1,6 +1,7 @@
 // Where an archive's members come from: a zip file or buffer, a folder, or members in memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,25 +22,39 @@ inline constexpr uint64_t kMaxMemberBytes = kMaxResourceMemberBytes;
 // once, however often it is read): a small package of many highly compressed members cannot
 // make its reader inflate gigabytes. Interface packages hold a few megabytes.
 inline constexpr uint64_t kMaxArchiveBytes = kMaxResourcePackageBytes;
+// So no one member of an archive is handed out past the smaller of the two.
+inline constexpr uint64_t kMaxArchiveMemberBytes = std::min(kMaxMemberBytes, kMaxArchiveBytes);
+
+// The bytes of one member, shared by everything that opened it.
+using MemberBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
 class ArchiveBackend {
  public:
   virtual ~ArchiveBackend() = default;
   // Normalised names of the files, in archive order.
   virtual const std::vector<std::string>& Names() const = 0;
-  // Reads a member by one of the names above. Negative on failure: kErrBadData for a member
-  // over kMaxMemberBytes, kErrRefused for one that would take the archive past kMaxArchiveBytes.
+  // A member by one of the names above, read (inflated) the first time it is opened and shared
+  // from then on: a member that forty windows use is inflated once. What is kept is what the
+  // archive's budget counted, so at most kMaxArchiveBytes. Negative on failure, as Read.
+  int32_t Open(const std::string& name, MemberBytes* data);
+  // Reads a member by one of the names above, afresh each time. Negative on failure: kErrBadData
+  // for a member over kMaxMemberBytes (kMaxArchiveMemberBytes where the archive keeps a budget),
+  // kErrRefused for one that the members read before it leave no room for in kMaxArchiveBytes.
   virtual int32_t Read(const std::string& name, std::vector<uint8_t>* data) = 0;
 
  protected:
-  // Counts a member of `size` bytes against kMaxArchiveBytes before it is read; false when it
-  // would go past. A member already counted is free.
-  bool Budget(const std::string& name, uint64_t size);
+  // Counts a member of `size` bytes against kMaxArchiveBytes before it is read: 0, or
+  // kErrBadData for one over kMaxArchiveMemberBytes by itself, kErrRefused for one that would go
+  // past what the members counted before it left. A member already counted is free.
+  int32_t Budget(const std::string& name, uint64_t size);
 
  private:
   std::mutex budgetMutex_;
   std::set<std::string> counted_;
   uint64_t countedBytes_ = 0;
+  // Held while a member is read, so that two threads opening it read it once.
+  std::mutex openMutex_;
+  std::map<std::string, MemberBytes> opened_;
 };
 
 class ZipBackend final : public ArchiveBackend {

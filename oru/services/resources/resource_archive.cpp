@@ -21,20 +21,20 @@ namespace {
 class ResourceStreamObject final
     : public ComObject<ResourceStreamObject, Face<MResourceStream, kIID_MResourceStream>> {
  public:
-  explicit ResourceStreamObject(std::vector<uint8_t> data) : data_(std::move(data)) {}
+  explicit ResourceStreamObject(MemberBytes data) : data_(std::move(data)) {}
 
-  uint64_t Size() override { return data_.size(); }
-  const uint8_t* Data() override { return data_.data(); }
+  uint64_t Size() override { return data_->size(); }
+  const uint8_t* Data() override { return data_->data(); }
   int64_t Read(void* buffer, uint64_t count) override {
     if (!buffer) return kErrMissingArg;
-    uint64_t left = data_.size() - position_;
+    uint64_t left = data_->size() - position_;
     uint64_t n = std::min(left, count);
-    if (n) std::memcpy(buffer, data_.data() + position_, n);
+    if (n) std::memcpy(buffer, data_->data() + position_, n);
     position_ += n;
     return static_cast<int64_t>(n);
   }
   int32_t Seek(uint64_t position) override {
-    if (position > data_.size()) return kErrFailed;
+    if (position > data_->size()) return kErrFailed;
     position_ = position;
     return 0;
   }
@@ -42,7 +42,8 @@ class ResourceStreamObject final
 
  private:
   ~ResourceStreamObject() override = default;
-  std::vector<uint8_t> data_;
+  // Shared with every other stream over the same member; never written.
+  MemberBytes data_;
   uint64_t position_ = 0;
 };
 
@@ -70,12 +71,12 @@ void ResourceArchiveObject::ReportRefusal(int32_t result, const std::string& mem
     label = label_;
   }
   constexpr uint64_t kMiB = 1 << 20;
-  const std::string why = result == kErrRefused
-                              ? "its members come to more than " +
-                                    std::to_string(kMaxArchiveBytes / kMiB) +
-                                    " MiB, the most one package may hand out"
-                              : "it is larger than " + std::to_string(kMaxMemberBytes / kMiB) +
-                                    " MiB, the most one member may hold";
+  const std::string why =
+      result == kErrRefused
+          ? "its members come to more than " + std::to_string(kMaxArchiveBytes / kMiB) +
+                " MiB, the most one package may hand out"
+          : "it is larger than " + std::to_string(kMaxArchiveMemberBytes / kMiB) +
+                " MiB, the most one member may hold";
   Runtime::Get().Log(kConsoleError, "Package \"" + label + "\": \"" + member +
                                         "\" was not read: " + why +
                                         " (later members refused likewise go unmentioned).\n");
@@ -109,8 +110,8 @@ int32_t ResourceArchiveObject::OpenResource(const char* name, MResourceStream** 
     if (EqualsNoCase(names[i], normal)) match = &names[i];
   }
   if (!match) return kErrResourceNotFound;
-  std::vector<uint8_t> data;
-  if (int32_t r = backend->Read(*match, &data); r != 0) {
+  MemberBytes data;
+  if (int32_t r = backend->Open(*match, &data); r != 0) {
     ReportRefusal(r, *match);
     return r;
   }
