@@ -15,10 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vk2::TString text = vk2::FromNarrowString(
       reinterpret_cast<const char*>(data + 1), static_cast<int32_t>(size < 4096 ? size - 1 : 4095));
   const vk2::PathKindProbe probe = [disk](const vk2::TString& path) {
-    const uint32_t pick = (disk + path.Length()) % 3;
+    const uint32_t pick = (disk + path.Length()) % 4;
     return pick == 0   ? int32_t{vk2::kPathAbsent}
            : pick == 1 ? int32_t{vk2::kPathFile}
-                       : int32_t{vk2::kPathFolder};
+           : pick == 2 ? int32_t{vk2::kPathFolder}
+                       : int32_t{vk2::kPathUnanswered};
   };
   const vk2::TString filters[] = {u"*.xpl", u"*.pls", u"*.m3u;*.m3u8", u"a?c"};
   const vk2::DroppedName name = vk2::SortDroppedName(text, filters, u"/base/", probe);
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case DroppedKind::kEmpty:
     case DroppedKind::kAbsent:
+    case DroppedKind::kUnanswered:
       break;
   }
   return 0;
