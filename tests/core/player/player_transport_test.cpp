@@ -423,6 +423,45 @@ TEST(PlayerTransport, ScanClampsToTheStream) {
   }
 }
 
+// A Stop goes before the Plays and Nexts queued behind a switch that does not end (a stream
+// that never answers): they are dropped, their waiting callers answered as cancelled, and the
+// player stays stopped once the switch lets go.
+TEST(PlayerTransport, StopComesBeforeTheCommandsQueuedBehindABusySwitch) {
+  PlayerHarness h;
+  h.UsePlaylist();
+  ASSERT_EQ(h.player->Play(0), 0);
+  h.media->CloseGate();
+  ASSERT_EQ(h.player->Next(1), 0);
+  ASSERT_TRUE(h.media->WaitAtGate());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(h.player->Play(1), 0);
+    ASSERT_EQ(h.player->Next(1), 0);
+  }
+  ASSERT_EQ(h.player->SeekToIndex(2, 1.5, 0, 1, 1), 0);
+  std::atomic<int32_t> waited{-999};
+  std::atomic<bool> calling{false};
+  std::thread caller([&] {
+    calling = true;
+    waited = h.player->Play(0);
+  });
+  while (!calling)
+    std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The gate stays closed: a Stop that waited for any queued switch would wait here for ever.
+  EXPECT_EQ(h.player->Stop(0), 0);
+  caller.join();
+  EXPECT_EQ(waited.load(), kPlayerCommandCancelled);
+  EXPECT_EQ(h.media->GetState(), kMediaStopped);
+  // The position the dropped go-to held is let go of.
+  EXPECT_EQ(h.media->HeldPosition(), -1.0);
+  h.media->OpenGate();
+  h.Barrier();
+  EXPECT_EQ(h.media->GetState(), kMediaStopped);
+  // What comes after the Stop runs as ever.
+  EXPECT_EQ(h.player->Play(0), 0);
+  EXPECT_EQ(h.media->GetState(), kMediaPlaying);
+}
+
 TEST(PlayerTransport, RemovingThePlayingItemPlaysTheOneAfterIt) {
   PlayerHarness h;
   h.UsePlaylist();
