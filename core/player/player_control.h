@@ -206,7 +206,8 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   int32_t OwnerConnecting(const char16_t* url);
   int32_t OwnerFlushed();
   // When the current item has left the playlist, the item after it becomes current; with
-  // `restart` a playing player then plays it. True when the current item was replaced.
+  // `restart` a playing player then plays it and a paused one stops. True when the current item
+  // was replaced.
   bool RevalidateCurrentItem(bool restart);
   void RefreshItem(uint32_t id);
 

@@ -40,6 +40,25 @@ void AwaitKeptList(CoreAccess* core, bool append) {
   if (!core->AwaitRestore(kRestoreWaitMs) && !append) core->DropRestore();
 }
 
+// A list replaced without play-immediately starts nothing: the player that plays it (or holds
+// it paused) stops before it changes, and waits for that, so that its song leaving the list does
+// not make it play the new list's first item.
+void StopPlayerOfList(CoreAccess* core, MPlaylist* list, const TString& name) {
+  RefPtr<MPlayer> player = core->FindPlayer(ObjectNameOrDefault(name));
+  RefPtr<MPlaylist> own;
+  if (!player || player->GetPlaylist(own.Put()) < 0 || own.Get() != list) return;
+  PlayerInfo info;
+  if (player->GetInfo(&info) < 0 || (info.state & kPlayerStateMask) == 0) return;
+  player->Stop(0);
+}
+
+// What comes before an addition first changes its target.
+void BeforeFirstChange(CoreAccess* core, MPlaylist* target, const TString& name, uint32_t flags) {
+  const bool append = (flags & kAddFilesAppend) != 0;
+  AwaitKeptList(core, append);
+  if (!append && !(flags & kAddFilesPlayImmediately)) StopPlayerOfList(core, target, name);
+}
+
 }  // namespace
 
 bool IsPlayerPaused(MPlayer* player) {
@@ -241,20 +260,24 @@ int32_t GuiMainObject::LoadEntry(const TString& playlistName, const TString& ent
 int32_t GuiMainObject::LoadVisual(const TString& path) {
   return host_->LoadVisual(path);
 }
-void GuiMainObject::FollowTemporary(const TString& tempName, const TString& target, bool append) {
+void GuiMainObject::FollowTemporary(const TString& tempName, const TString& target,
+                                    uint32_t flags) {
   following_.reset();
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return;
-  auto forwarder =
-      std::make_unique<BatchForwarder>(source.Get(), destination.Get(), append,
-                                       [core = core_, append] { AwaitKeptList(core, append); });
+  auto forwarder = std::make_unique<BatchForwarder>(
+      source.Get(), destination.Get(), (flags & kAddFilesAppend) != 0,
+      [core = core_, list = destination.Get(), target, flags] {
+        BeforeFirstChange(core, list, target, flags);
+      });
   if (!forwarder->Start()) return;
   following_ = std::move(forwarder);
   followedName_ = tempName;
 }
 
-int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& target, bool append) {
+int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& target,
+                                    uint32_t flags) {
   if (following_ && followedName_ == tempName) {
     // What arrived while the job loaded went already; the rest goes now.
     const int32_t r = following_->Finish();
@@ -265,8 +288,8 @@ int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& targ
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return kErrNotFound;
-  AwaitKeptList(core_, append);
-  return CopyInBatches(source.Get(), destination.Get(), append);
+  BeforeFirstChange(core_, destination.Get(), target, flags);
+  return CopyInBatches(source.Get(), destination.Get(), (flags & kAddFilesAppend) != 0);
 }
 int32_t GuiMainObject::Play(const TString& playerName) {
   RefPtr<MPlayer> player = core_->FindPlayer(ObjectNameOrDefault(playerName));

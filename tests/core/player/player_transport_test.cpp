@@ -462,6 +462,21 @@ TEST(PlayerTransport, StopComesBeforeTheCommandsQueuedBehindABusySwitch) {
   EXPECT_EQ(h.media->GetState(), kMediaPlaying);
 }
 
+// A paused song that leaves the list is not resumed later: the player stops at the item that
+// took its place, and Play plays that one.
+TEST(PlayerTransport, RemovingThePausedItemStopsAtTheOneAfterIt) {
+  PlayerHarness h;
+  h.UsePlaylist();
+  ASSERT_EQ(h.player->SeekToUID(h.ids[1], -1.0, 0, 1, 0), 0);
+  ASSERT_EQ(h.player->Pause(0), 0);
+  h.playlist->RemoveItems(&h.ids[1], 1);
+  h.Barrier();
+  EXPECT_EQ(h.media->GetState(), kMediaStopped);
+  EXPECT_EQ(h.Current(), h.ids[2]);
+  EXPECT_EQ(h.player->Play(0), 0);
+  EXPECT_EQ(h.media->PlayingItem(), h.ids[2]);
+}
+
 TEST(PlayerTransport, RemovingThePlayingItemPlaysTheOneAfterIt) {
   PlayerHarness h;
   h.UsePlaylist();
