@@ -68,6 +68,8 @@ class LauncherProcessTest : public ::testing::Test {
     }
     return false;
   }
+  // How a later start hands over a file name: absolute against its folder, the work folder.
+  std::string HandedOver(const std::string& name) const { return tmp_ / ("work/" + name); }
   std::string WindowSocket() const {
     return tmp_ / "run/velkora2/Velkora Window Class.Velkora2.sock";
   }
@@ -130,7 +132,8 @@ TEST_F(LauncherProcessTest, ALaterStartHandsItsFilesToTheRunningInstance) {
   EXPECT_TRUE(test::ExitedWithZero(WaitExit(second)));
   EXPECT_EQ(Message(0x9004), 2);
   // Hand-overs run from index 0, on the GUI layer's loop thread.
-  EXPECT_TRUE(Logged("execute first=0 gui=1 [a.wav][b c.wav]"));
+  EXPECT_TRUE(
+      Logged("execute first=0 gui=1 [" + HandedOver("a.wav") + "][" + HandedOver("b c.wav") + "]"));
   EXPECT_EQ(CountLines("launch"), 1) << "the second start ran no instance of its own";
   Terminate(first);
 }
@@ -148,7 +151,8 @@ TEST_F(LauncherProcessTest, HandedOverNamesArriveWholeAndNeverAsSwitches) {
   EXPECT_TRUE(
       Logged("execute first=0 gui=1 [/m/song\" -clearplaylist -execute "
              "\"mailto:x@example.invalid\" -setvolume \"0 x.wav][/m/back\\\\slash\\\\\".wav]"
-             "[/m/new\\nline.wav][/m/caf\xE9.wav][./-n.wav]"))
+             "[/m/new\\nline.wav][/m/caf\xE9.wav][" +
+             HandedOver("-n.wav") + "]"))
       << test::ReadTextFile(LogPath());
   EXPECT_EQ(Message(0x9004), 8) << "five files added, nothing cleared";
   Terminate(first);
@@ -274,7 +278,8 @@ TEST_F(LauncherProcessTest, AHandOverToAStoppedPlayerRunsOnceWhenItGoesOn) {
   // Requests are run in the order they came: by the time this one is answered, every copy of
   // the hand-over would have run.
   EXPECT_EQ(Ctl({"copydata", "later.wav"}), "0");
-  EXPECT_EQ(CountLines("execute first=0 gui=1 [-a][s2.wav]"), 1) << test::ReadTextFile(LogPath());
+  EXPECT_EQ(CountLines("execute first=0 gui=1 [-a][" + HandedOver("s2.wav") + "]"), 1)
+      << test::ReadTextFile(LogPath());
   EXPECT_EQ(Message(0x9004), 2);
   Terminate(first);
 }
@@ -329,7 +334,7 @@ TEST_F(LauncherProcessTest, ARunFolderTakenByAnotherUserIsPassedOverAndStartsSti
   const test::ProgramRun first = StartFirstInstance();
   const test::ProgramRun second = Start({"t.wav"});
   EXPECT_TRUE(test::ExitedWithZero(WaitExit(second)));
-  EXPECT_TRUE(Logged("execute first=0 gui=1 [t.wav]"));
+  EXPECT_TRUE(Logged("execute first=0 gui=1 [" + HandedOver("t.wav") + "]"));
   EXPECT_EQ(CountLines("launch"), 1) << test::ReadTextFile(second.err);
   const std::string notes = test::ReadTextFile(first.err);
   EXPECT_NE(notes.find("velkora2: the runtime folder " + tmp_ / "run/velkora2" +
@@ -415,7 +420,7 @@ TEST_F(LauncherProcessTest, AHandOverDuringASlowLaunchWaitsAndArrives) {
   UnsetEnv("VK2_TEST_LAUNCH_DELAY_MS");
   const test::ProgramRun early = Start({"early.wav"});
   EXPECT_TRUE(test::ExitedWithZero(WaitExit(early)));
-  EXPECT_TRUE(Logged("execute first=0 gui=1 [early.wav]"));
+  EXPECT_TRUE(Logged("execute first=0 gui=1 [" + HandedOver("early.wav") + "]"));
   EXPECT_EQ(Message(0x9004), 1);
   Terminate(first);
 }
