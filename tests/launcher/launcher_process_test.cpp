@@ -320,6 +320,39 @@ TEST_F(LauncherProcessTest, IdleConnectionsShutOutNoRequestAndStartNoSecondPlaye
   Terminate(first);
 }
 
+// A player whose queue of waiting connections is full (here: stopped, its queue filled) is a
+// busy player, not a missing one: the control tool tries for a while and, when the player goes
+// on within it, is answered; when it never does, it says the player is busy.
+TEST_F(LauncherProcessTest, AFullConnectionQueueIsToldAsABusyPlayerAfterTryingForAWhile) {
+  const test::ProgramRun first = StartFirstInstance();
+  ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+  std::vector<instance::UniqueFd> queued;
+  for (std::error_code error; !error;) {
+    instance::UniqueFd fd;
+    error = instance::ConnectTo(WindowSocket(), &fd, 200);
+    if (error) ASSERT_EQ(error, std::errc::timed_out) << error.message();
+    queued.push_back(std::move(fd));
+    ASSERT_LT(queued.size(), 100'000u) << "the queue never filled";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const test::ProgramRun busy = Start({"msg", "0x9004"}, VK2_TEST_VELKORA2_CTL);
+  const std::optional<int> status = WaitExit(busy);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(25))
+      << "the tool gave up early";
+  EXPECT_TRUE(status.has_value() && !test::ExitedWithZero(status));
+  EXPECT_NE(test::ReadTextFile(busy.err).find("the running player is busy"), std::string::npos)
+      << test::ReadTextFile(busy.err);
+
+  // Longer than one connection's own patience (5 s) before the player goes on.
+  const test::ProgramRun waiting = Start({"msg", "0x9004"}, VK2_TEST_VELKORA2_CTL);
+  EXPECT_FALSE(runs_.WaitExit(waiting, 8'000).has_value()) << test::ReadTextFile(waiting.err);
+  ASSERT_EQ(::kill(first.pid, SIGCONT), 0);
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(waiting))) << test::ReadTextFile(waiting.err);
+  EXPECT_EQ(test::ReadTextFile(waiting.out), "0\n");
+  queued.clear();
+  Terminate(first);
+}
+
 // Another local user made the runtime folder's name first. Every start passes it over for the
 // same private folder, says so, and a later start still hands over. Giving a folder to another
 // user needs root (CI runs as root).
