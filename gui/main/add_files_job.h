@@ -29,8 +29,8 @@ class AddFilesServices {
   // From now on adds what arrives in the temporary playlist to the target (empty name:
   // "default") batch by batch while the job loads, so that the target's count grows as the load
   // goes; CopyToTarget then adds only the rest. Nothing by default: all goes at CopyToTarget.
-  // `flags` are the job's: a replacing job without play-immediately stops the target's player
-  // before the target first changes.
+  // `flags` are the job's: a replacing job stops the target's player before the target first
+  // changes and, with play-immediately, has it play once the first items are in.
   virtual void FollowTemporary(const TString& tempName, const TString& target, uint32_t flags) {
     (void)tempName, (void)target, (void)flags;
   }

@@ -40,9 +40,10 @@ void AwaitKeptList(CoreAccess* core, bool append) {
   if (!core->AwaitRestore(kRestoreWaitMs) && !append) core->DropRestore();
 }
 
-// A list replaced without play-immediately starts nothing: the player that plays it (or holds
-// it paused) stops before it changes, and waits for that, so that its song leaving the list does
-// not make it play the new list's first item.
+// A list is replaced under a stopped player: the player that plays it (or holds it paused)
+// stops first, and waits for that, so that its song leaving the list restarts nothing. Else the
+// list's listener, told late on a busy machine, could stop or restart the player behind a Play
+// that came after it, and -n would start the new list.
 void StopPlayerOfList(CoreAccess* core, MPlaylist* list, const TString& name) {
   RefPtr<MPlayer> player = core->FindPlayer(ObjectNameOrDefault(name));
   RefPtr<MPlaylist> own;
@@ -56,7 +57,7 @@ void StopPlayerOfList(CoreAccess* core, MPlaylist* list, const TString& name) {
 void BeforeFirstChange(CoreAccess* core, MPlaylist* target, const TString& name, uint32_t flags) {
   const bool append = (flags & kAddFilesAppend) != 0;
   AwaitKeptList(core, append);
-  if (!append && !(flags & kAddFilesPlayImmediately)) StopPlayerOfList(core, target, name);
+  if (!append) StopPlayerOfList(core, target, name);
 }
 
 }  // namespace
@@ -266,11 +267,16 @@ void GuiMainObject::FollowTemporary(const TString& tempName, const TString& targ
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return;
+  const bool append = (flags & kAddFilesAppend) != 0;
+  // A replaced list plays as soon as its first songs are in, not only once the whole load is.
+  std::function<void()> afterFirst;
+  if (!append && (flags & kAddFilesPlayImmediately)) afterFirst = [this, target] { Play(target); };
   auto forwarder = std::make_unique<BatchForwarder>(
-      source.Get(), destination.Get(), (flags & kAddFilesAppend) != 0,
+      source.Get(), destination.Get(), append,
       [core = core_, list = destination.Get(), target, flags] {
         BeforeFirstChange(core, list, target, flags);
-      });
+      },
+      std::move(afterFirst));
   if (!forwarder->Start()) return;
   following_ = std::move(forwarder);
   followedName_ = tempName;

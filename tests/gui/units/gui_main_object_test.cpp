@@ -266,10 +266,11 @@ TEST(GuiMainObject, CommandLineFilesArePlayedFromTheDefaultPlaylist) {
   EXPECT_EQ(main->QueueFiles(u"default", nullptr, 0, 0), kErrMissingArg);
 }
 
-// A replacing addition without play-immediately stops the player that plays (or holds paused)
-// the list it replaces, so that the song leaving the list makes it play nothing; any other
-// addition leaves the player to the list's own rules.
-TEST(GuiMainObject, OnlyAReplacingAdditionWithoutPlayStopsThePlayerOfItsList) {
+// A replacing addition stops the player that plays (or holds paused) the list it replaces
+// before the list changes, so that the song leaving the list restarts nothing: with -n nothing
+// plays, with -i the new list plays once its first items are in (and again, harmlessly, at the
+// end of the load). Any other addition leaves the player alone.
+TEST(GuiMainObject, AReplacingAdditionStopsThePlayerOfItsListFirst) {
   using S = StatePlayer::State;
   struct Case {
     const char* how;
@@ -284,7 +285,10 @@ TEST(GuiMainObject, OnlyAReplacingAdditionWithoutPlayStopsThePlayerOfItsList) {
       {"-r", "-n", S::kStopped, true, {}, S::kStopped},
       {"-r", "-n", S::kPlaying, false, {}, S::kPlaying},
       {"-a", "-n", S::kPlaying, true, {}, S::kPlaying},
-      {"-r", "-i", S::kPaused, true, {"play"}, S::kPlaying},
+      {"-r", "-i", S::kPlaying, true, {"stop", "play", "play"}, S::kPlaying},
+      {"-r", "-i", S::kPaused, true, {"stop", "play", "play"}, S::kPlaying},
+      {"-r", "-i", S::kStopped, true, {"play", "play"}, S::kPlaying},
+      {"-a", "-i", S::kPaused, true, {"play"}, S::kPlaying},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.how) + " " + c.play + " from " + std::to_string(c.before) +
