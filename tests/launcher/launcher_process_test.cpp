@@ -330,7 +330,9 @@ TEST_F(LauncherProcessTest, AFullConnectionQueueIsToldAsABusyPlayerAfterTryingFo
   for (std::error_code error; !error;) {
     instance::UniqueFd fd;
     error = instance::ConnectTo(WindowSocket(), &fd, 200);
-    if (error) ASSERT_EQ(error, std::errc::timed_out) << error.message();
+    if (error) {
+      ASSERT_EQ(error, std::errc::timed_out) << error.message();
+    }
     queued.push_back(std::move(fd));
     ASSERT_LT(queued.size(), 100'000u) << "the queue never filled";
   }
