@@ -1,5 +1,7 @@
 #include "gui/main/gui_main_object.h"
 
+#include <functional>
+
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "gui/commands/command_dispatcher.h"
