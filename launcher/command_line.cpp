@@ -1,7 +1,5 @@
 #include "launcher/command_line.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "foundation/parse/tokenizer.h"
@@ -21,13 +19,16 @@ TokenizerSpec LauncherSpec() {
   return spec;
 }
 
-std::string AbsoluteIfHere(const char* name, const std::string& folder) {
-  if (folder.empty() || name[0] == '\0' || name[0] == '/') return name;
+// A name the caller's folder lacks is made absolute too: left relative, the player would find
+// it in its own folder, a file the caller never named.
+std::string AbsoluteName(const char* name, const std::string& folder) {
+  const std::string_view text(name);
+  if (folder.empty() || text.empty() || text[0] == '/' || text.find("://") != text.npos)
+    return name;
   std::string joined = folder;
   if (joined.back() != '/') joined += '/';
-  joined += name;
-  struct stat info {};
-  return ::stat(joined.c_str(), &info) == 0 ? joined : std::string(name);
+  joined += text;
+  return joined;
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ std::vector<std::string> FileArgumentsMadeAbsolute(int argc, const char* const* 
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (switchesEnded) {
-      out.push_back(AbsoluteIfHere(arg, folder));
+      out.push_back(AbsoluteName(arg, folder));
       continue;
     }
     if (std::string_view(arg) == "--") {
@@ -49,7 +50,7 @@ std::vector<std::string> FileArgumentsMadeAbsolute(int argc, const char* const* 
     }
     const TString token = WideFromNarrow(arg);
     if (!IsCommandSwitchToken(token)) {
-      out.push_back(AbsoluteIfHere(arg, folder));
+      out.push_back(AbsoluteName(arg, folder));
       continue;
     }
     out.push_back(arg);
@@ -57,7 +58,7 @@ std::vector<std::string> FileArgumentsMadeAbsolute(int argc, const char* const* 
     const CommandSwitchEntry* entry = FindCommandSwitch(token.c_str() + 1);
     if (!entry || !entry->takesArgument || i + 1 >= argc) continue;
     ++i;
-    out.push_back(entry->what == CommandSwitch::kInstallSkin ? AbsoluteIfHere(argv[i], folder)
+    out.push_back(entry->what == CommandSwitch::kInstallSkin ? AbsoluteName(argv[i], folder)
                                                              : std::string(argv[i]));
   }
   return out;

@@ -27,9 +27,9 @@ inline constexpr int64_t kArgumentListCopyId = 0x41324B56;  // "VK2A"
 std::string EncodeArgumentList(int argc, const char* const* argv);
 // A player running in another folder would read a relative name against its own folder, so a
 // later start makes each file name it hands over absolute against `folder` (its own): a plain
-// token, the file of -installskin, and everything after "--". Only a name that exists under
-// `folder` changes; switches, their other arguments, URLs and names found nowhere pass as given.
-// Returns argv[1..].
+// token, the file of -installskin, and everything after "--", whether the file is there or not
+// (a missing one is then told as missing). Switches, their other arguments and URLs ("://")
+// pass as given. Returns argv[1..].
 std::vector<std::string> FileArgumentsMadeAbsolute(int argc, const char* const* argv,
                                                    const std::string& folder);
 // The tokens of an argument list, from index 0; "--" ends the switches. Bytes after the last

@@ -2,14 +2,15 @@
 //   velkora2-ctl dde <service> <topic> <text>   a DDE execute request; prints the result word
 //   velkora2-ctl msg <number> [wParam lParam]    a window message; prints the result
 //   velkora2-ctl copydata <text>                 a command line, as a later start hands it over
-// Numbers are decimal or 0x-hexadecimal. Exit status: 0 answered, 1 no instance or no answer,
-// 2 usage.
+// Numbers are decimal or 0x-hexadecimal. Exit status: 0 answered, 1 no instance, a busy one
+// that took no connection in time, or no answer, 2 usage.
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "launcher/launcher_window.h"
 #include "platform/instance/dde_service.h"
@@ -18,6 +19,17 @@
 namespace {
 
 constexpr uint32_t kAnswerMs = 30'000;
+// How long a player whose queue of waiting connections is full (it is busy, or stopped) is
+// tried before the tool gives up on it.
+constexpr uint32_t kConnectMs = 30'000;
+
+// A player was found but never took the connection: not the same as no player.
+void ReportBusy(const char* what) {
+  std::fprintf(stderr,
+               "velkora2-ctl: the running player is busy: its %s took no connection in %u s (its "
+               "queue of waiting connections stayed full); nothing was sent\n",
+               what, kConnectMs / 1000);
+}
 
 template <class T>
 std::optional<T> ParseNumber(std::string_view text) {
@@ -56,10 +68,15 @@ int Report(const std::optional<int64_t>& answer) {
 }
 
 int SendToWindow(uint32_t message, uint64_t wParam, int64_t lParam, std::string_view data) {
-  auto window =
-      vk2::instance::WindowLink::Find(vk2::launcher::kWindowClass, vk2::launcher::kWindowTitle);
+  std::error_code error;
+  auto window = vk2::instance::WindowLink::Find(vk2::launcher::kWindowClass,
+                                                vk2::launcher::kWindowTitle, &error, kConnectMs);
   if (!window) {
-    std::fputs("velkora2-ctl: no running instance\n", stderr);
+    if (error == std::errc::timed_out) {
+      ReportBusy("window");
+    } else {
+      std::fputs("velkora2-ctl: no running instance\n", stderr);
+    }
     return 1;
   }
   using Outcome = vk2::instance::WindowLink::Delivery::Outcome;
@@ -84,9 +101,15 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string_view command = argv[1];
   if (command == "dde" && argc == 5) {
-    auto conversation = vk2::instance::DdeConversation::Connect(argv[2], argv[3], kAnswerMs);
+    std::error_code error;
+    auto conversation =
+        vk2::instance::DdeConversation::Connect(argv[2], argv[3], kAnswerMs, &error);
     if (!conversation) {
-      std::fprintf(stderr, "velkora2-ctl: no DDE service \"%s\" answers\n", argv[2]);
+      if (error == std::errc::timed_out) {
+        ReportBusy("DDE service");
+      } else {
+        std::fprintf(stderr, "velkora2-ctl: no DDE service \"%s\" answers\n", argv[2]);
+      }
       return 1;
     }
     // DDE execute data is a NUL-terminated string.

@@ -104,6 +104,31 @@ bool PlayerCommandQueue::Push(QueuedCommand command) {
   return true;
 }
 
+bool PlayerCommandQueue::PushStop(QueuedCommand stop, std::vector<QueuedCommand>* dropped) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return false;
+    std::deque<QueuedCommand> kept;
+    for (QueuedCommand& c : queue_) {
+      const uint32_t kind = c.record.command;
+      if (kind == kCommandStop || kind == kCommandSetPlaylist) {
+        kept.push_back(std::move(c));
+      } else {
+        dropped->push_back(std::move(c));
+      }
+    }
+    kept.push_front(std::move(stop));
+    queue_ = std::move(kept);
+  }
+  wake_.notify_one();
+  return true;
+}
+
+bool PlayerCommandQueue::StopWaits() {
+  std::lock_guard lock(mutex_);
+  return !queue_.empty() && queue_.front().record.command == kCommandStop;
+}
+
 std::optional<CommandBatch> PlayerCommandQueue::Take() {
   std::unique_lock lock(mutex_);
   wake_.wait(lock, [&] { return stopped_ || !queue_.empty(); });

@@ -50,6 +50,12 @@ class PlayerCommandQueue {
  public:
   // False once stopped: the record is not queued.
   bool Push(QueuedCommand command);
+  // Puts a Stop ahead of what is queued. The records a Stop makes moot (every transport
+  // record; a change of playlist and other Stops stay, in their order) leave the queue and go
+  // to `dropped`, for their callers to be answered. False once stopped.
+  bool PushStop(QueuedCommand stop, std::vector<QueuedCommand>* dropped);
+  // Whether a Stop waits at the front (PushStop put it there).
+  bool StopWaits();
   // Waits for a batch; nothing once stopped.
   std::optional<CommandBatch> Take();
   // Refuses further records and wakes the taker; returns what was still queued.

@@ -84,17 +84,7 @@ int32_t PlayerControl::Shutdown() {
   // Options reach the store the player was loaded from even when nobody saves them at exit.
   if (savedTo) SaveSettings(savedTo.Get());
 
-  if (media_ && media_->GetState() != kMediaStopped) {
-    CancelSwitch();
-    if (OnCommandThread()) {
-      RunStop();
-    } else {
-      PlayerCommand stop;
-      stop.command = kCommandStop;
-      auto waiter = std::make_shared<PlayerCompletion>();
-      if (commands_.Push(QueuedCommand{stop, waiter})) waiter->Wait(env_.timings.commandWaitMs);
-    }
-  }
+  if (media_ && (media_->GetState() != kMediaStopped || switching_.load())) PostStop(0);
   StopCommandThread();
   if (media_) media_->SetOwner(nullptr);
 
@@ -122,12 +112,8 @@ int32_t PlayerControl::Shutdown() {
 }
 
 void PlayerControl::StopCommandThread() {
-  for (QueuedCommand& c : commands_.Stop()) {
-    if (c.record.command == kCommandSetPlaylist && c.record.target) {
-      reinterpret_cast<MPlaylist*>(c.record.target)->Release();
-    }
-    if (c.waiter) c.waiter->Complete(kPlayerCommandCancelled);
-  }
+  std::vector<QueuedCommand> left = commands_.Stop();
+  DropCommands(left);
   if (!commandThread_.IsStarted()) return;
   if (commandThread_.IsCurrent()) {
     commandThread_.Detach();

@@ -158,6 +158,10 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
 
   // Commands (player_control_commands.cpp).
   int32_t Post(PlayerCommand command, uint8_t async);
+  // A Stop goes ahead of what is queued and drops what it makes moot.
+  int32_t PostStop(uint8_t async);
+  // Answers the callers of records that will never run.
+  void DropCommands(std::vector<QueuedCommand>& dropped);
   void ServeCommands();
   int32_t Execute(const PlayerCommand& command);
   int32_t RunPlay();
@@ -202,7 +206,8 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   int32_t OwnerConnecting(const char16_t* url);
   int32_t OwnerFlushed();
   // When the current item has left the playlist, the item after it becomes current; with
-  // `restart` a playing player then plays it. True when the current item was replaced.
+  // `restart` a playing player then plays it and a paused one stops. True when the current item
+  // was replaced.
   bool RevalidateCurrentItem(bool restart);
   void RefreshItem(uint32_t id);
 

@@ -203,10 +203,11 @@ bool PlayerControl::RevalidateCurrentItem(bool restart) {
   // Chosen from the id read above: when the current item changed meanwhile (an Advance, a
   // selection), that change stands and nothing is replaced or restarted.
   if (ReplaceCurrentItem(replacement, &current) < 0) return false;
-  if (restart && media_->GetState() == kMediaPlaying) {
-    Post(PlayerCommand{kCommandStop}, 1);
-    if (replacement != 0) Post(PlayerCommand{kCommandPlay}, 1);
-  }
+  const int32_t state = restart ? media_->GetState() : kMediaStopped;
+  // A paused song that left the list is not resumed: the player stops at the item that took its
+  // place (a later Play plays that one).
+  if (state != kMediaStopped) Post(PlayerCommand{kCommandStop}, 1);
+  if (state == kMediaPlaying && replacement != 0) Post(PlayerCommand{kCommandPlay}, 1);
   return true;
 }
 

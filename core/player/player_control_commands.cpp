@@ -20,15 +20,50 @@ int32_t PlayerControl::Play(uint8_t async) {
   return Post(Command(kCommandPlay), async);
 }
 int32_t PlayerControl::Stop(uint8_t async) {
+  return PostStop(async);
+}
+
+// A Stop waits for nothing queued before it: Plays and Nexts of streams whose servers never
+// answer would each hold it (and the exit) for as long as their wait lasts, to play what the
+// Stop ends at once. They are dropped, and the switch under way is cancelled.
+int32_t PlayerControl::PostStop(uint8_t async) {
+  if (!async && OnCommandThread()) return RunStop();
+  PlayerCommand stop = Command(kCommandStop);
+  std::shared_ptr<PlayerCompletion> waiter;
+  if (!async) {
+    waiter = std::make_shared<PlayerCompletion>();
+    stop.completion = waiter.get();
+  }
+  std::vector<QueuedCommand> dropped;
+  const bool queued = commands_.PushStop(QueuedCommand{stop, waiter}, &dropped);
+  DropCommands(dropped);
+  // Cancelled once the queue holds nothing more for the thread to go on with.
   CancelSwitch();
-  return Post(Command(kCommandStop), async);
+  if (!queued) return kPlayerCommandCancelled;
+  if (async) return kOk;
+  return waiter->Wait(env_.timings.commandWaitMs).value_or(kErrTimedOut);
+}
+
+void PlayerControl::DropCommands(std::vector<QueuedCommand>& dropped) {
+  bool heldPosition = false;
+  for (QueuedCommand& c : dropped) {
+    const uint32_t kind = c.record.command;
+    if (kind == kCommandSetPlaylist && c.record.target) {
+      reinterpret_cast<MPlaylist*>(c.record.target)->Release();
+    }
+    // A go-to posted with a position held it for its chain.
+    if ((kind == kCommandGoToItem || kind == kCommandGoToIndex) && c.record.position >= 0.0)
+      heldPosition = true;
+    if (c.waiter) c.waiter->Complete(kPlayerCommandCancelled);
+  }
+  if (heldPosition && media_) media_->HoldPosition(-1.0);
 }
 
 // A Stop must not wait behind a switch that is building or buffering a chain (a stalled
 // stream would hold it for as long as the buffer wait lasts): the media system's Stop cancels
 // the switch at once, and the queued Stop then only reports.
 void PlayerControl::CancelSwitch() {
-  if (!switching_.load(std::memory_order_acquire) || OnCommandThread()) return;
+  if (!switching_.load() || OnCommandThread()) return;
   stopRequested_.store(true, std::memory_order_release);
   media_->Stop();
 }
@@ -92,9 +127,12 @@ void PlayerControl::ServeCommands() {
   while (std::optional<CommandBatch> batch = commands_.Take()) {
     if (batch->clearHeldPosition) media_->HoldPosition(-1.0);
     const uint32_t kind = batch->survivor.record.command;
-    switching_.store(kind != kCommandStop && kind != kCommandPause && kind != kCommandScan,
-                     std::memory_order_release);
-    const int32_t result = Execute(batch->survivor.record);
+    const bool switches = kind != kCommandStop && kind != kCommandPause && kind != kCommandScan;
+    // Sequentially consistent with the Stop's look at it: a Stop that comes as this record is
+    // taken either sees the switch (and cancels it) or is seen waiting here.
+    switching_.store(switches);
+    const bool moot = switches && kind != kCommandSetPlaylist && commands_.StopWaits();
+    const int32_t result = moot ? kPlayerCommandCancelled : Execute(batch->survivor.record);
     switching_.store(false, std::memory_order_release);
     if (batch->survivor.waiter) batch->survivor.waiter->Complete(result);
     CompleteMerged(*batch, result);

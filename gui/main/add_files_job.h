@@ -29,13 +29,15 @@ class AddFilesServices {
   // From now on adds what arrives in the temporary playlist to the target (empty name:
   // "default") batch by batch while the job loads, so that the target's count grows as the load
   // goes; CopyToTarget then adds only the rest. Nothing by default: all goes at CopyToTarget.
-  virtual void FollowTemporary(const TString& tempName, const TString& target, bool append) {
-    (void)tempName, (void)target, (void)append;
+  // `flags` are the job's: a replacing job stops the target's player before the target first
+  // changes and, with play-immediately, has it play once the first items are in.
+  virtual void FollowTemporary(const TString& tempName, const TString& target, uint32_t flags) {
+    (void)tempName, (void)target, (void)flags;
   }
   // Copies the temporary playlist's items, those not added yet, into the target (empty name:
   // "default") in batches, so that the target's count grows as it goes; the number copied, or a
-  // failure.
-  virtual int32_t CopyToTarget(const TString& tempName, const TString& target, bool append) = 0;
+  // failure. `flags` as for FollowTemporary.
+  virtual int32_t CopyToTarget(const TString& tempName, const TString& target, uint32_t flags) = 0;
   // Asks the named player (empty: "default") to play, without waiting for it.
   virtual int32_t Play(const TString& playerName) = 0;
   // The message of a result code; empty when it has none.

@@ -117,8 +117,7 @@ int32_t AddFilesWorker::AddFilesToPlaylist(const AddFilesJob& job) {
   TString tempName;
   int32_t result = services_->CreateTemporaryPlaylist(job.playlistName, &tempName);
   if (result < 0) return result;
-  const bool append = (job.flags & kAddFilesAppend) != 0;
-  services_->FollowTemporary(tempName, job.playlistName, append);
+  services_->FollowTemporary(tempName, job.playlistName, job.flags);
 
   // An entry that fails is reported and skipped: one missing name must not cost the others.
   uint32_t items = 0;
@@ -144,7 +143,7 @@ int32_t AddFilesWorker::AddFilesToPlaylist(const AddFilesJob& job) {
   // Nothing loaded leaves the target as it was, even for a replacing job.
   if (items > 0) {
     // A copy that failed is reported like a failed job, and nothing is played.
-    result = services_->CopyToTarget(tempName, job.playlistName, append);
+    result = services_->CopyToTarget(tempName, job.playlistName, job.flags);
     // Play as the play button does: a paused player resumes, a stopped one plays its current
     // item (the first of the list when it has none), a playing one plays on.
     if (result >= 0 && (job.flags & kAddFilesPlayImmediately)) services_->Play(job.playlistName);

@@ -9,8 +9,12 @@
 namespace vk2::gui {
 
 BatchForwarder::BatchForwarder(MPlaylist* source, MPlaylist* target, bool append,
-                               std::function<void()> beforeFirst)
-    : source_(source), target_(target), append_(append), beforeFirst_(std::move(beforeFirst)) {}
+                               std::function<void()> beforeFirst, std::function<void()> afterFirst)
+    : source_(source),
+      target_(target),
+      append_(append),
+      beforeFirst_(std::move(beforeFirst)),
+      afterFirst_(std::move(afterFirst)) {}
 
 bool BatchForwarder::Start() {
   if (listening_ || !source_ || !target_ || source_.Get() == target_.Get()) return false;
@@ -57,7 +61,8 @@ void BatchForwarder::Add(ItemInfo* records, uint32_t count) {
     records[i].id = 0;
     records[i].extra = false;
   }
-  if (!touched_) {
+  const bool first = !touched_;
+  if (first) {
     if (beforeFirst_) beforeFirst_();
     touched_ = true;
     if (!append_) {
@@ -78,6 +83,7 @@ void BatchForwarder::Add(ItemInfo* records, uint32_t count) {
     }
     forwarded_ += n;
     done += n;
+    if (first && done == n && afterFirst_) afterFirst_();
     pacer_.PauseAfterBatch();
   }
 }

@@ -21,9 +21,10 @@ namespace vk2::gui {
 
 class BatchForwarder final : public MPlaylistListener {
  public:
-  // `beforeFirst` (may be empty) runs once, before the first addition to the target.
+  // `beforeFirst` (may be empty) runs once, before the first addition to the target, and
+  // `afterFirst` (may be empty) once that addition is in.
   BatchForwarder(MPlaylist* source, MPlaylist* target, bool append,
-                 std::function<void()> beforeFirst);
+                 std::function<void()> beforeFirst, std::function<void()> afterFirst = {});
   ~BatchForwarder() { Stop(); }
   BatchForwarder(const BatchForwarder&) = delete;
   BatchForwarder& operator=(const BatchForwarder&) = delete;
@@ -48,6 +49,7 @@ class BatchForwarder final : public MPlaylistListener {
   RefPtr<MPlaylist> target_;
   const bool append_;
   std::function<void()> beforeFirst_;
+  std::function<void()> afterFirst_;
   bool listening_ = false;  // the job's thread
   std::mutex mutex_;
   uint32_t forwarded_ = 0;  // under mutex_: the source's first items that went

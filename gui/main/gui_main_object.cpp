@@ -1,5 +1,7 @@
 #include "gui/main/gui_main_object.h"
 
+#include <functional>
+
 #include "component/module/runtime_loader.h"
 #include "foundation/util/result.h"
 #include "gui/commands/command_dispatcher.h"
@@ -38,6 +40,26 @@ intptr_t CurrentIndexIn(MPlayer* player, MPlaylist* playlist) {
 // replacing addition goes on without it, so that it does not come after them.
 void AwaitKeptList(CoreAccess* core, bool append) {
   if (!core->AwaitRestore(kRestoreWaitMs) && !append) core->DropRestore();
+}
+
+// A list is replaced under a stopped player: the player that plays it (or holds it paused)
+// stops first, and waits for that, so that its song leaving the list restarts nothing. Else the
+// list's listener, told late on a busy machine, could stop or restart the player behind a Play
+// that came after it, and -n would start the new list.
+void StopPlayerOfList(CoreAccess* core, MPlaylist* list, const TString& name) {
+  RefPtr<MPlayer> player = core->FindPlayer(ObjectNameOrDefault(name));
+  RefPtr<MPlaylist> own;
+  if (!player || player->GetPlaylist(own.Put()) < 0 || own.Get() != list) return;
+  PlayerInfo info;
+  if (player->GetInfo(&info) < 0 || (info.state & kPlayerStateMask) == 0) return;
+  player->Stop(0);
+}
+
+// What comes before an addition first changes its target.
+void BeforeFirstChange(CoreAccess* core, MPlaylist* target, const TString& name, uint32_t flags) {
+  const bool append = (flags & kAddFilesAppend) != 0;
+  AwaitKeptList(core, append);
+  if (!append) StopPlayerOfList(core, target, name);
 }
 
 }  // namespace
@@ -241,20 +263,29 @@ int32_t GuiMainObject::LoadEntry(const TString& playlistName, const TString& ent
 int32_t GuiMainObject::LoadVisual(const TString& path) {
   return host_->LoadVisual(path);
 }
-void GuiMainObject::FollowTemporary(const TString& tempName, const TString& target, bool append) {
+void GuiMainObject::FollowTemporary(const TString& tempName, const TString& target,
+                                    uint32_t flags) {
   following_.reset();
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return;
-  auto forwarder =
-      std::make_unique<BatchForwarder>(source.Get(), destination.Get(), append,
-                                       [core = core_, append] { AwaitKeptList(core, append); });
+  const bool append = (flags & kAddFilesAppend) != 0;
+  // A replaced list plays as soon as its first songs are in, not only once the whole load is.
+  std::function<void()> afterFirst;
+  if (!append && (flags & kAddFilesPlayImmediately)) afterFirst = [this, target] { Play(target); };
+  auto forwarder = std::make_unique<BatchForwarder>(
+      source.Get(), destination.Get(), append,
+      [core = core_, list = destination.Get(), target, flags] {
+        BeforeFirstChange(core, list, target, flags);
+      },
+      std::move(afterFirst));
   if (!forwarder->Start()) return;
   following_ = std::move(forwarder);
   followedName_ = tempName;
 }
 
-int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& target, bool append) {
+int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& target,
+                                    uint32_t flags) {
   if (following_ && followedName_ == tempName) {
     // What arrived while the job loaded went already; the rest goes now.
     const int32_t r = following_->Finish();
@@ -265,8 +296,8 @@ int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& targ
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);
   RefPtr<MPlaylist> destination = core_->FindPlaylist(ObjectNameOrDefault(target));
   if (!source || !destination) return kErrNotFound;
-  AwaitKeptList(core_, append);
-  return CopyInBatches(source.Get(), destination.Get(), append);
+  BeforeFirstChange(core_, destination.Get(), target, flags);
+  return CopyInBatches(source.Get(), destination.Get(), (flags & kAddFilesAppend) != 0);
 }
 int32_t GuiMainObject::Play(const TString& playerName) {
   RefPtr<MPlayer> player = core_->FindPlayer(ObjectNameOrDefault(playerName));

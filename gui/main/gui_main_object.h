@@ -82,8 +82,8 @@ class GuiMainObject final
   void RemoveTemporaryPlaylist(const TString& tempName) override;
   int32_t LoadEntry(const TString& playlistName, const TString& entry) override;
   int32_t LoadVisual(const TString& path) override;
-  void FollowTemporary(const TString& tempName, const TString& target, bool append) override;
-  int32_t CopyToTarget(const TString& tempName, const TString& target, bool append) override;
+  void FollowTemporary(const TString& tempName, const TString& target, uint32_t flags) override;
+  int32_t CopyToTarget(const TString& tempName, const TString& target, uint32_t flags) override;
   int32_t Play(const TString& playerName) override;
   TString ErrorMessage(int32_t code) override;
 

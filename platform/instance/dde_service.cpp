@@ -88,11 +88,15 @@ void DdeService::Close() {
 
 std::unique_ptr<DdeConversation> DdeConversation::Connect(std::string_view service,
                                                           std::string_view topic,
-                                                          uint32_t timeoutMs) {
-  const std::string path = DdeSocketPath(service);
+                                                          uint32_t timeoutMs,
+                                                          std::error_code* error) {
+  const std::string path = DdeSocketPath(service, error);
   if (path.empty()) return nullptr;
   UniqueFd fd;
-  if (ConnectTo(path, &fd)) return nullptr;
+  if (const std::error_code ec = ConnectTo(path, &fd, timeoutMs)) {
+    if (error) *error = ec;
+    return nullptr;
+  }
   Request request;
   request.kind = RequestKind::kDdeConnect;
   request.bytes = EncodeDdeNames(service, topic);

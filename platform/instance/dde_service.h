@@ -55,9 +55,12 @@ class DdeService {
 
 class DdeConversation {
  public:
-  // Connects to the service and topic; null when no server answers or it refuses the topic.
+  // Connects to the service and topic, waiting up to `timeoutMs` for the connection to be taken
+  // and answered; null when no server answers or it refuses the topic. `error` is
+  // std::errc::timed_out when a server is there but its queue of waiting connections stayed full.
   static std::unique_ptr<DdeConversation> Connect(std::string_view service, std::string_view topic,
-                                                  uint32_t timeoutMs);
+                                                  uint32_t timeoutMs,
+                                                  std::error_code* error = nullptr);
   // The server's result word; nothing when the connection broke or no answer came in time.
   std::optional<int64_t> Execute(std::string_view command, uint32_t timeoutMs);
 

@@ -43,11 +43,16 @@ void MessageWindow::Close() {
   CloseListening(&socket_);
 }
 
-std::unique_ptr<WindowLink> WindowLink::Find(std::string_view className, std::string_view title) {
-  const std::string path = WindowSocketPath(className, title);
-  if (path.empty()) return nullptr;
+std::unique_ptr<WindowLink> WindowLink::Find(std::string_view className, std::string_view title,
+                                             std::error_code* error, uint32_t timeoutMs) {
+  std::error_code ec;
+  const std::string path = WindowSocketPath(className, title, &ec);
   UniqueFd fd;
-  if (ConnectTo(path, &fd)) return nullptr;
+  if (!path.empty()) ec = ConnectTo(path, &fd, timeoutMs);
+  if (path.empty() || ec) {
+    if (error) *error = ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory);
+    return nullptr;
+  }
   return std::unique_ptr<WindowLink>(new WindowLink(std::move(fd)));
 }
 

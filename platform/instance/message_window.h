@@ -57,8 +57,11 @@ class MessageWindow {
 class WindowLink {
  public:
   // Connects to the window of that class and title; null when none answers (or it runs as
-  // another user).
-  static std::unique_ptr<WindowLink> Find(std::string_view className, std::string_view title);
+  // another user), with `error` saying why: std::errc::timed_out when a window is there but its
+  // queue of waiting connections stayed full for `timeoutMs` (a busy window, not a missing one).
+  static std::unique_ptr<WindowLink> Find(std::string_view className, std::string_view title,
+                                          std::error_code* error = nullptr,
+                                          uint32_t timeoutMs = kConnectLimitMs);
 
   // Sends a message and waits up to `timeoutMs` for the result. Nothing when the data is over
   // kMaxRequestBytes, the connection broke, or no answer came in time.

@@ -51,8 +51,9 @@ TEST(CommandLineTest, AHandedOverArgumentListArrivesWholeByteForByte) {
   }
 }
 
-// A later start in another folder than the player's: each file name it hands over that names
-// something in its own folder arrives absolute; switches and their other arguments as given.
+// A later start in another folder than the player's: each file name it hands over arrives
+// absolute against its own folder, there or not (a name missing there must not be found in the
+// player's folder); switches, their other arguments and URLs as given.
 TEST(CommandLineTest, RelativeFileNamesAreHandedOverAbsolute) {
   const std::string folder = ::testing::TempDir() + "vk2_hand_over_folder";
   std::filesystem::create_directories(folder + "/sub");
@@ -65,10 +66,10 @@ TEST(CommandLineTest, RelativeFileNamesAreHandedOverAbsolute) {
     Args handedOver;
   };
   for (const Case& c : std::vector<Case>{
-           {{"a.mp3", "sub/b c.ogg", "missing.mp3"},
-            {here + "a.mp3", here + "sub/b c.ogg", "missing.mp3"}},
-           {{"/abs/a.mp3", "http://h/s.mp3", "sub"},
-            {"/abs/a.mp3", "http://h/s.mp3", here + "sub"}},
+           {{"a.mp3", "sub/b c.ogg", "missing.mp3", "gone/*.ogg"},
+            {here + "a.mp3", here + "sub/b c.ogg", here + "missing.mp3", here + "gone/*.ogg"}},
+           {{"/abs/a.mp3", "http://h/s.mp3", "sub", "ftp://h/x.ogg"},
+            {"/abs/a.mp3", "http://h/s.mp3", here + "sub", "ftp://h/x.ogg"}},
            // A switch's argument is its own, even when a file of that name is here; only the
            // package of -installskin is a file.
            {{"-setvolume", "100", "-seekto", "x.mp3", "-installskin", "skin.zip", "/play", "100"},

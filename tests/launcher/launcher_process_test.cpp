@@ -68,6 +68,8 @@ class LauncherProcessTest : public ::testing::Test {
     }
     return false;
   }
+  // How a later start hands over a file name: absolute against its folder, the work folder.
+  std::string HandedOver(const std::string& name) const { return tmp_ / ("work/" + name); }
   std::string WindowSocket() const {
     return tmp_ / "run/velkora2/Velkora Window Class.Velkora2.sock";
   }
@@ -130,7 +132,8 @@ TEST_F(LauncherProcessTest, ALaterStartHandsItsFilesToTheRunningInstance) {
   EXPECT_TRUE(test::ExitedWithZero(WaitExit(second)));
   EXPECT_EQ(Message(0x9004), 2);
   // Hand-overs run from index 0, on the GUI layer's loop thread.
-  EXPECT_TRUE(Logged("execute first=0 gui=1 [a.wav][b c.wav]"));
+  EXPECT_TRUE(
+      Logged("execute first=0 gui=1 [" + HandedOver("a.wav") + "][" + HandedOver("b c.wav") + "]"));
   EXPECT_EQ(CountLines("launch"), 1) << "the second start ran no instance of its own";
   Terminate(first);
 }
@@ -148,7 +151,8 @@ TEST_F(LauncherProcessTest, HandedOverNamesArriveWholeAndNeverAsSwitches) {
   EXPECT_TRUE(
       Logged("execute first=0 gui=1 [/m/song\" -clearplaylist -execute "
              "\"mailto:x@example.invalid\" -setvolume \"0 x.wav][/m/back\\\\slash\\\\\".wav]"
-             "[/m/new\\nline.wav][/m/caf\xE9.wav][./-n.wav]"))
+             "[/m/new\\nline.wav][/m/caf\xE9.wav][" +
+             HandedOver("-n.wav") + "]"))
       << test::ReadTextFile(LogPath());
   EXPECT_EQ(Message(0x9004), 8) << "five files added, nothing cleared";
   Terminate(first);
@@ -274,7 +278,8 @@ TEST_F(LauncherProcessTest, AHandOverToAStoppedPlayerRunsOnceWhenItGoesOn) {
   // Requests are run in the order they came: by the time this one is answered, every copy of
   // the hand-over would have run.
   EXPECT_EQ(Ctl({"copydata", "later.wav"}), "0");
-  EXPECT_EQ(CountLines("execute first=0 gui=1 [-a][s2.wav]"), 1) << test::ReadTextFile(LogPath());
+  EXPECT_EQ(CountLines("execute first=0 gui=1 [-a][" + HandedOver("s2.wav") + "]"), 1)
+      << test::ReadTextFile(LogPath());
   EXPECT_EQ(Message(0x9004), 2);
   Terminate(first);
 }
@@ -315,6 +320,41 @@ TEST_F(LauncherProcessTest, IdleConnectionsShutOutNoRequestAndStartNoSecondPlaye
   Terminate(first);
 }
 
+// A player whose queue of waiting connections is full (here: stopped, its queue filled) is a
+// busy player, not a missing one: the control tool tries for a while and, when the player goes
+// on within it, is answered; when it never does, it says the player is busy.
+TEST_F(LauncherProcessTest, AFullConnectionQueueIsToldAsABusyPlayerAfterTryingForAWhile) {
+  const test::ProgramRun first = StartFirstInstance();
+  ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
+  std::vector<instance::UniqueFd> queued;
+  for (std::error_code error; !error;) {
+    instance::UniqueFd fd;
+    error = instance::ConnectTo(WindowSocket(), &fd, 200);
+    if (error) {
+      ASSERT_EQ(error, std::errc::timed_out) << error.message();
+    }
+    queued.push_back(std::move(fd));
+    ASSERT_LT(queued.size(), 100'000u) << "the queue never filled";
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const test::ProgramRun busy = Start({"msg", "0x9004"}, VK2_TEST_VELKORA2_CTL);
+  const std::optional<int> status = WaitExit(busy);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(25))
+      << "the tool gave up early";
+  EXPECT_TRUE(status.has_value() && !test::ExitedWithZero(status));
+  EXPECT_NE(test::ReadTextFile(busy.err).find("the running player is busy"), std::string::npos)
+      << test::ReadTextFile(busy.err);
+
+  // Longer than one connection's own patience (5 s) before the player goes on.
+  const test::ProgramRun waiting = Start({"msg", "0x9004"}, VK2_TEST_VELKORA2_CTL);
+  EXPECT_FALSE(runs_.WaitExit(waiting, 8'000).has_value()) << test::ReadTextFile(waiting.err);
+  ASSERT_EQ(::kill(first.pid, SIGCONT), 0);
+  EXPECT_TRUE(test::ExitedWithZero(WaitExit(waiting))) << test::ReadTextFile(waiting.err);
+  EXPECT_EQ(test::ReadTextFile(waiting.out), "0\n");
+  queued.clear();
+  Terminate(first);
+}
+
 // Another local user made the runtime folder's name first. Every start passes it over for the
 // same private folder, says so, and a later start still hands over. Giving a folder to another
 // user needs root (CI runs as root).
@@ -329,7 +369,7 @@ TEST_F(LauncherProcessTest, ARunFolderTakenByAnotherUserIsPassedOverAndStartsSti
   const test::ProgramRun first = StartFirstInstance();
   const test::ProgramRun second = Start({"t.wav"});
   EXPECT_TRUE(test::ExitedWithZero(WaitExit(second)));
-  EXPECT_TRUE(Logged("execute first=0 gui=1 [t.wav]"));
+  EXPECT_TRUE(Logged("execute first=0 gui=1 [" + HandedOver("t.wav") + "]"));
   EXPECT_EQ(CountLines("launch"), 1) << test::ReadTextFile(second.err);
   const std::string notes = test::ReadTextFile(first.err);
   EXPECT_NE(notes.find("velkora2: the runtime folder " + tmp_ / "run/velkora2" +
@@ -415,7 +455,7 @@ TEST_F(LauncherProcessTest, AHandOverDuringASlowLaunchWaitsAndArrives) {
   UnsetEnv("VK2_TEST_LAUNCH_DELAY_MS");
   const test::ProgramRun early = Start({"early.wav"});
   EXPECT_TRUE(test::ExitedWithZero(WaitExit(early)));
-  EXPECT_TRUE(Logged("execute first=0 gui=1 [early.wav]"));
+  EXPECT_TRUE(Logged("execute first=0 gui=1 [" + HandedOver("early.wav") + "]"));
   EXPECT_EQ(Message(0x9004), 1);
   Terminate(first);
 }

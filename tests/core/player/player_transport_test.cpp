@@ -1,5 +1,10 @@
 // Transport commands against a fake media system: results, events in order, shuffle and repeat
 // at the ends of the list, merging of waiting commands.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "core/playlist/playlist_control.h"
 #include "tests/core/player/player_harness.h"
 
@@ -7,6 +12,31 @@ namespace vk2::test {
 namespace {
 
 using ::testing::ElementsAre;
+
+// A waiting call made on a thread of its own, as a second caller makes it; its result once
+// answered. The call is posted (or nearly) when the constructor returns.
+class WaitingCall {
+ public:
+  explicit WaitingCall(std::function<int32_t()> call)
+      : thread_([this, call = std::move(call)] {
+          calling_ = true;
+          result_ = call();
+        }) {
+    while (!calling_)
+      std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  int32_t Result() {
+    if (thread_.joinable()) thread_.join();
+    return result_;
+  }
+  ~WaitingCall() { Result(); }
+
+ private:
+  std::atomic<int32_t> result_{-999};
+  std::atomic<bool> calling_{false};
+  std::thread thread_;
+};
 
 TEST(PlayerTransport, PlayWithoutPlaylistFailsWithTheMessage) {
   PlayerHarness h;
@@ -286,18 +316,9 @@ TEST(PlayerTransport, AWaitingCallerMergedAwayIsAnswered) {
   ASSERT_TRUE(h.media->WaitAtGate());
   // Queued behind an asynchronous Next, the waiting one is merged into it.
   ASSERT_EQ(h.player->Next(1), 0);
-  std::atomic<int32_t> waited{-999};
-  std::atomic<bool> calling{false};
-  std::thread caller([&] {
-    calling = true;
-    waited = h.player->Next(0);
-  });
-  while (!calling)
-    std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WaitingCall next([&] { return h.player->Next(0); });
   h.media->OpenGate();
-  caller.join();
-  EXPECT_EQ(waited.load(), kPlayerCommandMerged);
+  EXPECT_EQ(next.Result(), kPlayerCommandMerged);
   EXPECT_EQ(h.Current(), h.ids[3]);
 }
 
@@ -421,6 +442,51 @@ TEST(PlayerTransport, ScanClampsToTheStream) {
     std::snprintf(expected, sizeof expected, "Seek(%g,1)", c.expected);
     EXPECT_EQ(h.media->Calls().back(), expected) << c.at << " + " << c.by;
   }
+}
+
+// A Stop goes before the Plays and Nexts queued behind a switch that does not end (a stream
+// that never answers): they are dropped, their waiting callers answered as cancelled, and the
+// player stays stopped once the switch lets go.
+TEST(PlayerTransport, StopComesBeforeTheCommandsQueuedBehindABusySwitch) {
+  PlayerHarness h;
+  h.UsePlaylist();
+  ASSERT_EQ(h.player->Play(0), 0);
+  h.media->CloseGate();
+  ASSERT_EQ(h.player->Next(1), 0);
+  ASSERT_TRUE(h.media->WaitAtGate());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(h.player->Play(1), 0);
+    ASSERT_EQ(h.player->Next(1), 0);
+  }
+  ASSERT_EQ(h.player->SeekToIndex(2, 1.5, 0, 1, 1), 0);
+  WaitingCall play([&] { return h.player->Play(0); });
+  // The gate stays closed: a Stop that waited for any queued switch would wait here for ever.
+  EXPECT_EQ(h.player->Stop(0), 0);
+  EXPECT_EQ(play.Result(), kPlayerCommandCancelled);
+  EXPECT_EQ(h.media->GetState(), kMediaStopped);
+  // The position the dropped go-to held is let go of.
+  EXPECT_EQ(h.media->HeldPosition(), -1.0);
+  h.media->OpenGate();
+  h.Barrier();
+  EXPECT_EQ(h.media->GetState(), kMediaStopped);
+  // What comes after the Stop runs as ever.
+  EXPECT_EQ(h.player->Play(0), 0);
+  EXPECT_EQ(h.media->GetState(), kMediaPlaying);
+}
+
+// A paused song that leaves the list is not resumed later: the player stops at the item that
+// took its place, and Play plays that one.
+TEST(PlayerTransport, RemovingThePausedItemStopsAtTheOneAfterIt) {
+  PlayerHarness h;
+  h.UsePlaylist();
+  ASSERT_EQ(h.player->SeekToUID(h.ids[1], -1.0, 0, 1, 0), 0);
+  ASSERT_EQ(h.player->Pause(0), 0);
+  h.playlist->RemoveItems(&h.ids[1], 1);
+  h.Barrier();
+  EXPECT_EQ(h.media->GetState(), kMediaStopped);
+  EXPECT_EQ(h.Current(), h.ids[2]);
+  EXPECT_EQ(h.player->Play(0), 0);
+  EXPECT_EQ(h.media->PlayingItem(), h.ids[2]);
 }
 
 TEST(PlayerTransport, RemovingThePlayingItemPlaysTheOneAfterIt) {

@@ -30,6 +30,7 @@ class StatePlayer final : public PlayerStub<StatePlayer> {
   double scanned = 0;
   double time = 0;  // seconds into `item`
   ItemInfo item;
+  RefPtr<MPlaylist> playlist;  // the list it plays; none: it cannot say
 
   int32_t Play(uint8_t async) override {
     if (!async) waited.push_back("play");
@@ -54,6 +55,11 @@ class StatePlayer final : public PlayerStub<StatePlayer> {
   }
   int32_t Scan(double seconds, uint8_t, uint8_t) override {
     return Do("scan", [&] { scanned = seconds; });
+  }
+  int32_t GetPlaylist(MPlaylist** out) override {
+    if (!playlist) return kErrNotSupported;
+    *out = RefPtr<MPlaylist>(playlist).Detach();
+    return 0;
   }
   int32_t GetInfo(PlayerInfo* info) override {
     if (failing.count("info")) return kErrRefused;

@@ -63,7 +63,14 @@ TEST(BatchForwarderTest, TheTargetGrowsWhileTheLoadGoesOnAndEndsWithEveryItemInO
     ForwardedLists lists;
     FillFrom(lists.target.Get(), 0, 3, "old");
     std::atomic<int> waits{0};
-    BatchForwarder forwarder(lists.source.Get(), lists.target.Get(), append, [&] { ++waits; });
+    // The count of the target when the first addition is in.
+    std::atomic<int32_t> firstIn{-1};
+    std::atomic<int> afterFirst{0};
+    BatchForwarder forwarder(
+        lists.source.Get(), lists.target.Get(), append, [&] { ++waits; },
+        [&] {
+          if (afterFirst++ == 0) firstIn = lists.target->GetCount();
+        });
     ASSERT_TRUE(forwarder.Start());
     const int32_t before = append ? 3 : 0;
     // The load's batches: each is in the target before the next one is loaded.
@@ -78,6 +85,9 @@ TEST(BatchForwarderTest, TheTargetGrowsWhileTheLoadGoesOnAndEndsWithEveryItemInO
     FillFrom(lists.source.Get(), 4 * kBatch, 7, "new");
     EXPECT_EQ(forwarder.Finish(), static_cast<int32_t>(4 * kBatch + 7));
     EXPECT_EQ(waits.load(), 1);
+    EXPECT_EQ(afterFirst.load(), 1);
+    EXPECT_GT(firstIn.load(), before);
+    EXPECT_LE(firstIn.load(), before + static_cast<int32_t>(kBatch));
     std::vector<std::string> expected;
     if (append)
       expected = {"file:///music/old0.ogg", "file:///music/old1.ogg", "file:///music/old2.ogg"};

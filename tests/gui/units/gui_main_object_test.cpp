@@ -266,6 +266,50 @@ TEST(GuiMainObject, CommandLineFilesArePlayedFromTheDefaultPlaylist) {
   EXPECT_EQ(main->QueueFiles(u"default", nullptr, 0, 0), kErrMissingArg);
 }
 
+// A replacing addition stops the player that plays (or holds paused) the list it replaces
+// before the list changes, so that the song leaving the list restarts nothing: with -n nothing
+// plays, with -i the new list plays once its first items are in (and again, harmlessly, at the
+// end of the load). Any other addition leaves the player alone.
+TEST(GuiMainObject, AReplacingAdditionStopsThePlayerOfItsListFirst) {
+  using S = StatePlayer::State;
+  struct Case {
+    const char* how;
+    const char* play;
+    S before;
+    bool playsTheList;
+    std::vector<std::string> diary;
+    S after;
+  } cases[] = {
+      {"-r", "-n", S::kPlaying, true, {"stop"}, S::kStopped},
+      {"-r", "-n", S::kPaused, true, {"stop"}, S::kStopped},
+      {"-r", "-n", S::kStopped, true, {}, S::kStopped},
+      {"-r", "-n", S::kPlaying, false, {}, S::kPlaying},
+      {"-a", "-n", S::kPlaying, true, {}, S::kPlaying},
+      {"-r", "-i", S::kPlaying, true, {"stop", "play", "play"}, S::kPlaying},
+      {"-r", "-i", S::kPaused, true, {"stop", "play", "play"}, S::kPlaying},
+      {"-r", "-i", S::kStopped, true, {"play", "play"}, S::kPlaying},
+      {"-a", "-i", S::kPaused, true, {"play"}, S::kPlaying},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + " " + c.play + " from " + std::to_string(c.before) +
+                 (c.playsTheList ? "" : ", another list playing"));
+    MemoryCore core;
+    QuietHost host;
+    core.player->state = c.before;
+    core.player->playlist = c.playsTheList ? RefPtr<MPlaylist>(core.playlists["default"].Get())
+                                           : RefPtr<MPlaylist>(new FakePlaylist());
+    RefPtr<GuiMainObject> main = GuiMainObject::Create(&host, &core);
+    TArray<TString> tokens;
+    for (const char* t : {"/usr/bin/velkora2", c.how, c.play, "one.mp3"})
+      tokens.Append(Utf16(t));
+    EXPECT_EQ(main->ExecuteCommand(&tokens, 1), 1);
+    ASSERT_TRUE(core.WaitForRemoved(1));
+    EXPECT_EQ(core.playlists["default"]->Urls(), std::vector<std::string>{"one.mp3"});
+    EXPECT_EQ(core.player->diary, c.diary);
+    EXPECT_EQ(core.player->state, c.after);
+  }
+}
+
 // Files given while the kept list is still read, past the wait for it, go in all the same; a
 // replacing addition drops the kept list still to come, an appending one leaves it to come
 // before them.

@@ -51,7 +51,8 @@ class RecordingServices final : public AddFilesServices {
   }
   int32_t InstallPackage(const TString& path) override { return Note("install " + S(path)), 0; }
   int32_t LoadVisual(const TString& path) override { return Note("visual " + S(path)), 0; }
-  int32_t CopyToTarget(const TString& tempName, const TString& target, bool append) override {
+  int32_t CopyToTarget(const TString& tempName, const TString& target, uint32_t flags) override {
+    const bool append = (flags & kAddFilesAppend) != 0;
     Note("copy " + S(tempName) + " to " + S(target) + (append ? " appending" : " replacing"));
     return copyResult;
   }

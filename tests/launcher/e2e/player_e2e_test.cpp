@@ -150,5 +150,31 @@ TEST_F(PlayerE2eTest, ASecondStartFromAnotherFolderHandsOverTheFileItNames) {
   Quit(first);
 }
 
+// A name relative to the later start's folder that is missing there is told as missing; the
+// file of that name in the running player's folder is not taken in its place. Before, the list
+// became the player's own song.mp3, silently.
+TEST_F(PlayerE2eTest, ANameTheLaterStartsFolderLacksIsToldAsMissingNotTakenFromThePlayers) {
+  const std::filesystem::path away = tmp_ / "work/away";
+  std::filesystem::create_directories(away);
+  MakeSong(kOtherHz, 4, "away/song.wav");
+  const ProgramRun first = Start({}, VK2_TEST_VELKORA2, away.string());
+  ASSERT_TRUE(WaitForCount(0)) << ReadTextFile(first.err);
+  const std::string window = PaintedMainWindow(first.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(first.err);
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+  const ProgramRun second = Start({"-r", "-n", "song.wav", "nosuchfile.ogg"});
+  EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(second, kPlayerPatienceMs)))
+      << ReadTextFile(second.err);
+  const std::string here = tmp_ / "work/";
+  for (const char* name : {"song.wav", "nosuchfile.ogg"}) {
+    EXPECT_TRUE(WaitUntil(kPlayerPatienceMs,
+                          [&] { return ConsoleLogHas("File not found: " + here + name); }))
+        << name << "\n"
+        << ReadTextFile(ConsoleLogPath());
+  }
+  EXPECT_EQ(Message(kPlaylistCountMessage), std::optional<int64_t>(0));
+  Quit(first);
+}
+
 }  // namespace
 }  // namespace vk2::test

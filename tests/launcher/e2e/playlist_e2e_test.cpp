@@ -7,14 +7,16 @@
 // order is read through the player's answer to the current song's place in the list, and the
 // console's log must hold no script error. Files handed over by a later start with
 // play-immediately resume a paused player and restart a stopped one at its song; a list that
-// replaces the one playing plays from its first song.
+// replaces the one playing plays from its first song, and with -n plays nothing.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/environment.h"
@@ -360,6 +362,77 @@ TEST_F(PlaylistE2eTest, ReplacingTheListWhileASongPlaysPlaysTheNewListFromItsFir
     if (run.tone == 1 && firstNew < 0) firstNew = run.start;
     if (run.tone == 0 && firstNew >= 0 && run.seconds > 0.3)
       ADD_FAILURE() << "the old song heard again: " << DescribeRuns(runs);
+  }
+  Quit(player);
+}
+
+// A list replaced by a later start, with the player playing, paused or stopped: with -i the new
+// list's first song plays in the old one's place; with -n nothing plays, the old song that left
+// the list stops and the new list waits at its first song. Before, -r -n while a song played
+// started the new list at once, and a paused player stayed paused on a song no longer listed.
+TEST_F(PlaylistE2eTest, ReplacingTheListPlaysItsFirstSongWithIAndNothingWithN) {
+  const std::vector<double> tones = {440, 550};
+  MakeSong(tones[0], 120, "old.wav", 8000);
+  ASSERT_EQ(::mkdir((tmp_ / "work/new").c_str(), 0700), 0);
+  MakeSong(tones[1], 60, "new/n1.wav", 8000);
+  MakeSong(tones[1], 60, "new/n2.wav", 8000);
+  const ProgramRun player = Start({"old.wav"});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels));
+  const auto now = [&] { return recorder.Peek().size() / double(kSinkRate * kSinkChannels); };
+  // How long the tone was heard after `from` seconds of the recording.
+  const auto heardSince = [&](size_t tone, double from) {
+    double seconds = 0;
+    for (const ToneRun& run : FindToneRuns(recorder.Peek(), kSinkRate, kSinkChannels, tones)) {
+      if (run.tone == tone)
+        seconds += std::max(0.0, run.start + run.seconds - std::max(from, run.start));
+    }
+    return seconds;
+  };
+  const auto run = [&](const std::vector<std::string>& args) {
+    const ProgramRun later = Start(args);
+    EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(later, kPlayerPatienceMs)))
+        << ReadTextFile(later.err);
+  };
+  const struct Case {
+    const char* with;
+    int64_t before;
+    int64_t after;
+  } cases[] = {
+      {"-i", kPlaying, kPlaying}, {"-i", kPaused, kPlaying}, {"-i", kStopped, kPlaying},
+      {"-n", kPlaying, kStopped}, {"-n", kPaused, kStopped}, {"-n", kStopped, kStopped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.with) + " from state " + std::to_string(c.before));
+    run({"-stop", "-clearplaylist", "-a", "-i", "old.wav"});
+    ASSERT_TRUE(WaitForCount(1));
+    ASSERT_TRUE(WaitForState(kPlaying));
+    const double oldPlays = now();
+    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return heardSince(0, oldPlays) > 0.5; }));
+    if (c.before != kPlaying) run({c.before == kPaused ? "-pause" : "-stop"});
+    ASSERT_TRUE(WaitForState(c.before));
+
+    run({"-r", c.with, "new"});
+    EXPECT_TRUE(WaitForCount(2));
+    EXPECT_TRUE(WaitForIndex(0));
+    const double replaced = now();
+    if (c.after == kPlaying) {
+      EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return heardSince(1, replaced) > 1.5; }))
+          << "the new list's first song is not heard";
+      EXPECT_EQ(Message(kPlayerStateMessage), std::optional(kPlaying));
+      // Once the new song is heard, the old one is not.
+      EXPECT_LT(heardSince(0, replaced + 1.0), 0.3);
+    } else {
+      EXPECT_TRUE(WaitForState(kStopped));
+      const double stopped = now();
+      // A Play that came late would be heard by now.
+      std::this_thread::sleep_for(std::chrono::seconds(4));
+      EXPECT_EQ(Message(kPlayerStateMessage), std::optional(kStopped)) << "the new list plays";
+      EXPECT_LT(heardSince(1, replaced), 0.2) << "the new list was heard";
+      EXPECT_LT(heardSince(0, stopped + 0.5), 0.2) << "the old song plays on";
+    }
+    EXPECT_EQ(Message(kPlaylistIndexMessage), std::optional<int64_t>(0));
   }
   Quit(player);
 }
