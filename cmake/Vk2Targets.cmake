@@ -6,6 +6,20 @@ function(vk2_glob_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# Drops the sources whose path inside the tree, written with a leading "/", matches <regex>.
+# Matching the absolute path would let the folders the clone lies in (".../control/velkora2")
+# take sources out.
+function(vk2_exclude_sources var regex)
+  set(kept)
+  foreach(source IN LISTS ${var})
+    file(RELATIVE_PATH inside ${PROJECT_SOURCE_DIR} ${source})
+    if(NOT "/${inside}" MATCHES "${regex}")
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  set(${var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # A module: a shared object named <name>.so that exports only the three module entry points.
 function(vk2_add_module name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
