@@ -97,6 +97,22 @@ void PlayerE2eTest::TearDown() {
   if (HasFailure() && runs_.Count() > 0) {
     std::fprintf(stderr, "%s", runs_.Describe().c_str());
   }
+  if (windowManager_ > 0) StopSpawned(windowManager_);
+}
+
+bool PlayerE2eTest::StartWindowManager() {
+  if (!HaveTool("icewm")) return false;
+  ::mkdir((tmp_ / "home").c_str(), 0700);
+  windowManager_ = Spawn({"env", "HOME=" + (tmp_ / "home"), "icewm"});
+  if (windowManager_ <= 0) return false;
+  const std::string answer = tmp_ / "wm_check";
+  return WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        test::Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, answer);
+        return ReadTextFile(answer).find("window id") != std::string::npos;
+      },
+      kToolPollMs);
 }
 
 void PlayerE2eTest::MakeSong(double hz, int seconds, const std::string& name, uint32_t rate,

@@ -60,6 +60,11 @@ class PlayerE2eTest : public ::testing::Test {
   // SIGTERM ends the player as closing its last window does: it shuts down and exits with 0.
   void Quit(const ProgramRun& player);
 
+  // IceWM on the test's display, with a home folder of the test's own, ended with the test;
+  // false when it does not come up (or is not installed: a test that needs it fails, never
+  // skips).
+  bool StartWindowManager();
+
   std::optional<int64_t> Message(uint32_t message);
   // Waits until the running player answers `message` with `value`. Asked again and again: the
   // answers live in another process, which tells the test nothing unasked.
@@ -145,6 +150,7 @@ class PlayerE2eTest : public ::testing::Test {
   TempFolder tmp_;
   ProgramRuns runs_{tmp_.Path(), tmp_ / "work"};
   std::string artefacts_;  // where the test's pictures go
+  pid_t windowManager_ = -1;
 };
 
 // The pixels of the part `area` of a picture, row by row; empty when there is no picture.
