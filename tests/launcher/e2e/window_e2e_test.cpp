@@ -163,7 +163,9 @@ TEST_F(WindowE2eTest, ADragByTheTitleStripEndsWhereThePointerPutTheWindow) {
       moved += step;
       ASSERT_TRUE(RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), y}));
     }
-    if (drag.restBeforeRelease) ASSERT_TRUE(RunTool({"sleep", "0.2"}));
+    if (drag.restBeforeRelease) {
+      ASSERT_TRUE(RunTool({"sleep", "0.2"}));
+    }
     ASSERT_TRUE(RunTool({"xdotool", "mouseup", "1"}));
     std::optional<WindowBox> now;
     std::optional<WindowBox> before;
@@ -190,7 +192,9 @@ class MenuOutsideE2eTest : public WindowE2eTest, public ::testing::WithParamInte
 // manager (which gives that application the keyboard) and without one (which gives it nothing).
 TEST_P(MenuOutsideE2eTest, AClickOnAnotherApplicationClosesAnOpenMenu) {
   const bool windowManager = GetParam();
-  if (windowManager) ASSERT_TRUE(StartWindowManager()) << "IceWM is needed";
+  if (windowManager) {
+    ASSERT_TRUE(StartWindowManager()) << "IceWM is needed";
+  }
   ASSERT_TRUE(HaveTool("xlogo")) << "xlogo (x11-apps) is needed";
   const pid_t other = Spawn({"xlogo", "-geometry", "200x200+700+100"});
   ASSERT_GT(other, 0);
