@@ -1,11 +1,14 @@
 // The main window as a person handles it, with and without a real window manager (IceWM on the
 // test's display): every page the View menu offers is the page its navigation-bar button shows,
 // whole, with that button lit; a drag by the title strip ends where the pointer put the window;
-// a click on another application closes an open menu; and a first start with songs on a busy
-// machine writes no script error.
+// a click on another application closes an open menu; a package's slow move of its window runs
+// on through a click in it; and a first start with songs on a busy machine writes no script
+// error.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "tests/support/files.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
+#include "tests/support/zip_file.h"
 
 namespace vk2::test {
 namespace {
@@ -241,6 +245,65 @@ TEST_F(WindowE2eTest, AFirstStartWithSongsOnABusyMachineWritesNoScriptError) {
   ASSERT_NO_FATAL_FAILURE(LogConsole(main));
   Quit(player);
   EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << ReadTextFile(ConsoleLogPath());
+}
+
+// An interface whose "go" button sends its window across the screen in 20 seconds, and whose
+// lower half is a button that does nothing.
+constexpr char kSlowMoveDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<?mml version="0.5"?>
+<mml>
+  <interface unique_name="velkora2/tests/slow_move" cosmetic_name="Slow move" author="tests"
+             url="" url_title="" version="1.0" MML_version="1" languages="english"
+             default_language="english">
+    <property name="Velkora2" devtestmode="false"><frame name="main" window="main"/></property>
+    <window name="main" type="Generic" offset="0,0,300,200" default_size="300,200">
+      <imagestyle name="background"><color_fill color="#204060"/></imagestyle>
+      <window name="go" type="Button" offset="0,0,300,60" hitstyle="ACTIVE">
+        <imagestyle name="state0"><color_fill color="#40C040"/></imagestyle>
+        <script name="OnClick">parent.SetLocation({600, 400}, 0, 20000);</script>
+      </window>
+      <window name="other" type="Button" offset="0,100,300,200" hitstyle="ACTIVE">
+        <imagestyle name="state0"><color_fill color="#C04040"/></imagestyle>
+      </window>
+    </window>
+  </interface>
+</mml>
+)";
+
+// A package's slow move of its own window runs on through a click elsewhere in the window: the
+// click ends only moves that bring a window under the pointer.
+TEST_F(WindowE2eTest, APackagesSlowWindowMoveRunsOnThroughAClickInTheWindow) {
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(VK2_TEST_VELKORA2).parent_path();
+  const fs::path program = tmp_ / "program";
+  fs::create_directories(program / "bin/interfaces");
+  fs::copy_file(VK2_TEST_VELKORA2, program / "bin/velkora2");
+  fs::create_directory_symlink(fs::canonical(built / "../lib"), program / "lib");
+  for (const char* entry : {"vk2.rez", "lang", "brint.xrc", "vis"})
+    fs::create_symlink(fs::canonical(built / entry), program / "bin" / entry);
+  ASSERT_TRUE(WriteZipFile((program / "bin/interfaces/slow_move.zip").string(),
+                           {{"index.mml", kSlowMoveDocument}}));
+  const ProgramRun player = Start({}, (program / "bin/velkora2").string());
+  const std::string main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
+  const std::optional<WindowBox> start = Geometry(main);
+  ASSERT_TRUE(start);
+  ASSERT_EQ(start->width, 300) << "the test's interface did not open";
+  ASSERT_TRUE(ClickAt(main, 150, 30));
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    const std::optional<WindowBox> now = Geometry(main);
+    return now && now->x > start->x;
+  })) << "the window did not begin to move";
+  ASSERT_TRUE(ClickAt(main, 150, 150));
+  const std::optional<WindowBox> afterClick = Geometry(main);
+  Screenshot("root", "slow_move_after_click");
+  ASSERT_TRUE(afterClick);
+  EXPECT_LT(afterClick->x, 600) << "the click ended the window's move";
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    const std::optional<WindowBox> now = Geometry(main);
+    return now && now->x == 600 && now->y == 400;
+  })) << "the window did not reach its target";
+  Quit(player);
 }
 
 }  // namespace
