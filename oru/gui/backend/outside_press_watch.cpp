@@ -4,6 +4,21 @@
 
 namespace vk2::brint {
 
+std::optional<PointI> PointerOnRootOf(Display* display) {
+  ::Window root = 0;
+  ::Window child = 0;
+  int rootX = 0;
+  int rootY = 0;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int state = 0;
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
+                     &windowY, &state)) {
+    return std::nullopt;
+  }
+  return PointI{rootX, rootY};
+}
+
 OutsidePressWatch::~OutsidePressWatch() {
   if (display_) XCloseDisplay(display_);
 }
@@ -65,18 +80,9 @@ std::optional<OutsidePressWatch::Press> OutsidePressWatch::TakePress() {
   int32_t button = 0;
   Drain(&button);
   if (!button) return std::nullopt;
-  ::Window root = 0;
-  ::Window child = 0;
-  int rootX = 0;
-  int rootY = 0;
-  int windowX = 0;
-  int windowY = 0;
-  unsigned int state = 0;
-  if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &windowX,
-                     &windowY, &state)) {
-    return std::nullopt;
-  }
-  return Press{PointI{rootX, rootY}, button};
+  const std::optional<PointI> at = PointerOnRootOf(display_);
+  if (!at) return std::nullopt;
+  return Press{*at, button};
 }
 
 }  // namespace vk2::brint

@@ -12,6 +12,10 @@
 
 namespace vk2::brint {
 
+// Where the pointer is on the screen of `display`, asked of the server; none when it does not
+// answer.
+std::optional<PointI> PointerOnRootOf(Display* display);
+
 class OutsidePressWatch {
  public:
   OutsidePressWatch() = default;

@@ -406,17 +406,7 @@ PointI SdlBackend::PointerOnScreen() {
   Display* display = nullptr;
   ::Window x11 = 0;
   if (!windows_.empty() && X11Of(windows_.begin()->second, &display, &x11)) {
-    ::Window root = 0;
-    ::Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned int mask = 0;
-    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX,
-                      &windowY, &mask)) {
-      return PointI{rootX, rootY};
-    }
+    if (const std::optional<PointI> at = PointerOnRootOf(display)) return *at;
   }
   int x = 0;
   int y = 0;

@@ -100,6 +100,18 @@ void PlayerE2eTest::TearDown() {
   if (windowManager_ > 0) StopSpawned(windowManager_);
 }
 
+std::string PlayerE2eTest::ProgramCopy(const std::vector<std::string>& entries) {
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(VK2_TEST_VELKORA2).parent_path();
+  const fs::path program = tmp_ / "program";
+  fs::create_directories(program / "bin");
+  fs::copy_file(VK2_TEST_VELKORA2, program / "bin/velkora2");
+  fs::create_directory_symlink(fs::canonical(built / "../lib"), program / "lib");
+  for (const std::string& entry : entries)
+    fs::create_symlink(fs::canonical(built / entry), program / "bin" / entry);
+  return (program / "bin/velkora2").string();
+}
+
 bool PlayerE2eTest::StartWindowManager() {
   if (!HaveTool("icewm")) return false;
   ::mkdir((tmp_ / "home").c_str(), 0700);

@@ -52,6 +52,10 @@ class PlayerE2eTest : public ::testing::Test {
   // Starts a program in the work folder (or `folder`), as a user's shell would.
   ProgramRun Start(const std::vector<std::string>& args,
                    const std::string& program = VK2_TEST_VELKORA2, const std::string& folder = {});
+  // The program as installed, in a folder of the test's own (its modules linked): `entries` of
+  // the built program's folder (vk2.rez, interfaces, ...) are linked beside it, so that other
+  // files can be put there too. Answers the program's path.
+  std::string ProgramCopy(const std::vector<std::string>& entries);
   // The player's first instance, up with its main window shown.
   ProgramRun StartPlayer(const std::vector<std::string>& args);
   // The player started on `song` of the work folder, playing, and its main window once

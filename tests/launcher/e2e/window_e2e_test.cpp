@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/launcher/e2e/visual_looks.h"
 #include "tests/support/files.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
@@ -29,19 +30,7 @@ constexpr int32_t kMenuRow = 20;
 constexpr int32_t kNavY = 40;
 constexpr WindowBox kNavBar{0, 24, 640, 32};
 constexpr WindowBox kPageArea{0, 60, 640, 260};
-constexpr WindowBox kVisualArea{0, 60, 640, 230};
-constexpr WindowBox kVisualStrip{0, 294, 640, 26};
 constexpr WindowBox kFullScreenStrip{400, 298, 236, 24};
-constexpr uint32_t kAccentColour = 0x3FA7F5;
-constexpr uint32_t kCaptionColour = 0x8A90A0;
-
-// The scope's two lines in the accent colour over a small share of the area, and no idle
-// caption.
-bool ScopeShown(const std::string& shot) {
-  const double share = ShareOfColourIn(shot, kVisualArea, kAccentColour, 8);
-  return share > 0.002 && share < 0.02 &&
-         ShareOfColourIn(shot, kVisualArea, kCaptionColour, 4) == 0;
-}
 
 class WindowE2eTest : public PlayerE2eTest {
  protected:
@@ -110,7 +99,7 @@ TEST_F(WindowE2eTest, EveryViewMenuPageIsItsNavigationButtonsPageAndLightsIt) {
     const bool visuals = page.viewRow == 0;
     const auto settled = [&](const std::string& name) {
       EXPECT_TRUE(PointerAway());
-      return visuals ? SettledScreenshot(main, kVisualStrip, name, ScopeShown)
+      return visuals ? SettledScreenshot(main, kPageBelowVisual, name, ScopeShown)
                      : SettledScreenshot(main, kPageArea, name);
     };
     ASSERT_TRUE(elsewhere(std::string("view_") + page.name + "_before_button"));
@@ -273,17 +262,13 @@ constexpr char kSlowMoveDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 // A package's slow move of its own window runs on through a click elsewhere in the window: the
 // click ends only moves that bring a window under the pointer.
 TEST_F(WindowE2eTest, APackagesSlowWindowMoveRunsOnThroughAClickInTheWindow) {
+  // The program as installed, with the test's interface as its only one.
   namespace fs = std::filesystem;
-  const fs::path built = fs::path(VK2_TEST_VELKORA2).parent_path();
-  const fs::path program = tmp_ / "program";
-  fs::create_directories(program / "bin/interfaces");
-  fs::copy_file(VK2_TEST_VELKORA2, program / "bin/velkora2");
-  fs::create_directory_symlink(fs::canonical(built / "../lib"), program / "lib");
-  for (const char* entry : {"vk2.rez", "lang", "brint.xrc", "vis"})
-    fs::create_symlink(fs::canonical(built / entry), program / "bin" / entry);
-  ASSERT_TRUE(WriteZipFile((program / "bin/interfaces/slow_move.zip").string(),
+  const fs::path program = ProgramCopy({"vk2.rez", "lang", "brint.xrc", "vis"});
+  fs::create_directories(program.parent_path() / "interfaces");
+  ASSERT_TRUE(WriteZipFile((program.parent_path() / "interfaces/slow_move.zip").string(),
                            {{"index.mml", kSlowMoveDocument}}));
-  const ProgramRun player = Start({}, (program / "bin/velkora2").string());
+  const ProgramRun player = Start({}, program.string());
   const std::string main = PaintedMainWindow(player.pid);
   ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
   const std::optional<WindowBox> start = Geometry(main);
