@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/launcher/e2e/visual_looks.h"
 #include "tests/support/files.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
 #include "tests/support/zip_file.h"
@@ -117,6 +119,15 @@ TEST_F(WindowE2eTest, EveryViewMenuPageIsItsNavigationButtonsPageAndLightsIt) {
     if (visuals) {
       EXPECT_TRUE(AreasAlike(byButton, byMenu, kFullScreenStrip))
           << "the visuals page's strip is not whole: " << byButton << " " << byMenu;
+      // The bar with Visuals lit, and the strip under the visual with its buttons.
+      for (const auto& [area, golden] : {std::pair{kNavBar, "view_menu_visuals_navigation"},
+                                         std::pair{kPageBelowVisual, "view_menu_visuals_strip"}}) {
+        EXPECT_TRUE(
+            MatchesGolden(Cropped(ReadPngImage(byMenu), {area.x, area.y, area.width, area.height}),
+                          std::string(VK2_DEFAULT_LOOK_DIR) + "/golden/" + golden + ".png",
+                          GoldenTolerance{.channel = 16, .pixels = 16}))
+            << golden;
+      }
     } else {
       EXPECT_LT(ChangedPixels(byButton, byMenu, kPageArea), kPageArea.width * kPageArea.height / 50)
           << byButton << " " << byMenu;
