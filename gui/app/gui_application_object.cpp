@@ -186,6 +186,14 @@ bool GuiApplication::GuiStartup(const TArray<TString>& tokens) {
   scriptServices_ = std::make_unique<GuiScriptServices>(ApplicationScriptServices(this));
   RegisterGuiScriptFunctions(guiMain_->Script(), scriptServices_.get());
 
+  // Published before the media core starts and the command line runs: the first song's status
+  // texts are script lines on `velkora`, and on a busy machine the song starts before the
+  // rest of the start-up is done.
+  if (!guiMain_->Publish()) {
+    Log(kLogError, u"Brint initialization failed!\n");
+    return false;
+  }
+
   Log(kLogProgress, u"initialize audiosystem...");
   Log(kLogProgress, bridge_->StartCore(tokens) ? u"succeeded\n" : u"failed\n");
 
@@ -212,10 +220,6 @@ bool GuiApplication::GuiStartup(const TArray<TString>& tokens) {
   TString language = kDefaultLanguage;
   guiPrefs_->GetString(kCurrentLanguage, &language);
   PublishLanguage(language);
-  if (!guiMain_->Publish()) {
-    Log(kLogError, u"Brint initialization failed!\n");
-    return false;
-  }
   if (!windows_->VelkoraAppInit()) {
     Log(kLogError, u"Visual interface initialization failed!\n");
     return false;

@@ -12,6 +12,7 @@
 #include "foundation/text/display_text.h"
 #include "foundation/text/tstring.h"
 #include "interfaces/gui/function_keys.h"
+#include "oru/gui/backend/sdl_x11.h"
 #include "platform/clock.h"
 
 namespace vk2::brint {
@@ -67,15 +68,6 @@ int32_t KeyCode(SDL_Keycode sym) {
   }
 }
 
-bool X11Of(SDL_Window* window, Display** display, ::Window* x11) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  *display = info.info.x11.display;
-  *x11 = info.info.x11.window;
-  return true;
-}
-
 // The handler the window system had before ours: the one for every error but BadWindow.
 XErrorHandler gPreviousXErrorHandler = nullptr;
 
@@ -96,6 +88,9 @@ int OnDisplayLost(Display*) {
   (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   ::_exit(1);
 }
+
+// How long a press outside the program may wait to be seen while a menu is open.
+constexpr uint64_t kOutsidePressLookMs = 50;
 
 }  // namespace
 
@@ -152,14 +147,18 @@ uint32_t SdlBackend::CreatePopupWindow() {
   // On X11 an override-redirect window typed as a popup menu: a window manager would otherwise
   // place an ordinary top-level window where it likes, away from the item it opened from. It
   // takes no keyboard focus either, so the keys stay with the window the menu belongs to.
-  return Keep(SDL_CreateWindow("", 0, 0, 1, 1,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU));
+  const uint32_t id = Keep(SDL_CreateWindow(
+      "", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU));
+  if (id) popups_.insert(id);
+  return id;
 }
 
 void SdlBackend::DestroyWindow(uint32_t window) {
   if (SDL_Window* w = Find(window)) {
+    PopupShown(window, false);
     SDL_DestroyWindow(w);
     windows_.erase(window);
+    popups_.erase(window);
   }
 }
 
@@ -171,7 +170,10 @@ void SdlBackend::SetWindowRect(uint32_t window, const RectI& r) {
 }
 
 void SdlBackend::ShowWindow(uint32_t window, bool show) {
-  if (SDL_Window* w = Find(window)) show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+  if (SDL_Window* w = Find(window)) {
+    show ? SDL_ShowWindow(w) : SDL_HideWindow(w);
+    PopupShown(window, show);
+  }
 }
 
 void SdlBackend::MinimizeWindow(uint32_t window, bool minimize) {
@@ -371,11 +373,17 @@ bool SdlBackend::PollEvent(BackendEvent* event) {
     *event = BackendEvent{};
     if (Translate(in, event)) return true;
   }
-  return false;
+  *event = BackendEvent{};
+  return PressOutside(event);
 }
 
 void SdlBackend::Wait(uint64_t deadlineMs) {
   ++wakeCount_;
+  // Presses outside the program come on a connection SDL does not wait on: looked at often
+  // while a menu is open.
+  if (outsidePresses_.Watching()) {
+    deadlineMs = std::min(deadlineMs, CurrentClock().NowMs() + kOutsidePressLookMs);
+  }
   if (deadlineMs == kNoDeadline) {
     SDL_WaitEvent(nullptr);
     return;
@@ -393,6 +401,13 @@ void SdlBackend::Wake() {
 }
 
 PointI SdlBackend::PointerOnScreen() {
+  // Asked of the server itself: SDL may answer from what it last saw of the pointer, and a
+  // window dragged by its owner must end where the pointer is.
+  Display* display = nullptr;
+  ::Window x11 = 0;
+  if (!windows_.empty() && X11Of(windows_.begin()->second, &display, &x11)) {
+    if (const std::optional<PointI> at = PointerOnRootOf(display)) return *at;
+  }
   int x = 0;
   int y = 0;
   SDL_GetGlobalMouseState(&x, &y);

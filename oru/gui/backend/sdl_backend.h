@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "oru/gui/backend/backend.h"
+#include "oru/gui/backend/outside_press_watch.h"
 
 namespace vk2::brint {
 
@@ -57,8 +59,19 @@ class SdlBackend final : public GuiBackend {
   // Gives the window the keyboard when it does not have it.
   void TakeKeyboard(uint32_t window);
 
+  // Popups (sdl_backend_popups.cpp): while one is shown, presses outside every window of the
+  // program are watched for.
+  void PopupShown(uint32_t window, bool shown);
+  // A press outside every window of the program since the last look becomes a press on the
+  // last popup shown at that place, outside it. False when there was none.
+  bool PressOutside(BackendEvent* out);
+  bool OnAnyWindow(PointI screen);
+
   uint32_t wakeEvent_;
   std::map<uint32_t, SDL_Window*> windows_;  // by SDL window id
+  std::set<uint32_t> popups_;                // made by CreatePopupWindow
+  std::vector<uint32_t> shownPopups_;        // in the order they were shown
+  OutsidePressWatch outsidePresses_;
   std::vector<std::u16string> dropping_;
   uint32_t dropWindow_ = 0;
   PointI lastPointer_;

@@ -106,7 +106,9 @@ void HostWindowObject::OnRootGeometryChanged() {
   const PointI delta{rect.left - screenRect_.left, rect.top - screenRect_.top};
   const bool resized = rect.Width() != screenRect_.Width() || rect.Height() != screenRect_.Height();
   screenRect_ = rect;
-  loop_->Backend().SetWindowRect(window_, rect);
+  const bool reported = reportedOrigin_ && rect.left == reportedOrigin_->x &&
+                        rect.top == reportedOrigin_->y && !resized;
+  if (!reported) loop_->Backend().SetWindowRect(window_, rect);
   if (resized) {
     surface_ = nullptr;
     AddDamage(RectI{0, 0, rect.Width(), rect.Height()});
@@ -151,10 +153,18 @@ void HostWindowObject::MoveTo(PointI screenLocation) {
   rootCore_->SetLocation(screenLocation);
 }
 
+void HostWindowObject::TakeReportedOrigin(PointI screenLocation) {
+  if (!rootCore_) return;
+  reportedOrigin_ = screenLocation;
+  rootCore_->SetLocation(screenLocation);
+  reportedOrigin_.reset();
+}
+
 RectI HostWindowObject::ShownRect() {
   if (!window_ || move_.active) return screenRect_;
   const std::optional<PointI> origin = loop_->Backend().WindowOrigin(window_);
-  if (origin && (origin->x != screenRect_.left || origin->y != screenRect_.top)) MoveTo(*origin);
+  if (origin && (origin->x != screenRect_.left || origin->y != screenRect_.top))
+    TakeReportedOrigin(*origin);
   if (!origin) return screenRect_;
   // Without a root the host cannot move; the window's own place still answers.
   return RectI{origin->x, origin->y, origin->x + screenRect_.Width(),

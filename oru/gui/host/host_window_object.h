@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ class HostWindowObject final
   void PaintIfDamaged();
   // Moves the host on the screen (docked slaves follow).
   void MoveTo(PointI screenLocation);
+  // The window system tells where it put the window: the host follows without asking to move
+  // it there, so a report that comes late (of a step of a drag) moves nothing back.
+  void TakeReportedOrigin(PointI screenLocation);
   RectI ScreenRect() const { return screenRect_; }
   // The rectangle the window really covers, asked of the window system; a window manager that
   // moved the window without a report the host took (a drag it held back at the screen's edge)
@@ -114,6 +118,10 @@ class HostWindowObject final
   void OnDrop(const BackendEvent& event);
   void OnKey(const BackendEvent& event, bool down);
   PointI ToScreen(int32_t x, int32_t y) const;
+  // Where the pointer is on the screen, asked of the window system: a move loop's window moves
+  // under the pointer, so an event's own window coordinates may be taken before or after the
+  // last move reached the window system.
+  PointI PointerNow() const;
 
   // Move loops (host_window_object_move_loop.cpp).
   void UpdateMoveLoop(PointI screenPoint);
@@ -139,6 +147,8 @@ class HostWindowObject final
   // Set while a frame draws only from this part on: those before it are left as they are.
   const WindowPart* paintFrom_ = nullptr;
   RectI screenRect_{0, 0, 1, 1};
+  // Set while the root follows a report of the window system (TakeReportedOrigin).
+  std::optional<PointI> reportedOrigin_;
   bool shown_ = false;
   bool minimized_ = false;
   int32_t desiredFps_ = 60;

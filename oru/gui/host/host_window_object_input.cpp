@@ -37,6 +37,10 @@ PointI HostWindowObject::ToScreen(int32_t x, int32_t y) const {
   return PointI{screenRect_.left + x, screenRect_.top + y};
 }
 
+PointI HostWindowObject::PointerNow() const {
+  return loop_->Backend().PointerOnScreen();
+}
+
 HostWindowObject::Hit HostWindowObject::HitTest(PointI hostPoint) {
   if (!rootCore_) return {};
   if (shape_ && !shape_->Value(hostPoint.x, hostPoint.y)) return {};
@@ -130,7 +134,7 @@ void HostWindowObject::HandleEvent(const BackendEvent& event) {
       if (move_.active) EndMoveLoop();
       break;
     case BackendEvent::Type::kMoved:
-      if (rootCore_ && !move_.active) MoveTo(PointI{event.x, event.y});
+      if (!move_.active) TakeReportedOrigin(PointI{event.x, event.y});
       break;
     case BackendEvent::Type::kMinimized:
       minimized_ = true;
@@ -184,7 +188,7 @@ void HostWindowObject::ClearHover() {
 void HostWindowObject::OnPointerMove(const BackendEvent& event) {
   pointer_ = PointI{event.x, event.y};
   if (move_.active) {
-    UpdateMoveLoop(ToScreen(event.x, event.y));
+    UpdateMoveLoop(PointerNow());
     return;
   }
   if (capture_) {
@@ -201,11 +205,18 @@ void HostWindowObject::OnPointerMove(const BackendEvent& event) {
 void HostWindowObject::OnButtonDown(const BackendEvent& event) {
   pointer_ = PointI{event.x, event.y};
   RefPtr<HostWindowObject> keepHost(this);
+  // A press outside the window is one on another application or on no window, told to an open
+  // menu's drop-down: every menu closes, and nothing else happens here.
+  if (!Contains(RectI{0, 0, screenRect_.Width(), screenRect_.Height()}, pointer_)) {
+    loop_->DismissPopupsOutside(nullptr);
+    return;
+  }
   loop_->DismissPopupsOutside(this);
   if (move_.active) return;
-  // Pages sliding into place stop where they are going: the press is aimed at the control the
-  // person sees coming, and a passing gap would take it to the frame, which moves the window.
-  if (rootCore_) rootCore_->FinishMoves();
+  // A page sliding in under the pointer stops where it is going: the press is aimed at the
+  // control the person sees coming, and a passing gap would take it to the frame, which moves
+  // the window. Moves elsewhere, and the window's own, run on.
+  if (rootCore_) rootCore_->FinishMovesComingUnder(pointer_);
   const Hit hit = HitTest(pointer_);
   if (!hit.part || (hit.code & kHitInactive) == kHitInactive) return;
   if (hit.code & kHitInputFocus) SetFocusPart(hit.part, hit.part);
@@ -245,7 +256,7 @@ void HostWindowObject::OnButtonUp(const BackendEvent& event) {
   if (event.button >= 1 && event.button <= 3) ++releases_[event.button];
   if (move_.active) {
     if (event.button == move_.button) {
-      UpdateMoveLoop(ToScreen(event.x, event.y));
+      UpdateMoveLoop(PointerNow());
       EndMoveLoop();
     }
     return;

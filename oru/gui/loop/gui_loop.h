@@ -90,6 +90,7 @@ class GuiLoop {
   // except those opened before the popup pressed (the menus a submenu was opened from).
   void AddPopup(HostWindowObject* host, std::function<void()> dismiss);
   void RemovePopup(HostWindowObject* host);
+  // `pressed` null: the press was outside every host, and every popup goes.
   void DismissPopupsOutside(HostWindowObject* pressed);
 
  private:

@@ -102,10 +102,12 @@ class WindowPart : public FrameClient {
   // Fading out on its way to being destroyed (a destroy command has begun): the window is still
   // drawn but no longer takes the pointer.
   bool IsLeaving() const;
-  // Ends at once the moves under way of this window and of those inside it, each on its target:
-  // a press lands on what the person sees settling, not on a place passing by. Moves not yet
-  // begun, fades and property tweens run on as they were.
-  void FinishMoves();
+  // Ends at once the moves under way of the windows inside this one that are coming to lie under
+  // `hostPoint` (a press there), each on its target, and of those inside them that are coming
+  // there too: a press lands on what the person sees settling in under the pointer, not on a
+  // place passing by. This window's own moves, moves elsewhere, moves not yet begun, fades and
+  // property tweens run on as they were.
+  void FinishMovesComingUnder(PointI hostPoint);
   void SetStateBits(uint32_t bits, bool on);
   PointI Location() const { return location_; }
   SizeI Size() const { return size_; }
@@ -175,6 +177,10 @@ class WindowPart : public FrameClient {
   void FinishCommand(PendingCommand& command);
   // Takes a command out once it has reached its end, and tells whoever asked.
   void EndCommand(std::vector<PendingCommand>::iterator it);
+  // Where the window stands in its parent once its moves under way have ended.
+  RectI TargetRectInParent() const;
+  // Ends this window's own moves under way on their targets.
+  void FinishOwnMoves();
   void UpdateFrameRegistration();
 
   MWindowElement* self_ = nullptr;

@@ -358,31 +358,84 @@ bool WindowPart::IsLeaving() const {
                      [](const PendingCommand& c) { return c.code == kCmdDestroy && c.started; });
 }
 
-void WindowPart::FinishMoves() {
-  RefPtr<MWindowElement> keep(Outer());
-  // A held window's commands wait for it to be let go; those inside it still run.
-  if (holdCount_ == 0) {
-    std::vector<uint64_t> moving;
-    for (const PendingCommand& c : commands_) {
-      if (c.started && IsTween(c.code) && c.code != kCmdPropertyTween) moving.push_back(c.sequence);
+namespace {
+
+// A change of place or extent under way (a fade or a property tween is none).
+bool IsMove(const PendingCommand& c) {
+  return c.started && IsTween(c.code) && c.code != kCmdPropertyTween;
+}
+
+}  // namespace
+
+RectI WindowPart::TargetRectInParent() const {
+  PointI location = location_;
+  SizeI size = size_;
+  int32_t offset[4];
+  double alignment[4];
+  std::copy_n(offset_, 4, offset);
+  std::copy_n(alignment_, 4, alignment);
+  bool placed = false;
+  for (const PendingCommand& c : commands_) {
+    if (!IsMove(c) || holdCount_ > 0) continue;
+    switch (c.code) {
+      case kCmdLocation:
+      case kCmdLocationAndOffset:
+        location = PointI{c.to.words[0], c.to.words[1]};
+        break;
+      case kCmdSize:
+        size = SizeI{c.to.words[0], c.to.words[1]};
+        break;
+      case kCmdOffset:
+        std::copy_n(c.to.words, 4, offset);
+        placed = true;
+        break;
+      case kCmdAlignment:
+        std::copy_n(c.to.values, 4, alignment);
+        placed = true;
+        break;
+      default:
+        break;
     }
-    // Ended as the frame that reaches its end would: on the target, its end told to whoever
-    // asked, which may post, cancel or destroy.
-    for (uint64_t sequence : moving) {
-      if (IsDestroying()) return;
-      auto it =
-          std::find_if(commands_.begin(), commands_.end(),
-                       [sequence](const PendingCommand& c) { return c.sequence == sequence; });
-      if (it == commands_.end()) continue;
-      StepCommand(*it, 1.0);
-      it = std::find_if(commands_.begin(), commands_.end(),
-                        [sequence](const PendingCommand& c) { return c.sequence == sequence; });
-      if (it == commands_.end() || IsDestroying()) continue;
-      EndCommand(it);
-    }
-    if (IsDestroying()) return;
-    UpdateFrameRegistration();
   }
+  if (placed) {
+    // As ApplyPlacement lays the window out in its parent.
+    const SizeI outer = parent_ ? parent_->VirtualSize() : SizeI{};
+    const auto edge = [](int32_t extent, double align, int32_t by) {
+      return static_cast<int32_t>(std::lround(extent * align)) + by;
+    };
+    const RectI r{
+        edge(outer.width, alignment[0], offset[0]), edge(outer.height, alignment[1], offset[1]),
+        edge(outer.width, alignment[2], offset[2]), edge(outer.height, alignment[3], offset[3])};
+    return RectI{r.left, r.top, std::max(r.left, r.right), std::max(r.top, r.bottom)};
+  }
+  return RectI{location.x, location.y, location.x + size.width, location.y + size.height};
+}
+
+void WindowPart::FinishOwnMoves() {
+  // A held window's commands wait for it to be let go.
+  if (holdCount_ > 0) return;
+  std::vector<uint64_t> moving;
+  for (const PendingCommand& c : commands_) {
+    if (IsMove(c)) moving.push_back(c.sequence);
+  }
+  // Ended as the frame that reaches its end would: on the target, its end told to whoever
+  // asked, which may post, cancel or destroy.
+  for (uint64_t sequence : moving) {
+    if (IsDestroying()) return;
+    auto it = std::find_if(commands_.begin(), commands_.end(),
+                           [sequence](const PendingCommand& c) { return c.sequence == sequence; });
+    if (it == commands_.end()) continue;
+    StepCommand(*it, 1.0);
+    it = std::find_if(commands_.begin(), commands_.end(),
+                      [sequence](const PendingCommand& c) { return c.sequence == sequence; });
+    if (it == commands_.end() || IsDestroying()) continue;
+    EndCommand(it);
+  }
+  if (!IsDestroying()) UpdateFrameRegistration();
+}
+
+void WindowPart::FinishMovesComingUnder(PointI hostPoint) {
+  RefPtr<MWindowElement> keep(Outer());
   std::vector<RefPtr<MWindowElement>> children;
   children.reserve(children_.size());
   for (MWindowElement* child : children_)
@@ -390,7 +443,18 @@ void WindowPart::FinishMoves() {
   for (const RefPtr<MWindowElement>& child : children) {
     if (IsDestroying()) return;
     WindowPart* core = FromElement(child.Get());
-    if (core && core->parent_ == this) core->FinishMoves();
+    if (!core || core->parent_ != this || !core->IsVisible() || core->IsLeaving()) continue;
+    // Where it is going, from where this window stands (its own moves, if any, are either ended
+    // already or not coming under the point).
+    RectI target = core->TargetRectInParent();
+    const PointI origin = OriginInHost();
+    target.Offset(origin.x, origin.y);
+    if (hostPoint.x < target.left || hostPoint.y < target.top || hostPoint.x >= target.right ||
+        hostPoint.y >= target.bottom) {
+      continue;
+    }
+    core->FinishOwnMoves();
+    if (!core->IsDestroying()) core->FinishMovesComingUnder(hostPoint);
   }
 }
 

@@ -4,7 +4,6 @@
 // Interfaces submenu beside its item, wholly on the screen, and choosing an interface there
 // switches to it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
@@ -46,28 +45,6 @@ std::string Describe(const WindowBox& box) {
 
 class MenuPlaceE2eTest : public PlayerE2eTest {
  protected:
-  void TearDown() override {
-    if (windowManager_ > 0) StopSpawned(windowManager_);
-    PlayerE2eTest::TearDown();
-  }
-
-  // IceWM on the test's display, with a home folder of the test's own; false when it does not
-  // come up (or is not installed: the test needs it, so that is a failure, not a skip).
-  bool StartWindowManager() {
-    if (!HaveTool("icewm")) return false;
-    ::mkdir((tmp_ / "home").c_str(), 0700);
-    windowManager_ = Spawn({"env", "HOME=" + (tmp_ / "home"), "icewm"});
-    if (windowManager_ <= 0) return false;
-    const std::string answer = tmp_ / "wm_check";
-    return WaitUntil(
-        kPlayerPatienceMs,
-        [&] {
-          test::Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, answer);
-          return ReadTextFile(answer).find("window id") != std::string::npos;
-        },
-        kToolPollMs);
-  }
-
   // The player's windows other than `known`, once one is shown and sized (a window is mapped
   // before it gets its size on a busy machine); the first, or none.
   std::optional<std::string> NewWindow(pid_t pid, const std::vector<std::string>& known,
@@ -147,8 +124,6 @@ class MenuPlaceE2eTest : public PlayerE2eTest {
     Screenshot("root", "after_choice");
     EXPECT_TRUE(switched) << "the minimal interface did not open; stderr:\n" << ReadTextFile(err);
   }
-
-  pid_t windowManager_ = -1;
 };
 
 TEST_F(MenuPlaceE2eTest, AfterADragTheWindowManagerHeldBackTheInterfacesSubmenuOpensBesideItsItem) {

@@ -97,6 +97,34 @@ void PlayerE2eTest::TearDown() {
   if (HasFailure() && runs_.Count() > 0) {
     std::fprintf(stderr, "%s", runs_.Describe().c_str());
   }
+  if (windowManager_ > 0) StopSpawned(windowManager_);
+}
+
+std::string PlayerE2eTest::ProgramCopy(const std::vector<std::string>& entries) {
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(VK2_TEST_VELKORA2).parent_path();
+  const fs::path program = tmp_ / "program";
+  fs::create_directories(program / "bin");
+  fs::copy_file(VK2_TEST_VELKORA2, program / "bin/velkora2");
+  fs::create_directory_symlink(fs::canonical(built / "../lib"), program / "lib");
+  for (const std::string& entry : entries)
+    fs::create_symlink(fs::canonical(built / entry), program / "bin" / entry);
+  return (program / "bin/velkora2").string();
+}
+
+bool PlayerE2eTest::StartWindowManager() {
+  if (!HaveTool("icewm")) return false;
+  ::mkdir((tmp_ / "home").c_str(), 0700);
+  windowManager_ = Spawn({"env", "HOME=" + (tmp_ / "home"), "icewm"});
+  if (windowManager_ <= 0) return false;
+  const std::string answer = tmp_ / "wm_check";
+  return WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        test::Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, answer);
+        return ReadTextFile(answer).find("window id") != std::string::npos;
+      },
+      kToolPollMs);
 }
 
 void PlayerE2eTest::MakeSong(double hz, int seconds, const std::string& name, uint32_t rate,

@@ -52,6 +52,10 @@ class PlayerE2eTest : public ::testing::Test {
   // Starts a program in the work folder (or `folder`), as a user's shell would.
   ProgramRun Start(const std::vector<std::string>& args,
                    const std::string& program = VK2_TEST_VELKORA2, const std::string& folder = {});
+  // The program as installed, in a folder of the test's own (its modules linked): `entries` of
+  // the built program's folder (vk2.rez, interfaces, ...) are linked beside it, so that other
+  // files can be put there too. Answers the program's path.
+  std::string ProgramCopy(const std::vector<std::string>& entries);
   // The player's first instance, up with its main window shown.
   ProgramRun StartPlayer(const std::vector<std::string>& args);
   // The player started on `song` of the work folder, playing, and its main window once
@@ -59,6 +63,11 @@ class PlayerE2eTest : public ::testing::Test {
   void StartPlaying(const std::string& song, ProgramRun* player, std::string* window);
   // SIGTERM ends the player as closing its last window does: it shuts down and exits with 0.
   void Quit(const ProgramRun& player);
+
+  // IceWM on the test's display, with a home folder of the test's own, ended with the test;
+  // false when it does not come up (or is not installed: a test that needs it fails, never
+  // skips).
+  bool StartWindowManager();
 
   std::optional<int64_t> Message(uint32_t message);
   // Waits until the running player answers `message` with `value`. Asked again and again: the
@@ -145,6 +154,7 @@ class PlayerE2eTest : public ::testing::Test {
   TempFolder tmp_;
   ProgramRuns runs_{tmp_.Path(), tmp_ / "work"};
   std::string artefacts_;  // where the test's pictures go
+  pid_t windowManager_ = -1;
 };
 
 // The pixels of the part `area` of a picture, row by row; empty when there is no picture.

@@ -291,15 +291,9 @@ TEST_F(TopMenuE2eTest, TheViewerAndTheOnlineWindowShowTheirContentInsideThemselv
   // The program as installed, in a folder of the test's own so that the online content
   // package lies beside it.
   namespace fs = std::filesystem;
-  const fs::path built = fs::path(VK2_TEST_VELKORA2).parent_path();
-  const fs::path program = tmp_ / "program";
-  fs::create_directories(program / "bin");
-  fs::copy_file(VK2_TEST_VELKORA2, program / "bin/velkora2");
-  fs::create_directory_symlink(fs::canonical(built / "../lib"), program / "lib");
-  for (const char* entry : {"vk2.rez", "lang", "brint.xrc", "interfaces", "vis"})
-    fs::create_symlink(fs::canonical(built / entry), program / "bin" / entry);
-  ASSERT_TRUE(
-      WriteZipFile((program / "bin/Online.zip").string(), {{"vk2_online.xml", kOnlineDocument}}));
+  const fs::path program = ProgramCopy({"vk2.rez", "lang", "brint.xrc", "interfaces", "vis"});
+  ASSERT_TRUE(WriteZipFile((program.parent_path() / "Online.zip").string(),
+                           {{"vk2_online.xml", kOnlineDocument}}));
   // A content server that refuses at once: the pass shows the package it has.
   ::mkdir((tmp_ / "config/velkora2").c_str(), 0700);
   std::ofstream(PreferencesPath())
@@ -308,7 +302,7 @@ TEST_F(TopMenuE2eTest, TheViewerAndTheOnlineWindowShowTheirContentInsideThemselv
       << "<value name=\"velkora_online_url\" type=\"string\">http://127.0.0.1:9/</value>\n"
       << "</section></section>\n</preferences>\n";
 
-  const ProgramRun player = Start({}, (program / "bin/velkora2").string());
+  const ProgramRun player = Start({}, program.string());
   const std::string main = PaintedMainWindow(player.pid);
   ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
   const std::string start = SettledScreenshot(main, kPageArea, "top_menu_view_start");

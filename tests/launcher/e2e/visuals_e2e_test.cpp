@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/launcher/e2e/visual_looks.h"
 #include "tests/support/files.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/tools.h"
@@ -18,26 +19,13 @@ namespace vk2::test {
 namespace {
 
 // The default interface's 640 x 460 main window: the navigation bar's Visuals button, the
-// play bar's Play and Stop buttons, the visual's area and the strip of the page below it.
+// play bar's Play and Stop buttons.
 constexpr int32_t kNavY = 40, kVisualsNavX = 230;
 constexpr int32_t kPlayBarY = 413, kPlayX = 75, kStopX = 158;
-constexpr WindowBox kVisualArea{0, 60, 640, 230};
-constexpr WindowBox kPageBelowVisual{0, 294, 640, 26};
 // The strip's button to the next visual and its "Full screen" button, and the test's display.
 constexpr int32_t kNextVisualX = 64, kFullScreenX = 583, kFullScreenY = 309;
 constexpr int32_t kScreenWidth = 1024, kScreenHeight = 768;
-constexpr uint32_t kAccentColour = 0x3FA7F5;
 constexpr uint32_t kLightAccentColour = 0x7CC4FA;
-// The idle picture's caption, grey on the dark gradient.
-constexpr uint32_t kCaptionColour = 0x8A90A0;
-
-// The first visual, the scope: its two lines in the accent colour over a small share of the
-// area (a sine swings them up and down), and no caption.
-bool ScopeShown(const std::string& shot) {
-  const double share = ShareOfColourIn(shot, kVisualArea, kAccentColour, 8);
-  return share > 0.002 && share < 0.02 &&
-         ShareOfColourIn(shot, kVisualArea, kCaptionColour, 4) == 0;
-}
 
 // The second visual, the spectrum's bars: the accent colour over much of the area.
 bool BarsShown(const std::string& shot) {

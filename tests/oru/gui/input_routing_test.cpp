@@ -138,21 +138,32 @@ TEST_F(InputRoutingTest, ShapedHostMissesOutsideItsRegion) {
   EXPECT_EQ(shaped->CountNotes(kNotifyClick), 1);
 }
 
-// A part sliding into place is pressed where it is going: the press ends the moves under way on
-// their targets (their ends told as usual), so it lands on the part the person sees coming, not
-// on what it is still passing over. A move not yet begun waits its turn.
+// A part sliding into place is pressed where it is going: the press ends the moves under way that
+// bring a part under the pointer on their targets (their ends told as usual), so it lands on the
+// part the person sees coming, not on what it is still passing over. A move not yet begun waits
+// its turn; a part moving elsewhere, inside the one coming or beside it, and the window's own
+// move on the screen run on.
 TEST_F(InputRoutingTest, APressEndsTheMovesUnderWayAndLandsWhereThePartIsGoing) {
   RefPtr<RecordingPart> coming = AddChild(root_.Get(), 190, 150, 40, 40);
   RefPtr<RecordingPart> inside = AddChild(coming.Get(), 20, 20, 10, 10);
+  RefPtr<RecordingPart> passing = AddChild(root_.Get(), 0, 0, 20, 20);
   coming->handles = {kQueryLeftDown, kQueryLeftUp};
   const TweenRecord slide = PointTween(120, 150);
   const TweenRecord nudge = PointTween(25, 25);
+  const TweenRecord away = PointTween(0, 100);
   const TweenRecord later = PointTween(0, 150);
+  const TweenRecord window = PointTween(400, 100);
   ASSERT_EQ(coming->Self()->PostCommand(kCmdLocation, 0, 1000, reinterpret_cast<uintptr_t>(&slide),
                                         nullptr, kCmdOptNotifyEnd, 0),
             0);
   ASSERT_EQ(inside->Self()->PostCommand(kCmdLocation, 0, 1000, reinterpret_cast<uintptr_t>(&nudge),
                                         nullptr, 0, 0),
+            0);
+  ASSERT_EQ(passing->Self()->PostCommand(kCmdLocation, 0, 1000, reinterpret_cast<uintptr_t>(&away),
+                                         nullptr, 0, 0),
+            0);
+  ASSERT_EQ(root_->Self()->PostCommand(kCmdLocation, 0, 3000, reinterpret_cast<uintptr_t>(&window),
+                                       nullptr, 0, 0),
             0);
   Step(0);
   Step(300);
@@ -160,17 +171,33 @@ TEST_F(InputRoutingTest, APressEndsTheMovesUnderWayAndLandsWhereThePartIsGoing) 
   ASSERT_EQ(coming->Self()->PostCommand(kCmdLocation, 5000, 1000,
                                         reinterpret_cast<uintptr_t>(&later), nullptr, 0, 0),
             0);
+  const PointI insideBefore = inside->Location();
+  const PointI passingBefore = passing->Location();
+  const PointI windowBefore = root_->Location();
+  ASSERT_NE(insideBefore, (PointI{25, 25}));
+  ASSERT_NE(passingBefore, (PointI{0, 100}));
+  ASSERT_NE(windowBefore, (PointI{400, 100}));
   Click(130, 160);
   EXPECT_EQ(coming->Location(), (PointI{120, 150}));
-  EXPECT_EQ(inside->Location(), (PointI{25, 25}));
   ASSERT_EQ(coming->CountQueries(kQueryLeftDown), 1);
   EXPECT_EQ(coming->queries.front().point, (PointI{10, 10}));
   EXPECT_EQ(coming->CountNotes(kNotifyClick), 1);
   EXPECT_EQ(root_->CountNotes(kNotifyClick), 0);
   EXPECT_EQ(coming->CountNotes(kNotifyCommandEnd), 1);
   EXPECT_EQ(coming->PendingCommandCount(), 1u);
-  EXPECT_EQ(inside->PendingCommandCount(), 0u);
-  Step(5500);
+  // Those moving elsewhere are where they were, still on their way.
+  EXPECT_EQ(inside->Location(), insideBefore);
+  EXPECT_EQ(passing->Location(), passingBefore);
+  EXPECT_EQ(root_->Location(), windowBefore);
+  EXPECT_EQ(inside->PendingCommandCount(), 1u);
+  EXPECT_EQ(passing->PendingCommandCount(), 1u);
+  EXPECT_EQ(root_->PendingCommandCount(), 1u);
+  Step(1000);
+  EXPECT_EQ(inside->Location(), (PointI{25, 25}));
+  EXPECT_EQ(passing->Location(), (PointI{0, 100}));
+  Step(2000);
+  EXPECT_EQ(root_->Location(), (PointI{400, 100}));
+  Step(2500);
   EXPECT_EQ(coming->Location(), (PointI{60, 150}));
 }
 

@@ -74,6 +74,14 @@ class MenuWindowTest : public GuiTest {
     HostWindowObject* host = menu->Part()->PopupHost();
     return host ? host->BackendWindow() : 0;
   }
+  // File opened, and Recent opened from it by the pointer resting on its row: Recent's popup.
+  uint32_t OpenFileAndRecent() {
+    if (!file_->Part()->OpenAt(PointI{100, 50}, nullptr, owner_->Self())) return 0;
+    Turn();
+    backend_->MoveTo(PopupOf(file_.Get()), 20, 20 + 7 + 20 + 10);
+    Turn();
+    return PopupOf(recent_.Get());
+  }
   void Key(MenuWindowObject* menu, int32_t key) {
     backend_->Key(PopupOf(menu), key);
     Turn();
@@ -191,14 +199,25 @@ TEST_F(MenuWindowTest, PointerHighlightsOpensSubmenusChoosesAndAPressOutsideClos
   EXPECT_EQ(Commands().size(), 1u);
 }
 
+// A press on another application (or on no window) reaches the program while a menu is open
+// only through the last drop-down, which holds the pointer, at a place outside it: the whole
+// chain closes and nothing is chosen, whether the place lies beside the menus or far off.
+TEST_F(MenuWindowTest, APressOutsideEveryWindowClosesTheWholeChain) {
+  for (const PointI outside : {PointI{-200, -40}, PointI{500, 10}, PointI{-1, 0}}) {
+    const uint32_t recent = OpenFileAndRecent();
+    ASSERT_NE(recent, 0u);
+    backend_->Click(recent, outside.x, outside.y);
+    Turn();
+    EXPECT_EQ(recent_->Part()->PopupHost(), nullptr) << outside.x << "," << outside.y;
+    EXPECT_EQ(file_->Part()->PopupHost(), nullptr) << outside.x << "," << outside.y;
+  }
+  EXPECT_TRUE(Commands().empty());
+}
+
 // A press in a submenu belongs to the chain: the menu it was opened from stays open until the
 // release chooses the command.
 TEST_F(MenuWindowTest, ACommandOfASubmenuIsChosenWithThePointer) {
-  ASSERT_TRUE(file_->Part()->OpenAt(PointI{100, 50}, nullptr, owner_->Self()));
-  Turn();
-  backend_->MoveTo(PopupOf(file_.Get()), 20, 20 + 7 + 20 + 10);  // resting on Recent opens it
-  Turn();
-  const uint32_t recent = PopupOf(recent_.Get());
+  const uint32_t recent = OpenFileAndRecent();
   ASSERT_NE(recent, 0u);
   backend_->Click(recent, 20, 20 + 10);  // Beta
   Turn();
