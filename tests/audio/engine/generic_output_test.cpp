@@ -720,6 +720,26 @@ TEST_F(Endpoint, CrossfadeRampsFollowTheStreamTimeHeard) {
     s.endpoint->StateChange(kChainStopped);
 }
 
+// A ramp under way when the stream's last packet is written goes on while the end plays out of
+// the device buffer, to about its target as the end is heard, rather than standing at the level
+// it had when the last packet went in (0.4 s into a second's stream with a 0.6 s buffer).
+TEST_F(Endpoint, ARampGoesOnWhileTheEndPlaysOut) {
+  source->spec.frames = 44100;
+  Connect();
+  ASSERT_EQ(props->SetNumber(u"bufferlength", 0.6), 0);
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(BufferFull());
+  ASSERT_EQ(volume->RampVolume(1.0, 0.0, 1.0), 0);
+  // Played no faster than real time: the ramp is stepped by the clock, as with a real device.
+  ASSERT_TRUE(PlayUntil([&] { return events.Count(kEventStreamEnded) == 1; }, 5000, 5000));
+  const auto volumes = device->Volumes();
+  ASSERT_FALSE(volumes.empty());
+  const double lastAt = static_cast<double>(volumes.back().heardAt) / 176400.0;
+  EXPECT_GT(lastAt, 0.85);
+  EXPECT_LT(volumes.back().volume, 0.15);
+  EXPECT_NEAR(volumes.back().volume, 1.0 - lastAt, 0.02);
+}
+
 // A receiver that breaks the rule and acts on the endpoint from inside an event: the events are
 // fired outside every lock, and a stop from the playback thread itself does not wait for itself.
 TEST_F(Endpoint, EventsAreFiredOutsideLocks) {
