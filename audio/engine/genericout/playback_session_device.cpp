@@ -235,10 +235,8 @@ void PlaybackSession::RampThroughTheEnd() {
   const uint64_t margin = uint64_t{bytesPerSecond} * kRampEndMarginMs / 1000;
   Clock* deviceClock = device_->PlaybackClock();
   Clock& clock = deviceClock ? *deviceClock : CurrentClock();
-  // A device may keep back a part-filled block until it is drained, so that what it holds never
-  // falls to the margin: the steps end when the end would have played down to it.
-  const uint64_t atStart = queued();
-  const uint64_t until = clock.NowMs() + millisFor(atStart - std::min(atStart, margin));
+  uint64_t lastLeft = queued();
+  uint64_t movedAt = clock.NowMs();
   for (;;) {
     ServeCommands();
     // A pause, suspension, seek or stop: the drain's own handling takes over.
@@ -247,8 +245,16 @@ void PlaybackSession::RampThroughTheEnd() {
     if (!ramp_.active) return;
     const uint64_t left = queued();
     const uint64_t now = clock.NowMs();
-    if (left <= margin || now >= until) return;
-    const uint64_t ms = std::min<uint64_t>({kRampStepMs, millisFor(left - margin), until - now});
+    if (left <= margin) return;
+    if (left < lastLeft) {
+      lastLeft = left;
+      movedAt = now;
+    } else if (now - movedAt >= kIdleWaitMs) {
+      // A device may keep back a part-filled block until it is drained: what it holds stops
+      // playing down, and the drain takes over.
+      return;
+    }
+    const uint64_t ms = std::min<uint64_t>(kRampStepMs, millisFor(left - margin));
     Lent([&] { shared_.Wake().Wait(static_cast<uint32_t>(std::max<uint64_t>(ms, 1)), clock); });
   }
 }
