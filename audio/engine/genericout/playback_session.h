@@ -42,6 +42,9 @@ class PlaybackSession {
   static constexpr uint32_t kIdleWaitMs = 250;
   // A volume ramp is stepped this often.
   static constexpr uint32_t kRampStepMs = 10;
+  // A ramp under way while the end of the stream plays out is stepped until this much of it is
+  // left to hear; the device's drain plays out the rest.
+  static constexpr uint32_t kRampEndMarginMs = 100;
   // Normal switching (see output_handover.h): how often a stream written to its end looks for
   // the follower to hand its device to; and how long past its end's length it waits for that end
   // to be heard once handed over (a follower's device that stalled).
@@ -178,6 +181,9 @@ class PlaybackSession {
   bool SeekLanded() const;
   // Plays out the end of the stream. True when the loop ends; false when a seek goes on.
   bool FinishStream(Events& events);
+  // A ramp under way goes on while the end of the stream plays out, stepped as the passes did,
+  // until the ramp is over or little of the end is left to hear.
+  void RampThroughTheEnd();
   // The stream's end was heard: the endpoint stops by itself, every notification falls due and
   // "stream ended" is collected. True, the loop's end.
   bool ReportStreamEnded(Events& events);

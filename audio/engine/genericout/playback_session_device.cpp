@@ -7,6 +7,7 @@
 #include "component/module/media_error_table.h"
 #include "foundation/util/result.h"
 #include "interfaces/audio/chain_types.h"
+#include "platform/clock.h"
 
 namespace vk2 {
 
@@ -199,6 +200,9 @@ bool PlaybackSession::FinishStream(Events& events) {
     ServeCommands();
     // The next item writes on behind this end when it can; otherwise the end is played out.
     if (!stopRequested_ && !flushPending_ && playing_ && HandOver(events)) return true;
+    // A fade (a crossfade's end) reaches the level it aims at as the end is heard; the drain
+    // below would hold the level it stands at.
+    RampThroughTheEnd();
     // A pause, suspension, seek or stop served on the way into the drain cuts it short before
     // it starts; one served during it wakes it.
     bool drained = false;
@@ -220,6 +224,39 @@ bool PlaybackSession::FinishStream(Events& events) {
     if (completed && playing_ && !drainCut_) break;
   }
   return ReportStreamEnded(events);
+}
+
+void PlaybackSession::RampThroughTheEnd() {
+  const uint32_t bytesPerSecond = view_.bytesPerSecond;
+  if (!ramp_.active || bytesPerSecond == 0) return;
+  const uint32_t bufferSize = view_.bufferSize;
+  auto queued = [&] { return bufferSize - std::min(DeviceFree(), bufferSize); };
+  auto millisFor = [bytesPerSecond](uint64_t bytes) { return bytes * 1000 / bytesPerSecond; };
+  const uint64_t margin = uint64_t{bytesPerSecond} * kRampEndMarginMs / 1000;
+  Clock* deviceClock = device_->PlaybackClock();
+  Clock& clock = deviceClock ? *deviceClock : CurrentClock();
+  uint64_t lastLeft = queued();
+  uint64_t movedAt = clock.NowMs();
+  for (;;) {
+    ServeCommands();
+    // A pause, suspension, seek or stop: the drain's own handling takes over.
+    if (stopRequested_ || flushPending_ || suspendRequested_ || !playing_ || drainCut_) return;
+    RampStep();
+    if (!ramp_.active) return;
+    const uint64_t left = queued();
+    const uint64_t now = clock.NowMs();
+    if (left <= margin) return;
+    if (left < lastLeft) {
+      lastLeft = left;
+      movedAt = now;
+    } else if (now - movedAt >= kIdleWaitMs) {
+      // A device may keep back a part-filled block until it is drained: what it holds stops
+      // playing down, and the drain takes over.
+      return;
+    }
+    const uint64_t ms = std::min<uint64_t>(kRampStepMs, millisFor(left - margin));
+    Lent([&] { shared_.Wake().Wait(static_cast<uint32_t>(std::max<uint64_t>(ms, 1)), clock); });
+  }
 }
 
 void PlaybackSession::Remember(const uint8_t* data, uint32_t count) {

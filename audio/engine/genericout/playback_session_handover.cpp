@@ -130,6 +130,8 @@ bool PlaybackSession::HandOver(Events& events) {
   bool offered = false;
   for (;;) {
     ServeCommands();
+    // A fade goes on while the end is offered.
+    if (ramp_.active) RampStep();
     const HandoverTail::State state = tail->Current();
     if (state == HandoverTail::kTaken) break;
     if (state == HandoverTail::kWithdrawn) return untaken();

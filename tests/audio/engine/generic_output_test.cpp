@@ -720,6 +720,37 @@ TEST_F(Endpoint, CrossfadeRampsFollowTheStreamTimeHeard) {
     s.endpoint->StateChange(kChainStopped);
 }
 
+// A ramp under way when the stream's last packet is written goes on while the end plays out of
+// the device buffer, to about its target as the end is heard, rather than standing at the level
+// it had when the last packet went in (0.4 s into a second's stream with a 0.6 s buffer). Once
+// the buffer is full, the device plays as the endpoint looks at it, so that a busy machine
+// cannot stall it.
+TEST_F(Endpoint, ARampGoesOnWhileTheEndPlaysOut) {
+  source->spec.frames = 44100;
+  Connect();
+  ASSERT_EQ(props->SetNumber(u"bufferlength", 0.6), 0);
+  ASSERT_EQ(endpoint->StateChange(kChainPlaying), 0);
+  ASSERT_TRUE(BufferFull());
+  ASSERT_EQ(volume->RampVolume(1.0, 0.0, 1.0), 0);
+  device->stepUs = 10000;
+  device->clock = CaptureState::Clock::kStepped;
+  ASSERT_TRUE(events.WaitFor(kEventStreamEnded));
+  const auto volumes = device->Volumes();
+  auto secondsAt = [](const CaptureState::VolumeChange& c) {
+    return static_cast<double>(c.heardAt) / 176400.0;
+  };
+  // The ramp started at its first level, where the device had opened too.
+  auto started =
+      std::find_if(volumes.rbegin(), volumes.rend(), [](const auto& c) { return c.volume == 1.0; });
+  ASSERT_NE(started, volumes.rend());
+  const double start = secondsAt(*started);
+  ASSERT_LT(start, 0.2);
+  const double lastAt = secondsAt(volumes.back());
+  EXPECT_GT(lastAt, 0.85);
+  EXPECT_LT(volumes.back().volume, 0.15);
+  EXPECT_NEAR(volumes.back().volume, 1.0 - (lastAt - start), 0.02);
+}
+
 // A receiver that breaks the rule and acts on the endpoint from inside an event: the events are
 // fired outside every lock, and a stop from the playback thread itself does not wait for itself.
 TEST_F(Endpoint, EventsAreFiredOutsideLocks) {

@@ -344,6 +344,78 @@ TEST_F(MediaPlaybackE2eTest, CrossfadeOverlapsTheItemsForTheTransitionTime) {
   EXPECT_NEAR(at(levelB, in.end + 0.1), 1.0, 0.1);
 }
 
+// The ending item of a crossfade with the endpoint's own device buffer, longer than what is left
+// of the item once its last packet is written: its fade goes on while that end plays out, down to
+// silence by its end, whether it was played there or sought near it.
+struct FadeOutCase {
+  const char* name;
+  double firstSeconds;
+  double seekFromEnd;  // 0: played from its start
+};
+
+class MediaCrossfadeEndE2eTest : public MediaPlaybackE2eTest,
+                                 public ::testing::WithParamInterface<FadeOutCase> {};
+
+TEST_P(MediaCrossfadeEndE2eTest, TheEndingItemFadesToSilenceByItsEnd) {
+  constexpr double kFade = 2.6;
+  constexpr int64_t kWindow = kRate / 50;
+  constexpr double kFull = 0.4;
+  const FadeOutCase& c = GetParam();
+  const std::string a = ToneWav("a.wav", c.firstSeconds, 440);
+  const std::string b = ToneWav("b.wav", 4.0, 1000);
+  ASSERT_EQ(media->SetTransition(kPlaybackCrossfade, kFade), 0);
+  owner.SetItems({Utf16("file://" + a).c_str(), Utf16("file://" + b).c_str()});
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(nullSink_.Name(), kRate, kChannels));
+  ASSERT_EQ(media->Play(), 0);
+  if (c.seekFromEnd > 0) {
+    ASSERT_TRUE(owner.WaitForStream(1, 30000));
+    ASSERT_EQ(media->SeekStream(-c.seekFromEnd, 0), 0);
+  }
+  ASSERT_TRUE(owner.WaitForStream(0, 60000));
+  // Less any silence a starved stream left: the items overlap, so none belongs there.
+  const std::vector<int16_t> heard = WithoutSilentRuns(recorder.Stop(), kChannels, kDropoutFrames);
+  EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 2, 0}));
+  const int64_t windows = static_cast<int64_t>(heard.size() / kChannels) / kWindow;
+  std::vector<double> levelA;
+  std::vector<double> levelB;
+  for (int64_t w = 0; w < windows; ++w) {
+    levelA.push_back(ToneLevel(heard, w * kWindow, kWindow, 440) / kFull);
+    levelB.push_back(ToneLevel(heard, w * kWindow, kWindow, 1000) / kFull);
+  }
+  // The first item's end: the last window it is heard in, above what the second tone leaks into
+  // the first one's measure (a few hundredths in windows this short).
+  int64_t end = -1;
+  for (int64_t w = 0; w < windows; ++w) {
+    if (levelA[w] > 0.06) end = w;
+  }
+  const int64_t perSecond = kRate / kWindow;
+  ASSERT_GT(end, perSecond) << "the first item is not heard for a second";
+  // Its mean level from `from` to `to` seconds before its end.
+  auto before = [&](const std::vector<double>& v, double from, double to) {
+    const int64_t first = std::max<int64_t>(end - static_cast<int64_t>(from * perSecond), 0);
+    const int64_t last = end - static_cast<int64_t>(to * perSecond);
+    double sum = 0;
+    for (int64_t w = first; w < last; ++w)
+      sum += v[w];
+    return last > first ? sum / static_cast<double>(last - first) : 0.0;
+  };
+  // The second item comes in while the first is still heard: a crossfade, not a switch.
+  EXPECT_GT(before(levelB, 0.6, 0.4), 0.1);
+  // The first still falls in its last second (no level held while its end plays out), and is
+  // nearly silent in its last tenth of a second. Each fade is heard later than it is stepped by
+  // the time the device hands its sound on ahead of what is heard (a quarter of a second at
+  // most), so the last tenth is not quite silent.
+  const double lastTenth = before(levelA, 0.12, 0.02);
+  EXPECT_LT(lastTenth, 0.2);
+  EXPECT_GT(before(levelA, 0.9, 0.8), 2.5 * lastTenth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MediaCrossfadeEndE2eTest,
+                         ::testing::Values(FadeOutCase{"PlayedToItsEnd", 4.0, 0.0},
+                                           FadeOutCase{"SoughtNearItsEnd", 20.0, 3.0}),
+                         [](const auto& info) { return info.param.name; });
+
 // Songs at the rates music comes in, played one after the other into the 48 kHz sink: each is
 // heard at its own pitch (an MP3 and a mono WAVE file at 44.1 and 22.05 kHz).
 TEST_F(MediaPlaybackE2eTest, SongsAtOtherRatesAreHeardAtTheirPitch) {
