@@ -272,8 +272,17 @@ TEST_P(PlayerEngineRemovalTest, ASongRemovedAfterItWasQueuedIsNeverHeard) {
   const char* const cued = "Successor cued.\n";
   ASSERT_EQ(player->Play(0), 0);
   // The clock stands once the second song is queued, until the change of the list is handled.
-  ASSERT_TRUE(
-      WaitUntil([&] { return DebugNotes::Of(cued) > 0; }, [&] { return DebugNotes::Of(cued) > 0; }))
+  // It stands as well once the device could hold all but a quarter of a second of the first
+  // song: on a busy machine the second song can be queued late, and a clock that ran on
+  // meanwhile would let its sound into the device before its removal is handled (a removal in
+  // the last moment before a song starts, which cuts the end of the song before it).
+  const uint64_t firstBytes = SignalBytes(specs[0]).size();
+  ASSERT_TRUE(WaitUntil([&] { return DebugNotes::Of(cued) > 0; },
+                        [&] {
+                          return DebugNotes::Of(cued) > 0 ||
+                                 device->HeardBytes() + device->BufferBytes() + firstBytes / 12 >=
+                                     firstBytes;
+                        }))
       << Standing();
   ASSERT_GE(playlist->RemoveItems(&ids[1], 1), 0);
   ASSERT_TRUE(WaitUntil([] { return DebugNotes::Of("Successor dropped.\n") > 0; },
