@@ -8,6 +8,7 @@
 #include "foundation/util/result.h"
 #include "gui/main/file_kinds.h"
 #include "interfaces/gui/gui_application.h"
+#include "platform/abandonable_call.h"
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "platform/regular_file.h"
@@ -17,10 +18,12 @@ namespace vk2::gui {
 namespace {
 
 // A name of something there that is neither a regular file nor a folder (a named pipe, a
-// device); the look does not open it, so it never waits on it.
+// device); the look does not open it, and on a share that stopped answering it is given up on
+// as the add's own look was.
 bool IsNotARegularFile(const TString& entry) {
   struct stat st {};
-  return ::stat(Utf8(entry).c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  return !StatWithin(Utf8(entry), kPathLookLimitMs, &st) && !S_ISREG(st.st_mode) &&
+         !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -107,7 +110,9 @@ void AddFilesWorker::ReportSkipped(const TString& entry, int32_t code) {
   TString message = services_->ErrorMessage(code);
   // A named pipe or a device is refused before it is read: what it is says more than that it
   // could not be read.
-  if (IsNotARegularFile(entry)) message = Utf16(NotARegularFileError().message());
+  // A name whose file system did not answer is not looked at again.
+  if (code != kErrTimedOut && IsNotARegularFile(entry))
+    message = Utf16(NotARegularFileError().message());
   if (message.IsEmpty()) message = u"unknown error";
   status_->Post(TString::Format(u"Unable to add %s - %s", entry, message), kStatusError);
 }
