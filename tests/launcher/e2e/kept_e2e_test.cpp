@@ -128,11 +128,14 @@ TEST_F(KeptE2eTest, ASongAddedWhileTheScanReadsALargeListOutlivesAKill) {
       out << "<Entry><URL>file:///music/" << n << ".wav</URL></Entry>\n";
     out << "</xpl>\n";
   }
-  struct stat before {};
-  ASSERT_EQ(::stat(kept.c_str(), &before), 0);
   ProgramRun player = Start({});
   ASSERT_TRUE(WaitForCount(kEntries)) << ReadTextFile(player.err);
   ASSERT_FALSE(PaintedMainWindow(player.pid).empty()) << ReadTextFile(player.err);
+  // The file as the start leaves it: on a slow machine the list's own restore is heard after the
+  // scan has begun, and the one save of the start may then hold what the scan learned so far.
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  struct stat before {};
+  ASSERT_EQ(::stat(kept.c_str(), &before), 0);
 
   // Longer than twice the longest hold of a change: the scan's findings alone write nothing.
   std::this_thread::sleep_for(std::chrono::seconds(25));
