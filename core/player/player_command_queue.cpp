@@ -97,21 +97,23 @@ void CompleteMerged(CommandBatch& batch, int32_t result) {
 bool PlayerCommandQueue::Push(QueuedCommand command) {
   {
     std::lock_guard lock(mutex_);
-    if (stopped_) return false;
+    if (stopped_ || closed_) return false;
     queue_.push_back(std::move(command));
   }
   wake_.notify_one();
   return true;
 }
 
-bool PlayerCommandQueue::PushStop(QueuedCommand stop, std::vector<QueuedCommand>* dropped) {
+bool PlayerCommandQueue::PushStop(QueuedCommand stop, std::vector<QueuedCommand>* dropped,
+                                  bool last) {
   {
     std::lock_guard lock(mutex_);
-    if (stopped_) return false;
+    if (stopped_ || closed_) return false;
+    closed_ = last;
     std::deque<QueuedCommand> kept;
     for (QueuedCommand& c : queue_) {
       const uint32_t kind = c.record.command;
-      if (kind == kCommandStop || kind == kCommandSetPlaylist) {
+      if (!last && (kind == kCommandStop || kind == kCommandSetPlaylist)) {
         kept.push_back(std::move(c));
       } else {
         dropped->push_back(std::move(c));

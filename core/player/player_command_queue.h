@@ -48,12 +48,14 @@ void CompleteMerged(CommandBatch& batch, int32_t result);
 
 class PlayerCommandQueue {
  public:
-  // False once stopped: the record is not queued.
+  // False once stopped or closed: the record is not queued.
   bool Push(QueuedCommand command);
   // Puts a Stop ahead of what is queued. The records a Stop makes moot (every transport
   // record; a change of playlist and other Stops stay, in their order) leave the queue and go
-  // to `dropped`, for their callers to be answered. False once stopped.
-  bool PushStop(QueuedCommand stop, std::vector<QueuedCommand>* dropped);
+  // to `dropped`, for their callers to be answered. False once stopped or closed.
+  // A `last` Stop (the exit's) drops every other record and closes the queue: nothing posted
+  // after it runs, though the thread still takes the Stop.
+  bool PushStop(QueuedCommand stop, std::vector<QueuedCommand>* dropped, bool last = false);
   // Whether a Stop waits at the front (PushStop put it there).
   bool StopWaits();
   // Waits for a batch; nothing once stopped.
@@ -66,6 +68,7 @@ class PlayerCommandQueue {
   std::condition_variable wake_;
   std::deque<QueuedCommand> queue_;
   bool stopped_ = false;
+  bool closed_ = false;  // refuses records; what is queued is still taken
 };
 
 }  // namespace vk2

@@ -84,7 +84,9 @@ int32_t PlayerControl::Shutdown() {
   // Options reach the store the player was loaded from even when nobody saves them at exit.
   if (savedTo) SaveSettings(savedTo.Get());
 
-  if (media_ && (media_->GetState() != kMediaStopped || switching_.load())) PostStop(0);
+  // Nothing posted once the exit's Stop is queued runs: a Play then would leave sound playing
+  // with no player behind it.
+  if (media_ && (media_->GetState() != kMediaStopped || switching_.load())) PostStop(0, true);
   StopCommandThread();
   if (media_) media_->SetOwner(nullptr);
 

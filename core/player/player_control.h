@@ -159,7 +159,8 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   // Commands (player_control_commands.cpp).
   int32_t Post(PlayerCommand command, uint8_t async);
   // A Stop goes ahead of what is queued and drops what it makes moot.
-  int32_t PostStop(uint8_t async);
+  // `last`: the exit's Stop, after which the queue takes nothing more.
+  int32_t PostStop(uint8_t async, bool last = false);
   // Answers the callers of records that will never run.
   void DropCommands(std::vector<QueuedCommand>& dropped);
   void ServeCommands();

@@ -26,7 +26,7 @@ int32_t PlayerControl::Stop(uint8_t async) {
 // A Stop waits for nothing queued before it: Plays and Nexts of streams whose servers never
 // answer would each hold it (and the exit) for as long as their wait lasts, to play what the
 // Stop ends at once. They are dropped, and the switch under way is cancelled.
-int32_t PlayerControl::PostStop(uint8_t async) {
+int32_t PlayerControl::PostStop(uint8_t async, bool last) {
   if (!async && OnCommandThread()) return RunStop();
   PlayerCommand stop = Command(kCommandStop);
   std::shared_ptr<PlayerCompletion> waiter;
@@ -35,7 +35,7 @@ int32_t PlayerControl::PostStop(uint8_t async) {
     stop.completion = waiter.get();
   }
   std::vector<QueuedCommand> dropped;
-  const bool queued = commands_.PushStop(QueuedCommand{stop, waiter}, &dropped);
+  const bool queued = commands_.PushStop(QueuedCommand{stop, waiter}, &dropped, last);
   DropCommands(dropped);
   // Cancelled once the queue holds nothing more for the thread to go on with.
   CancelSwitch();

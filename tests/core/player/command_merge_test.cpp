@@ -1,5 +1,7 @@
 // Merging of commands still waiting in the queue when the player thread takes the next one.
 #include <deque>
+#include <optional>
+#include <vector>
 
 #include "core/player/player_command_queue.h"
 
@@ -153,6 +155,28 @@ TEST(CommandQueue, StopHandsBackWhatWasQueuedAndRefusesMore) {
   EXPECT_EQ(left[1].record.command, kCommandStop);
   EXPECT_FALSE(queue.Push({Cmd(kCommandPlay), nullptr}));
   EXPECT_FALSE(queue.Take().has_value());
+}
+
+// The exit's Stop: a Stop queued before it and a change of playlist are dropped too, nothing
+// posted after it is taken, and the thread still gets the Stop itself.
+TEST(CommandQueue, TheLastStopDropsAllElseAndRefusesWhatComesAfter) {
+  for (bool last : {false, true}) {
+    SCOPED_TRACE(last ? "last" : "ordinary");
+    PlayerCommandQueue queue;
+    ASSERT_TRUE(queue.Push({Cmd(kCommandPlay), nullptr}));
+    ASSERT_TRUE(queue.Push({Cmd(kCommandSetPlaylist), nullptr}));
+    ASSERT_TRUE(queue.Push({Cmd(kCommandStop), nullptr}));
+    std::vector<QueuedCommand> dropped;
+    ASSERT_TRUE(queue.PushStop({Cmd(kCommandStop), nullptr}, &dropped, last));
+    EXPECT_EQ(dropped.size(), last ? 3u : 1u);
+    EXPECT_EQ(queue.Push({Cmd(kCommandPause), nullptr}), !last);
+    std::vector<QueuedCommand> more;
+    EXPECT_EQ(queue.PushStop({Cmd(kCommandStop), nullptr}, &more, false), !last);
+    std::optional<CommandBatch> first = queue.Take();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->survivor.record.command, kCommandStop);
+    EXPECT_EQ(queue.Stop().size(), last ? 0u : 3u);
+  }
 }
 
 }  // namespace
