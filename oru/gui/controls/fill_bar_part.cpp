@@ -32,6 +32,9 @@ int32_t FillBarPart::Create(MUnknown* outer, const Guid& iid, void** out) {
 }
 
 void FillBarPart::ReadProperties() {
+  // A script on another thread (a timer's) moves the bar while the loop may change or drop the
+  // properties: it keeps the range the loop read last.
+  if (OffLoopThread()) return;
   PropertyValue low;
   PropertyValue high;
   const bool hasLow = Properties().Get(kPropPosMin, &low) == 0 && low.type == kPropertyInteger;

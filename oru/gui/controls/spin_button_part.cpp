@@ -32,6 +32,9 @@ int32_t SpinButtonPart::Create(MUnknown* outer, const Guid& iid, void** out) {
 }
 
 void SpinButtonPart::ReadProperties() {
+  // Off the loop (a script on a timer's thread) the range the loop read last stands: the
+  // properties are the loop's to change and drop.
+  if (OffLoopThread()) return;
   const PropertyTable& table = Properties();
   int32_t low = 0;
   int32_t high = kDefaultMaximum;

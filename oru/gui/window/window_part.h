@@ -157,6 +157,9 @@ class WindowPart : public FrameClient {
   // then. For work raised on other threads that may arrive while the window is being destroyed,
   // where a new reference would bring a dying window back. Parts die on the loop thread.
   bool PostWhileAlive(std::function<void(WindowPart*)> body);
+  // Off the loop thread (when there is a loop): changes are handed to it, the rest refused.
+  // The window's properties are the loop's: read them only when this is false.
+  bool OffLoopThread() const;
 
   // ---- FrameClient: timed commands ----
   uint64_t NextDeadline(uint64_t nowMs, uint64_t frameMs) override;
@@ -164,8 +167,6 @@ class WindowPart : public FrameClient {
   size_t PendingCommandCount() const { return commands_.size(); }
 
  private:
-  // Off the loop thread (when there is a loop): changes are handed to it, the rest refused.
-  bool OffLoopThread() const;
   int32_t HandToLoop(std::function<void(WindowPart*)> change);
   void DestroyNow();
   void DetachFromParent();

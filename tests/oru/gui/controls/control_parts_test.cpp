@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 
 #include "foundation/util/result.h"
@@ -146,6 +148,53 @@ TEST_F(ControlPartTest, FillBarAnswersTheWheelKeysAndScripts) {
   PointI centre;
   bar->HandleCentre(&centre, 0, 0.5, 0, 0, 0);
   EXPECT_EQ(centre, (PointI{50, 5}));
+}
+
+// A script on a timer's thread moves the bar while the loop changes its range: the moves keep
+// the range the loop read last, and what the loop owns is never read from the other thread.
+class PositionThreadsTest : public ControlPartTest {
+ protected:
+  template <class Position>
+  void MoveFromAnotherThreadWhileTheLoopChangesTheRange(RecordingWrapper::PartFactory factory,
+                                                        const Guid& iid) {
+    auto wrapper = Place(factory, 100, 20);
+    auto* position = wrapper->Part<Position>(iid);
+    std::atomic<bool> done{false};
+    std::thread script([&] {
+      for (int i = 0; !done.load(); ++i) {
+        position->SetRealPos((i % 11) / 10.0);
+        position->SetIntPos(i % 50);
+        (void)position->GetRealPos();
+        (void)position->GetIntPos();
+      }
+    });
+    for (int i = 0; i < 3000; ++i) {
+      position->RemoveProperty(kPropPosMax);
+      position->RemoveProperty(kPropPosMin);
+      SetInt(position, kPropPosMin, i % 3);
+      SetInt(position, kPropPosMax, 40 + i % 7);
+      (void)position->GetIntPos();  // the loop reads the range
+      if (i % 100 == 0) Turn();
+    }
+    done = true;
+    script.join();
+
+    // The range set last, as the loop read it, holds for a move made elsewhere.
+    SetInt(position, kPropPosMin, 0);
+    SetInt(position, kPropPosMax, 200);
+    (void)position->GetIntPos();  // the loop reads the new range
+    std::thread([&] { EXPECT_EQ(position->SetRealPos(0.25), 0); }).join();
+    EXPECT_EQ(position->GetIntPos(), 50);
+  }
+};
+
+TEST_F(PositionThreadsTest, FillBarMovedFromAnotherThread) {
+  MoveFromAnotherThreadWhileTheLoopChangesTheRange<MFillBar>(&FillBarPart::Create, kIID_MFillBar);
+}
+
+TEST_F(PositionThreadsTest, SpinButtonMovedFromAnotherThread) {
+  MoveFromAnotherThreadWhileTheLoopChangesTheRange<MSpinButton>(&SpinButtonPart::Create,
+                                                                kIID_MSpinButton);
 }
 
 TEST_F(ControlPartTest, EditBoxTakesFocusTypedTextKeysAndTheClipboard) {
