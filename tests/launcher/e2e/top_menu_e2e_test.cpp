@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/util/rect.h"
 #include "platform/environment.h"
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/support/files.h"

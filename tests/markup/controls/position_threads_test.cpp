@@ -40,15 +40,15 @@ TEST_F(PositionThreadsTest, ScriptsOffTheLoopReadTheRangeTheLoopReadLast) {
             <imagestyle name="state0" fill="#FF0000"/></window>)",
        120, 40);
   struct Case {
+    const char* control;
     const char16_t* window;
     const char* setUp;  // run on the loop: the range 10 to 20, the position 15
   } cases[] = {
-      {u"fill", "SetMin(10); SetMax(20); SetIntPos(15);"},
-      {u"spin", "SetIntPos(15);"},
+      {"fill bar", u"fill", "SetMin(10); SetMax(20); SetIntPos(15);"},
+      {"spin button", u"spin", "SetIntPos(15);"},
   };
   for (const Case& c : cases) {
-    const std::u16string window(c.window);
-    SCOPED_TRACE(std::string(window.begin(), window.end()));
+    SCOPED_TRACE(c.control);
     ASSERT_NE(Child(c.window), nullptr);
     On(c.window, c.setUp);
     EXPECT_EQ(On(c.window, "return (GetMin());"), "10");
