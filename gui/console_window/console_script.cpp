@@ -24,14 +24,27 @@ MScriptMemberRegistry* Registry(MScriptObject* script) {
 
 }  // namespace
 
-bool AddConsoleLevelMethod(MScriptObject* script, ConsoleLevelTarget* target) {
-  return AddScriptFunction(script, kSetMinDisplayTypeName, kSetMinDisplayTypeHelp,
-                           &SetMinDisplayTypeHandler, target);
+RefPtr<MScriptObject> AddConsoleLevelMethod(MScriptObject* script, ConsoleLevelTarget* target) {
+  MScriptMemberRegistry* registry = Registry(script);
+  if (!registry) return nullptr;
+  RefPtr<MScriptObject> other;
+  if (script->FindChild(TString(kSetMinDisplayTypeName), other.Put()) && other)
+    registry->RemoveChild(other.Get());
+  if (!AddScriptFunction(script, kSetMinDisplayTypeName, kSetMinDisplayTypeHelp,
+                         &SetMinDisplayTypeHandler, target))
+    return nullptr;
+  RefPtr<MScriptObject> added;
+  if (!script->FindChild(TString(kSetMinDisplayTypeName), added.Put())) return nullptr;
+  return added;
 }
 
-void RemoveConsoleLevelMethod(MScriptObject* script) {
-  if (MScriptMemberRegistry* registry = Registry(script))
-    registry->RemoveChildByName(TString(kSetMinDisplayTypeName));
+void RemoveConsoleLevelMethod(MScriptObject* script, MScriptObject* method) {
+  MScriptMemberRegistry* registry = Registry(script);
+  RefPtr<MScriptObject> standing;
+  if (!registry || !method || !script->FindChild(TString(kSetMinDisplayTypeName), standing.Put()) ||
+      standing.Get() != method)
+    return;
+  registry->RemoveChild(method);
 }
 
 }  // namespace vk2::gui

@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-namespace vk2 {
-class MScriptObject;
-}
+#include "foundation/util/ref_ptr.h"
+#include "interfaces/script/script_object.h"
 
 namespace vk2::gui {
 
@@ -24,8 +23,12 @@ inline constexpr char16_t kSetMinDisplayTypeHelp[] =
     u"Select how severe a message has to be to be displayed in the console window.\n"
     u"Options are: 'debug', 'info', 'warning' and 'error'";
 
-// `target` must outlive the registration; RemoveConsoleLevelMethod takes it away.
-bool AddConsoleLevelMethod(MScriptObject* script, ConsoleLevelTarget* target);
-void RemoveConsoleLevelMethod(MScriptObject* script);
+// Adds the method to `script` and answers the member added (null when it could not be added).
+// The method of another console there gives way: a console page that leaves as a new one comes
+// in keeps its window a while. `target` must outlive the member; RemoveConsoleLevelMethod
+// takes it away.
+RefPtr<MScriptObject> AddConsoleLevelMethod(MScriptObject* script, ConsoleLevelTarget* target);
+// Takes `method` from `script` when it is still the member of that name there.
+void RemoveConsoleLevelMethod(MScriptObject* script, MScriptObject* method);
 
 }  // namespace vk2::gui

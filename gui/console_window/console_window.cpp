@@ -163,13 +163,15 @@ int32_t ConsoleWindow::OnNotify(uint32_t code, uintptr_t argument) {
       break;
     case kNotifyAttached:
       if (MScriptObject* parent = ParentScript()) {
-        if (AddConsoleLevelMethod(parent, &filter_)) levelHolder_ = RefPtr<MScriptObject>(parent);
+        levelMethod_ = AddConsoleLevelMethod(parent, &filter_);
+        if (levelMethod_) levelHolder_ = RefPtr<MScriptObject>(parent);
       }
       break;
     case kNotifyDestroyed:
       watcher_.Stop();
-      if (levelHolder_) RemoveConsoleLevelMethod(levelHolder_.Get());
+      if (levelHolder_) RemoveConsoleLevelMethod(levelHolder_.Get(), levelMethod_.Get());
       levelHolder_ = nullptr;
+      levelMethod_ = nullptr;
       entry_ = nullptr;
       bar_.Release();
       break;

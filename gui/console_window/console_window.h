@@ -50,6 +50,7 @@ class ConsoleWindow final : public ModuleWindow<ConsoleWindow> {
   ConsoleFilter filter_;
   RefPtr<ConsoleEntry> entry_;
   RefPtr<MScriptObject> levelHolder_;  // the script object SetMinDisplayType was added to
+  RefPtr<MScriptObject> levelMethod_;  // the member added there
   RectI border_;
   ConsoleScroll scroll_;
   int32_t shown_ = 1;  // messages the last paint showed

@@ -22,6 +22,14 @@ bool DisplayPages::AddPage(const TString& name, int32_t mode, const TString& arg
     return AddPage(devTestReplacement_, mode, TString(), record, append);
   }
   std::lock_guard lock(mutex_);
+  // The fill page shown under this name is the one a new page of it replaces: it leaves before
+  // that page is made, so that the two never stand side by side under the display (the page's
+  // name among the display's script children, what the page adds to them).
+  if (!pages_.empty() && pages_.back()->Kind() == kPageFill &&
+      entries_->shown.size() == pages_.size() && entries_->shown.back() == name) {
+    HidePages({static_cast<int32_t>(pages_.size()) - 1},
+              mode != kShowInstant ? mode : kShowForward);
+  }
   std::shared_ptr<DisplayPage> page = maker_ ? maker_(name) : nullptr;
   if (!page) {
     if (report_) report_(TString::Format(u"Unable to locate display \"%s\".\n", name));

@@ -248,6 +248,7 @@ int32_t FillBar::ValuePaint(MCanvas* canvas, const PaintRecord* record) {
                             params) != 0;
   }
   MFillBar* part = FillPart();
+  KeepRangeOnLoop();
   if (part && part->ValuePaint(canvas, record) > 0) drew = true;
   const FillBarLayout layout = Layout(part ? part->GetRealPos() : 0.0);
   RectI first = layout.first;

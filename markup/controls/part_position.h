@@ -16,20 +16,25 @@ template <class Part>
 class PartPosition : public PositionOwner {
  public:
   // As the part answers them; without a part reads give 0 and writes kErrNotFound.
+  // On the loop the part reads the range as it answers; the control keeps what it read.
   int32_t GetIntPos() {
     Part* part = PositionPart();
+    this->KeepRangeOnLoop();
     return part ? part->GetIntPos() : 0;
   }
   double GetRealPos() {
     Part* part = PositionPart();
+    this->KeepRangeOnLoop();
     return part ? part->GetRealPos() : 0.0;
   }
   int32_t SetIntPos(int32_t position) {
     Part* part = PositionPart();
+    this->KeepRangeOnLoop();
     return part ? part->SetIntPos(position) : kErrNotFound;
   }
   int32_t SetRealPos(double position) {
     Part* part = PositionPart();
+    this->KeepRangeOnLoop();
     return part ? part->SetRealPos(position) : kErrNotFound;
   }
 

@@ -1,10 +1,13 @@
 #include "markup/controls/position_methods.h"
 
+#include <string_view>
+
 #include "component/script/script_args.h"
 #include "component/script/script_functions.h"
 #include "component/script/script_report.h"
 #include "component/script/script_text.h"
 #include "interfaces/gui/controls.h"
+#include "markup/window/loop_thread.h"
 #include "markup/window/window_methods.h"
 #include "markup/window/window_properties.h"
 
@@ -53,8 +56,9 @@ int32_t SetIntPos(HandlerCall& call) {
 int32_t GetRange(HandlerCall& call) {
   if (HasArguments(call)) return kHandlerBadArguments;
   const auto* name = reinterpret_cast<const char16_t*>(call.handlerTag);
-  return Answer(
-      call, IntToString(ReadIntegerProperty(OwnerOf(call)->PositionWindow(), name).value_or(0)));
+  PositionOwner* owner = OwnerOf(call);
+  owner->KeepRangeOnLoop();
+  return Answer(call, IntToString(owner->KeptRange(name).value_or(0)));
 }
 
 int32_t SetRange(HandlerCall& call) {
@@ -68,6 +72,7 @@ int32_t SetRange(HandlerCall& call) {
   window->SetProperty(reinterpret_cast<const char16_t*>(call.handlerTag), kPropertyInteger,
                       &property);
   window->Invalidate(nullptr);
+  OwnerOf(call)->KeepRangeOnLoop();
   return kHandlerDone;
 }
 
@@ -78,6 +83,24 @@ void Add(MScriptObject* script, PositionOwner* owner, const char16_t* name, cons
 }
 
 }  // namespace
+
+void PositionOwner::KeepRangeOnLoop() {
+  MWindowElement* window = PositionWindow();
+  if (!window || OffWindowLoop(window)) return;
+  const std::optional<int32_t> minimum = ReadIntegerProperty(window, kPropPosMin);
+  const std::optional<int32_t> maximum = ReadIntegerProperty(window, kPropPosMax);
+  std::lock_guard lock(rangeMutex_);
+  keptMin_ = minimum;
+  keptMax_ = maximum;
+}
+
+std::optional<int32_t> PositionOwner::KeptRange(const char16_t* name) const {
+  const std::u16string_view which = name ? name : u"";
+  std::lock_guard lock(rangeMutex_);
+  if (which == kPropPosMin) return keptMin_;
+  if (which == kPropPosMax) return keptMax_;
+  return std::nullopt;
+}
 
 void RegisterPositionMethods(MScriptObject* script, PositionOwner* owner,
                              const PositionMethodHelp& help) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 #include "interfaces/gui/window_element.h"
 #include "interfaces/script/script_object.h"
@@ -19,8 +21,21 @@ class PositionOwner {
   // The window holding the range's properties.
   virtual MWindowElement* PositionWindow() = 0;
 
+  // The range's properties belong to the window's loop; a script on another thread (a timer's)
+  // gets them as the loop read them last, the range its moves are kept in. On the loop this
+  // reads both and keeps them; elsewhere it does nothing.
+  void KeepRangeOnLoop();
+  // The kept value of "posbutton_min" or "posbutton_max": empty when the property was absent
+  // or not an integer.
+  std::optional<int32_t> KeptRange(const char16_t* name) const;
+
  protected:
   ~PositionOwner() = default;
+
+ private:
+  mutable std::mutex rangeMutex_;
+  std::optional<int32_t> keptMin_;
+  std::optional<int32_t> keptMax_;
 };
 
 // The help texts per control; null setters of the range are not registered.

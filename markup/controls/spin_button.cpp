@@ -76,6 +76,7 @@ void SpinButton::LoadProperties(MInterfaceDefinition* iface) {
   WriteIntegerProperty(self, kPropPosMin, read.Integer(u"min_val", 0));
   WriteIntegerProperty(self, kPropPosMax, read.Integer(u"max_val", kDefaultMaximum));
   WriteIntegerProperty(self, kPropPosWrap, TextFlag(read.Text(u"wrap"), false) ? 1 : 0);
+  KeepRangeOnLoop();
   Invalidate(nullptr);
 }
 
@@ -131,6 +132,7 @@ int32_t SpinButton::ValuePaint(MCanvas* canvas, const KnobPaintRecord* record) {
                             (state & kStateComposite) ? 1 : 0, opacity, params) != 0;
   }
   MSpinButton* part = SpinPart();
+  KeepRangeOnLoop();
   if (part && part->ValuePaint(canvas, record) > 0) drew = true;
   return drew ? 1 : 0;
 }

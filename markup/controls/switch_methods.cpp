@@ -1,9 +1,12 @@
 #include "markup/controls/switch_methods.h"
 
+#include <optional>
+
 #include "component/script/script_args.h"
 #include "interfaces/gui/controls.h"
 #include "markup/controls/control_methods.h"
 #include "markup/controls/control_properties.h"
+#include "markup/window/loop_thread.h"
 #include "markup/window/window_properties.h"
 
 namespace vk2::markup {
@@ -18,7 +21,15 @@ const char16_t* SwitchOf(const HandlerCall& call) {
 }
 
 int32_t GetSwitch(HandlerCall& call) {
-  const auto value = ReadIntegerProperty(ControlOfCall<MWindowElement>(call), SwitchOf(call));
+  MWindowElement* window = ControlOfCall<MWindowElement>(call);
+  std::optional<int32_t> value;
+  const auto read = [&] { value = ReadIntegerProperty(window, SwitchOf(call)); };
+  // The property is the loop's: a script on another thread (a timer's) reads it there.
+  if (!OffWindowLoop(window)) {
+    read();
+  } else if (!RunOnWindowLoop(window, read)) {
+    return kHandlerNoTarget;
+  }
   SetResultText(call, TString(value && *value != 0 ? u"1" : u"0"));
   return kHandlerDone;
 }

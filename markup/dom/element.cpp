@@ -1,5 +1,8 @@
 #include "markup/dom/element.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "markup/parse/scalar_parsers.h"
 
 namespace vk2::markup {
@@ -88,6 +91,26 @@ std::vector<Element> Element::Children(const char16_t* tag) const {
     children.push_back(std::move(child));
   }
   return children;
+}
+
+std::vector<std::pair<Element, int32_t>> Element::ChildrenAtTextPositions(
+    const char16_t* tag) const {
+  std::vector<std::pair<Element, int32_t>> found;
+  if (!node_) return found;
+  int64_t units = 0;
+  for (uint32_t i = 0;; ++i) {
+    MXmlNode* raw = nullptr;
+    if (node_->GetChild(nullptr, i, kXmlAnyNode, &raw) != 0 || !raw) break;
+    Element child(RefPtr<MXmlNode>::Adopt(raw));
+    const int32_t type = raw->GetType();
+    if (type == kXmlText || type == kXmlCData) {
+      units += child.Text().Length();
+    } else if (type == kXmlElement && child.Tag() == tag) {
+      found.emplace_back(std::move(child),
+                         static_cast<int32_t>(std::min<int64_t>(units, INT32_MAX)));
+    }
+  }
+  return found;
 }
 
 Element Element::FindDescendant(const char16_t* tag, const char16_t* attribute,

@@ -43,6 +43,9 @@ class Element {
   int32_t ChildCount(const char16_t* tag) const;
   Element Child(const char16_t* tag, int32_t index) const;
   std::vector<Element> Children(const char16_t* tag) const;
+  // The children with that tag, each with its TextPosition, read in one pass over the children
+  // (asking each child for its position walks the children before it).
+  std::vector<std::pair<Element, int32_t>> ChildrenAtTextPositions(const char16_t* tag) const;
   // The first descendant in document order with that tag whose attribute equals `value`
   // without regard to case; what lies below `skip` (a child already searched) is passed over.
   Element FindDescendant(const char16_t* tag, const char16_t* attribute, std::u16string_view value,

@@ -137,6 +137,32 @@ Element FindScript(State* state, const Element& script, const TString& source) {
   return found;
 }
 
+// `text` with each inserted text at its include's position, in one pass. The positions come in
+// document order; a position past the end of the text puts the text at the end.
+TString JoinAtPositions(const TString& text,
+                        const std::vector<std::pair<Element, int32_t>>& includes,
+                        const std::vector<TString>& inserted) {
+  size_t total = text.Length();
+  for (const TString& piece : inserted)
+    total += piece.Length();
+  if (total == text.Length()) return text;
+  if (total > UINT32_MAX) return TString();
+  const std::u16string_view whole = text.view();
+  std::u16string joined;
+  joined.reserve(total);
+  size_t written = 0;
+  for (size_t i = 0; i < includes.size(); ++i) {
+    if (inserted[i].IsEmpty()) continue;
+    const size_t at = std::clamp<size_t>(static_cast<size_t>(std::max(includes[i].second, 0)),
+                                         written, whole.size());
+    joined.append(whole.substr(written, at - written));
+    joined.append(inserted[i].view());
+    written = at;
+  }
+  joined.append(whole.substr(written));
+  return TString(std::u16string_view(joined));
+}
+
 TString Expand(const Element& script, std::vector<Element>* expanding, State* state) {
   const std::u16string name(script.Attribute(u"name").view());
   if (const TString* done = Expanded(*state, name, script)) return *done;
@@ -152,14 +178,18 @@ TString Expand(const Element& script, std::vector<Element>* expanding, State* st
     return TString();
   }
   TString text = script.Text();
-  std::vector<Element> includes = script.Children(u"include");
+  const std::vector<std::pair<Element, int32_t>> includes =
+      script.ChildrenAtTextPositions(u"include");
   if (!includes.empty() && state->chars.Spent()) return TString();
+  // The script's own text is written out again around what its includes bring: it counts.
+  bool left = !includes.empty() && !state->chars.Spend(text.Length(), script);
+  std::vector<TString> inserted(includes.size());
   expanding->push_back(script);
   // What each source names, looked up once however often this script includes it.
   std::unordered_map<std::u16string, Element> found;
-  // From the last to the first, so earlier positions stay valid while text is inserted.
-  for (auto it = includes.rbegin(); it != includes.rend(); ++it) {
-    TString source = ValidIdentifierOrEmpty(it->Attribute(u"source"));
+  // From the last to the first.
+  for (size_t i = includes.size(); i-- > 0 && !left;) {
+    TString source = ValidIdentifierOrEmpty(includes[i].first.Attribute(u"source"));
     if (source.IsEmpty()) continue;
     std::u16string key;
     AsciiKey(source.view(), &key);  // an identifier: all ASCII
@@ -168,20 +198,13 @@ TString Expand(const Element& script, std::vector<Element>* expanding, State* st
       known = found.emplace(std::move(key), FindScript(state, script, source)).first;
     const Element named = known->second;
     if (!named) continue;
-    TString inserted = Expand(named, expanding, state);
-    if (!state->chars.Spend(inserted.Length(), script)) {
-      text = TString();
-      break;
-    }
-    int32_t at = it->TextPosition();
-    int32_t length = static_cast<int32_t>(text.Length());
-    if (at == 0) {
-      text = inserted.Concat(text);
-    } else if (at > 0 && at < length) {
-      text = text.Mid(0, at).Concat(inserted).Concat(text.Mid(at));
-    } else {
-      text += inserted;
-    }
+    inserted[i] = Expand(named, expanding, state);
+    left = !state->chars.Spend(inserted[i].Length(), script);
+  }
+  if (left) {
+    text = TString();
+  } else if (!includes.empty()) {
+    text = JoinAtPositions(text, includes, inserted);
   }
   expanding->pop_back();
   state->expanded[name].emplace_back(script, text);

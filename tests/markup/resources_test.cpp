@@ -168,12 +168,15 @@ TEST_F(ResourcesTest, IncludesAreExpandedAtTheirPositions) {
       "<script name=\"self\">s<include source=\"self\"/></script>"
       "<script name=\"ping\">p<include source=\"pong\"/></script>"
       "<script name=\"pong\">q<include source=\"ping\"/></script>"
+      "<script name=\"order\"><include source=\"lib\"/><include source=\"digit\"/>x<!-- c -->"
+      "<![CDATA[&]]><include source=\"digit\"/><include source=\"lib\"/></script>"
+      "<script name=\"digit\">2</script>"
       "</interface>");
   struct Case {
     int32_t index;
     const char* text;
   } cases[] = {{1, "Labc"}, {2, "abLcd"}, {3, "abcL"}, {4, "aabLcdbLc"},
-               {5, "ab"},   {6, "s"},     {7, "pq"}};
+               {5, "ab"},   {6, "s"},     {7, "pq"},   {9, "L2x&2L"}};
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8(ParseIncludeOrScript(doc.Child(u"script", c.index))), c.text);
   }
@@ -212,6 +215,50 @@ TEST_F(ResourcesTest, IncludesThatFanOutStopAtTheCharacterLimitWithOneReport) {
   const std::string reports = Utf8(sink_.Text());
   EXPECT_NE(reports.find(report), std::string::npos) << reports.substr(0, 400);
   EXPECT_EQ(reports.find(report), reports.rfind(report)) << "one report for the read";
+}
+
+TEST_F(ResourcesTest, TheTextIncludesSitInCountsTowardsTheCharacterLimit) {
+  // Many includes of an empty script ahead of a long text: each insertion copied the whole text
+  // (60,000 of them ahead of 4,000,000 characters took 38.9 s), and that text was not counted.
+  // The text is now written out once with what the includes bring, and counted.
+  constexpr int kIncludes = 60000;
+  const auto document = [&](size_t textLength) {
+    std::string body =
+        "<interface><script name=\"e\"></script><script name=\"one\">1</script>"
+        "<script name=\"big\"><include source=\"one\"/>";
+    for (int i = 0; i < kIncludes; ++i)
+      body += "<include source=\"e\"/>";
+    return body + std::string(textLength, 'x') + "<include source=\"one\"/></script></interface>";
+  };
+  const std::string report = "more than " + std::to_string(kMaxIncludedScriptChars) + " characters";
+  // The texts kept come first: the sink collects the reports of every case.
+  struct Case {
+    size_t textLength;
+    bool kept;
+  } cases[] = {
+      {100000, true},
+      {kMaxIncludedScriptChars - 2, true},  // with the two "1": the limit itself
+      {kMaxIncludedScriptChars - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.textLength);
+    auto fetches = std::make_shared<test::FetchCount>();
+    const Element doc = test::CountingElement(LoadElement(document(c.textLength)), fetches);
+    const TString text = ParseIncludeOrScript(doc.Child(u"script", 2));
+    const std::string reports = Utf8(sink_.Text());
+    if (c.kept) {
+      ASSERT_EQ(text.Length(), c.textLength + 2);
+      EXPECT_EQ(text.view().front(), u'1');
+      EXPECT_EQ(text.view().back(), u'1');
+      EXPECT_EQ(text.view().find_first_not_of(u'x', 1), c.textLength + 1);
+      EXPECT_EQ(reports, "");
+    } else {
+      EXPECT_EQ(text.Length(), 0u) << "left out";
+      EXPECT_NE(reports.find(report), std::string::npos) << reports.substr(0, 400);
+    }
+    // The script's children once, and once more as the document's scripts are indexed.
+    EXPECT_LE(fetches->children, 4u * kIncludes);
+  }
 }
 
 TEST_F(ResourcesTest, IncludesOfUnknownOrSingleNamesCostOneWalkOfTheDocument) {

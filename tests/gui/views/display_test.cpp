@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "gui/display/display_layout.h"
 #include "gui/display/display_pages.h"
@@ -146,6 +147,12 @@ class DisplayPagesTest : public ::testing::Test {
           if (found == kinds_.end()) return nullptr;
           auto page = std::make_shared<FakePage>(key, found->second.first, found->second.second,
                                                  key != "Refuses", key + "-state");
+          // A page made while a page of its name still stands: both hold the name under the
+          // display's script.
+          for (const auto& earlier : made_) {
+            if (earlier->name == key && earlier->closedAfter < 0 && !released_.count(earlier))
+              clashes_.push_back(key);
+          }
           made_.push_back(page);
           return page;
         },
@@ -183,6 +190,8 @@ class DisplayPagesTest : public ::testing::Test {
   };
   bool devTest_ = false;
   std::vector<std::shared_ptr<FakePage>> made_;
+  std::vector<std::string> clashes_;
+  std::set<std::shared_ptr<FakePage>> released_;  // pages of a display let go
   std::vector<std::string> console_;
   std::unique_ptr<DisplayPages> pages_;
 };
@@ -220,6 +229,38 @@ TEST_F(DisplayPagesTest, AFillPageReplacesTheOldOneAndTheHistoryWalksBack) {
   ASSERT_TRUE(pages_->StepHistory(-1));
   ASSERT_TRUE(pages_->ShowPage(u"VK2_Playlist", kShowForward, TString(), true));
   EXPECT_EQ(History(), (std::vector<std::string>{"A(A-state)", "VK2_Playlist()"}));
+}
+
+TEST_F(DisplayPagesTest, AFillPageShownAgainLeavesBeforeTheNewOneIsMade) {
+  // The page and its successor never stand side by side under one name: the old one's name,
+  // and what it added to the display's script, are gone before the new one is made.
+  ASSERT_TRUE(
+      pages_->ShowPage(u"D30D93AA-EE5E-4D4C-8478-58044ABC45EC", kShowForward, TString(), true));
+  auto first = Last("D30D93AA-EE5E-4D4C-8478-58044ABC45EC");
+  ASSERT_TRUE(
+      pages_->ShowPage(u"D30D93AA-EE5E-4D4C-8478-58044ABC45EC", kShowForward, TString(), true));
+  EXPECT_EQ(first->closedAfter, 700);
+  EXPECT_EQ(first->steps.back().end.relative, (Relative{-1, 0, 0, 1}));  // out to the left
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"D30D93AA-EE5E-4D4C-8478-58044ABC45EC"}));
+  EXPECT_EQ(pages_->Entries()->history.size(), 2u);
+
+  // A reopened display whose window's script showed the restored fill page first.
+  pages_->ShowPage(u"VK2_PlayBar", kShowForward, TString(), true);
+  pages_->ShowPage(u"VK2_Playlist", kShowForward, TString(), true);
+  RefPtr<DisplayEntries> entries(pages_->Entries());
+  for (const auto& page : made_)
+    released_.insert(page);
+  pages_->ReleaseAll();
+  pages_ = Make();
+  ASSERT_TRUE(pages_->ShowPage(u"VK2_Playlist", kShowForward, TString(), true));
+  auto early = Last("VK2_Playlist");
+  pages_->RestoreShown(entries);
+  EXPECT_EQ(early->closedAfter, 700);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"VK2_PlayBar", "VK2_Playlist"}));
+  EXPECT_EQ(clashes_, std::vector<std::string>{});
+  // Bars of one name stand side by side as asked.
+  pages_->ShowPage(u"VK2_PlayBar", kShowForward, TString(), true);
+  EXPECT_EQ(clashes_, std::vector<std::string>{"VK2_PlayBar"});
 }
 
 TEST_F(DisplayPagesTest, BarsDockInOrderInFrontOfTheFillPage) {

@@ -86,7 +86,8 @@ TEST_F(WindowScriptsTest, SetMinDisplayTypeTakesTheFourLevelNamesInAnyCase) {
   int repaints = 0;
   ConsoleFilter filter([&] { ++repaints; });
   EXPECT_EQ(filter.MinLevel(), 2);
-  ASSERT_TRUE(AddConsoleLevelMethod(host_.self.Get(), &filter));
+  const RefPtr<MScriptObject> method = AddConsoleLevelMethod(host_.self.Get(), &filter);
+  ASSERT_TRUE(method);
   EXPECT_EQ(Status("SetMinDisplayType(\"Warning\");"), 0);
   EXPECT_EQ(filter.MinLevel(), 6);
   EXPECT_NE(Status("SetMinDisplayType(\"fatal\");"), 0);
@@ -97,7 +98,31 @@ TEST_F(WindowScriptsTest, SetMinDisplayTypeTakesTheFourLevelNamesInAnyCase) {
   EXPECT_TRUE(filter.SetMinLevel(1));
   EXPECT_EQ(repaints, 2);
 
-  RemoveConsoleLevelMethod(host_.self.Get());
+  RemoveConsoleLevelMethod(host_.self.Get(), method.Get());
+  RefPtr<MScriptObject> gone;
+  EXPECT_FALSE(host_.self->FindMember(TString(kSetMinDisplayTypeName), gone.Put(), false));
+}
+
+TEST_F(WindowScriptsTest, AConsoleComingInTakesTheLevelMethodOfTheOneLeaving) {
+  // A console page shown again comes in while the one it replaces still fades out: the window
+  // holds one SetMinDisplayType, the new console's, and keeps it when the old console goes.
+  ConsoleFilter leaving([] {});
+  ConsoleFilter coming([] {});
+  const RefPtr<MScriptObject> old = AddConsoleLevelMethod(host_.self.Get(), &leaving);
+  ASSERT_TRUE(old);
+  const RefPtr<MScriptObject> added = AddConsoleLevelMethod(host_.self.Get(), &coming);
+  ASSERT_TRUE(added);
+  // The old method left the window: the new one is its only child of that name.
+  RefPtr<MScriptObject> parent;
+  EXPECT_FALSE(old->GetParent(parent.Put()) && parent);
+  parent = nullptr;
+  ASSERT_TRUE(added->GetParent(parent.Put()));
+  EXPECT_EQ(parent.Get(), static_cast<MScriptObject*>(host_.self.Get()));
+  RemoveConsoleLevelMethod(host_.self.Get(), old.Get());
+  EXPECT_EQ(Status("SetMinDisplayType(\"error\");"), 0);
+  EXPECT_EQ(coming.MinLevel(), 7);
+  EXPECT_EQ(leaving.MinLevel(), 2);
+  RemoveConsoleLevelMethod(host_.self.Get(), added.Get());
   RefPtr<MScriptObject> gone;
   EXPECT_FALSE(host_.self->FindMember(TString(kSetMinDisplayTypeName), gone.Put(), false));
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/util/rect.h"
 #include "platform/environment.h"
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/support/files.h"
@@ -149,6 +150,26 @@ class TopMenuE2eTest : public PlayerE2eTest {
     return rows;
   }
 
+  // Opens View, the title right of File (the keyboard moves there from File's drop-down), and
+  // answers its drop-down, or empty.
+  std::string OpenView(pid_t pid, const std::string& main) {
+    const std::string file = OpenTitle(pid, main, kFileTitleX);
+    if (file.empty()) return std::string();
+    if (!RunTool({"xdotool", "key", "Right"})) return std::string();
+    std::string view;
+    WaitUntil(
+        kPlayerPatienceMs,
+        [&] {
+          for (const std::string& window : VisibleWindows(pid)) {
+            if (window != main && window != file && Rows(window) == std::optional<int32_t>(8))
+              view = window;
+          }
+          return !view.empty();
+        },
+        kToolPollMs);
+    return view;
+  }
+
   // Clicks row `row` (from 0) of a drop-down.
   bool ClickRow(const std::string& dropDown, int32_t row) {
     return ClickAt(dropDown, 20, row * kMenuRow + kMenuRow / 2);
@@ -209,6 +230,63 @@ TEST_F(TopMenuE2eTest, TheInterfaceListNamesBothShippedInterfacesAndLoadsTheOneC
   Quit(player);
   EXPECT_NE(ReadTextFile(PreferencesPath()).find("velkora2/minimal_skin/1.0"), std::string::npos)
       << "the interface chosen is not kept as the default";
+}
+
+// The default interface left for the minimal one and chosen again, then the console page shown
+// twice (by the View menu, then by its button): a page shown again replaces the one leaving
+// without the two standing side by side, and the console holds no complaint of two script
+// children of one name (the playlist page restored after the switch, the console's level
+// method).
+TEST_F(TopMenuE2eTest, AnInterfaceChosenAgainAndAPageShownAgainLeaveNoDuplicateScriptChildren) {
+  constexpr PointI kMinimalDefaultButton{295, 19};
+  const ProgramRun player = Start({});
+  std::string main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
+  ASSERT_FALSE(SettledScreenshot(main, kPageArea, "again_start").empty());
+
+  // File > Interfaces > the minimal interface, and back by its "default" button.
+  const std::string file = OpenTitle(player.pid, main, kFileTitleX);
+  ASSERT_FALSE(file.empty()) << "no drop-down opened from the bar";
+  const std::vector<std::string> known = VisibleWindows(player.pid);
+  ASSERT_TRUE(RestOnRow(file, 1));
+  const std::vector<std::string> lists = NewWindows(player.pid, known, 1);
+  ASSERT_EQ(lists.size(), 1u) << "the interface list did not open";
+  ASSERT_EQ(RowsOnceSized(lists.front(), 2), std::optional<int32_t>(2));
+  ASSERT_TRUE(ClickRow(lists.front(), 1));
+  const std::string minimal = WindowOfSize(player.pid, 360, 132);
+  ASSERT_FALSE(minimal.empty()) << "the minimal interface did not open; stderr:\n"
+                                << ReadTextFile(player.err);
+  ASSERT_FALSE(SettledScreenshot(minimal, WindowBox{0, 86, 360, 38}, "again_minimal").empty());
+  ASSERT_TRUE(ClickAt(minimal, kMinimalDefaultButton.x, kMinimalDefaultButton.y));
+  main = WindowOfSize(player.pid, 640, 460);
+  ASSERT_FALSE(main.empty()) << "the default interface did not come back; stderr:\n"
+                             << ReadTextFile(player.err);
+  const std::string back = SettledScreenshot(main, kPageArea, "again_default");
+  ASSERT_FALSE(back.empty()) << "the default window never stands still";
+
+  // The console page by the View menu, then again by its button.
+  const std::string view = OpenView(player.pid, main);
+  ASSERT_FALSE(view.empty()) << "the view menu did not open";
+  ASSERT_TRUE(ClickRow(view, 3));
+  const std::string byMenu = SettledScreenshot(
+      main, kPageArea, "again_console_by_menu",
+      [&](const std::string& now) { return ChangedPixels(back, now, kPageArea) > 2000; });
+  ASSERT_FALSE(byMenu.empty()) << "the console page did not come by the View menu";
+  ASSERT_TRUE(ClickAt(main, kConsoleNavX, 40));
+  ASSERT_FALSE(SettledScreenshot(main, kPageArea, "again_console_by_button").empty());
+  // The console's level method stays, the new console's: its commands reach it. Typed lines
+  // can go astray on a busy machine; the line is harmless to give again.
+  bool ran = false;
+  for (int attempt = 0; attempt < 4 && !ran; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(
+        RunInConsole(main, "SetMinDisplayType(\"debug\"); :console.write(\"level set\");"));
+    ran = WaitUntil(kPlayerPatienceMs / 4, [&] { return ConsoleLogHasLine("level set"); });
+  }
+  EXPECT_TRUE(ran) << ReadTextFile(ConsoleLogPath());
+  Quit(player);
+  const std::string log = ReadTextFile(ConsoleLogPath());
+  EXPECT_EQ(log.find("Duplicate Script Children"), std::string::npos) << log;
+  EXPECT_EQ(ConsoleErrors(), std::vector<std::string>{}) << log;
 }
 
 TEST_F(TopMenuE2eTest, TheTitleAreaNamesTheSongMovesMinimizesAndClosesTheWindow) {
@@ -310,26 +388,8 @@ TEST_F(TopMenuE2eTest, TheViewerAndTheOnlineWindowShowTheirContentInsideThemselv
   ASSERT_LT(ShareOfColourIn(start, kPageArea, kViewerColour, kSlack), 0.2)
       << start << ": the first page looks like the viewer";
 
-  // View: visuals, playlist, settings, console, status bar, picker, play bar, online. It is
-  // the title right of File: the keyboard moves there from File's drop-down.
-  const auto openView = [&] {
-    const std::string file = OpenTitle(player.pid, main, kFileTitleX);
-    if (file.empty()) return std::string();
-    const std::vector<std::string> known = VisibleWindows(player.pid);
-    if (!RunTool({"xdotool", "key", "Right"})) return std::string();
-    std::string view;
-    WaitUntil(
-        kPlayerPatienceMs,
-        [&] {
-          for (const std::string& window : VisibleWindows(player.pid)) {
-            if (window != main && window != file && Rows(window) == std::optional<int32_t>(8))
-              view = window;
-          }
-          return !view.empty();
-        },
-        kToolPollMs);
-    return view;
-  };
+  // View: visuals, playlist, settings, console, status bar, picker, play bar, online.
+  const auto openView = [&] { return OpenView(player.pid, main); };
   const auto onlyMainWindow = [&] { return VisibleWindows(player.pid).size() == 1; };
 
   std::string view = openView();

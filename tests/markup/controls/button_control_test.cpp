@@ -183,6 +183,16 @@ TEST_F(ButtonControlTest, ScriptMethodsDriveTheButtonPart) {
   EXPECT_NE(status, 0);
   RunOn(u"b", "SetText();", &status);
   EXPECT_NE(status, 0);
+
+  // A script on another thread (a timer's) reads the switches as the loop holds them.
+  RunOn(u"t", "SetHover(true);");
+  std::string toggle, hover;
+  OnOtherThread([&] {
+    toggle = RunOn(u"b", "GetToggle();");
+    hover = RunOn(u"t", "GetHover();");
+  });
+  EXPECT_EQ(toggle, "1");
+  EXPECT_EQ(hover, "1");
 }
 
 TEST_F(ButtonControlTest, AButtonWithoutDefinitionDrawsNothingOfItsOwnAndHasNoHitArea) {

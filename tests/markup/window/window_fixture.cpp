@@ -1,7 +1,10 @@
 #include "tests/markup/window/window_fixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "component/object/com_object.h"
 #include "component/object/query.h"
@@ -243,6 +246,21 @@ brint::HeadlessWindow MarkupWindowTest::BackendWindowOf(MWindowElement* window) 
 void MarkupWindowTest::Step(uint64_t ms) {
   clock_.Advance(ms);
   loop_->RunPending();
+}
+
+void MarkupWindowTest::OnOtherThread(const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    work();
+    done = true;
+  });
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!done && std::chrono::steady_clock::now() < limit) {
+    loop_->RunPending();
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(done) << "the other thread never finished";
+  other.join();
 }
 
 std::string MarkupWindowTest::ConsoleText() {

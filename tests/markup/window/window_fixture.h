@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,6 +57,10 @@ class MarkupWindowTest : public ::testing::Test {
   // Steps the fake clock and runs one loop turn.
   void Step(uint64_t ms);
   void Turn() { loop_->RunPending(); }
+  // Runs `work` on a thread of its own (as a script timer's) while this thread, the loop's, keeps
+  // serving the loop; answers once the thread has finished. The wait has a generous limit so
+  // that a hang fails.
+  void OnOtherThread(const std::function<void()>& work);
   std::string ConsoleText();
   void ClearConsole();
 

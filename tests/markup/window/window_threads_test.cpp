@@ -30,23 +30,6 @@ class WindowThreadsTest : public MarkupWindowTest {
     Turn();
   }
 
-  // Runs `work` on a thread of its own while this thread, the loop's, keeps serving the loop;
-  // answers once the thread has finished. The wait has a generous limit so that a hang fails.
-  void OnOtherThread(const std::function<void()>& work) {
-    std::atomic<bool> done{false};
-    std::thread other([&] {
-      work();
-      done = true;
-    });
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done && std::chrono::steady_clock::now() < limit) {
-      loop_->RunPending();
-      std::this_thread::yield();
-    }
-    EXPECT_TRUE(done) << "the other thread never finished";
-    other.join();
-  }
-
   // Runs `script` with the main window's script object as `this` on the calling thread.
   std::string RunHere(const std::string& script, int32_t* status = nullptr) {
     return Run(main_.Get(), script, status);
