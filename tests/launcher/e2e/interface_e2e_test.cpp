@@ -85,25 +85,7 @@ TEST_P(InterfaceE2eTest, OpensAsItselfAndItsButtonsDriveThePlayer) {
 // The minimal interface, kept as the choice of an earlier run, shows a way back: its "default"
 // button opens the default interface in its place at the default one's own size, and the next
 // start opens the default one again.
-class InterfaceSwitchE2eTest : public PlayerE2eTest {
- protected:
-  // The player's one visible window once it has the size given; empty when none comes.
-  std::string WindowOfSize(pid_t pid, int32_t width, int32_t height) {
-    std::string found;
-    WaitUntil(
-        kPlayerPatienceMs,
-        [&] {
-          const std::vector<std::string> windows = VisibleWindows(pid);
-          if (windows.size() != 1) return false;
-          const std::optional<WindowBox> box = Geometry(windows.front());
-          if (!box || box->width != width || box->height != height) return false;
-          found = windows.front();
-          return true;
-        },
-        kToolPollMs);
-    return found;
-  }
-};
+class InterfaceSwitchE2eTest : public PlayerE2eTest {};
 
 TEST_F(InterfaceSwitchE2eTest, TheMinimalInterfaceLeadsBackToTheDefaultOneWhichTheNextStartKeeps) {
   constexpr PointI kDefaultButton{295, 19};         // at the minimal window's top right

@@ -177,6 +177,22 @@ void PlayerE2eTest::StartPlaying(const std::string& song, ProgramRun* player, st
   ASSERT_FALSE(window->empty()) << ReadTextFile(player->err);
 }
 
+std::string PlayerE2eTest::WindowOfSize(pid_t pid, int32_t width, int32_t height) {
+  std::string found;
+  WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        const std::vector<std::string> windows = VisibleWindows(pid);
+        if (windows.size() != 1) return false;
+        const std::optional<WindowBox> box = Geometry(windows.front());
+        if (!box || box->width != width || box->height != height) return false;
+        found = windows.front();
+        return true;
+      },
+      kToolPollMs);
+  return found;
+}
+
 std::string PlayerE2eTest::PaintedMainWindow(pid_t pid) {
   std::string painted;
   WaitUntil(

@@ -86,6 +86,8 @@ class PlayerE2eTest : public ::testing::Test {
   // is mapped before it first paints) and its pages have moved into place. Empty when none
   // comes.
   std::string PaintedMainWindow(pid_t pid);
+  // The player's one visible window once it has the size given; empty when none comes.
+  std::string WindowOfSize(pid_t pid, int32_t width, int32_t height);
   void WaitForStillLayout(const std::string& window);
   std::optional<WindowBox> Geometry(const std::string& window);
   // The window's title as `xdotool getwindowname` prints it (without its newline); none when
