@@ -12,23 +12,17 @@
 #include <string_view>
 #include <system_error>
 
-#include "launcher/launcher_window.h"
+#include "launcher/player_link.h"
 #include "platform/instance/dde_service.h"
 #include "platform/instance/message_window.h"
 
 namespace {
 
 constexpr uint32_t kAnswerMs = 30'000;
-// How long a player whose queue of waiting connections is full (it is busy, or stopped) is
-// tried before the tool gives up on it.
-constexpr uint32_t kConnectMs = 30'000;
 
 // A player was found but never took the connection: not the same as no player.
 void ReportBusy(const char* what) {
-  std::fprintf(stderr,
-               "velkora2-ctl: the running player is busy: its %s took no connection in %u s (its "
-               "queue of waiting connections stayed full); nothing was sent\n",
-               what, kConnectMs / 1000);
+  vk2::launcher::ReportBusyPlayer("velkora2-ctl", what);
 }
 
 template <class T>
@@ -69,8 +63,7 @@ int Report(const std::optional<int64_t>& answer) {
 
 int SendToWindow(uint32_t message, uint64_t wParam, int64_t lParam, std::string_view data) {
   std::error_code error;
-  auto window = vk2::instance::WindowLink::Find(vk2::launcher::kWindowClass,
-                                                vk2::launcher::kWindowTitle, &error, kConnectMs);
+  auto window = vk2::launcher::FindPlayerWindow(&error);
   if (!window) {
     if (error == std::errc::timed_out) {
       ReportBusy("window");
@@ -102,8 +95,8 @@ int main(int argc, char** argv) {
   const std::string_view command = argv[1];
   if (command == "dde" && argc == 5) {
     std::error_code error;
-    auto conversation =
-        vk2::instance::DdeConversation::Connect(argv[2], argv[3], kAnswerMs, &error);
+    auto conversation = vk2::instance::DdeConversation::Connect(
+        argv[2], argv[3], vk2::launcher::kBusyPlayerPatienceMs, &error);
     if (!conversation) {
       if (error == std::errc::timed_out) {
         ReportBusy("DDE service");

@@ -2,10 +2,13 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "launcher/command_line.h"
 #include "launcher/launcher_window.h"
+#include "launcher/player_link.h"
 #include "platform/instance/message_window.h"
 #include "platform/instance/request_frame.h"
 
@@ -22,12 +25,22 @@ void PauseMs(uint32_t ms) {
 
 HandOverResult HandOver(const std::string& arguments, const HandOverTiming& timing) {
   using Outcome = instance::WindowLink::Delivery::Outcome;
+  using Clock = std::chrono::steady_clock;
   if (arguments.size() > instance::kMaxRequestBytes) return HandOverResult::kTooLong;
+  const Clock::time_point connectDeadline =
+      Clock::now() + std::chrono::milliseconds(timing.connectMs);
   for (uint32_t attempt = 0; attempt < timing.tries; ++attempt) {
     if (attempt > 0) PauseMs(timing.pauseMs);
+    // The tries share one wait for a full queue: a busy player is not waited on once per try.
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(connectDeadline - Clock::now());
+    std::error_code error;
     std::unique_ptr<instance::WindowLink> window =
-        instance::WindowLink::Find(kWindowClass, kWindowTitle);
-    if (!window) continue;
+        FindPlayerWindow(&error, static_cast<uint32_t>(std::max<int64_t>(0, left.count())));
+    if (!window) {
+      if (error == std::errc::timed_out) return HandOverResult::kBusy;
+      continue;
+    }
     const instance::WindowLink::Delivery delivery =
         window->Deliver(instance::kWmCopyData, 0, kArgumentListCopyId, arguments, timing.answerMs);
     switch (delivery.outcome) {

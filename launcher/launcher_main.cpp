@@ -17,6 +17,7 @@
 #include "launcher/hand_over.h"
 #include "launcher/launcher_window.h"
 #include "launcher/message_box.h"
+#include "launcher/player_link.h"
 #include "launcher/termination.h"
 #include "launcher/usage.h"
 #include "platform/instance/dde_service.h"
@@ -164,6 +165,10 @@ int LauncherMain(int argc, const char* const* argv) {
                      "velkora2: the command line is too long to hand over (more than %u "
                      "bytes); nothing was done.\n",
                      instance::kMaxRequestBytes);
+        return 1;
+      case HandOverResult::kBusy:
+        // A second player would fight the busy one over the same files and sockets.
+        ReportBusyPlayer("velkora2", "window");
         return 1;
       case HandOverResult::kNoInstance:
         // The holder may have ended meanwhile: then this start is the player. While it still

@@ -70,6 +70,7 @@ void GuiApplication::Log(int32_t level, const TString& text) {
 int32_t GuiApplication::Launch(const TArray<TString>* tokens, uintptr_t parent,
                                const char16_t* embedding) {
   if (app_) return kErrFailed;
+  ran_.store(false);
   TArray<TString> none;
   const TArray<TString>& args = tokens ? *tokens : none;
   app_ = CreateRuntimeObject<MOmbrixApp>(kBrintClass, kIID_MOmbrixApp);
@@ -369,7 +370,9 @@ int32_t GuiApplication::Run() {
   // SIGTERM ends the loop as a quit does, so the shutdown saves what it keeps.
   MOmbrixApp* app = app_.Get();
   TerminationWatch watch([app] { app->Quit(0); });
-  return app_->Run();
+  const int32_t result = app_->Run();
+  ran_.store(true);
+  return result;
 }
 
 int32_t GuiApplication::Shutdown() {
@@ -490,7 +493,14 @@ int32_t GuiApplication::StepVisual(bool previous) {
   return visuals_.StepVisual(previous);
 }
 int32_t GuiApplication::OpenFilesDialog() {
-  return scriptServices_ ? RunOpenFilesDialog(*scriptServices_) : kErrNoService;
+  if (!scriptServices_ || !app_) return kErrNoService;
+  // The dialog keeps the loop in its own until it closes: opened from a later turn of the loop,
+  // it leaves the command line that asked for it answered at once, as every other one is. Once
+  // the run has ended nobody is there to choose files.
+  PostToGuiThread(app_.Get(), [this] {
+    if (!ran_.load() && scriptServices_) RunOpenFilesDialog(*scriptServices_);
+  });
+  return kOk;
 }
 int32_t GuiApplication::MinimizeAllWindows() {
   // Asked from any thread: the windows hear it on the loop thread.

@@ -124,6 +124,8 @@ class GuiApplication final
   std::unique_ptr<InterfaceCache> cache_;
   std::unique_ptr<GuiScriptServices> scriptServices_;
   AppVisuals visuals_;
+  // The loop's run has ended: what was posted for a person to answer is dropped.
+  std::atomic<bool> ran_{false};
 };
 
 // The "display_state" seed: the menu window class and the three bars.

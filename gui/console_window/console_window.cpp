@@ -1,10 +1,12 @@
 #include "gui/console_window/console_window.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "component/module/runtime_loader.h"
 #include "component/window/window_font.h"
+#include "gui/app/gui_thread.h"
 #include "gui/console_window/console_command.h"
 #include "gui/console_window/console_lines.h"
 #include "gui/console_window/console_script.h"
@@ -27,9 +29,11 @@ ConsoleWindow::ConsoleWindow(MUnknown* base)
     : ModuleWindow(base),
       // The logging thread only posts; the window repaints on its loop.
       watcher_([this] { Invalidate(nullptr); }),
-      filter_([this] { Invalidate(nullptr); }) {}
+      filter_([this] { Invalidate(nullptr); }),
+      alive_(std::make_shared<ConsoleWindow*>(this)) {}
 
 ConsoleWindow::~ConsoleWindow() {
+  *alive_ = nullptr;
   watcher_.Stop();
 }
 
@@ -83,13 +87,22 @@ void ConsoleWindow::RunEntry() {
   if (!edit) return;
   TString typed;
   edit->GetText(&typed);
-  RefPtr<MScriptEngine> engine =
-      CreateRuntimeObject<MScriptEngine>(kMmlModuleClass, kIID_MScriptEngine);
-  RunConsoleCommand(console_.Get(), engine.Get(), ParentScript(), typed);
   edit->SetText(u"");
-  // What the command wrote is what the person wants to see.
-  scroll_.FollowNewest();
-  Repaint();
+  // The line may close or replace this window and its entry (an interface switched, the window
+  // closed, the player quit): it runs from the loop once the entry's Enter has been handled,
+  // holding what it runs with, and the window is touched afterwards only while it stands.
+  auto run = [console = console_, context = RefPtr<MScriptObject>(ParentScript()), typed,
+              alive = alive_] {
+    RefPtr<MScriptEngine> engine =
+        CreateRuntimeObject<MScriptEngine>(kMmlModuleClass, kIID_MScriptEngine);
+    RunConsoleCommand(console.Get(), engine.Get(), context.Get(), typed);
+    if (ConsoleWindow* window = *alive) {
+      // What the command wrote is what the person wants to see.
+      window->scroll_.FollowNewest();
+      window->Repaint();
+    }
+  };
+  if (!PostToWindowLoop(static_cast<MWindowElement*>(this), run)) run();
 }
 
 bool ConsoleWindow::ScrollKey(int32_t key) {
@@ -168,6 +181,7 @@ int32_t ConsoleWindow::OnNotify(uint32_t code, uintptr_t argument) {
       }
       break;
     case kNotifyDestroyed:
+      *alive_ = nullptr;
       watcher_.Stop();
       if (levelHolder_) RemoveConsoleLevelMethod(levelHolder_.Get(), levelMethod_.Get());
       levelHolder_ = nullptr;

@@ -4,6 +4,8 @@
 // scroll bar at its right edge); a command run shows the newest again.
 #pragma once
 
+#include <memory>
+
 #include "gui/console_window/console_entry.h"
 #include "gui/console_window/console_filter.h"
 #include "gui/console_window/console_scroll.h"
@@ -56,6 +58,8 @@ class ConsoleWindow final : public ModuleWindow<ConsoleWindow> {
   int32_t shown_ = 1;  // messages the last paint showed
   DockedScrollBar bar_;
   ScrollInfo barInfo_;  // what the bar was last told
+  // This window until it is destroyed, then null: for the lines run from the loop.
+  std::shared_ptr<ConsoleWindow*> alive_;
 };
 
 }  // namespace vk2::gui

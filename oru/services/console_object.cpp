@@ -80,21 +80,65 @@ bool ConsoleObject::OpenLogLocked() {
   return true;
 }
 
+ConsoleObject::Entry* ConsoleObject::OpenEntryLocked(int32_t level) {
+  const uint64_t held = openEntries_[static_cast<size_t>(level)];
+  if (held == 0 || held - 1 < firstIndex_) return nullptr;
+  return &entries_[static_cast<size_t>(held - 1 - firstIndex_)];
+}
+
+void ConsoleObject::LogTailLocked(Entry& entry) {
+  // An empty line is a line too; an ended entry whose text all went before adds nothing.
+  if (entry.logged < entry.text.size() || !entry.inLog) {
+    LogLocked(entry.level, entry.text.substr(entry.logged));
+  }
+  entry.logged = entry.text.size();
+  entry.inLog = true;
+}
+
+void ConsoleObject::LogOpenEntriesLocked(int32_t except) {
+  for (int32_t level = 1; level < static_cast<int32_t>(openEntries_.size()); ++level) {
+    if (level == except) continue;
+    Entry* open = OpenEntryLocked(level);
+    if (!open) continue;
+    if (open->logged < open->text.size()) LogTailLocked(*open);
+    // A more severe line ends it ("initialize visuals..." then the error "failed"); less severe
+    // ones pass it by, and its end still joins it in the console.
+    if (except > level) {
+      open->open = false;
+      openEntries_[static_cast<size_t>(level)] = 0;
+    }
+  }
+}
+
 void ConsoleObject::Append(int32_t level, std::string text, bool endLine) {
   level = std::clamp(level, 1, 7);
   {
     std::lock_guard lock(mutex_);
-    if (!entries_.empty() && entries_.back().open && entries_.back().level == level) {
-      entries_.back().text += text;
-      entries_.back().open = !endLine;
+    // A line begun at this level goes on where it is, whatever less severe lines came since.
+    Entry* entry = OpenEntryLocked(level);
+    if (entry) {
+      entry->text += text;
+      entry->open = !endLine;
     } else {
-      entries_.push_back(Entry{level, text, !endLine});
+      entries_.push_back(Entry{level, std::move(text), !endLine, 0, false});
+      openEntries_[static_cast<size_t>(level)] = endLine ? 0 : firstIndex_ + entries_.size();
       while (entries_.size() > kKeptEntries) {
+        Entry& oldest = entries_.front();
+        // A line begun and never ended still reaches the log as it stands.
+        if (oldest.open) {
+          LogTailLocked(oldest);
+          openEntries_[static_cast<size_t>(oldest.level)] = 0;
+        }
         entries_.pop_front();
         ++firstIndex_;
       }
+      entry = &entries_.back();
     }
-    if (endLine) LogLocked(level, entries_.back().text);
+    if (endLine) {
+      openEntries_[static_cast<size_t>(level)] = 0;
+      LogOpenEntriesLocked(level);
+      LogTailLocked(*entry);
+    }
   }
   // Outside the lock: a listener may read the console back.
   listeners_.Fire([](MConsoleListener* l) { l->OnConsoleNotify(kConsoleNewOutput); });
@@ -146,11 +190,21 @@ int32_t ConsoleObject::SetDiskLogging(bool enabled) {
   // The first time the log is turned on it begins with what the console already holds, so that
   // it shows the start of the run, not only what came after the init script.
   const bool first = enabled && !diskLogging_ && !loggedOnce_;
+  // What lines begun so far hold goes to the log before it closes.
+  if (!enabled && diskLogging_) LogOpenEntriesLocked(0);
   diskLogging_ = enabled;
   if (first) {
     loggedOnce_ = true;
-    for (const Entry& e : entries_) {
-      if (!e.open) LogLocked(e.level, e.text);
+    for (Entry& e : entries_) {
+      if (e.open) {
+        // Written whole once it is ended.
+        e.logged = 0;
+        e.inLog = false;
+        continue;
+      }
+      LogLocked(e.level, e.text);
+      e.logged = e.text.size();
+      e.inLog = true;
     }
   }
   if (!enabled && log_) {
@@ -162,6 +216,8 @@ int32_t ConsoleObject::SetDiskLogging(bool enabled) {
 
 void ConsoleObject::CloseLog() {
   std::lock_guard lock(mutex_);
+  // Lines begun and never ended are not lost with the log.
+  LogOpenEntriesLocked(0);
   if (log_) std::fclose(log_);
   log_ = nullptr;
 }

@@ -2,6 +2,7 @@
 // optional disk log.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -40,11 +41,21 @@ class ConsoleObject final : public ComObject<ConsoleObject, Face<MConsole, kIID_
  private:
   struct Entry {
     int32_t level;
-    std::string text;  // UTF-8
-    bool open;         // a later write of the same level continues it
+    std::string text;    // UTF-8
+    bool open;           // a later write of the same level continues it
+    size_t logged = 0;   // how much of text has been through the disk log
+    bool inLog = false;  // some of it has
   };
 
   void Append(int32_t level, std::string text, bool endLine);
+  // The entry of `level` a later write continues, or null.
+  Entry* OpenEntryLocked(int32_t level);
+  // Writes what the log has not had of `entry` as a line of its own.
+  void LogTailLocked(Entry& entry);
+  // Before a line of level `except` (0: none) goes to the log: the open entries of every other
+  // level as far as they go, so that a line begun, which might never be ended, is not held back
+  // by lines of other levels. Those less severe than `except` are ended by it.
+  void LogOpenEntriesLocked(int32_t except);
   void LogLocked(int32_t level, const std::string& text);
   // Opens the disk log for appending; false (said once on stderr) when it is not a regular
   // file of its own name: a link, a named pipe, a device.
@@ -53,6 +64,8 @@ class ConsoleObject final : public ComObject<ConsoleObject, Face<MConsole, kIID_
   std::mutex mutex_;
   std::deque<Entry> entries_;
   uint64_t firstIndex_ = 0;  // index of entries_.front()
+  // For each level, the index + 1 of its open entry; 0 while it has none.
+  std::array<uint64_t, 8> openEntries_{};
   RegistrationList<MConsoleListener*> listeners_;
   std::string logPath_;
   FILE* log_ = nullptr;

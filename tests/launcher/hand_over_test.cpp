@@ -1,6 +1,6 @@
 // A later start's hand-over against a window in this process: an answer that comes late never
-// makes the list go over twice, and a window that closes before it takes a list is looked for
-// again.
+// makes the list go over twice, a window that closes before it takes a list is looked for
+// again, and a window whose queue of waiting connections stays full is a busy player.
 #include "launcher/hand_over.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "launcher/command_line.h"
 #include "launcher/launcher_window.h"
+#include "platform/instance/local_socket.h"
 #include "platform/instance/message_window.h"
 #include "tests/platform/instance/private_run_folder.h"
 #include "tests/support/program_runs.h"
@@ -72,6 +73,43 @@ TEST(HandOverTest, AWindowThatClosesUnansweredIsLookedForAgain) {
   }));
   EXPECT_EQ(HandOver(std::string("b.wav\0", 6), timing), HandOverResult::kDelivered);
   EXPECT_EQ(calls.load(), 1);
+}
+
+// A window that takes no connection (not served, its queue filled) is waited on once for all the
+// tries, and nothing goes over: a try that found it busy does not start the wait afresh.
+TEST(HandOverTest, AWindowWhoseQueueStaysFullIsBusyAfterOneWait) {
+  test::PrivateRunFolder run;
+  auto window = instance::MessageWindow::Create(kWindowClass, kWindowTitle);
+  ASSERT_NE(window, nullptr);
+  std::vector<instance::UniqueFd> queued;
+  for (std::error_code error; !error;) {
+    instance::UniqueFd fd;
+    error = instance::ConnectTo(window->Path(), &fd, 200);
+    if (error) {
+      ASSERT_EQ(error, std::errc::timed_out) << error.message();
+    }
+    queued.push_back(std::move(fd));
+    ASSERT_LT(queued.size(), 100'000u) << "the queue never filled";
+  }
+  HandOverTiming timing;
+  timing.connectMs = 300;
+  // Far more than the way out, were each try to wait on its own.
+  timing.tries = 1'000;
+  timing.pauseMs = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(HandOver(std::string("c.wav\0", 6), timing), HandOverResult::kBusy);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHandOverWayOutMs));
+  // Served now: what is queued is taken in turn, and nothing of the busy hand-over is there.
+  std::atomic<int> lists{0};
+  ASSERT_TRUE(window->Serve([&](const instance::WindowMessage& m) -> int64_t {
+    if (m.message == instance::kWmCopyData) lists.fetch_add(1);
+    return 0;
+  }));
+  queued.clear();
+  auto probe = instance::WindowLink::Find(kWindowClass, kWindowTitle, nullptr, kHandOverWayOutMs);
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->Send(instance::kWmUser, 0, 0, {}, kHandOverWayOutMs), 0);
+  EXPECT_EQ(lists.load(), 0);
 }
 
 }  // namespace

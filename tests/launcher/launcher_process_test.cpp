@@ -321,8 +321,9 @@ TEST_F(LauncherProcessTest, IdleConnectionsShutOutNoRequestAndStartNoSecondPlaye
 }
 
 // A player whose queue of waiting connections is full (here: stopped, its queue filled) is a
-// busy player, not a missing one: the control tool tries for a while and, when the player goes
-// on within it, is answered; when it never does, it says the player is busy.
+// busy player, not a missing one: the control tool and a later start try for a while and, when
+// the player goes on within it, are answered; when it never does, they say the player is busy,
+// send nothing and start no second player.
 TEST_F(LauncherProcessTest, AFullConnectionQueueIsToldAsABusyPlayerAfterTryingForAWhile) {
   const test::ProgramRun first = StartFirstInstance();
   ASSERT_EQ(::kill(first.pid, SIGSTOP), 0);
@@ -336,14 +337,33 @@ TEST_F(LauncherProcessTest, AFullConnectionQueueIsToldAsABusyPlayerAfterTryingFo
     queued.push_back(std::move(fd));
     ASSERT_LT(queued.size(), 100'000u) << "the queue never filled";
   }
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* busy;
+  };
+  const Case cases[] = {
+      {VK2_TEST_VELKORA2_CTL, {"msg", "0x9004"}, "velkora2-ctl: the running player is busy"},
+      {VK2_TEST_VELKORA2, {"-play"}, "velkora2: the running player is busy"},
+  };
+  // Started together: each waits out the same patience.
   const auto start = std::chrono::steady_clock::now();
-  const test::ProgramRun busy = Start({"msg", "0x9004"}, VK2_TEST_VELKORA2_CTL);
-  const std::optional<int> status = WaitExit(busy);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(25))
-      << "the tool gave up early";
-  EXPECT_TRUE(status.has_value() && !test::ExitedWithZero(status));
-  EXPECT_NE(test::ReadTextFile(busy.err).find("the running player is busy"), std::string::npos)
-      << test::ReadTextFile(busy.err);
+  std::vector<test::ProgramRun> runs;
+  for (const Case& c : cases)
+    runs.push_back(Start(c.args, c.program));
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(cases[i].program);
+    // Within the way out, which is far less than a wait for each of the start's 50 tries.
+    const std::optional<int> status = WaitExit(runs[i]);
+    ASSERT_TRUE(status.has_value()) << "still waiting on the busy player";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(25))
+        << "gave up early";
+    EXPECT_FALSE(test::ExitedWithZero(status));
+    const std::string err = test::ReadTextFile(runs[i].err);
+    EXPECT_NE(err.find(cases[i].busy), std::string::npos) << err;
+    EXPECT_NE(err.find("nothing was sent"), std::string::npos) << err;
+  }
+  EXPECT_EQ(CountLines("launch"), 1) << "no second player was launched";
 
   // Longer than one connection's own patience (5 s) before the player goes on.
   const test::ProgramRun waiting = Start({"msg", "0x9004"}, VK2_TEST_VELKORA2_CTL);
@@ -351,6 +371,8 @@ TEST_F(LauncherProcessTest, AFullConnectionQueueIsToldAsABusyPlayerAfterTryingFo
   ASSERT_EQ(::kill(first.pid, SIGCONT), 0);
   EXPECT_TRUE(test::ExitedWithZero(WaitExit(waiting))) << test::ReadTextFile(waiting.err);
   EXPECT_EQ(test::ReadTextFile(waiting.out), "0\n");
+  // Requests run in the order they came: the busy start's would have run by now.
+  EXPECT_EQ(CountLines("execute first=0"), 0) << test::ReadTextFile(LogPath());
   queued.clear();
   Terminate(first);
 }

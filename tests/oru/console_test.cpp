@@ -159,8 +159,74 @@ TEST_F(ConsoleTest, DiskLogHoldsTheStartOfTheRunAndWhatWasWrittenWhileItWasOn) {
   console_->Write(kConsoleInfo, u"after", 1);
   ASSERT_EQ(console_->SetDiskLogging(true), 0);
   console_->Write(kConsoleInfo, u"again", 1);
+  // The half line goes as it stands once a line of another level follows it.
   EXPECT_EQ(ReadTextFile(sandbox_.ConsoleLogPath()),
-            "[1] before\n[6] caf\xC3\xA9\n[7] failed: -5\n[1] again\n");
+            "[1] before\n[1] half a line\n[6] caf\xC3\xA9\n[7] failed: -5\n[1] again\n");
+}
+
+// Lines begun without their end and lines of other levels written meanwhile (a step announced
+// while the media core logs its own lines): every byte reaches the log, each line whole; a line
+// begun goes as it stands once a line of another level follows, its end then as a line of its
+// own; in the console its end joins it past less severe lines, and a more severe one ends it.
+TEST(ConsoleDiskLogTest, ALineBegunAndLinesOfOtherLevelsAllReachTheLog) {
+  struct Write {
+    int32_t level;
+    const char16_t* text;
+    int32_t endLine;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+    const char* log;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {"another level between",
+       {{2, u"initialize audiosystem...", 0},
+        {1, u"core: one", 1},
+        {1, u"core: two", 1},
+        {2, u"done", 1}},
+       "[2] initialize audiosystem...\n[1] core: one\n[1] core: two\n[2] done\n",
+       {"initialize audiosystem...done", "core: one", "core: two"}},
+      {"nothing between",
+       {{2, u"initialize audiosystem...", 0}, {2, u"done", 1}, {1, u"core", 1}},
+       "[2] initialize audiosystem...done\n[1] core\n",
+       {"initialize audiosystem...done", "core"}},
+      {"two levels begun",
+       {{2, u"a", 0}, {6, u"b", 0}, {2, u"c", 1}, {6, u"d", 1}},
+       "[6] b\n[2] ac\n[6] d\n",
+       {"ac", "bd"}},
+      {"ended by a failure",
+       {{2, u"initialize visuals...", 0},
+        {7, u"failed", 1},
+        {2, u"load language...", 0},
+        {2, u"succeeded", 1}},
+       "[2] initialize visuals...\n[7] failed\n[2] load language...succeeded\n",
+       {"initialize visuals...", "failed", "load language...succeeded"}},
+      {"begun and never ended", {{7, u"half", 0}}, "[7] half\n", {"half"}},
+      {"an empty line", {{2, u"", 1}, {2, u"x", 0}, {2, u"", 1}}, "[2] \n[2] x\n", {"", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder / "console.log";
+    oru::ConsoleObject console(path);
+    ASSERT_EQ(console.SetDiskLogging(true), 0);
+    for (const Write& w : c.writes)
+      ASSERT_EQ(console.Write(w.level, w.text, w.endLine), 0);
+    // Turned off, the log holds what the console was given.
+    ASSERT_EQ(console.SetDiskLogging(false), 0);
+    EXPECT_EQ(ReadTextFile(path), c.log);
+    uint32_t newest = 0, count = 0;
+    ASSERT_EQ(console.GetNewest(&newest, &count), 0);
+    std::vector<std::string> entries;
+    for (uint32_t i = newest + 1 - count; i <= newest; ++i) {
+      TString text;
+      ASSERT_EQ(console.GetEntry(&text, i, nullptr), 0);
+      entries.emplace_back(Utf8(text).c_str());
+    }
+    EXPECT_EQ(entries, c.entries);
+  }
 }
 
 // A log left on for long keeps the newest lines and at most twice its limit on disk: the full log

@@ -37,13 +37,13 @@ class AppStartTest : public ::testing::Test {
 TEST_F(AppStartTest, StartUpLogsItsStepsInOrderAndAMissingResourceFileFailsIt) {
   AppOutcome outcome = Start({"-shuffle", "on"});
   EXPECT_EQ(outcome.exitCode, 3) << outcome.errors;
-  EXPECT_EQ(MissingInOrder(
-                outcome.log,
-                {"1 Executable path is: \"" + bin_ + "\"", "2 load settings...succeeded",
-                 "2 initialize audiosystem...", "2 succeeded", "2 initialize visuals...",
-                 "7 failed", "2 load language...succeeded", "7 Fatal error: Resource file missing.",
-                 "7 Visual interface initialization failed!", "7 Init failed."}),
-            "")
+  EXPECT_EQ(
+      MissingInOrder(outcome.log,
+                     {"1 Executable path is: \"" + bin_ + "\"", "2 load settings...succeeded",
+                      "2 initialize audiosystem...succeeded", "2 initialize visuals...", "7 failed",
+                      "2 load language...succeeded", "7 Fatal error: Resource file missing.",
+                      "7 Visual interface initialization failed!", "7 Init failed."}),
+      "")
       << outcome.log;
   // The user is shown the recent log, on stderr when nobody can answer a box.
   EXPECT_NE(outcome.errors.find("error launching velkora..."), std::string::npos);

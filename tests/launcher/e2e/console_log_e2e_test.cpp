@@ -1,10 +1,12 @@
 // The console's log on disk as a person finds it after a run: written from the start without
-// being asked, holding the errors the run met, and whole when the player was killed.
+// being asked, holding the errors the run met, and whole when the player was killed; and the
+// console page's typed lines, one that replaces or closes the page among them.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/support/files.h"
@@ -26,6 +28,9 @@ TEST_F(ConsoleLogE2eTest, TheLogHoldsTheRunsErrorsWithoutBeingAskedAndOutlivesAK
   const std::string started = ReadTextFile(ConsoleLogPath());
   EXPECT_EQ(started.rfind("[1] Executable path is: ", 0), 0u) << started;
   EXPECT_LT(started.find("load settings...succeeded"), started.find("init script ran")) << started;
+  // A step begun before the media core logs lines of its own, and ended after them.
+  EXPECT_LT(started.find("[2] initialize audiosystem..."), started.find("init script ran"))
+      << started;
 
   const WindowBox fill{0, 60, 640, 260};
   const std::string page = SettledScreenshot(window, fill, "console_page_before");
@@ -94,6 +99,65 @@ TEST_F(ConsoleLogE2eTest, TheWheelAndPageUpScrollBackAndACommandShowsTheNewestAg
   });
   ASSERT_FALSE(back.empty()) << "a command run did not show the newest lines";
   Quit(player);
+}
+
+// A typed line that replaces or closes the console page itself is carried out as a menu's
+// command is: the interface switched while a song plays (the player lives, playing on), or the
+// player quit (it ends cleanly).
+TEST_F(ConsoleLogE2eTest, ALineThatReplacesOrClosesTheConsoleIsCarriedOut) {
+  struct Case {
+    const char* name;
+    const char* line;
+    bool quits;
+  };
+  const Case cases[] = {
+      {"quit", ":velkora.Exit();", true},
+      // Last: the interface switched to is kept for the next start.
+      {"switch", ":velkora.LoadInterface(\"velkora2/minimal_skin/1.0\");", false},
+  };
+  // Long enough to outlast the starts of a loaded machine.
+  MakeSong(550, 240, "song.wav");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun player;
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(StartPlaying("song.wav", &player, &window));
+    const WindowBox fill{0, 60, 640, 260};
+    const std::string page = SettledScreenshot(window, fill, std::string(c.name) + "_before");
+    ASSERT_FALSE(page.empty()) << "the window never stands still";
+    ASSERT_FALSE(ShowPage(window, kConsoleNavX, page, std::string(c.name) + "_console").empty());
+    const auto minimalShown = [&] {
+      const std::vector<std::string> windows = VisibleWindows(player.pid);
+      if (windows.size() != 1) return false;
+      const std::optional<WindowBox> box = Geometry(windows.front());
+      return box && box->width == 360 && box->height == 132;
+    };
+    // A typed line can go astray on a busy machine; while the console is there it is given
+    // again.
+    std::optional<int> status;
+    bool done = false;
+    for (int attempt = 0; attempt < 4 && !done; ++attempt) {
+      ASSERT_NO_FATAL_FAILURE(RunInConsole(window, c.line));
+      if (c.quits) {
+        status = runs_.WaitExit(player, kPlayerPatienceMs / 4);
+        done = status.has_value();
+      } else {
+        done = WaitUntil(kPlayerPatienceMs / 4, minimalShown, kToolPollMs);
+      }
+    }
+    ASSERT_TRUE(done) << ReadTextFile(player.err);
+    if (c.quits) {
+      EXPECT_TRUE(ExitedWithZero(status)) << ReadTextFile(player.err);
+      continue;
+    }
+    const std::string minimal = WindowOfSize(player.pid, 360, 132);
+    ASSERT_FALSE(minimal.empty()) << ReadTextFile(player.err);
+    EXPECT_FALSE(Screenshot(minimal, "switched_minimal").empty());
+    EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPlaying))
+        << "the player did not live on playing; stderr:\n"
+        << ReadTextFile(player.err);
+    Quit(player);
+  }
 }
 
 }  // namespace console_log
