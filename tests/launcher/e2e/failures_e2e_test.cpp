@@ -358,7 +358,7 @@ void FailuresE2eTest::ExpectEachTriedOnce(const std::vector<AskedToPlay>& cases)
     return HeadersThenNothing("Content-Type: audio/mpeg\r\nicy-name: never\r\nicy-br: 128\r\n");
   });
   const std::string url = server.Url("/never.mp3");
-  const std::string song = tmp_ / "long.wav";
+  const std::string song = tmp_ / "work/long.wav";
   std::string window;
   const ProgramRun player = StartWithItem("long.wav", &window);
   ASSERT_FALSE(HasFatalFailure());
