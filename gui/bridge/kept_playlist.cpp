@@ -61,6 +61,36 @@ void KeptPlaylist::Watch(MPlaylist* playlist, bool asSaved) {
   }
   // With details: a change of the list and what the scan learned are saved on their own times.
   playlist->AddRemoveListener(this, 1, 1);
+  // Keeping was turned on before the list was in place.
+  bool unsaved = false;
+  {
+    std::lock_guard lock(mutex_);
+    unsaved = unsaved_;
+  }
+  if (unsaved) saver_.Request();
+}
+
+void KeptPlaylist::KeepNow() {
+  bool watching = false;
+  {
+    std::lock_guard lock(mutex_);
+    NoteListChangeLocked(CurrentClock().NowMs());
+    // The file may not hold the list any more (it was not written while keeping was off).
+    saved_ = false;
+    watching = watched_ != nullptr;
+  }
+  if (!watching) return;
+  {
+    std::lock_guard wake(pause_->mutex);
+    pause_->cv.notify_all();
+  }
+  saver_.Request();
+}
+
+void KeptPlaylist::NoteListChangeLocked(uint64_t now) {
+  lastChangeMs_ = now;
+  if (!unsaved_) firstUnsavedMs_ = now;
+  unsaved_ = true;
 }
 
 void KeptPlaylist::Stop() {
@@ -144,11 +174,7 @@ int32_t KeptPlaylist::OnChange(const PlaylistChangeList* changes) {
   {
     std::lock_guard lock(mutex_);
     const uint64_t now = CurrentClock().NowMs();
-    if (kinds.listChanged) {
-      lastChangeMs_ = now;
-      if (!unsaved_) firstUnsavedMs_ = now;
-      unsaved_ = true;
-    }
+    if (kinds.listChanged) NoteListChangeLocked(now);
     if (kinds.learned && !learnedUnsaved_) {
       learnedUnsaved_ = true;
       learnedDueMs_ = now + learnedHoldMs_;

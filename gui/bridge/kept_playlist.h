@@ -47,6 +47,9 @@ class KeptPlaylist final : public MPlaylistListener {
   // Saves after each change of `playlist` from now on. `asSaved`: the file holds the list as it
   // stands (it was just read from it).
   void Watch(MPlaylist* playlist, bool asSaved = false);
+  // The list is to be kept as it stands now, though it did not change (keeping was turned on):
+  // saved as after a change of it, once it is watched.
+  void KeepNow();
   // Stops listening and ends the saving thread after the save under way; a save asked for and
   // not begun is dropped: the owner makes the last one itself.
   void Stop();
@@ -58,6 +61,8 @@ class KeptPlaylist final : public MPlaylistListener {
   int32_t OnChange(const PlaylistChangeList* changes) override;
 
  private:
+  // A change of the list noted, to be saved after the pause. `mutex_` held.
+  void NoteListChangeLocked(uint64_t now);
   void SaveNow();
   // When the save of what is unsaved is due; kNoDeadline when nothing is. `mutex_` held.
   uint64_t DueLocked() const;

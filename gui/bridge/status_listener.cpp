@@ -110,8 +110,20 @@ bool StatusListener::StartCore(const TArray<TString>& tokens) {
     status->Post(GetVersionText(), kStatusCurrent);
   }
   PublishScriptObjects(core.Get(), program);
+  preferenceChanges_ =
+      CreateRuntimeObject<MPreferenceReports>(kServiceClass, kIID_MPreferenceReports);
+  if (preferenceChanges_ && preferenceChanges_->AddRemoveChangeListener(&keepingTurnedOn_, 1) < 0)
+    preferenceChanges_ = nullptr;
   StartRestore();
   return true;
+}
+
+void StatusListener::KeepingTurnedOn::OnPreferenceChanged(const TString& section,
+                                                          const TString& name) {
+  if (!section.Equals(kPlaylistServerSection, false) || !name.Equals(u"saveplaylist", false))
+    return;
+  // Turned off, the file stays as it was last kept, and is neither read nor written.
+  if (owner_->SavePlaylistWanted()) owner_->kept_.KeepNow();
 }
 
 void StatusListener::StartRestore() {
@@ -331,6 +343,9 @@ bool StatusListener::SaveDefaultPlaylist() {
 void StatusListener::StopCore() {
   RefPtr<MCore> core = HeldCore();
   if (!core) return;
+  // Waits for a change being told, so that none reaches the list's keeping once it has ended.
+  if (preferenceChanges_) preferenceChanges_->AddRemoveChangeListener(&keepingTurnedOn_, 0);
+  preferenceChanges_ = nullptr;
   if (EndRestore()) {
     kept_.Finish();
   } else {

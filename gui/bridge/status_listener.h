@@ -19,6 +19,7 @@
 #include "interfaces/core/core.h"
 #include "interfaces/core/script_objects.h"
 #include "interfaces/gui/listener_list.h"
+#include "interfaces/runtime/preference_reports.h"
 #include "interfaces/script/script_engine.h"
 #include "interfaces/script/script_object.h"
 
@@ -125,6 +126,19 @@ class StatusListener final : public MCoreListener, public CoreAccess {
   std::atomic<bool> failureStanding_{false};
   // Saves the default playlist as it changes, while the core runs.
   KeptPlaylist kept_{[this] { return SaveDefaultPlaylist(); }};
+  // Keeps the list as it stands the moment keeping it is turned on, not only at its next
+  // change. Told on the thread that set the preference.
+  class KeepingTurnedOn final : public MPreferenceChangeListener {
+   public:
+    explicit KeepingTurnedOn(StatusListener* owner) : owner_(owner) {}
+    void OnPreferenceChanged(const TString& section, const TString& name) override;
+
+   private:
+    StatusListener* owner_;
+  };
+  KeepingTurnedOn keepingTurnedOn_{this};
+  // The preferences' change listeners while keepingTurnedOn_ is one of them.
+  RefPtr<MPreferenceReports> preferenceChanges_;
   std::shared_ptr<Restore> restore_;  // under coreMutex_; null when none was started
   // The kept file could not be read nor set aside: nothing is saved over it.
   std::atomic<bool> saveBarred_{false};

@@ -36,8 +36,10 @@ class AddFilesServices {
   }
   // Copies the temporary playlist's items, those not added yet, into the target (empty name:
   // "default") in batches, so that the target's count grows as it goes; the number copied, or a
-  // failure. `flags` as for FollowTemporary.
-  virtual int32_t CopyToTarget(const TString& tempName, const TString& target, uint32_t flags) = 0;
+  // failure. `flags` as for FollowTemporary. `*played` is set when the target's player was asked
+  // to play already, as the first items went in: the job asks no more of it.
+  virtual int32_t CopyToTarget(const TString& tempName, const TString& target, uint32_t flags,
+                               bool* played) = 0;
   // Asks the named player (empty: "default") to play, without waiting for it.
   virtual int32_t Play(const TString& playerName) = 0;
   // The message of a result code; empty when it has none.

@@ -148,10 +148,14 @@ int32_t AddFilesWorker::AddFilesToPlaylist(const AddFilesJob& job) {
   // Nothing loaded leaves the target as it was, even for a replacing job.
   if (items > 0) {
     // A copy that failed is reported like a failed job, and nothing is played.
-    result = services_->CopyToTarget(tempName, job.playlistName, job.flags);
+    bool played = false;
+    result = services_->CopyToTarget(tempName, job.playlistName, job.flags, &played);
     // Play as the play button does: a paused player resumes, a stopped one plays its current
-    // item (the first of the list when it has none), a playing one plays on.
-    if (result >= 0 && (job.flags & kAddFilesPlayImmediately)) services_->Play(job.playlistName);
+    // item (the first of the list when it has none), a playing one plays on. One Play a job: a
+    // second, queued behind a stream still connecting, would open the stream again once the
+    // first attempt gave up.
+    if (result >= 0 && !played && (job.flags & kAddFilesPlayImmediately))
+      services_->Play(job.playlistName);
   }
   services_->RemoveTemporaryPlaylist(tempName);
   return result < 0 ? result : static_cast<int32_t>(items);

@@ -254,6 +254,7 @@ void GuiMainObject::RemoveTemporaryPlaylist(const TString& tempName) {
   if (following_ && followedName_ == tempName) {
     following_.reset();
     followedName_ = TString();
+    followedPlayed_.reset();
   }
   core_->RemovePlaylist(tempName);
 }
@@ -272,7 +273,13 @@ void GuiMainObject::FollowTemporary(const TString& tempName, const TString& targ
   const bool append = (flags & kAddFilesAppend) != 0;
   // A replaced list plays as soon as its first songs are in, not only once the whole load is.
   std::function<void()> afterFirst;
-  if (!append && (flags & kAddFilesPlayImmediately)) afterFirst = [this, target] { Play(target); };
+  auto played = std::make_shared<std::atomic<bool>>(false);
+  if (!append && (flags & kAddFilesPlayImmediately)) {
+    afterFirst = [this, target, played] {
+      Play(target);
+      *played = true;
+    };
+  }
   auto forwarder = std::make_unique<BatchForwarder>(
       source.Get(), destination.Get(), append,
       [core = core_, list = destination.Get(), target, flags] {
@@ -282,15 +289,19 @@ void GuiMainObject::FollowTemporary(const TString& tempName, const TString& targ
   if (!forwarder->Start()) return;
   following_ = std::move(forwarder);
   followedName_ = tempName;
+  followedPlayed_ = std::move(played);
 }
 
-int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& target,
-                                    uint32_t flags) {
+int32_t GuiMainObject::CopyToTarget(const TString& tempName, const TString& target, uint32_t flags,
+                                    bool* played) {
+  *played = false;
   if (following_ && followedName_ == tempName) {
     // What arrived while the job loaded went already; the rest goes now.
     const int32_t r = following_->Finish();
+    *played = followedPlayed_ && followedPlayed_->load();
     following_.reset();
     followedName_ = TString();
+    followedPlayed_.reset();
     return r;
   }
   RefPtr<MPlaylist> source = core_->FindPlaylist(tempName);

@@ -3,6 +3,7 @@
 // listeners and the listeners told of interface changes, and owns the add-files worker.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "component/object/registration_list.h"
@@ -83,7 +84,8 @@ class GuiMainObject final
   int32_t LoadEntry(const TString& playlistName, const TString& entry) override;
   int32_t LoadVisual(const TString& path) override;
   void FollowTemporary(const TString& tempName, const TString& target, uint32_t flags) override;
-  int32_t CopyToTarget(const TString& tempName, const TString& target, uint32_t flags) override;
+  int32_t CopyToTarget(const TString& tempName, const TString& target, uint32_t flags,
+                       bool* played) override;
   int32_t Play(const TString& playerName) override;
   TString ErrorMessage(int32_t code) override;
 
@@ -94,6 +96,8 @@ class GuiMainObject final
   // The running job's temporary playlist and what follows it into the target: the worker's.
   TString followedName_;
   std::unique_ptr<BatchForwarder> following_;
+  // Set once the followed job's player was asked to play, as its first items went in.
+  std::shared_ptr<std::atomic<bool>> followedPlayed_;
   std::unique_ptr<AddFilesWorker> worker_;
 };
 

@@ -69,6 +69,10 @@ ServiceHub::ServiceHub(ErrorTables* errors)
     std::fprintf(stderr, "velkora2: %s\n", line.c_str());
     if (!prefsReports_->Tell(line)) Log(kConsoleWarning, line);
   });
+  // Those that act on a setting as it changes hear of each change.
+  prefs_->SetChangeTeller([this](const std::string& section, const std::string& name) {
+    prefsReports_->TellChanged(section, name);
+  });
   // A change reaches the disk soon, not only at a clean exit: a killed or crashed player, or
   // one whose display went away, keeps what the person set.
   prefs_->SaveChangesWithin(kPreferenceSaveDelayMs);
@@ -79,6 +83,7 @@ ServiceHub::~ServiceHub() {
   // Stores may keep the tree and the descriptions past the hub; they report to stderr from now
   // on.
   prefs_->SetReporter(nullptr);
+  prefs_->SetChangeTeller(nullptr);
   descriptions_->SetReporter(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/error_registry.h"
 #include "interfaces/runtime/error_tables.h"
+#include "interfaces/runtime/preference_reports.h"
 #include "interfaces/runtime/preference_store.h"
 #include "oru/services/prefs/preference_tree.h"
 #include "tests/oru/preference_helpers.h"
@@ -136,6 +137,40 @@ TEST_F(PreferencesTest, NamesAndSectionsIgnoreCase) {
   EXPECT_STREQ(Utf8(name).c_str(), "SavePlaylist");
 }
 
+// Whoever acts on a setting as it changes hears of each value set or removed through any store,
+// with the section's path from the top, once the store's locks are let go (it reads the value
+// there); a value kept as it was (a Prep over one there, a refused name) is no change.
+TEST_F(PreferencesTest, ChangeListenersHearEachValueSetOrRemoved) {
+  struct Heard final : MPreferenceChangeListener {
+    std::vector<std::string> lines;
+    void OnPreferenceChanged(const TString& section, const TString& name) override {
+      auto store = NewStore();
+      TString value = u"(none)";
+      if (store->OpenSection(section.c_str(), 0) == 0) store->GetString(name.c_str(), &value);
+      lines.push_back(std::string(Utf8(section).c_str()) + " " + Utf8(name).c_str() + "=" +
+                      Utf8(value).c_str());
+    }
+  } heard;
+  auto changes = CreateRuntimeObject<MPreferenceReports>(kServiceClass, kIID_MPreferenceReports);
+  ASSERT_TRUE(changes);
+  ASSERT_EQ(changes->AddRemoveChangeListener(&heard, 1), 0);
+  auto store = NewStore(u"Velkora/PlaylistServer");
+  ASSERT_EQ(store->SetBool(u"saveplaylist", true), 0);
+  EXPECT_LT(store->PrepBool(u"saveplaylist", false), 0);
+  ASSERT_EQ(store->PrepString(u"other", u"x"), 0);
+  EXPECT_LT(store->SetString(u"", u"x"), 0);
+  ASSERT_EQ(store->RemoveValue(u"other"), 0);
+  auto top = NewStore();
+  ASSERT_EQ(top->SetInt(u"volume", 3), 0);
+  ASSERT_EQ(changes->AddRemoveChangeListener(&heard, 0), 0);
+  ASSERT_EQ(store->SetBool(u"saveplaylist", false), 0);
+  EXPECT_EQ(heard.lines,
+            (std::vector<std::string>{"Velkora/PlaylistServer saveplaylist=true",
+                                      "Velkora/PlaylistServer other=x",
+                                      "Velkora/PlaylistServer other=(none)", " volume=3"}));
+  EXPECT_LT(changes->AddRemoveChangeListener(&heard, 0), 0);
+}
+
 TEST_F(PreferencesTest, SetBaseMakesRelativePathsStartAtTheBase) {
   auto parent = NewStore(u"velkora/gui");
   auto child = NewStore();
@@ -219,7 +254,8 @@ TEST_F(PreferencesTest, AWriterKilledWhileSavingLeavesAReadableFile) {
     ::close(ready[1]);
     oru::PrefSection root;
     std::string error;
-    ASSERT_TRUE(oru::ParsePreferencesText(ReadTextFile(sandbox_.PrefsPath()), &root, &error)) << error;
+    ASSERT_TRUE(oru::ParsePreferencesText(ReadTextFile(sandbox_.PrefsPath()), &root, &error))
+        << error;
     oru::PrefSection* big = root.FindChild("big");
     ASSERT_NE(big, nullptr);
     ASSERT_NE(big->FindValue("marker"), nullptr);

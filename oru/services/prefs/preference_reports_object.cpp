@@ -14,6 +14,20 @@ int32_t PreferenceReportsObject::AddRemoveListener(MPreferenceReportListener* li
   return add ? listeners_.Add(listener) : listeners_.RemoveAndWait(listener);
 }
 
+int32_t PreferenceReportsObject::AddRemoveChangeListener(MPreferenceChangeListener* listener,
+                                                         int32_t add) {
+  if (!listener) return kErrMissingArg;
+  return add ? changeListeners_.Add(listener) : changeListeners_.RemoveAndWait(listener);
+}
+
+void PreferenceReportsObject::TellChanged(const std::string& section, const std::string& name) {
+  const TString sectionText = Utf16(section);
+  const TString nameText = Utf16(name);
+  changeListeners_.Fire([&](MPreferenceChangeListener* listener) {
+    listener->OnPreferenceChanged(sectionText, nameText);
+  });
+}
+
 bool PreferenceReportsObject::Tell(const std::string& line) {
   bool heard = false;
   const TString text = Utf16(line);

@@ -86,7 +86,19 @@ int32_t PreferenceStoreObject::Store(const char16_t* name, PrefType type, std::s
                                      std::vector<std::string> items, bool onlyIfAbsent) {
   if (!ValidName(name)) return Code(kPrefsBadName);
   std::string key = Utf8(name);
-  std::lock_guard lock(tree_->Mutex());
+  std::string path;
+  {
+    std::lock_guard lock(tree_->Mutex());
+    const int32_t r = StoreLocked(key, type, std::move(text), std::move(items), onlyIfAbsent);
+    if (r < 0) return r;
+    path = SectionPathText(Current());
+  }
+  tree_->TellChanged(path, key);
+  return 0;
+}
+
+int32_t PreferenceStoreObject::StoreLocked(const std::string& key, PrefType type, std::string text,
+                                           std::vector<std::string> items, bool onlyIfAbsent) {
   PrefSection* section = Current();
   PrefValue* value = section->FindValue(key);
   if (value && onlyIfAbsent) return Code(kPrefsValueExists);
@@ -301,10 +313,15 @@ int32_t PreferenceStoreObject::GetGuidList(const char16_t* name, Guid* values, u
 int32_t PreferenceStoreObject::RemoveValue(const char16_t* name) {
   if (!ValidName(name)) return Code(kPrefsBadName);
   std::string key = Utf8(name);
-  std::lock_guard lock(tree_->Mutex());
-  PrefSection* section = Current();
-  if (!section->RemoveValue(key)) return kErrNotFound;
-  tree_->MarkChanged(section, key);
+  std::string path;
+  {
+    std::lock_guard lock(tree_->Mutex());
+    PrefSection* section = Current();
+    if (!section->RemoveValue(key)) return kErrNotFound;
+    tree_->MarkChanged(section, key);
+    path = SectionPathText(section);
+  }
+  tree_->TellChanged(path, key);
   return 0;
 }
 

@@ -65,6 +65,9 @@ class PreferenceStoreObject final
   // Stores a scalar or list. `onlyIfAbsent` keeps an existing value.
   int32_t Store(const char16_t* name, PrefType type, std::string text,
                 std::vector<std::string> items, bool onlyIfAbsent);
+  // Store's work under the tree's lock; the change is told once the lock is let go.
+  int32_t StoreLocked(const std::string& key, PrefType type, std::string text,
+                      std::vector<std::string> items, bool onlyIfAbsent);
   // Finds the value for a read; negative code when missing.
   int32_t Lookup(const char16_t* name, PrefValue* copy);
 

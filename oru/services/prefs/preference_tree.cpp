@@ -246,6 +246,27 @@ bool PreferenceTree::Dirty() {
   return dirty_;
 }
 
+std::string SectionPathText(const PrefSection* section) {
+  std::string path;
+  for (; section && section->parent; section = section->parent)
+    path = path.empty() ? section->name : section->name + "/" + path;
+  return path;
+}
+
+void PreferenceTree::SetChangeTeller(ChangeTeller teller) {
+  std::lock_guard lock(mutex_);
+  changeTeller_ = std::move(teller);
+}
+
+void PreferenceTree::TellChanged(const std::string& section, const std::string& name) {
+  ChangeTeller teller;
+  {
+    std::lock_guard lock(mutex_);
+    teller = changeTeller_;
+  }
+  if (teller) teller(section, name);
+}
+
 void PreferenceTree::SetReporter(Reporter reporter) {
   std::lock_guard lock(mutex_);
   reporter_ = std::move(reporter);

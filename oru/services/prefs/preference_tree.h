@@ -60,6 +60,8 @@ struct PrefSection {
 };
 
 // Reads the file format into `root` (emptied first). False with `error` on bad input.
+// The names of the sections from the top down to `section`, joined by '/'.
+std::string SectionPathText(const PrefSection* section);
 bool ParsePreferencesText(std::string_view text, PrefSection* root, std::string* error);
 std::string FormatPreferencesText(const PrefSection& root);
 
@@ -74,6 +76,11 @@ class PreferenceTree {
   PreferenceTree& operator=(const PreferenceTree&) = delete;
 
   void SetReporter(Reporter reporter);
+  // Who is told of each value a store changed: the section's path and the value's name.
+  using ChangeTeller = std::function<void(const std::string& section, const std::string& name)>;
+  void SetChangeTeller(ChangeTeller teller);
+  // Tells the change teller; the caller holds no lock of the tree.
+  void TellChanged(const std::string& section, const std::string& name);
   // Every access to sections and values holds this lock.
   std::recursive_mutex& Mutex() { return mutex_; }
   // The top section, loading the file on first use. Lock held.
@@ -122,6 +129,7 @@ class PreferenceTree {
   PrefSection root_;
   PrefChanges changes_;
   Reporter reporter_;
+  ChangeTeller changeTeller_;  // under mutex_
   bool loaded_ = false;
   bool dirty_ = false;
   std::unique_ptr<CoalescedAction> saver_;  // under mutex_

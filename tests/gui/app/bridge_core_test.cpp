@@ -379,6 +379,51 @@ TEST_F(BridgeCoreTest, AnUnreadableKeptListThatCannotBeSetAsideIsLeftAlone) {
   EXPECT_EQ(test::ReadTextFile(folder_ / "Velkora.xpl"), "not even a playlist");
 }
 
+// Turning keeping on keeps the list as it stands at once, not only at its next change: when it
+// was off since the start, and when it was off while the list was replaced (the file then held
+// the list kept before). Turned off, the file stays as it was last kept, at exit too.
+TEST_F(BridgeCoreTest, TurningKeepingOnKeepsTheListAsItStandsAtOnce) {
+  SetSavePlaylist(false);
+  for (const char* name : {"1.mp3", "2.mp3", "3.mp3", "a.ogg", "b.ogg"})
+    folder_.Write(name, {});
+  auto bridge = MakeBridge();
+  ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+  const auto replaceWith = [&](const std::vector<std::string>& names) {
+    RefPtr<MPlaylist> playlist = bridge->FindPlaylist(u"");
+    ASSERT_TRUE(playlist);
+    ASSERT_GE(playlist->RemoveAll(), 0);
+    for (const std::string& name : names)
+      ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / name)), 1);
+  };
+  const auto urls = [&](const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const std::string& name : names)
+      out.push_back("file://" + folder_ / name);
+    return out;
+  };
+  const std::vector<std::string> three{"1.mp3", "2.mp3", "3.mp3"};
+  const std::vector<std::string> two{"a.ogg", "b.ogg"};
+  // Well past the half second a save waits for; only a loaded machine comes near it.
+  constexpr int kSaved = 30'000;
+  ASSERT_NO_FATAL_FAILURE(replaceWith(three));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "Velkora.xpl"));
+  SetSavePlaylist(true);
+  EXPECT_TRUE(test::WaitUntil(kSaved, [&] { return KeptUrls() == urls(three); }))
+      << "the list shown is not kept once keeping is turned on";
+
+  SetSavePlaylist(false);
+  ASSERT_NO_FATAL_FAILURE(replaceWith(two));
+  SetSavePlaylist(true);
+  EXPECT_TRUE(test::WaitUntil(kSaved, [&] { return KeptUrls() == urls(two); }))
+      << "the file keeps the list kept before keeping was turned off";
+
+  SetSavePlaylist(false);
+  ASSERT_NO_FATAL_FAILURE(replaceWith({"1.mp3"}));
+  bridge->StopCore();
+  EXPECT_EQ(KeptUrls(), urls(two));
+}
+
 // The kept list is the player's own file: a link at its name is replaced, and the file the
 // link named is not written.
 TEST_F(BridgeCoreTest, TheKeptListReplacesALinkAndLeavesWhatItNamed) {

@@ -268,10 +268,13 @@ TEST(GuiMainObject, CommandLineFilesArePlayedFromTheDefaultPlaylist) {
 
 // A replacing addition stops the player that plays (or holds paused) the list it replaces
 // before the list changes, so that the song leaving the list restarts nothing: with -n nothing
-// plays, with -i the new list plays once its first items are in (and again, harmlessly, at the
-// end of the load). Any other addition leaves the player alone.
+// plays, with -i the new list plays once its first items are in, and only then: a second Play at
+// the end of the load would open a stream still connecting a second time. Any other addition
+// leaves the player alone, and with -i asks it to play once the load is in.
 TEST(GuiMainObject, AReplacingAdditionStopsThePlayerOfItsListFirst) {
   using S = StatePlayer::State;
+  const std::vector<std::string> one{"one.mp3"};
+  const std::vector<std::string> several{"one.mp3", "two.ogg", "three.wav"};
   struct Case {
     const char* how;
     const char* play;
@@ -279,20 +282,26 @@ TEST(GuiMainObject, AReplacingAdditionStopsThePlayerOfItsListFirst) {
     bool playsTheList;
     std::vector<std::string> diary;
     S after;
+    const std::vector<std::string>* files;
   } cases[] = {
-      {"-r", "-n", S::kPlaying, true, {"stop"}, S::kStopped},
-      {"-r", "-n", S::kPaused, true, {"stop"}, S::kStopped},
-      {"-r", "-n", S::kStopped, true, {}, S::kStopped},
-      {"-r", "-n", S::kPlaying, false, {}, S::kPlaying},
-      {"-a", "-n", S::kPlaying, true, {}, S::kPlaying},
-      {"-r", "-i", S::kPlaying, true, {"stop", "play", "play"}, S::kPlaying},
-      {"-r", "-i", S::kPaused, true, {"stop", "play", "play"}, S::kPlaying},
-      {"-r", "-i", S::kStopped, true, {"play", "play"}, S::kPlaying},
-      {"-a", "-i", S::kPaused, true, {"play"}, S::kPlaying},
+      {"-r", "-n", S::kPlaying, true, {"stop"}, S::kStopped, &one},
+      {"-r", "-n", S::kPaused, true, {"stop"}, S::kStopped, &one},
+      {"-r", "-n", S::kStopped, true, {}, S::kStopped, &one},
+      {"-r", "-n", S::kPlaying, false, {}, S::kPlaying, &one},
+      {"-a", "-n", S::kPlaying, true, {}, S::kPlaying, &one},
+      {"-r", "-i", S::kPlaying, true, {"stop", "play"}, S::kPlaying, &one},
+      {"-r", "-i", S::kPaused, true, {"stop", "play"}, S::kPlaying, &one},
+      {"-r", "-i", S::kStopped, true, {"play"}, S::kPlaying, &one},
+      {"-r", "-i", S::kPlaying, true, {"stop", "play"}, S::kPlaying, &several},
+      {"-r", "-i", S::kStopped, true, {"play"}, S::kPlaying, &several},
+      {"-a", "-i", S::kPaused, true, {"play"}, S::kPlaying, &one},
+      {"-a", "-i", S::kPlaying, true, {"play"}, S::kPlaying, &one},
+      {"-a", "-i", S::kStopped, true, {"play"}, S::kPlaying, &several},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.how) + " " + c.play + " from " + std::to_string(c.before) +
-                 (c.playsTheList ? "" : ", another list playing"));
+                 (c.playsTheList ? "" : ", another list playing") + ", " +
+                 std::to_string(c.files->size()) + " files");
     MemoryCore core;
     QuietHost host;
     core.player->state = c.before;
@@ -300,11 +309,13 @@ TEST(GuiMainObject, AReplacingAdditionStopsThePlayerOfItsListFirst) {
                                            : RefPtr<MPlaylist>(new FakePlaylist());
     RefPtr<GuiMainObject> main = GuiMainObject::Create(&host, &core);
     TArray<TString> tokens;
-    for (const char* t : {"/usr/bin/velkora2", c.how, c.play, "one.mp3"})
+    for (const char* t : {"/usr/bin/velkora2", c.how, c.play})
       tokens.Append(Utf16(t));
+    for (const std::string& file : *c.files)
+      tokens.Append(Utf16(file));
     EXPECT_EQ(main->ExecuteCommand(&tokens, 1), 1);
     ASSERT_TRUE(core.WaitForRemoved(1));
-    EXPECT_EQ(core.playlists["default"]->Urls(), std::vector<std::string>{"one.mp3"});
+    EXPECT_EQ(core.playlists["default"]->Urls(), *c.files);
     EXPECT_EQ(core.player->diary, c.diary);
     EXPECT_EQ(core.player->state, c.after);
   }

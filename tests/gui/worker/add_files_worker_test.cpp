@@ -34,6 +34,7 @@ class RecordingServices final : public AddFilesServices {
   std::set<std::string> failing;
   std::set<std::string> missing;
   int32_t copyResult = kOk;
+  bool playedWhileCopying = false;  // the copy says the player was asked to play already
   std::atomic<int> temporaries{0};
   FakeClock* clock = nullptr;  // advanced by 60 ms per loaded entry when set
 
@@ -51,9 +52,11 @@ class RecordingServices final : public AddFilesServices {
   }
   int32_t InstallPackage(const TString& path) override { return Note("install " + S(path)), 0; }
   int32_t LoadVisual(const TString& path) override { return Note("visual " + S(path)), 0; }
-  int32_t CopyToTarget(const TString& tempName, const TString& target, uint32_t flags) override {
+  int32_t CopyToTarget(const TString& tempName, const TString& target, uint32_t flags,
+                       bool* played) override {
     const bool append = (flags & kAddFilesAppend) != 0;
     Note("copy " + S(tempName) + " to " + S(target) + (append ? " appending" : " replacing"));
+    *played = playedWhileCopying;
     return copyResult;
   }
   int32_t Play(const TString& playerName) override { return Note("play " + S(playerName)), 0; }
@@ -251,14 +254,26 @@ TEST(AddFilesWorker, ANamedPipeOrADeviceIsRefusedAsNotARegularFile) {
 
 // With play-immediately the player is asked to play once the items are in, whether they replace
 // the list or are appended: the player itself resumes from a pause, starts from a stop, or plays
-// on. A job aimed at another playlist asks the player of that name.
+// on. A job aimed at another playlist asks the player of that name. A job whose player was asked
+// to play as its first items went in is not asked again: one Play a job.
 TEST(AddFilesWorker, PlayImmediatelyAsksThePlayerToPlayAfterTheCopy) {
   struct Case {
     const char* name;
     const char16_t* playlist;
     uint32_t flags;
     std::vector<std::string> tail;  // what follows the load
+    bool playedWhileCopying = false;
   } cases[] = {
+      {"replace and play, played as the first items went in",
+       u"default",
+       kAddFilesPlayImmediately,
+       {"copy default_tmp1 to default replacing"},
+       true},
+      {"append and play, played as the first items went in",
+       u"default",
+       kAddFilesAppend | kAddFilesPlayImmediately,
+       {"copy default_tmp1 to default appending"},
+       true},
       {"replace and play",
        u"default",
        kAddFilesPlayImmediately,
@@ -280,6 +295,7 @@ TEST(AddFilesWorker, PlayImmediatelyAsksThePlayerToPlayAfterTheCopy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorkerFixture f;
+    f.services.playedWhileCopying = c.playedWhileCopying;
     AddFilesWorker worker(&f.services, f.status.Get());
     EXPECT_EQ(worker.AddFilesToPlaylist(AddFilesJob{c.playlist, Files({"a.mp3"}), c.flags, 0}), 2);
     std::vector<std::string> expected{"load a.mp3 into " + S(c.playlist) + "_tmp1"};

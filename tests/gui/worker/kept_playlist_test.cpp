@@ -86,6 +86,39 @@ TEST_F(KeptPlaylistTest, ASaveThatWroteNothingLeavesTheExitSaveToDo) {
   EXPECT_EQ(saves_.load(), 2);
 }
 
+// Keeping turned on saves the list as it stands, with no change of it: at once when it is
+// watched, once it is watched when the turn came first (the kept list still being read), even
+// when the file held the list (it was not written while keeping was off); never after the end.
+TEST_F(KeptPlaylistTest, KeepNowSavesTheListAsItStandsWithoutAChange) {
+  struct Case {
+    const char* name;
+    bool beforeWatch;
+    bool asSaved;
+  } cases[] = {
+      {"watched, never saved", false, false},
+      {"watched, as the file held it", false, true},
+      {"turned on before the list was watched", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    saves_ = 0;
+    KeptPlaylist kept(save_, 5);
+    if (c.beforeWatch) kept.KeepNow();
+    kept.Watch(playlist_.Get(), c.asSaved);
+    if (!c.beforeWatch) kept.KeepNow();
+    EXPECT_TRUE(Eventually([&] { return saves_.load() == 1; }));
+    // Saved as it stands: the exit has nothing to write.
+    kept.Finish();
+    EXPECT_EQ(saves_.load(), 1);
+  }
+  saves_ = 0;
+  KeptPlaylist kept(save_, 5);
+  kept.Watch(playlist_.Get());
+  kept.Stop();
+  kept.KeepNow();
+  EXPECT_EQ(saves_.load(), 0);
+}
+
 // Changes heard after the list was read from the file (the restore's own, delivered late) leave
 // the list as the file holds it: nothing is written for them.
 TEST_F(KeptPlaylistTest, ChangesTheFileHoldsAlreadyAreNotWrittenAgain) {

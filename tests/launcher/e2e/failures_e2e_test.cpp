@@ -36,6 +36,11 @@ constexpr int32_t kPlayButtonX = 75, kStopButtonX = 158, kTransportY = 413;
 constexpr WindowBox kStatusBar{0, 438, 640, 22};
 constexpr const char* kLostSink = "vk2_lost";
 constexpr const char* kPulseDaemon = "/usr/bin/pulseaudio";
+// The stream reader's read limit, and what a loaded machine and the sanitizer add to it.
+constexpr int kReadLimitMs = 30'000;
+constexpr int kReadLimitSlackMs = 10'000;
+
+struct AskedToPlay;
 
 class FailuresE2eTest : public PlayerE2eTest {
  protected:
@@ -85,6 +90,55 @@ class FailuresE2eTest : public PlayerE2eTest {
     if (!window->empty()) LogConsole(*window);
     return player;
   }
+
+  // How often the console's log holds `text`.
+  size_t LogTimes(const std::string& text) {
+    const std::string log = ReadTextFile(ConsoleLogPath());
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+      ++count;
+    return count;
+  }
+
+  // A later command line `args` that names `server`'s stream, which answers and then sends
+  // nothing: the server is asked once, the failure is told as timed out once, after the
+  // reader's read limit, and for a whole further limit the server is not asked again nor the
+  // failure told again. `alone`: the stream is the list's one item, and the player ends stopped.
+  void ExpectOneAttempt(const HttpTestServer& server, const std::vector<std::string>& args,
+                        bool alone) {
+    const size_t requests = server.RequestCount();
+    const size_t failed = LogTimes("Playback failed");
+    const size_t timedOut = LogTimes("Playback failed: the operation timed out");
+    const ProgramRun handOver = Start(args);
+    EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(handOver, kPlayerPatienceMs)))
+        << ReadTextFile(handOver.err);
+    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return server.RequestCount() > requests; }));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return LogTimes("Playback failed") > failed; }))
+        << ReadTextFile(ConsoleLogPath());
+    const double told =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    std::cerr << "the failure told " << told << " s after the request\n";
+    // The read limit is 30 s; the rest is a loaded machine's and the sanitizer's slack, well
+    // short of a second wait of the limit.
+    EXPECT_LT(told, 55.0);
+    EXPECT_GT(told, 25.0) << "told before the read limit passed";
+    // A second attempt would ask the server again as the first gave up, and be told a limit
+    // later: neither comes for the whole of a further limit and its slack.
+    const bool again = WaitUntil(kReadLimitMs + kReadLimitSlackMs, [&] {
+      return server.RequestCount() > requests + 1 || LogTimes("Playback failed") > failed + 1;
+    });
+    EXPECT_FALSE(again) << "the stream was tried again";
+    EXPECT_EQ(server.RequestCount(), requests + 1);
+    EXPECT_EQ(LogTimes("Playback failed"), failed + 1) << ReadTextFile(ConsoleLogPath());
+    EXPECT_EQ(LogTimes("Playback failed: the operation timed out"), timedOut + 1)
+        << ReadTextFile(ConsoleLogPath());
+    EXPECT_FALSE(LogHas("no plugin")) << ReadTextFile(ConsoleLogPath());
+    if (alone) EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kStopped));
+  }
+
+  // Starts the player with a song and runs each case against a silent radio of its own.
+  void ExpectEachTriedOnce(const std::vector<AskedToPlay>& cases);
 
   void TearDown() override {
     if (pinnedServer_) SetEnv("PULSE_SERVER", *pinnedServer_);
@@ -259,9 +313,12 @@ TEST_F(FailuresE2eTest, AStreamThatFallsSilentIsHeardSoonThenToldAsStalled) {
 }
 
 // A radio whose server answers (an audio type, stream headers) and then sends no byte, given
-// with -r -i while a song plays and while nothing does: the player says it connects, waits the
-// reader's 30 s read limit once, and then says the stream timed out. Before, each decoder's
-// probe waited that limit in turn (about 90 s), and the failure named an unknown media type.
+// on a later command line: the player says it connects, waits the reader's 30 s read limit once,
+// and then says the stream timed out; that one attempt is all, for a whole further limit, the
+// server asked once and the failure told once. Before, each decoder's probe waited that limit in
+// turn (about 90 s), and the failure named an unknown media type; and a replacing -i played the
+// stream twice (as its first item went in, and again at the end of the add), asking the server
+// again and telling the failure again a limit later.
 TEST_F(FailuresE2eTest, AStreamThatAnswersThenSendsNothingIsToldTimedOutAfterOneLimit) {
   MakeSong(kSongHz, 120, "long.wav");
   HttpTestServer server([](const std::string&, const std::string&) {
@@ -273,42 +330,77 @@ TEST_F(FailuresE2eTest, AStreamThatAnswersThenSendsNothingIsToldTimedOutAfterOne
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(ClickAt(window, kPlayButtonX, kTransportY));
   ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
-  // How often the console's log holds `text`.
-  const auto times = [&](const std::string& text) {
-    const std::string log = ReadTextFile(ConsoleLogPath());
-    size_t count = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-      ++count;
-    return count;
-  };
   for (const bool playing : {true, false}) {
     SCOPED_TRACE(playing ? "a song playing" : "nothing playing");
     if (!playing) {
       ASSERT_TRUE(ClickAt(window, kStopButtonX, kTransportY));
       ASSERT_TRUE(WaitForState(kStopped));
     }
-    const size_t requests = server.RequestCount();
-    const size_t failed = times("Playback failed");
-    const size_t timedOut = times("Playback failed: the operation timed out");
-    const ProgramRun handOver = Start({"-r", "-i", url});
-    EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(handOver, kPlayerPatienceMs)))
-        << ReadTextFile(handOver.err);
-    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return server.RequestCount() > requests; }));
-    const auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return times("Playback failed") > failed; }))
-        << ReadTextFile(ConsoleLogPath());
-    const double told =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-    std::cerr << "the failure told " << told << " s after the request\n";
-    // The read limit is 30 s; the rest is a loaded machine's and the sanitizer's slack, well
-    // short of a second wait of the limit.
-    EXPECT_LT(told, 55.0);
-    EXPECT_GT(told, 25.0) << "told before the read limit passed";
-    EXPECT_EQ(times("Playback failed: the operation timed out"), timedOut + 1)
-        << ReadTextFile(ConsoleLogPath());
-    EXPECT_FALSE(LogHas("no plugin")) << ReadTextFile(ConsoleLogPath());
+    ASSERT_NO_FATAL_FAILURE(ExpectOneAttempt(server, {"-r", "-i", url}, true));
   }
   Quit(player);
+}
+
+// The same silent radio given with the other ways of asking for play, each case a later command
+// line while the player is in a state of its own: the server is asked once and the failure told
+// once. Two tests, so that each stays within a test's time.
+struct AskedToPlay {
+  const char* name;
+  std::vector<std::string> before;  // a later command line that sets the player's state first
+  int64_t state;
+  std::vector<std::string> args;  // "URL" and "SONG" stand for the stream and a song
+  bool streamAlone;               // the stream is the list's one item afterwards
+};
+
+void FailuresE2eTest::ExpectEachTriedOnce(const std::vector<AskedToPlay>& cases) {
+  MakeSong(kSongHz, 120, "long.wav");
+  HttpTestServer server([](const std::string&, const std::string&) {
+    return HeadersThenNothing("Content-Type: audio/mpeg\r\nicy-name: never\r\nicy-br: 128\r\n");
+  });
+  const std::string url = server.Url("/never.mp3");
+  const std::string song = tmp_ / "work/long.wav";
+  std::string window;
+  const ProgramRun player = StartWithItem("long.wav", &window);
+  ASSERT_FALSE(HasFatalFailure());
+  const auto run = [&](const std::vector<std::string>& args) {
+    const ProgramRun later = Start(args);
+    EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(later, kPlayerPatienceMs)))
+        << ReadTextFile(later.err);
+  };
+  for (const AskedToPlay& c : cases) {
+    SCOPED_TRACE(c.name);
+    run({"-r", "-i", song});
+    ASSERT_TRUE(WaitForCount(1));
+    ASSERT_TRUE(WaitForState(kPlaying));
+    run(c.before);
+    ASSERT_TRUE(WaitForState(c.state));
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args)
+      arg = arg == "URL" ? url : arg == "SONG" ? song : arg;
+    ASSERT_NO_FATAL_FAILURE(ExpectOneAttempt(server, args, c.streamAlone));
+  }
+  Quit(player);
+}
+
+TEST_F(FailuresE2eTest, ASilentStreamGivenWithIWhilePausedOrBeforeASongIsTriedOnce) {
+  ExpectEachTriedOnce({
+      {"-i while paused", {"-pause"}, kPaused, {"-i", "URL"}, true},
+      {"-r -i with a song after the stream",
+       {"-stop"},
+       kStopped,
+       {"-r", "-i", "URL", "SONG"},
+       false},
+  });
+}
+
+TEST_F(FailuresE2eTest, ASilentStreamAppendedWithIIsTriedOnce) {
+  ExpectEachTriedOnce({
+      {"-a -i to an emptied list",
+       {"-stop", "-clearplaylist"},
+       kStopped,
+       {"-a", "-i", "URL"},
+       true},
+  });
 }
 
 // A Stop while a stream connects leaves the player stopped and saying so: nothing says

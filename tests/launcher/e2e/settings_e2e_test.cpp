@@ -2,9 +2,12 @@
 // opens through the settings menu (settings > preferences > the pane), its control is changed,
 // and the change takes effect, is stored and is shown again after a restart.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/launcher/e2e/spare_key.h"
@@ -133,6 +136,96 @@ TEST_F(GeneralSettingsE2eTest, KeepThePlaylistKeepsItAcrossARestartWhileChecked)
   EXPECT_EQ(Message(kPlaylistCountMessage), 0);
   Quit(player);
   EXPECT_EQ(ReadTextFile(player.err).find("error"), std::string::npos) << ReadTextFile(player.err);
+}
+
+// Checking the box keeps the list shown from that moment, not only from its next change: a player
+// killed outright right after starts again with it. And when the list was replaced while the box
+// was unchecked, checking it again keeps the new list, not the one kept before.
+TEST_F(GeneralSettingsE2eTest, CheckingKeepThePlaylistKeepsTheListShownAtOnce) {
+  std::vector<std::string> twelve;
+  for (int i = 1; i <= 12; ++i) {
+    twelve.push_back("song" + std::to_string(100 + i) + ".wav");
+    MakeSong(300 + 20 * i, 1, twelve.back());
+  }
+  std::vector<std::string> five;
+  std::ofstream pls(tmp_ / "work/five.pls");
+  pls << "[playlist]\nNumberOfEntries=5\n";
+  for (int i = 1; i <= 5; ++i) {
+    five.push_back("other" + std::to_string(i) + ".wav");
+    MakeSong(700 + 20 * i, 1, five.back());
+    pls << "File" << i << "=" << (tmp_ / "work") << "/" << five.back() << "\n";
+  }
+  pls << "Version=2\n";
+  pls.close();
+  const std::string keptPath = tmp_ / "config/velkora2/Velkora.xpl";
+  // The kept file holds every one of `names` and nothing of `others`.
+  const auto keeps = [&](const std::vector<std::string>& names,
+                         const std::vector<std::string>& others) {
+    const std::string kept = ReadTextFile(keptPath);
+    for (const std::string& name : names)
+      if (kept.find(name) == std::string::npos) return false;
+    for (const std::string& name : others)
+      if (kept.find(name) != std::string::npos) return false;
+    return true;
+  };
+  const auto keepingIs = [&](const char* value) {
+    return WaitUntil(kPlayerPatienceMs, [&] {
+      return StoredValue(ReadTextFile(PreferencesPath()), "PlaylistServer", "saveplaylist") ==
+             value;
+    });
+  };
+  const auto killAndRestart = [&](ProgramRun* player, std::string* window) {
+    ::kill(player->pid, SIGKILL);
+    ASSERT_TRUE(runs_.WaitExit(*player, kPlayerPatienceMs).has_value());
+    ASSERT_NO_FATAL_FAILURE(StartShown({}, player, window));
+  };
+  // Clicks the box and waits until it shows the change; the picture after the click.
+  const auto clickKeep = [&](const std::string& window, const std::string& before,
+                             const std::string& tag) {
+    const std::optional<WindowBox> box = Geometry(window);
+    if (!box || !ClickAt(window, kKeepX, kKeepY)) return std::string();
+    MoveTo(*box, 5, 300);
+    return SettledScreenshot(window, kFillArea, tag, [&](const std::string& now) {
+      return !AreasAlike(before, now, kKeepArea);
+    });
+  };
+
+  ProgramRun player;
+  std::string window;
+  std::vector<std::string> args{"-n"};
+  args.insert(args.end(), twelve.begin(), twelve.end());
+  ASSERT_NO_FATAL_FAILURE(StartShown(args, &player, &window));
+  ASSERT_TRUE(WaitForCount(12)) << ReadTextFile(player.err);
+  const std::string opened = OpenPane(window, kPlaylistPane, "keep_now");
+  ASSERT_FALSE(opened.empty()) << "the pane did not open";
+  ASSERT_FALSE(clickKeep(window, opened, "keep_now_checked").empty()) << "the box did not change";
+  ASSERT_TRUE(keepingIs("true"));
+  // The list as it stands is kept, with no change of it after the box was checked.
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return keeps(twelve, {}); }))
+      << ReadTextFile(keptPath);
+  ASSERT_NO_FATAL_FAILURE(killAndRestart(&player, &window));
+  EXPECT_TRUE(WaitForCount(12)) << ReadTextFile(player.err);
+
+  // Unchecked, the list replaced by a playlist file, checked again: the new list is kept.
+  const std::string reopened = OpenPane(window, kPlaylistPane, "keep_again");
+  ASSERT_FALSE(reopened.empty()) << "the pane did not open";
+  const std::string unchecked = clickKeep(window, reopened, "keep_again_unchecked");
+  ASSERT_FALSE(unchecked.empty()) << "the box did not change";
+  ASSERT_TRUE(keepingIs("false"));
+  const ProgramRun replace = Start({"-r", "-n", "five.pls"});
+  EXPECT_TRUE(ExitedWithZero(runs_.WaitExit(replace, kPlayerPatienceMs)))
+      << ReadTextFile(replace.err);
+  ASSERT_TRUE(WaitForCount(5)) << ReadTextFile(player.err);
+  EXPECT_TRUE(keeps(twelve, five)) << "written while unchecked: " << ReadTextFile(keptPath);
+  ASSERT_FALSE(clickKeep(window, unchecked, "keep_again_checked").empty())
+      << "the box did not change";
+  ASSERT_TRUE(keepingIs("true"));
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return keeps(five, twelve); }))
+      << ReadTextFile(keptPath);
+  ASSERT_NO_FATAL_FAILURE(killAndRestart(&player, &window));
+  EXPECT_TRUE(WaitForCount(5)) << ReadTextFile(player.err);
+  Quit(player);
+  EXPECT_TRUE(keeps(five, twelve)) << ReadTextFile(keptPath);
 }
 
 // The method chosen in the audio pane and the time dragged on its bar are the player's at once:
