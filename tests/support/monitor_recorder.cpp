@@ -43,7 +43,8 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
 }
 }  // namespace
 
-bool MonitorRecorder::Start(const std::string& sink, uint32_t rate, uint32_t channels) {
+bool MonitorRecorder::Start(const std::string& sink, uint32_t rate, uint32_t channels,
+                            bool holdSinkLatency) {
   rate_ = rate;
   channels_ = channels;
   path_ = dir_.File("monitor.raw");
@@ -54,10 +55,14 @@ bool MonitorRecorder::Start(const std::string& sink, uint32_t rate, uint32_t cha
   // A null sink's monitor runs all the time, so silence arrives before anything is played.
   const int64_t first = int64_t{rate} * channels * 2 / 10;
   for (;;) {
-    pid_ = Spawn({"parec", "--device=" + sink + ".monitor", "--format=s16le",
-                  "--rate=" + std::to_string(rate), "--channels=" + std::to_string(channels),
-                  "--latency-msec=10", "--raw"},
-                 path_, complaint);
+    std::vector<std::string> args = {"parec",
+                                     "--device=" + sink + ".monitor",
+                                     "--format=s16le",
+                                     "--rate=" + std::to_string(rate),
+                                     "--channels=" + std::to_string(channels),
+                                     "--raw"};
+    if (holdSinkLatency) args.insert(args.end() - 1, "--latency-msec=10");
+    pid_ = Spawn(args, path_, complaint);
     if (pid_ <= 0) break;
     bool ended = false;
     while (FileSize(path_) < first && std::chrono::steady_clock::now() < deadline && !ended) {

@@ -84,7 +84,7 @@ void DecoderBase::AddRepeatProperty(uint32_t flags) {
   table_.AddInteger(
       u"repeat", flags, nullptr,
       [this](int32_t* v) {
-        DecoderLock lock(*this);
+        FiguresLock lock(*this);
         *v = repeat_ ? 1 : 0;
         return kOk;
       },
@@ -119,9 +119,32 @@ void DecoderBase::DeliverEvents() {
   }
 }
 
+DecoderBase::DecoderLock::DecoderLock(DecoderBase& decoder) : decoder_(decoder) {
+  decoder_.mainLock_.Enter();
+  decoder_.figuresLock_.Enter();
+  ++decoder_.figuresHeld_;
+}
+
 DecoderBase::DecoderLock::~DecoderLock() {
+  --decoder_.figuresHeld_;
+  decoder_.figuresLock_.Leave();
   decoder_.mainLock_.Leave();
   if (!decoder_.mainLock_.IsHeldByCurrentThread()) decoder_.DeliverEvents();
+}
+
+int DecoderBase::BeginUpstreamWait() {
+  // A source read without the decoder's locks (none of its own work) lends nothing.
+  if (!mainLock_.IsHeldByCurrentThread()) return 0;
+  const int lent = std::exchange(figuresHeld_, 0);
+  for (int i = 0; i < lent; ++i)
+    figuresLock_.Leave();
+  return lent;
+}
+
+void DecoderBase::EndUpstreamWait(int lent) {
+  for (int i = 0; i < lent; ++i)
+    figuresLock_.Enter();
+  figuresHeld_ += lent;
 }
 
 int32_t DecoderBase::Input::GetName(TString* name) {

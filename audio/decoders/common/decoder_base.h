@@ -3,6 +3,12 @@
 // callback registry and the media-type list, the main lock, the connection to the upstream
 // output, the current output format record and the requested output mode.
 //
+// Two locks: the main lock serialises the decoder's work (packets, state changes, seeks), and the
+// figures lock, taken inside it, guards what the property getters read. Whoever holds the main
+// lock holds the figures lock too, except while its thread waits on the upstream: then the
+// figures lock is lent out, so that a getter (a player asking for the play position and length)
+// answers while a stream that stalled holds the decoding thread in its read.
+//
 // Events: a decoder that replaces its format record while it holds the main lock only queues
 // event 5 (QueueFormatChanged); the event goes to the callbacks when the outermost DecoderLock
 // is released, so callbacks never run under the main lock.
@@ -16,6 +22,7 @@
 #include "audio/common/callback_list.h"
 #include "audio/common/properties_face.h"
 #include "audio/common/property_table.h"
+#include "audio/decoders/common/upstream_byte_source.h"
 #include "component/module/media_error_table.h"
 #include "component/object/com_object.h"
 #include "component/object/sub_object.h"
@@ -58,7 +65,8 @@ struct DecoderTraits {
   std::vector<const char16_t*> mimeTypes;  // each with the first file type's description
 };
 
-class DecoderBase : public ComObject<DecoderBase, Face<MAudioModule, kIID_MAudioModule>> {
+class DecoderBase : public ComObject<DecoderBase, Face<MAudioModule, kIID_MAudioModule>>,
+                    protected UpstreamWaitHost {
  public:
   int32_t HasInput() override { return 1; }
   int32_t HasOutput() override { return 1; }
@@ -83,10 +91,11 @@ class DecoderBase : public ComObject<DecoderBase, Face<MAudioModule, kIID_MAudio
   // Connect has chosen `upstream` (null: disconnected); under the main lock.
   virtual void OnConnected(AudioModuleOutput* upstream) { (void)upstream; }
 
-  // Holds the main lock; releasing the outermost one delivers the events queued meanwhile.
+  // Holds the main lock and the figures lock; releasing the outermost one delivers the events
+  // queued meanwhile.
   class DecoderLock {
    public:
-    explicit DecoderLock(DecoderBase& decoder) : decoder_(decoder) { decoder_.mainLock_.Enter(); }
+    explicit DecoderLock(DecoderBase& decoder);
     ~DecoderLock();
     DecoderLock(const DecoderLock&) = delete;
     DecoderLock& operator=(const DecoderLock&) = delete;
@@ -94,14 +103,23 @@ class DecoderBase : public ComObject<DecoderBase, Face<MAudioModule, kIID_MAudio
    private:
     DecoderBase& decoder_;
   };
+  // Holds the figures lock alone: what a property getter reads stays still, without waiting for
+  // a read of the upstream to end.
+  class FiguresLock {
+   public:
+    explicit FiguresLock(DecoderBase& decoder) : lock_(decoder.figuresLock_) {}
+
+   private:
+    ScopedLock lock_;
+  };
   // Whether a stream is there for the properties available only during playback: 0, or the
   // MediaSystem "wrong state" code. Under the main lock.
   virtual int32_t PlaybackState() const = 0;
-  // The body of such a property's getter: `read` runs under the main lock once PlaybackState
+  // The body of such a property's getter: `read` runs under the figures lock once PlaybackState
   // allows; otherwise its code is the answer.
   template <typename Read>
   int32_t WhilePlaying(Read read) {
-    DecoderLock lock(*this);
+    FiguresLock lock(*this);
     if (const int32_t r = PlaybackState(); r < 0) return r;
     return read();
   }
@@ -121,8 +139,14 @@ class DecoderBase : public ComObject<DecoderBase, Face<MAudioModule, kIID_MAudio
   MErrorRegistry* ErrorRegistry() const { return errors_.Registry(); }
   int32_t State() const { return state_; }
 
+  // UpstreamWaitHost: the figures lock is lent out while the thread that holds the main lock
+  // waits on the upstream. Every source the decoder reads through is given this host.
+  int BeginUpstreamWait() override;
+  void EndUpstreamWait(int lent) override;
+
   MediaErrorRegistration errors_;
   CriticalSection mainLock_;
+  CriticalSection figuresLock_;  // taken after the main lock, never before it
   // Under the main lock.
   int32_t state_ = kChainStopped;
   bool repeat_ = false;
@@ -182,6 +206,9 @@ class DecoderBase : public ComObject<DecoderBase, Face<MAudioModule, kIID_MAudio
   void DeliverEvents();
 
   DecoderTraits traits_;
+  // How often the holder of the main lock entered the figures lock through a DecoderLock; under
+  // the main lock.
+  int figuresHeld_ = 0;
   std::atomic<MMediaChain*> chain_{nullptr};
   std::atomic<int32_t> pendingFormatEvents_{0};
   CallbackList callbacks_;

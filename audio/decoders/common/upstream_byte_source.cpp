@@ -34,7 +34,7 @@ int64_t UpstreamByteSource::Read(void* buffer, size_t bytes) {
     if (!packet_) {
       if (!upstream_) break;
       AudioPacket* raw = nullptr;
-      const int32_t r = upstream_->GetPacket(&raw);
+      const int32_t r = WhileWaiting([&] { return upstream_->GetPacket(&raw); });
       RefPtr<AudioPacket> p = RefPtr<AudioPacket>::Adopt(raw);
       if (r < 0 || !p) {
         const bool ended =
@@ -103,7 +103,7 @@ int64_t UpstreamByteSource::ReadAt(int64_t offset, void* buffer, size_t bytes) {
   const uint32_t ask =
       static_cast<uint32_t>(std::min<size_t>(bytes, std::numeric_limits<uint32_t>::max()));
   uint32_t count = 0;
-  if (reader->ReadAt(offset, buffer, ask, &count) < 0) return -1;
+  if (WhileWaiting([&] { return reader->ReadAt(offset, buffer, ask, &count); }) < 0) return -1;
   return count;
 }
 

@@ -17,6 +17,18 @@ namespace vk2 {
 
 class MErrorRegistry;
 
+// What a reading thread lets go of while it waits on its upstream (a stream that stalls can keep
+// it there for the reader's whole time limit), and takes again after. Begin answers what End is
+// given back.
+class UpstreamWaitHost {
+ public:
+  virtual int BeginUpstreamWait() = 0;
+  virtual void EndUpstreamWait(int lent) = 0;
+
+ protected:
+  ~UpstreamWaitHost() = default;
+};
+
 // The stream reader behind `upstream` (its owner), or null when the owner is not one.
 RefPtr<MStreamReader> UpstreamStreamReader(AudioModuleOutput* upstream);
 
@@ -33,6 +45,8 @@ class UpstreamByteSource final : public ByteSource {
   // `registry` tells the end of the stream from other failures of GetPacket.
   void Attach(AudioModuleOutput* upstream, MErrorRegistry* registry);
   AudioModuleOutput* Upstream() const { return upstream_; }
+  // Told around every wait on the upstream (its packets, reads at an offset); null: nobody.
+  void SetWaitHost(UpstreamWaitHost* host) { host_ = host; }
   // Drops the packet held and the end mark: the next read starts at the reader's position.
   void Reset();
 
@@ -56,9 +70,18 @@ class UpstreamByteSource final : public ByteSource {
 
  private:
   RefPtr<MStreamReader> Reader() { return UpstreamStreamReader(upstream_); }
+  template <class Wait>
+  int32_t WhileWaiting(Wait wait) {
+    if (!host_) return wait();
+    const int lent = host_->BeginUpstreamWait();
+    const int32_t r = wait();
+    host_->EndUpstreamWait(lent);
+    return r;
+  }
 
   AudioModuleOutput* upstream_ = nullptr;
   MErrorRegistry* registry_ = nullptr;
+  UpstreamWaitHost* host_ = nullptr;
   RefPtr<AudioPacket> packet_;
   uint32_t offset_ = 0;
   int32_t streamId_ = 0;

@@ -23,6 +23,8 @@ class UpstreamStream {
     source_.Attach(upstream, registry);
     stream_.Reset();
   }
+  // See UpstreamByteSource::SetWaitHost.
+  void SetWaitHost(UpstreamWaitHost* host) { source_.SetWaitHost(host); }
   // Drops whatever is held: the next read starts at the reader's position.
   void Reset() {
     source_.Reset();

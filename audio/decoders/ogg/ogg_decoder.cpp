@@ -39,6 +39,7 @@ constexpr double kSeekThresholdSeconds = 1.0;
 
 OggVorbisDecoder::OggVorbisDecoder() : DecoderBase(OggTraits()) {
   OggErrors().Register(ErrorRegistry());
+  input_.SetWaitHost(this);
   properties_.SetInner(
       [this] { return RefPtr<MModuleProperties>(static_cast<MModuleProperties*>(&comments_)); });
   AddProperties();
@@ -88,7 +89,6 @@ void OggVorbisDecoder::AddProperties() {
                     u"the bit rate of the data being decoded now - available only during playback",
                     [this](int32_t* v) {
                       return WhilePlaying([&]() -> int32_t {
-                        ScopedLock vorbis(vorbisLock_);
                         long rate = vorbis_.BitrateInstant();
                         // Between two packets nothing new was decoded: the last figure holds.
                         if (rate < 0) rate = lastBitrate_;
@@ -102,7 +102,6 @@ void OggVorbisDecoder::AddProperties() {
                     u"the average bit rate of the stream - available only during playback",
                     [this](int32_t* v) {
                       return WhilePlaying([&]() -> int32_t {
-                        ScopedLock vorbis(vorbisLock_);
                         VorbisLinkInfo info;
                         if (!vorbis_.CurrentInfo(info)) return InfoFailed();
                         if (info.bitrateNominal <= 0) return kErrNotFound;
@@ -114,7 +113,6 @@ void OggVorbisDecoder::AddProperties() {
                     u"whether the bit rate varies - available only during playback",
                     [this](int32_t* v) {
                       return WhilePlaying([&]() -> int32_t {
-                        ScopedLock vorbis(vorbisLock_);
                         VorbisLinkInfo info;
                         if (!vorbis_.CurrentInfo(info)) return InfoFailed();
                         *v = info.bitrateNominal > 0 && info.bitrateLower == info.bitrateUpper;
@@ -125,7 +123,6 @@ void OggVorbisDecoder::AddProperties() {
                    u"the length of the stream in seconds - available only during playback",
                    [this](double* v) {
                      return WhilePlaying([&]() -> int32_t {
-                       ScopedLock vorbis(vorbisLock_);
                        const double t = vorbis_.TimeTotal();
                        if (t < 0) return InfoFailed();
                        *v = t;
@@ -136,7 +133,6 @@ void OggVorbisDecoder::AddProperties() {
                    u"the time decoded so far in seconds - available only during playback",
                    [this](double* v) {
                      return WhilePlaying([&]() -> int32_t {
-                       ScopedLock vorbis(vorbisLock_);
                        const double t = vorbis_.TimeTell();
                        if (t < 0) return InfoFailed();
                        *v = t;
@@ -153,13 +149,10 @@ void OggVorbisDecoder::AddProperties() {
 
 int32_t OggVorbisDecoder::CommentValue(const char16_t* name, TString* value) {
   if (!name || !value) return kErrMissingArg;
-  DecoderLock lock(*this);
+  FiguresLock lock(*this);
   if (state_ == kChainStopped || !vorbis_.IsOpen()) return kErrNotFound;
   std::vector<std::string> comments;
-  {
-    ScopedLock vorbis(vorbisLock_);
-    if (!vorbis_.CurrentComments(comments)) return InfoFailed();
-  }
+  if (!vorbis_.CurrentComments(comments)) return InfoFailed();
   std::string lookup = Utf8(name);
   if (WideCompare(name, u"author", false) == 0) lookup = "artist";
   const auto joined = JoinCommentValues(comments, lookup);
@@ -176,6 +169,7 @@ int32_t OggVorbisDecoder::CanHandle(AudioModuleOutput* upstream, uint32_t* score
   DecoderLock lock(*this);
   if (const int32_t r = SetUpProbe(upstream); r <= 0) return r;
   UpstreamStream probe(upstream, ErrorRegistry());
+  probe.SetWaitHost(this);
   probe.Rewind();
   VorbisLinkInfo info;
   // Only the headers: a full open would scan every link of a seekable stream.

@@ -56,7 +56,9 @@ class OggVorbisDecoder final : public DecoderBase {
   int32_t ReadFailed() const;
   int32_t InfoFailed() const;
 
-  CriticalSection vorbisLock_;  // taken after the main lock, never before it
+  // Taken after the main lock, never before it; the property getters read the stream under the
+  // figures lock alone, which excludes every change to it but lets them in while a read waits.
+  CriticalSection vorbisLock_;
   UpstreamStream input_;
   VorbisStream vorbis_;
   CommentProperties comments_{this};

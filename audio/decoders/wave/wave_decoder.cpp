@@ -35,6 +35,7 @@ int32_t WaveDecoderNotWaveError() {
 
 WaveDecoder::WaveDecoder() : DecoderBase(WaveTraits()) {
   WaveErrors().Register(ErrorRegistry());
+  input_.SetWaitHost(this);
   AddProperties();
 }
 
@@ -53,7 +54,7 @@ void WaveDecoder::AddProperties() {
   table_.AddWarmupTime(1.0);
   table_.AddString(u"format", kPropString, u"the format of the data being decoded",
                    [this](TString* v) {
-                     DecoderLock lock(*this);
+                     FiguresLock lock(*this);
                      if (state_ == kChainStopped || !wave_.IsOpen()) {
                        *v = u"WAVE";
                      } else {
@@ -144,6 +145,7 @@ int32_t WaveDecoder::CanHandle(AudioModuleOutput* upstream, uint32_t* score1, ui
   DecoderLock lock(*this);
   if (const int32_t r = SetUpProbe(upstream); r <= 0) return r;
   UpstreamStream probe(upstream, ErrorRegistry());
+  probe.SetWaitHost(this);
   if (OpenStream(probe, true)) {
     *score1 = kAcceptedScore1;
     *score2 = kAcceptedScore2;

@@ -1,6 +1,7 @@
 #include "platform/audio/sink/pulse_sink.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vk2 {
 
@@ -178,14 +179,21 @@ bool PulseSink::ConnectStreamLocked() {
 }
 
 void PulseSink::DisconnectStreamLocked() {
-  pa_stream_set_state_callback(stream_, nullptr, nullptr);
-  pa_stream_set_write_callback(stream_, nullptr, nullptr);
-  pa_stream_set_latency_update_callback(stream_, nullptr, nullptr);
-  pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
-  pa_stream_set_started_callback(stream_, nullptr, nullptr);
-  pa_stream_disconnect(stream_);
-  pa_stream_unref(stream_);
-  stream_ = nullptr;
+  EndStream(std::exchange(stream_, nullptr));
+}
+
+void PulseSink::Unhook(pa_stream* stream) {
+  pa_stream_set_state_callback(stream, nullptr, nullptr);
+  pa_stream_set_write_callback(stream, nullptr, nullptr);
+  pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
+  pa_stream_set_underflow_callback(stream, nullptr, nullptr);
+  pa_stream_set_started_callback(stream, nullptr, nullptr);
+}
+
+void PulseSink::EndStream(pa_stream* stream) {
+  Unhook(stream);
+  pa_stream_disconnect(stream);
+  pa_stream_unref(stream);
 }
 
 pa_buffer_attr PulseSink::BufferAttributes(const PcmFormat& format, uint32_t bufferMillis) {
@@ -440,8 +448,13 @@ bool PulseSink::Pause(bool paused) {
     // ran on all the while, and would stand still once playing until the real time caught up,
     // the played position lagging what is heard by all the waiting. A fresh stream has no such
     // past and loses nothing.
-    DisconnectStreamLocked();
+    // The new stream is connected before the old one goes: a sink left without a stream for a
+    // moment (the item before has just closed its own) may settle into its idle latency, and a
+    // null sink then takes its next stream's sound only seconds later.
+    pa_stream* old = std::exchange(stream_, nullptr);
+    Unhook(old);
     ok = ConnectStreamLocked();
+    EndStream(old);
   } else if (ok && paused != paused_) {
     if (paused) PlayedLocked();
     ok = loop_->Complete(pa_stream_cork(stream_, paused ? 1 : 0, nullptr, nullptr),

@@ -52,6 +52,9 @@ class PulseSink final : public PcmSink {
   // Creates and connects stream_ for format_, deviceId_ and bufferMillis_ on the open loop.
   bool ConnectStreamLocked();
   void DisconnectStreamLocked();
+  // Takes this sink's callbacks off `stream`; EndStream also disconnects and releases it.
+  static void Unhook(pa_stream* stream);
+  static void EndStream(pa_stream* stream);
   // Bytes Write may take now.
   size_t RoomLocked();
   void Fail(const std::string& what);

@@ -28,6 +28,7 @@
 #include "tests/support/files.h"
 #include "tests/support/monitor_recorder.h"
 #include "tests/support/private_null_sink.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tone_analysis.h"
 #include "tests/support/tools.h"
@@ -493,6 +494,78 @@ TEST_F(MediaPlaybackE2eTest, SeekLandsOnTheAskedPosition) {
   const std::vector<int16_t> skipped = Slice(signal, 2 * kRate, kRate / 4);
   EXPECT_LT(FindSignal(heard, skipped, kChannels, 0, 0, 3 * kRate).correlation, 0.9);
 }
+
+// A switch to another item while one plays (the player's Next) with the normal method: the old
+// item is heard up to the switch and the new one right after it, with no more silence between
+// them than a seek leaves. Before, the new item came only after a second and a half of silence.
+struct SwitchCase {
+  const char* name;
+  uint32_t firstRate;  // the first item's rate; an MP3 when not the sink's
+};
+
+class MediaSwitchE2eTest : public MediaPlaybackE2eTest,
+                           public ::testing::WithParamInterface<SwitchCase> {
+ protected:
+  // The 10 ms windows of `heard` where the tone `hz` is loud.
+  static std::vector<bool> LoudWindows(const std::vector<int16_t>& heard, double hz) {
+    std::vector<bool> loud;
+    const int64_t frames = static_cast<int64_t>(heard.size() / kChannels);
+    for (int64_t at = 0; at + kWindow <= frames; at += kWindow)
+      loud.push_back(ToneLevel(heard, at, kWindow, hz) > 0.2);
+    return loud;
+  }
+  static constexpr int64_t kWindow = kRate / 100;
+};
+
+TEST_P(MediaSwitchE2eTest, TheNextItemIsHeardRightAfterTheSwitch) {
+  constexpr double kFirstHz = 440;
+  constexpr double kSecondHz = 1000;
+  const SwitchCase& c = GetParam();
+  std::string first = ToneWav("first.wav", 30.0, static_cast<int>(kFirstHz));
+  if (c.firstRate != kRate) {
+    const std::string resampled = folder_.Path() + "/first_" + std::to_string(c.firstRate) + ".wav";
+    ASSERT_TRUE(RunTool({"sox", "-q", first, "-r", std::to_string(c.firstRate), resampled}));
+    first = folder_.Path() + "/first.mp3";
+    ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "192", resampled, first}));
+  }
+  const std::string second = ToneWav("second.wav", 3.0, static_cast<int>(kSecondHz));
+  owner.SetItems({Utf16("file://" + first).c_str(), Utf16("file://" + second).c_str()});
+  // Recorded without holding the sink to a latency of the recording's own: a sink left to the
+  // latency its streams ask for is what keeps a switch that leaves it without a stream silent.
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(nullSink_.Name(), kRate, kChannels, false));
+  ASSERT_EQ(media->Play(), 0);
+  // The first item heard for a while before the switch.
+  auto heardFor = [&](double hz, int64_t windows) {
+    const std::vector<bool> loud = LoudWindows(recorder.Peek(), hz);
+    return std::count(loud.begin(), loud.end(), true) >= windows;
+  };
+  ASSERT_TRUE(WaitUntil(
+      60000, [&] { return heardFor(kFirstHz, 50); }, 100));
+  ASSERT_EQ(media->SwitchToNewChain(2), 0);
+  ASSERT_TRUE(WaitUntil(
+      60000, [&] { return heardFor(kSecondHz, 50); }, 100));
+  const std::vector<int16_t> heard = recorder.Stop();
+  EXPECT_EQ(owner.Streams(), (std::vector<uint32_t>{1, 2}));
+  const std::vector<bool> a = LoudWindows(heard, kFirstHz);
+  const std::vector<bool> b = LoudWindows(heard, kSecondHz);
+  const auto firstB = std::find(b.begin(), b.end(), true) - b.begin();
+  int64_t lastA = -1;
+  for (int64_t w = 0; w < firstB; ++w) {
+    if (a[w]) lastA = w;
+  }
+  ASSERT_GE(lastA, 0) << "the first item was not heard before the second";
+  const double silence = static_cast<double>(firstB - lastA - 1) * kWindow / kRate;
+  std::cerr << "silence between the items: " << silence << " s\n";
+  // A seek leaves about a tenth of a second on an idle machine, and a switch about as much;
+  // the bound leaves room for a loaded one and still tells the second and a half from before.
+  EXPECT_LT(silence, 0.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, MediaSwitchE2eTest,
+                         ::testing::Values(SwitchCase{"WaveToWave", kRate},
+                                           SwitchCase{"Mp3AtAnotherRateToWave", 44100}),
+                         [](const auto& info) { return info.param.name; });
 
 // The server sends a little, then a byte now and then: the prebuffer never fills, and the
 // trickle keeps the reader from ending the wait on a stall of its own, so only the Stop (or the

@@ -312,6 +312,59 @@ TEST_F(FailuresE2eTest, AStreamThatFallsSilentIsHeardSoonThenToldAsStalled) {
   Quit(player);
 }
 
+// A radio whose server sends 10 s of sound at once and then nothing while it keeps the connection:
+// the window messages that the control tool and scripts ask (the player's state, the list's
+// count, the song's place in it) are answered at once all the while it plays and until the stall
+// is told. Before, an answer asked after the last byte came only once the stall was told, up to
+// half a minute later: the decoder's thread, waiting for bytes, held the lock its figures (the
+// song's length) were read under.
+TEST_F(FailuresE2eTest, WindowMessagesAreAnsweredAtOnceWhileAStreamStalls) {
+  MakeSong(kSongHz, 20, "radio.wav", 44100);
+  const std::string mp3 = tmp_ / "radio.mp3";
+  ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "128", tmp_ / "work/radio.wav", mp3}));
+  const std::vector<uint8_t> bytes = ReadFile(mp3);
+  HttpTestServer server([&](const std::string&, const std::string&) {
+    HttpAnswer answer;
+    answer.body.assign(bytes.begin(), bytes.end());
+    answer.ranges = false;
+    answer.sendLength = false;
+    answer.stallAfter = 160 * 1000;  // 10 s at 128 kbit/s
+    return answer;
+  });
+  const ProgramRun player = Start({server.Url("/radio")});
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] { return server.RequestCount() > 0; }))
+      << ReadTextFile(player.err);
+  // Each message asked again and again from the first sound until the player stands stopped by
+  // the stall (answers while the sanitized player starts up are not what is judged).
+  using Clock = std::chrono::steady_clock;
+  const uint32_t messages[] = {kPlayerStateMessage, kPlaylistCountMessage, kPlaylistIndexMessage};
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  std::chrono::duration<double> slowest{0};
+  uint32_t slowestMessage = 0;
+  std::optional<int64_t> state = kPlaying;
+  const auto until = Clock::now() + std::chrono::milliseconds(kPlayerPatienceMs);
+  while (state != kStopped && Clock::now() < until) {
+    for (const uint32_t message : messages) {
+      const auto asked = Clock::now();
+      const std::optional<int64_t> answer = Message(message);
+      const std::chrono::duration<double> took = Clock::now() - asked;
+      ASSERT_TRUE(answer.has_value()) << std::hex << message;
+      if (took > slowest) {
+        slowest = took;
+        slowestMessage = message;
+      }
+      if (message == kPlayerStateMessage) state = answer;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::cerr << "the slowest answer took " << slowest.count() << " s (message 0x" << std::hex
+            << slowestMessage << std::dec << ")\n";
+  EXPECT_EQ(state, kStopped) << "the stall was never told";
+  // Prompt is a few milliseconds; the bound leaves a loaded machine and the sanitizer room.
+  EXPECT_LT(slowest.count(), 8.0);
+  Quit(player);
+}
+
 // A radio whose server answers (an audio type, stream headers) and then sends no byte, given
 // on a later command line: the player says it connects, waits the reader's 30 s read limit once,
 // and then says the stream timed out; that one attempt is all, for a whole further limit, the

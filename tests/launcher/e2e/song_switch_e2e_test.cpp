@@ -346,5 +346,65 @@ TEST_F(SongGapE2eTest, ShortSeamlessSongsFollowEachOtherWithoutASilence) {
   ExpectShortGaps(RecordSongs("Seamless", kShortSeamlessSongs, kShortSongSeconds));
 }
 
+// A person skips while a song plays, with the default playback method: the next song (or the one
+// before) is heard about as soon as a seek would be, not after a second and a half of silence.
+// Each request comes as a later launch hands it over, as the buttons' commands do.
+struct SkipCase {
+  const char* name;
+  std::vector<std::string> request;
+  size_t heardNext;  // the song the request leads to
+};
+
+class SongSkipE2eTest : public SongGapE2eTest, public ::testing::WithParamInterface<SkipCase> {};
+
+// A skip leaves about a tenth of a second on an idle machine, as a seek does; the bound leaves a
+// loaded machine room and still tells the second and a half from before.
+constexpr double kLongestSkipGap = 0.6;
+
+TEST_P(SongSkipE2eTest, TheSongSkippedToIsHeardRightAway) {
+  const SkipCase& c = GetParam();
+  const std::vector<double> tones = {440, 660, 990};
+  std::vector<std::string> songs;
+  for (size_t i = 0; i < tones.size(); ++i) {
+    songs.push_back("skip" + std::to_string(i) + ".wav");
+    MakeTone(tones[i], 30, songs.back());
+  }
+  // Recorded without holding the sink to a latency of the recording's own: a sink left to the
+  // latency its streams ask for is what keeps a switch that leaves it without a stream silent.
+  MonitorRecorder recorder;
+  ASSERT_TRUE(recorder.Start(sink_.Name(), kSinkRate, kSinkChannels, false));
+  // Skipped from the second song: Previous leads back to the first, Next on to the third.
+  ProgramRun player = Start(songs);
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  ASSERT_TRUE(ExitedWithZero(runs_.WaitExit(Start({"-seeknext"}), kPlayerPatienceMs)));
+  ASSERT_TRUE(WaitForIndex(1)) << ReadTextFile(player.err);
+  // Whether the song heard last is `tone`, for `seconds` by now.
+  auto heardLast = [&](size_t tone, double seconds) {
+    const std::vector<ToneRun> runs =
+        FindToneRuns(recorder.Peek(), kSinkRate, kSinkChannels, tones);
+    return !runs.empty() && runs.back().tone == tone && runs.back().seconds >= seconds;
+  };
+  // The song skipped from is heard for a while first.
+  ASSERT_TRUE(WaitUntil(
+      kPlayerPatienceMs, [&] { return heardLast(1, 1.5); }, 250));
+  const ProgramRun skip = Start(c.request);
+  ASSERT_TRUE(ExitedWithZero(runs_.WaitExit(skip, kPlayerPatienceMs))) << ReadTextFile(skip.err);
+  ASSERT_TRUE(WaitUntil(
+      kPlayerPatienceMs, [&] { return heardLast(c.heardNext, 1.0); }, 250))
+      << ReadTextFile(player.err);
+  const Switches heard = SwitchesHeard(recorder.Stop(), tones);
+  Quit(player);
+  std::fprintf(stderr, "%s: silences at the changes of song: %s\n", c.name,
+               Describe(heard.gaps).c_str());
+  ASSERT_GE(heard.order.size(), 2u);
+  EXPECT_EQ(heard.order.back(), c.heardNext);
+  EXPECT_LT(heard.gaps.back(), kLongestSkipGap) << Describe(heard.gaps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, SongSkipE2eTest,
+                         ::testing::Values(SkipCase{"Next", {"-seeknext"}, 2},
+                                           SkipCase{"Previous", {"-seekprev"}, 0}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace vk2::test

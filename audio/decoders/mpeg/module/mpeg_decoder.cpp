@@ -72,7 +72,7 @@ void MpegDecoder::AddProperties() {
   table_.AddWarmupTime(3.0);
   table_.AddString(u"format", 1, u"the audio format that is currently being decoded",
                    [this](TString* v) {
-                     DecoderLock lock(*this);
+                     FiguresLock lock(*this);
                      if (PlaybackState() == kOk && run_->core.Parser().FirstFrameSeen()) {
                        const MpegFrameHeader& h = run_->core.Header();
                        *v = FormatName(h.version, h.layer, true);
@@ -199,6 +199,7 @@ int32_t MpegDecoder::StateChange(int32_t state) {
   } else if (state != kChainStopped && state_ == kChainStopped) {
     status_ = 0;
     run_ = std::make_unique<Run>(upstream_, ErrorRegistry());
+    run_->source.SetWaitHost(this);
     positionMs_ = 0.0;
     seeked_ = false;
     uint8_t block[128];
@@ -279,6 +280,7 @@ int32_t MpegDecoder::CanHandle(AudioModuleOutput* upstream, uint32_t* score1, ui
   DecoderLock lock(*this);
   if (const int32_t r = SetUpProbe(upstream); r <= 0) return r;
   Run probe(upstream, ErrorRegistry());
+  probe.source.SetWaitHost(this);
   for (int i = 0; i < 8; ++i) {
     if (probe.core.NextFrame(MpegFrameParser::kDetectionSearchLimit) < 0) return kOk;
     // Detection wants eight good frames in a row.

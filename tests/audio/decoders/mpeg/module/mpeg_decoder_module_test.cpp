@@ -2,10 +2,13 @@
 // decoding core's own output (itself checked against libmpg123 and ffmpeg), properties, seeking.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/decoders/mpeg/core/decoder_core.h"
@@ -20,6 +23,7 @@
 #include "interfaces/audio/media_chain.h"
 #include "interfaces/audio/media_types.h"
 #include "interfaces/ids.h"
+#include "platform/event.h"
 #include "tests/audio/decoders/mpeg/core/bitstream_writer.h"
 #include "tests/audio/decoders/mpeg/core/mpeg_test_support.h"
 #include "tests/fixtures/audio/fixture_modules.h"
@@ -362,6 +366,64 @@ TEST_F(MpegDecoderModuleTest, ReaderFailurePlaysWhatArrivedThenReportsTheFailure
     EXPECT_EQ(Output()->GetPacket(&more), stalled);
     EXPECT_EQ(more, nullptr);
   }
+  test::ClearStreams();
+}
+
+// A reader that stalls (a radio whose server keeps the connection and sends nothing): while the
+// decoding thread waits in its read, the stream's figures are still answered at once, as a player
+// asking for the length and position of what plays needs them; they are read as they stood when
+// the read began. Before, every such read waited for the stalled one.
+TEST_F(MpegDecoderModuleTest, FiguresAreAnsweredWhileAReadWaitsOnAStalledReader) {
+  const std::string whole =
+      EncodedFile("waiting_src.mp3", "lame --quiet -b 128 %in %out", 44100, 2, 3.0);
+  ASSERT_FALSE(whole.empty()) << "encoder failed";
+  test::AddStream(u"waiting.mp3", ReadFile(whole));
+  auto config = std::make_shared<test::ReaderConfig>();
+  config->stallAfter = 20000;  // about 1.2 s of the 3 s
+  config->release = std::make_shared<Event>(EventReset::kManual);
+  config->live = true;
+  reader_ = test::MakeSignalReader(config);
+  StartUrl("signal://waiting.mp3", false);
+  auto drained = std::async(std::launch::async, [this] { return Drain(); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!config->stalled && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(config->stalled) << "the reader never stalled";
+  ASSERT_EQ(drained.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  // Each read on a thread of its own, so that one that waits fails the test instead of hanging
+  // it; the stalled read is released before they are collected.
+  double total = 0;
+  double decoded = 0;
+  int32_t estimate = 0;
+  int32_t rate = 0;
+  TString format;
+  std::vector<std::future<int32_t>> reads;
+  reads.push_back(
+      std::async(std::launch::async, [&] { return props_->GetNumber(u"totaltime", &total); }));
+  reads.push_back(
+      std::async(std::launch::async, [&] { return props_->GetNumber(u"decodetime", &decoded); }));
+  reads.push_back(std::async(
+      std::launch::async, [&] { return props_->GetInteger(u"totaltimeisestimate", &estimate); }));
+  reads.push_back(
+      std::async(std::launch::async, [&] { return props_->GetInteger(u"instantbitrate", &rate); }));
+  reads.push_back(
+      std::async(std::launch::async, [&] { return props_->GetString(u"format", &format); }));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (size_t i = 0; i < reads.size(); ++i) {
+    EXPECT_EQ(reads[i].wait_until(limit), std::future_status::ready) << "read " << i << " waits";
+  }
+  const bool stillStalled =
+      drained.wait_for(std::chrono::milliseconds(0)) == std::future_status::timeout;
+  config->release->Set();
+  for (std::future<int32_t>& read : reads)
+    EXPECT_GE(read.get(), 0);
+  EXPECT_TRUE(stillStalled) << "the reads were answered only once the stall ended";
+  const Decoded d = drained.get();
+  EXPECT_GT(decoded, 0.5);
+  EXPECT_LT(decoded, 1.5);
+  EXPECT_GT(total, 0.0);
+  EXPECT_EQ(rate, 128000);
+  EXPECT_EQ(d.sampleRate, 44100u);
   test::ClearStreams();
 }
 
