@@ -228,6 +228,8 @@ TEST_F(WindowE2eTest, BarsHiddenAndShownFromTheViewMenuKeepTheirPlaces) {
       },
       kToolPollMs))
       << "the default interface did not come back";
+  main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << "the default window was never painted";
   ASSERT_TRUE(PointerAway());
   const std::string switched = SettledScreenshot(main, kBars, "bars_after_switch", painted);
   EXPECT_TRUE(AreasAlike(start, switched, kBars)) << start << " " << switched;
