@@ -41,7 +41,16 @@ bool DisplayPages::AddPage(const TString& name, int32_t mode, const TString& arg
   // Restored bars come in the order they were docked, after the bars already there and before
   // any fill page: placing them again by kind would put a second bottom bar outside the first,
   // as the docking rules place a newcomer.
-  const int32_t position = append && kind != kPageFill ? FirstFillPage() : InsertPosition(kind);
+  int32_t position = -1;
+  if (append && kind != kPageFill) {
+    position = FirstFillPage();
+  } else {
+    // A bar shown again takes its old place: by the docking rules alone it would go outside
+    // the bars of its edge, and the play bar shown again from the View menu went below the
+    // status bar.
+    position = DockedPosition(name, kind);
+    if (position == -2) position = InsertPosition(kind);
+  }
   if (!InsertPage(page, position, animate ? mode : kShowForward)) return false;
   DisplayEntries& entries = *entries_;
   if (record && kind == kPageFill) {
@@ -55,11 +64,50 @@ bool DisplayPages::AddPage(const TString& name, int32_t mode, const TString& arg
   entries.shown.insert(
       entries.shown.begin() + static_cast<std::ptrdiff_t>(std::min(at, entries.shown.size())),
       name);
+  NoteDocked(name, kind, at);
   if (animate) {
     PlacePage(static_cast<int32_t>(at));
     LayoutPages({}, mode);
   }
   return true;
+}
+
+int32_t DisplayPages::DockedPosition(const TString& name, int32_t kind) {
+  std::lock_guard lock(mutex_);
+  if (kind == kPageFill) return -2;
+  const std::vector<TString>& docked = entries_->docked;
+  const std::vector<TString>& shown = entries_->shown;
+  const auto place = [&](const TString& n) {
+    return static_cast<size_t>(std::find(docked.begin(), docked.end(), n) - docked.begin());
+  };
+  const size_t own = place(name);
+  if (own == docked.size() || std::find(shown.begin(), shown.end(), name) != shown.end()) {
+    return -2;
+  }
+  int32_t afterLast = -2;
+  for (size_t i = 0; i < pages_.size() && i < shown.size(); ++i) {
+    if (pages_[i]->Kind() != kind) continue;
+    if (place(shown[i]) > own) return static_cast<int32_t>(i);
+    afterLast = static_cast<int32_t>(i) + 1;
+  }
+  return afterLast;
+}
+
+void DisplayPages::NoteDocked(const TString& name, int32_t kind, size_t at) {
+  std::lock_guard lock(mutex_);
+  if (kind == kPageFill) return;
+  std::vector<TString>& docked = entries_->docked;
+  if (std::find(docked.begin(), docked.end(), name) != docked.end()) return;
+  const std::vector<TString>& shown = entries_->shown;
+  for (size_t i = at + 1; i < pages_.size() && i < shown.size(); ++i) {
+    if (pages_[i]->Kind() != kind) continue;
+    const auto next = std::find(docked.begin(), docked.end(), shown[i]);
+    if (next != docked.end()) {
+      docked.insert(next, name);
+      return;
+    }
+  }
+  docked.push_back(name);
 }
 
 int32_t DisplayPages::FirstFillPage() {

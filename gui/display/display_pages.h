@@ -64,6 +64,11 @@ class DisplayPages {
   bool AddPage(const TString& name, int32_t mode, const TString& argument, bool record,
                bool append);
   bool InsertPage(const std::shared_ptr<DisplayPage>& page, int32_t position, int32_t mode);
+  // Where a bar shown before and hidden since goes back to: among the bars of its edge, in the
+  // order they docked. -2 when the bar is new, shown now or alone on its edge.
+  int32_t DockedPosition(const TString& name, int32_t kind);
+  // Notes a bar just inserted at `at` in the docking order, before the next bar of its edge.
+  void NoteDocked(const TString& name, int32_t kind, size_t at);
 
   const PageMaker maker_;
   const std::function<void(const TString&)> report_;

@@ -292,6 +292,62 @@ TEST_F(DisplayPagesTest, ToggleRemovesEveryShownPageOfThatExactName) {
   EXPECT_EQ(History(), (std::vector<std::string>{"A()"}));
 }
 
+// A bar hidden and shown again goes back to its place among the bars of its edge, whichever is
+// toggled and however often, and after the display was reopened while it was hidden.
+TEST_F(DisplayPagesTest, ABarShownAgainTakesItsOldPlaceAmongTheBarsOfItsEdge) {
+  struct Case {
+    std::vector<const char16_t*> initial;
+    std::vector<const char16_t*> toggled;  // each hidden, then shown again
+    bool reopenWhileHidden;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      // The status bar docks outside the bottom bar named before it.
+      {{u"A", u"Bottom", u"Status"}, {u"Bottom"}, false, {"Status", "Bottom", "A"}},
+      {{u"A", u"Bottom", u"Status"}, {u"Status"}, false, {"Status", "Bottom", "A"}},
+      {{u"A", u"Bottom", u"Status"},
+       {u"Bottom", u"Status", u"Bottom"},
+       false,
+       {"Status", "Bottom", "A"}},
+      {{u"A", u"Bottom", u"Status"}, {u"Bottom"}, true, {"Status", "Bottom", "A"}},
+      // A top bar shown again goes back in front of the one named after it.
+      {{u"A", u"VK2_NavigationBar", u"VK2_PlayBar"},
+       {u"VK2_NavigationBar"},
+       false,
+       {"VK2_NavigationBar", "VK2_PlayBar", "A"}},
+      {{u"VK2_NavigationBar", u"Side", u"Bottom", u"Status", u"A"},
+       {u"Status", u"VK2_NavigationBar", u"Side"},
+       true,
+       {"VK2_NavigationBar", "Side", "Status", "Bottom", "A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.shown) + (c.reopenWhileHidden ? " reopened" : ""));
+    made_.clear();
+    pages_ = Make();
+    pages_->ShowInitial(std::vector<TString>(c.initial.begin(), c.initial.end()));
+    pages_->Created();
+    const std::vector<std::string> before = Shown();
+    for (const char16_t* name : c.toggled) {
+      ASSERT_TRUE(pages_->TogglePage(name));
+      if (c.reopenWhileHidden) {
+        RefPtr<DisplayEntries> entries(pages_->Entries());
+        pages_->ReleaseAll();
+        pages_ = Make();
+        pages_->RestoreShown(entries);
+        pages_->Created();
+      }
+      ASSERT_TRUE(pages_->TogglePage(name));
+      EXPECT_EQ(Shown(), before);
+    }
+    EXPECT_EQ(Shown(), c.shown);
+    if (auto status = Last("Status")) {
+      // The strip of the display's last 6 pixels.
+      EXPECT_EQ(status->current.offsets[1], -6) << "not at the foot";
+      EXPECT_EQ(status->current.offsets[3], 0) << "not at the foot";
+    }
+  }
+}
+
 TEST_F(DisplayPagesTest, RefusedAndUnknownPagesChangeNothing) {
   pages_->ShowPage(u"A", kShowForward, TString(), true);
   EXPECT_FALSE(pages_->ShowPage(u"Refuses", kShowForward, TString(), true));

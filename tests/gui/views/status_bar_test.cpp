@@ -230,6 +230,8 @@ TEST(StatusShortening, WhatGivesWayForEachText) {
     int32_t width;
     const char* shown;
   };
+  constexpr const char16_t* kTwoPaths =
+      u"The list /home/me/lists/a.xpl could not be read: it is kept as /home/me/lists/a.xpl.bad.";
   const Case cases[] = {
       // Fits: as it is.
       {u"Playing: song.mp3", 17, "Playing: song.mp3"},
@@ -250,6 +252,17 @@ TEST(StatusShortening, WhatGivesWayForEachText) {
        "Failed: x: http://host.example\u2026/live/one.mp3"},
       // A name that alone does not fit: its start shows, the drawing cuts its end.
       {u"Failed: /music/a very long name indeed.mp3", 10, "\u2026/a very long name indeed.mp3"},
+      // Two paths: the words between them say what happened and stay. The first path's
+      // folders give way first, then the second's, then the text before the first path.
+      {kTwoPaths, 85,
+       "The list \u2026/me/lists/a.xpl could not be read: it is kept as /home/me/lists/a.xpl.bad."},
+      {kTwoPaths, 70,
+       "The list \u2026/a.xpl could not be read: it is kept as \u2026/lists/a.xpl.bad."},
+      {kTwoPaths, 55, "Th\u2026/a.xpl could not be read: it is kept as \u2026/a.xpl.bad."},
+      {kTwoPaths, 10, "\u2026/a.xpl could not be read: it is kept as \u2026/a.xpl.bad."},
+      // Blanks in a folder's name keep it in its path; a '/' after a blank starts another.
+      {u"Failed: /my music/far away/song.mp3 and /other place/x.mp3", 50,
+       "Failed: \u2026/far away/song.mp3 and /other place/x.mp3"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Utf8(FitKeepingName(c.text, c.width, Characters)).c_str(), std::string(c.shown))

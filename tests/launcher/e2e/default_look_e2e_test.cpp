@@ -1,7 +1,8 @@
 // The default interface's look, compared with golden pictures: the main window on each page its
 // navigation bar brings (playlist, equalizer, visuals, settings, console), and the settings
 // window with its menu open and with a pane chosen from it, reached with the mouse as a user
-// does. The goldens are tests/fixtures/default_interface/golden/<name>.png.
+// does, and the status bar's texts. The goldens are
+// tests/fixtures/default_interface/golden/<name>.png.
 //
 // Each picture is of the whole 640 x 460 window (the display has no window manager, so there is
 // no frame; with a menu open, of the screen where the window stands), taken once it stands still,
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -403,6 +405,29 @@ TEST_F(DefaultLookE2eTest, AFailureTooLongForTheStatusBarKeepsTheFileName) {
   }
   EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kStopped));
   Quit(player);
+}
+
+// A kept list the player cannot read is set aside, and the status bar says so in words that
+// stay: the list "could not be read", and it "is kept as" the other file. Each file's name
+// stays, the folders giving way to "…", not the words between the two names. The golden is a
+// picture of the status bar alone; every folder gives way, so the test's own folders never show.
+TEST_F(DefaultLookE2eTest, TheNoticeOfAKeptListSetAsideKeepsItsWordsOnTheStatusBar) {
+  SeedPreference({"Velkora", "PlaylistServer"}, "saveplaylist", "true");
+  const std::string kept = tmp_ / "config/velkora2/Velkora.xpl";
+  std::ofstream(kept, std::ios::binary)
+      << "<?xpl version=1.0?>\n<xpl>\n<Entry><URL>file:///a.wav</URL><Title>Hal";
+  player_ = Start({});
+  window_ = PaintedMainWindow(player_.pid);
+  ASSERT_FALSE(window_.empty()) << ReadTextFile(player_.err);
+  const std::optional<WindowBox> box = Geometry(window_);
+  ASSERT_TRUE(box);
+  box_ = *box;
+  ASSERT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    return ::access((kept + ".bad").c_str(), F_OK) == 0;
+  })) << ReadTextFile(player_.err);
+  ASSERT_TRUE(PointerAway());
+  ExpectStatusAs("status_kept_set_aside");
+  Quit(player_);
 }
 
 }  // namespace default_look

@@ -1,6 +1,7 @@
 // The default interface's play bar as a person uses it: the seek handle held and dragged stays
-// under the pointer and playing jumps where it is let go; the volume bar shows a volume set from
-// outside (the control tool), as the shuffle and repeat buttons show theirs.
+// under the pointer and playing jumps where it is let go; a stream without end starts with the
+// handle at the bar's start; the volume bar shows a volume set from outside (the control tool),
+// as the shuffle and repeat buttons show theirs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/launcher/e2e/player_e2e_fixture.h"
+#include "tests/platform/net/http_test_server.h"
 #include "tests/support/files.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/program_runs.h"
@@ -118,6 +121,70 @@ TEST_F(PlayBarControlsE2eTest, TheHeldSeekHandleStaysUnderThePointerAndPlayingJu
   EXPECT_FALSE(after.empty()) << "after letting go at x " << Along(0.6) << ", the fill ends at "
                               << end;
   EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPlaying));
+  Quit(player);
+}
+
+// A stream of known length played a while, then Next to a radio (a stream without end, whose
+// length is never known): the radio's start shows the seek handle at the bar's start, as its
+// time 00:00 does, and it stays there while the radio plays. Before, it stayed where the first
+// stream had left it. The radio is named by its URL's file name, whatever its server calls it.
+TEST_F(PlayBarControlsE2eTest, AStreamWithoutEndStartsWithTheSeekHandleAtTheBarsStart) {
+  MakeSong(440, 30, "first.wav", 44100);
+  MakeSong(660, 10, "radio.wav", 44100);
+  const std::string first = tmp_ / "first.mp3";
+  const std::string radio = tmp_ / "radio.mp3";
+  ASSERT_TRUE(RunTool({"lame", "--quiet", "-b", "128", tmp_ / "work/first.wav", first}));
+  // Without the header that would give the radio's length, and sent again and again: some
+  // twenty minutes, more than a scan of it reads.
+  ASSERT_TRUE(RunTool({"lame", "--quiet", "-t", "-b", "128", tmp_ / "work/radio.wav", radio}));
+  const std::vector<uint8_t> firstBytes = ReadFile(first);
+  const std::vector<uint8_t> radioBytes = ReadFile(radio);
+  std::string radioBody;
+  for (int i = 0; i < 120; ++i)
+    radioBody.append(radioBytes.begin(), radioBytes.end());
+  HttpTestServer server([&](const std::string& path, const std::string&) {
+    HttpAnswer answer;
+    if (path == "/first.mp3") {
+      answer.body.assign(firstBytes.begin(), firstBytes.end());
+      return answer;
+    }
+    answer.body = radioBody;
+    answer.ranges = false;
+    answer.sendLength = false;
+    answer.headers =
+        "Content-Type: audio/mpeg\r\nicy-name: Test Radio\r\nx-audiocast-name: Test Cast\r\n";
+    return answer;
+  });
+  const ProgramRun player = Start({server.Url("/first.mp3"), server.Url("/live/radio.mp3")});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  const std::string window = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(window.empty()) << ReadTextFile(player.err);
+  int32_t end = -1;
+  ASSERT_FALSE(ShotWhen(window, "seek_first_stream",
+                        [&](const std::string& s) {
+                          end = SeekFillEnd(s);
+                          return end > Along(0.15);
+                        })
+                   .empty())
+      << "the first stream's fill ends at " << end;
+  ASSERT_TRUE(ClickAt(window, 197, 414));  // Next
+  ASSERT_TRUE(WaitForIndex(1));
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  // Named by its URL's file name: the names its server sends are not shown.
+  EXPECT_TRUE(WaitUntil(kPlayerPatienceMs, [&] {
+    return WindowName(window) == "radio.mp3 - Velkora2";
+  })) << WindowName(window).value_or("no window");
+  for (const char* name : {"seek_radio_start", "seek_radio_playing"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(ShotWhen(window, name,
+                          [&](const std::string& s) {
+                            end = SeekFillEnd(s);
+                            return end < Along(0.02);
+                          })
+                     .empty())
+        << "the radio's fill ends at " << end;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  }
   Quit(player);
 }
 

@@ -1,18 +1,22 @@
 // The main window as a person handles it, with and without a real window manager (IceWM on the
 // test's display): every page the View menu offers is the page its navigation-bar button shows,
-// whole, with that button lit; a drag by the title strip ends where the pointer put the window;
-// a click on another application closes an open menu; a package's slow move of its window runs
-// on through a click in it; and a first start with songs on a busy machine writes no script
-// error.
+// whole, with that button lit; bars hidden and shown from the View menu keep their places; the
+// Add files dialog opens wholly on the screen; a drag by the title strip ends where the pointer
+// put the window; a click on another application closes an open menu; a package's slow move of
+// its window runs on through a click in it; and a first start with songs on a busy machine
+// writes no script error.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/environment.h"
 #include "tests/launcher/e2e/player_e2e_fixture.h"
 #include "tests/launcher/e2e/visual_looks.h"
 #include "tests/support/files.h"
@@ -136,6 +140,110 @@ TEST_F(WindowE2eTest, EveryViewMenuPageIsItsNavigationButtonsPageAndLightsIt) {
   Quit(player);
 }
 
+// The play bar hidden and shown again from the View menu, and the status bar likewise: each
+// comes back to its place (the status bar at the foot, the play bar above it), and the bars
+// stay so through a switch to another interface and back, and at the next start.
+TEST_F(WindowE2eTest, BarsHiddenAndShownFromTheViewMenuKeepTheirPlaces) {
+  // The play bar (112 pixels) over the status bar (22) at the window's foot, at its right edge,
+  // where neither the play bar's time nor a status text reaches.
+  constexpr WindowBox kBars{630, 326, 10, 134};
+  constexpr int32_t kStatusBarRow = 4, kPlayBarRow = 6;
+  // Dark colours all: the window is painted once it stands still.
+  const auto painted = [](const std::string&) { return true; };
+  ProgramRun player = StartPlayer({});
+  std::string main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
+  ASSERT_TRUE(PointerAway());
+  const std::string start = SettledScreenshot(main, kBars, "bars_at_start", painted);
+  ASSERT_FALSE(start.empty());
+  for (const auto& [name, row] :
+       {std::pair{"play_bar", kPlayBarRow}, std::pair{"status_bar", kStatusBarRow},
+        std::pair{"play_bar_again", kPlayBarRow}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ChooseFromView(player.pid, main, row)) << "the View menu did not open";
+    ASSERT_TRUE(PointerAway());
+    const std::string hidden =
+        SettledScreenshot(main, kBars, std::string("bars_hidden_") + name,
+                          [&](const std::string& now) { return !AreasAlike(start, now, kBars); });
+    ASSERT_FALSE(hidden.empty()) << "the bar did not go";
+    ASSERT_TRUE(ChooseFromView(player.pid, main, row)) << "the View menu did not open";
+    ASSERT_TRUE(PointerAway());
+    const std::string shown =
+        SettledScreenshot(main, kBars, std::string("bars_shown_") + name,
+                          [&](const std::string& now) { return !AreasAlike(hidden, now, kBars); });
+    ASSERT_FALSE(shown.empty()) << "the bar did not come back";
+    EXPECT_TRUE(AreasAlike(start, shown, kBars)) << "the bars moved: " << start << " " << shown;
+  }
+
+  // To the minimal interface (File, Interfaces, its second name) and back: the default window
+  // comes back with the pages it showed, in their places.
+  ASSERT_TRUE(ClickAt(main, kFileTitleX, kBarY));
+  const std::string file = OtherWindow(player.pid, main);
+  ASSERT_FALSE(file.empty()) << "File did not open";
+  const std::optional<WindowBox> fileBox = Geometry(file);
+  ASSERT_TRUE(fileBox);
+  const std::vector<std::string> fileOpen = VisibleWindows(player.pid);
+  ASSERT_TRUE(RunTool({"xdotool", "mousemove", "--sync", std::to_string(fileBox->x + 20),
+                       std::to_string(fileBox->y + kMenuRow + kMenuRow / 2)}));
+  std::string list;
+  ASSERT_TRUE(WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        for (const std::string& window : VisibleWindows(player.pid)) {
+          if (std::find(fileOpen.begin(), fileOpen.end(), window) == fileOpen.end()) list = window;
+        }
+        return !list.empty();
+      },
+      kToolPollMs))
+      << "the interface list did not open";
+  const std::optional<WindowBox> listBox = Geometry(list);
+  ASSERT_TRUE(listBox);
+  ASSERT_TRUE(RunTool({"xdotool", "mousemove", "--sync", std::to_string(listBox->x + 20),
+                       std::to_string(listBox->y + kMenuRow / 2), "mousemove", "--sync",
+                       std::to_string(listBox->x + 20),
+                       std::to_string(listBox->y + kMenuRow + kMenuRow / 2), "click", "1"}));
+  std::string minimal;
+  ASSERT_TRUE(WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        const std::vector<std::string> windows = VisibleWindows(player.pid);
+        const std::optional<WindowBox> box =
+            windows.size() == 1 ? Geometry(windows.front()) : std::nullopt;
+        if (box && box->width == 360) minimal = windows.front();
+        return !minimal.empty();
+      },
+      kToolPollMs))
+      << "the minimal interface did not open";
+  ASSERT_FALSE(SettledScreenshot(minimal, WindowBox{0, 86, 360, 38}, "bars_minimal").empty());
+  ASSERT_TRUE(ClickAt(minimal, 295, 19));  // its "default" button
+  main.clear();
+  ASSERT_TRUE(WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        const std::vector<std::string> windows = VisibleWindows(player.pid);
+        const std::optional<WindowBox> box =
+            windows.size() == 1 ? Geometry(windows.front()) : std::nullopt;
+        if (box && box->width == 640) main = windows.front();
+        return !main.empty();
+      },
+      kToolPollMs))
+      << "the default interface did not come back";
+  main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << "the default window was never painted";
+  ASSERT_TRUE(PointerAway());
+  const std::string switched = SettledScreenshot(main, kBars, "bars_after_switch", painted);
+  EXPECT_TRUE(AreasAlike(start, switched, kBars)) << start << " " << switched;
+  Quit(player);
+
+  player = StartPlayer({});
+  main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
+  ASSERT_TRUE(PointerAway());
+  const std::string restarted = SettledScreenshot(main, kBars, "bars_after_restart", painted);
+  EXPECT_TRUE(AreasAlike(start, restarted, kBars)) << start << " " << restarted;
+  Quit(player);
+}
+
 // A drag by the title strip under a window manager, in steps as a hand makes them and with a
 // rest before the release: the window moves by what the pointer moved, once.
 TEST_F(WindowE2eTest, ADragByTheTitleStripEndsWhereThePointerPutTheWindow) {
@@ -187,6 +295,58 @@ TEST_F(WindowE2eTest, ADragByTheTitleStripEndsWhereThePointerPutTheWindow) {
     EXPECT_EQ(now->x - start->x, moved);
     EXPECT_EQ(now->y, start->y);
   }
+  Quit(player);
+}
+
+// The Add files dialog under a window manager on the 1024 x 768 screen: wholly on the screen,
+// its frame and title bar included, so that a person can take it by its title and see its
+// buttons.
+TEST_F(WindowE2eTest, TheAddFilesDialogOpensWhollyOnTheScreen) {
+  constexpr int32_t kScreenWidth = 1024, kScreenHeight = 768;  // the private display's
+  constexpr int32_t kPlusX = 241, kPlusY = 412;                // the play bar's "+"
+  ASSERT_TRUE(StartWindowManager()) << "IceWM is needed (scripts/packages.d/gui.txt)";
+  UnsetEnv("VK2_NONINTERACTIVE");  // the file dialog must open
+  SeedPreference({"velkora", "player"}, "lastdirectory", tmp_ / "work");
+  const ProgramRun player = StartPlayer({});
+  const std::string main = PaintedMainWindow(player.pid);
+  ASSERT_FALSE(main.empty()) << ReadTextFile(player.err);
+  ASSERT_TRUE(ClickAt(main, kPlusX, kPlusY));
+  const std::string dialog = OtherWindow(player.pid, main);
+  ASSERT_FALSE(dialog.empty()) << "no file dialog opened";
+  ASSERT_FALSE(SettledScreenshot(dialog, WindowBox{0, 0, 4000, 4000}, "add_files_placed").empty())
+      << "the file dialog was never drawn";
+  // The window manager's frame around it: left, right, top (the title bar) and bottom.
+  const std::string answer = tmp_ / "frame_extents";
+  std::vector<int32_t> frame;
+  ASSERT_TRUE(WaitUntil(
+      kPlayerPatienceMs,
+      [&] {
+        test::Run({"xprop", "-id", dialog, "_NET_FRAME_EXTENTS"}, answer);
+        const std::string text = ReadTextFile(answer);
+        const size_t equals = text.find('=');
+        frame.clear();
+        if (equals == std::string::npos) return false;
+        std::istringstream values(text.substr(equals + 1));
+        for (std::string value; std::getline(values, value, ',');)
+          frame.push_back(std::stoi(value));
+        return frame.size() == 4 && frame[2] > 0;
+      },
+      kToolPollMs))
+      << "the window manager gave the dialog no frame";
+  const std::optional<WindowBox> box = Geometry(dialog);
+  ASSERT_TRUE(box);
+  Screenshot("root", "add_files_placed_screen");
+  const WindowBox framed{box->x - frame[0], box->y - frame[2], box->width + frame[0] + frame[1],
+                         box->height + frame[2] + frame[3]};
+  const std::string where = std::to_string(framed.width) + "x" + std::to_string(framed.height) +
+                            " at " + std::to_string(framed.x) + "," + std::to_string(framed.y);
+  EXPECT_GE(framed.x, 0) << where;
+  EXPECT_GE(framed.y, 0) << "the title bar is above the screen: " << where;
+  EXPECT_LE(framed.x + framed.width, kScreenWidth) << where;
+  EXPECT_LE(framed.y + framed.height, kScreenHeight) << where;
+  // Escape closes the dialog, as a person would.
+  ASSERT_TRUE(RunTool({"xdotool", "windowfocus", "--sync", dialog, "key", "Escape"}));
+  EXPECT_TRUE(OnlyMainWindow(player.pid, main)) << "the dialog stayed open";
   Quit(player);
 }
 
