@@ -86,7 +86,12 @@ int32_t PlayerControl::Shutdown() {
 
   // Nothing posted once the exit's Stop is queued runs: a Play then would leave sound playing
   // with no player behind it.
-  if (media_ && (media_->GetState() != kMediaStopped || switching_.load())) PostStop(0, true);
+  bool switching = false;
+  {
+    std::lock_guard lock(switchMutex_);
+    switching = switching_;
+  }
+  if (media_ && (media_->GetState() != kMediaStopped || switching)) PostStop(0, true);
   StopCommandThread();
   if (media_) media_->SetOwner(nullptr);
 

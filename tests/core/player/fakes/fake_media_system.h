@@ -46,8 +46,8 @@ class FakeMediaSystem final
   // A chain reports a failure.
   void FailPlaying(const char16_t* text);
 
-  // While closed, SwitchToNewChain waits (the player thread is busy) until the gate opens or a
-  // Stop cancels it.
+  // While closed, SwitchToNewChain waits once it has selected its item (the player thread is
+  // busy) until the gate opens or a Stop cancels it; a Stop opens the gate.
   void CloseGate();
   void OpenGate();
   // Waits until a SwitchToNewChain is held at the closed gate.
