@@ -346,6 +346,32 @@ TEST(PlayerTransport, ShutdownAnswersWaitingCallersWhoseCommandsNeverRan) {
   EXPECT_EQ(h.playlist->ListenerCount(), 0u);
 }
 
+// The exit closes the queue from a stopped player too: a go-to that plays, taken by the player
+// thread as the exit began (held where it lets go of a position), runs without sound, and the
+// media system is not left playing once the player is gone.
+TEST(PlayerTransport, AGoToThatPlaysTakenAsAStoppedPlayerExitsNeverPlays) {
+  PlayerHarness h;
+  h.UsePlaylist();
+  // Two go-tos queue behind a busy one; merged, the one that plays lets go of the position the
+  // other held, and waits there.
+  h.media->CloseGate();
+  ASSERT_EQ(h.player->Next(1), 0);
+  ASSERT_TRUE(h.media->WaitAtGate());
+  ASSERT_EQ(h.player->SeekToIndex(1, 5.0, 0, 0, 1), 0);
+  ASSERT_EQ(h.player->SeekToIndex(2, -1.0, 0, 1, 1), 0);
+  h.media->CloseHoldGate();
+  h.media->OpenGate();
+  ASSERT_TRUE(h.media->WaitAtHoldGate());
+  ASSERT_EQ(h.media->GetState(), kMediaStopped);
+  std::thread exit([&] { h.player->Shutdown(); });
+  // Once the queue refuses records the exit is under way.
+  while (h.player->Play(1) != kPlayerCommandCancelled)
+    std::this_thread::yield();
+  h.media->OpenHoldGate();
+  exit.join();
+  EXPECT_EQ(h.media->GetState(), kMediaStopped);
+}
+
 TEST(PlayerTransport, StopCancelsASwitchThatIsStillBuffering) {
   PlayerHarness h;
   h.UsePlaylist();

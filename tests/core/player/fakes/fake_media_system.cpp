@@ -324,8 +324,32 @@ int32_t FakeMediaSystem::FillItemInfo(ItemInfo* item) {
   return kOk;
 }
 
-int32_t FakeMediaSystem::HoldPosition(double seconds) {
+void FakeMediaSystem::CloseHoldGate() {
   std::lock_guard lock(mutex_);
+  holdGateClosed_ = true;
+}
+
+void FakeMediaSystem::OpenHoldGate() {
+  {
+    std::lock_guard lock(mutex_);
+    holdGateClosed_ = false;
+  }
+  gate_.notify_all();
+}
+
+bool FakeMediaSystem::WaitAtHoldGate() {
+  std::unique_lock lock(mutex_);
+  return gate_.wait_for(lock, std::chrono::seconds(10), [&] { return atHoldGate_; });
+}
+
+int32_t FakeMediaSystem::HoldPosition(double seconds) {
+  std::unique_lock lock(mutex_);
+  if (holdGateClosed_) {
+    atHoldGate_ = true;
+    gate_.notify_all();
+    gate_.wait(lock, [&] { return !holdGateClosed_; });
+    atHoldGate_ = false;
+  }
   held_ = seconds;
   calls_.push_back("Hold(" + Number(seconds) + ")");
   return 1;

@@ -53,6 +53,12 @@ class FakeMediaSystem final
   // Waits until a SwitchToNewChain is held at the closed gate.
   bool WaitAtGate();
 
+  // While closed, HoldPosition waits until the gate opens.
+  void CloseHoldGate();
+  void OpenHoldGate();
+  // Waits until a HoldPosition is held at the closed gate.
+  bool WaitAtHoldGate();
+
   // Builds fail with kFakeBuildFailed.
   void FailBuilds(bool fail);
   void SetStreamTimes(double streamTime, double totalTime);
@@ -79,6 +85,8 @@ class FakeMediaSystem final
   std::condition_variable_any gate_;
   bool gateClosed_ = false;
   bool atGate_ = false;
+  bool holdGateClosed_ = false;
+  bool atHoldGate_ = false;
   uint64_t stops_ = 0;
   MediaSystemOwner* owner_ = nullptr;
   int32_t state_ = kMediaStopped;
