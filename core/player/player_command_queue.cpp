@@ -118,8 +118,8 @@ bool PlayerCommandQueue::PushStop(QueuedCommand stop, std::vector<QueuedCommand>
     for (QueuedCommand& c : queue_)
       c.beforeStop = true;
     queue_.push_back(std::move(stop));
-    // Sequentially consistent with the player thread's look at it after it marks a switch
-    // under way: either the thread sees this Stop, or the Stop sees the switch.
+    // Counted before the caller looks for a switch under way: the thread, which marks its
+    // switch before it reads the count, either sees this Stop or is seen switching.
     stopsQueued_.fetch_add(1);
   }
   wake_.notify_one();

@@ -470,9 +470,9 @@ TEST(PlayerTransport, ScanClampsToTheStream) {
   }
 }
 
-// A Stop goes before the Plays and Nexts queued behind a switch that does not end (a stream
-// that never answers): they are dropped, their waiting callers answered as cancelled, and the
-// player stays stopped once the switch lets go.
+// A Stop does not wait for the Plays and Nexts queued behind a switch that does not end (a
+// stream that never answers): they run without sound, a waiting Play answered as cancelled, and
+// the player stays stopped once the switch lets go.
 TEST(PlayerTransport, StopComesBeforeTheCommandsQueuedBehindABusySwitch) {
   PlayerHarness h;
   h.UsePlaylist();
