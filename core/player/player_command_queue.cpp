@@ -52,7 +52,7 @@ void MakeRelativeMove(PlayerCommand& c) {
 }  // namespace
 
 CommandBatch TakeMerged(std::deque<QueuedCommand>& queue) {
-  CommandBatch batch{std::move(queue.front()), {}, false};
+  CommandBatch batch{std::move(queue.front()), {}, false, 0};
   queue.pop_front();
   PlayerCommand& acc = batch.survivor.record;
   bool shownPosition = acc.position != -1.0;
@@ -109,33 +109,30 @@ bool PlayerCommandQueue::PushStop(QueuedCommand stop, std::vector<QueuedCommand>
   {
     std::lock_guard lock(mutex_);
     if (stopped_ || closed_) return false;
-    closed_ = last;
-    std::deque<QueuedCommand> kept;
-    for (QueuedCommand& c : queue_) {
-      const uint32_t kind = c.record.command;
-      if (!last && (kind == kCommandStop || kind == kCommandSetPlaylist)) {
-        kept.push_back(std::move(c));
-      } else {
+    if (last) {
+      closed_ = true;
+      for (QueuedCommand& c : queue_)
         dropped->push_back(std::move(c));
-      }
+      queue_.clear();
     }
-    kept.push_front(std::move(stop));
-    queue_ = std::move(kept);
+    for (QueuedCommand& c : queue_)
+      c.beforeStop = true;
+    queue_.push_back(std::move(stop));
+    // Counted before the caller looks for a switch under way: the thread, which marks its
+    // switch before it reads the count, either sees this Stop or is seen switching.
+    stopsQueued_.fetch_add(1);
   }
   wake_.notify_one();
   return true;
-}
-
-bool PlayerCommandQueue::StopWaits() {
-  std::lock_guard lock(mutex_);
-  return !queue_.empty() && queue_.front().record.command == kCommandStop;
 }
 
 std::optional<CommandBatch> PlayerCommandQueue::Take() {
   std::unique_lock lock(mutex_);
   wake_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
   if (stopped_) return std::nullopt;
-  return TakeMerged(queue_);
+  CommandBatch batch = TakeMerged(queue_);
+  batch.stopsSeen = stopsQueued_.load();
+  return batch;
 }
 
 std::vector<QueuedCommand> PlayerCommandQueue::Stop() {

@@ -3,6 +3,7 @@
 // presses become one move by five items.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -30,6 +31,9 @@ struct PlayerCompletion {
 struct QueuedCommand {
   PlayerCommand record;
   std::shared_ptr<PlayerCompletion> waiter;  // null for an asynchronous caller
+  // A Stop was queued behind it: it runs without sound (the Stop ends whatever it would play),
+  // though the list and the item it reaches stand.
+  bool beforeStop = false;
 };
 
 // What the player thread runs next, and the records merged into it.
@@ -38,6 +42,8 @@ struct CommandBatch {
   std::vector<QueuedCommand> merged;
   // A merged-away record had shown a held position that the survivor does not replace.
   bool clearHeldPosition = false;
+  // How many Stops had been queued when the batch was taken (PlayerCommandQueue::StopsQueued).
+  uint64_t stopsSeen = 0;
 };
 
 // Takes the front of `queue` and merges into it what may be merged.
@@ -50,14 +56,15 @@ class PlayerCommandQueue {
  public:
   // False once stopped or closed: the record is not queued.
   bool Push(QueuedCommand command);
-  // Puts a Stop ahead of what is queued. The records a Stop makes moot (every transport
-  // record; a change of playlist and other Stops stay, in their order) leave the queue and go
-  // to `dropped`, for their callers to be answered. False once stopped or closed.
-  // A `last` Stop (the exit's) drops every other record and closes the queue: nothing posted
-  // after it runs, though the thread still takes the Stop.
+  // Queues a Stop after what is queued, which is marked to run before it without sound
+  // (QueuedCommand::beforeStop). False once stopped or closed.
+  // A `last` Stop (the exit's) instead drops every other record into `dropped`, for their
+  // callers to be answered, and closes the queue: nothing posted after it runs, though the
+  // thread still takes the Stop.
   bool PushStop(QueuedCommand stop, std::vector<QueuedCommand>* dropped, bool last = false);
-  // Whether a Stop waits at the front (PushStop put it there).
-  bool StopWaits();
+  // How many Stops have been queued so far: a record taken before the count moved has a Stop
+  // behind it too.
+  uint64_t StopsQueued() const { return stopsQueued_.load(); }
   // Waits for a batch; nothing once stopped.
   std::optional<CommandBatch> Take();
   // Refuses further records and wakes the taker; returns what was still queued.
@@ -69,6 +76,7 @@ class PlayerCommandQueue {
   std::deque<QueuedCommand> queue_;
   bool stopped_ = false;
   bool closed_ = false;  // refuses records; what is queued is still taken
+  std::atomic<uint64_t> stopsQueued_{0};
 };
 
 }  // namespace vk2

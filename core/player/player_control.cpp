@@ -84,9 +84,9 @@ int32_t PlayerControl::Shutdown() {
   // Options reach the store the player was loaded from even when nobody saves them at exit.
   if (savedTo) SaveSettings(savedTo.Get());
 
-  // Nothing posted once the exit's Stop is queued runs: a Play then would leave sound playing
-  // with no player behind it.
-  if (media_ && (media_->GetState() != kMediaStopped || switching_.load())) PostStop(0, true);
+  // Nothing posted once the exit's Stop is queued runs, whatever the state: a Play then would
+  // leave sound playing with no player behind it.
+  if (media_ && commandThread_.IsStarted()) PostStop(0, true);
   StopCommandThread();
   if (media_) media_->SetOwner(nullptr);
 

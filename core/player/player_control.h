@@ -158,13 +158,19 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
 
   // Commands (player_control_commands.cpp).
   int32_t Post(PlayerCommand command, uint8_t async);
-  // A Stop goes ahead of what is queued and drops what it makes moot.
-  // `last`: the exit's Stop, after which the queue takes nothing more.
+  // A Stop cancels the switch under way; what is queued before it runs without sound.
+  // `last`: the exit's Stop, which drops what is queued and after which the queue takes
+  // nothing more.
   int32_t PostStop(uint8_t async, bool last = false);
   // Answers the callers of records that will never run.
   void DropCommands(std::vector<QueuedCommand>& dropped);
   void ServeCommands();
   int32_t Execute(const PlayerCommand& command);
+  // Runs a record that a Stop queued behind it overtakes: nothing sounds, but the player goes
+  // to the list and the item the record leads to, so that the Stop leaves it where running
+  // everything in order would.
+  int32_t RunBeforeStop(const PlayerCommand& command);
+  void PlayBeforeStop();
   int32_t RunPlay();
   int32_t RunStop();
   int32_t RunPause();
@@ -172,7 +178,8 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   int32_t RunGoTo(uint32_t target, int32_t steps, double position, uint8_t exact, uint8_t play);
   int32_t RunGoToIndex(const PlayerCommand& command);
   int32_t RunScan(double seconds, uint8_t exact);
-  int32_t RunSetPlaylist(MPlaylist* playlist);
+  // `beforeStop`: a Stop is queued behind (RunBeforeStop).
+  int32_t RunSetPlaylist(MPlaylist* playlist, bool beforeStop);
   void FailWithStop(int32_t result);
   void CancelSwitch();
   void StopCommandThread();
@@ -260,8 +267,12 @@ class PlayerControl final : public ComObject<PlayerControl, Face<MPlayer, kIID_M
   PlayerListenerList listeners_;
   PlayerEventQueue events_;
   std::atomic<bool> shutDown_{false};
-  std::atomic<bool> switching_{false};      // the player thread runs a command that switches
-  std::atomic<bool> stopRequested_{false};  // a Stop cancelled that switch
+  std::mutex switchMutex_;
+  bool switching_ = false;  // the player thread runs a command that switches; by switchMutex_
+  // The state (playing or paused) the player counts as being in while its media system was
+  // stopped ahead of a queued Stop: by that Stop's cancel of a switch, or as the records run
+  // before it would have left it. The Stop reports it; stopped otherwise.
+  std::atomic<int32_t> stoppedAhead_{kMediaStopped};
 };
 
 }  // namespace vk2

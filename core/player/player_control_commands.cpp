@@ -23,9 +23,10 @@ int32_t PlayerControl::Stop(uint8_t async) {
   return PostStop(async);
 }
 
-// A Stop waits for nothing queued before it: Plays and Nexts of streams whose servers never
+// A Stop waits for no sound queued before it: Plays and Nexts of streams whose servers never
 // answer would each hold it (and the exit) for as long as their wait lasts, to play what the
-// Stop ends at once. They are dropped, and the switch under way is cancelled.
+// Stop ends at once. The switch under way is cancelled and what is queued before the Stop runs
+// without sound, in its order: the list and the item it leads to stand (RunBeforeStop).
 int32_t PlayerControl::PostStop(uint8_t async, bool last) {
   if (!async && OnCommandThread()) return RunStop();
   PlayerCommand stop = Command(kCommandStop);
@@ -37,7 +38,7 @@ int32_t PlayerControl::PostStop(uint8_t async, bool last) {
   std::vector<QueuedCommand> dropped;
   const bool queued = commands_.PushStop(QueuedCommand{stop, waiter}, &dropped, last);
   DropCommands(dropped);
-  // Cancelled once the queue holds nothing more for the thread to go on with.
+  // Cancelled once the thread has the Stop to go on with.
   CancelSwitch();
   if (!queued) return kPlayerCommandCancelled;
   if (async) return kOk;
@@ -61,10 +62,18 @@ void PlayerControl::DropCommands(std::vector<QueuedCommand>& dropped) {
 
 // A Stop must not wait behind a switch that is building or buffering a chain (a stalled
 // stream would hold it for as long as the buffer wait lasts): the media system's Stop cancels
-// the switch at once, and the queued Stop then only reports.
+// the switch at once, and the queued Stop then reports the state it ended.
 void PlayerControl::CancelSwitch() {
-  if (!switching_.load() || OnCommandThread()) return;
-  stopRequested_.store(true, std::memory_order_release);
+  if (OnCommandThread()) return;
+  {
+    // The state is left while the switch still runs: the Stop queued behind it takes it.
+    std::lock_guard lock(switchMutex_);
+    if (!switching_) return;
+    // A stopped media system builds nothing: a switch there does not wait.
+    const int32_t state = media_->GetState();
+    if (state == kMediaStopped) return;
+    stoppedAhead_.store(state);
+  }
   media_->Stop();
 }
 int32_t PlayerControl::Pause(uint8_t async) {
@@ -126,17 +135,87 @@ int32_t PlayerControl::Post(PlayerCommand command, uint8_t async) {
 void PlayerControl::ServeCommands() {
   while (std::optional<CommandBatch> batch = commands_.Take()) {
     if (batch->clearHeldPosition) media_->HoldPosition(-1.0);
-    const uint32_t kind = batch->survivor.record.command;
-    const bool switches = kind != kCommandStop && kind != kCommandPause && kind != kCommandScan;
-    // Sequentially consistent with the Stop's look at it: a Stop that comes as this record is
-    // taken either sees the switch (and cancels it) or is seen waiting here.
-    switching_.store(switches);
-    const bool moot = switches && kind != kCommandSetPlaylist && commands_.StopWaits();
-    const int32_t result = moot ? kPlayerCommandCancelled : Execute(batch->survivor.record);
-    switching_.store(false, std::memory_order_release);
+    const PlayerCommand& record = batch->survivor.record;
+    const uint32_t kind = record.command;
+    {
+      std::lock_guard lock(switchMutex_);
+      switching_ = kind != kCommandStop && kind != kCommandPause && kind != kCommandScan;
+    }
+    // A Stop queued as this record is taken either sees the switch (and cancels it) or is seen
+    // here: it counts before it looks.
+    const bool beforeStop =
+        batch->survivor.beforeStop || commands_.StopsQueued() != batch->stopsSeen;
+    const int32_t result = beforeStop ? RunBeforeStop(record) : Execute(record);
+    {
+      std::lock_guard lock(switchMutex_);
+      switching_ = false;
+    }
     if (batch->survivor.waiter) batch->survivor.waiter->Complete(result);
     CompleteMerged(*batch, result);
   }
+}
+
+// The media system stops first, so that nothing sounds and no chain is built (a stopped media
+// system only selects the item a switch names); the state the record would have left stays in
+// stoppedAhead_ for the Stop to report and for a change of list to follow. Plays, pauses and
+// seeks leave no more than that state, and are answered as cancelled.
+int32_t PlayerControl::RunBeforeStop(const PlayerCommand& c) {
+  if (c.command == kCommandStop) return RunStop();
+  const int32_t state = media_->GetState();
+  if (state != kMediaStopped && media_->Stop() >= 0) stoppedAhead_.store(state);
+  switch (c.command) {
+    case kCommandPlay:
+      PlayBeforeStop();
+      return kPlayerCommandCancelled;
+    case kCommandPause: {
+      int32_t playing = kMediaPlaying;
+      stoppedAhead_.compare_exchange_strong(playing, kMediaPaused);
+      return kPlayerCommandCancelled;
+    }
+    case kCommandScan:
+      return kPlayerCommandCancelled;
+    case kCommandSetPlaylist:
+      return RunSetPlaylist(reinterpret_cast<MPlaylist*>(c.target), true);
+    case kCommandGoToItem:
+      if (c.target == 0 && c.steps == 0) {
+        if (c.position == -1.0) return kOk;  // nothing to seek
+        // A seek within the item: what it held goes, and with play it plays a paused item.
+        media_->HoldPosition(-1.0);
+        if (c.play && stoppedAhead_.load() != kMediaStopped) stoppedAhead_.store(kMediaPlaying);
+        return kPlayerCommandCancelled;
+      }
+      break;
+    default:
+      break;
+  }
+  PlayerCommand quiet = c;
+  quiet.play = 0;
+  const int32_t r = Execute(quiet);
+  if (r >= 0 && c.play) PlayBeforeStop();
+  return r;
+}
+
+// What Play leaves, without sound: the player counts as playing, at its current item or, with
+// none, at the item Play starts with, selected as a switch on the stopped media system does.
+void PlayerControl::PlayBeforeStop() {
+  if (!Playlist()) return;
+  RevalidateCurrentItem(false);
+  if (stoppedAhead_.load() != kMediaStopped) {
+    stoppedAhead_.store(kMediaPlaying);
+    return;
+  }
+  uint32_t current = 0;
+  {
+    ScopedLock lock(lock_);
+    current = currentId_;
+  }
+  if (current == 0) {
+    RefPtr<MPlaylist> playlist;
+    uint32_t none = 0;
+    if (NextOfCurrent(&playlist, &none, &current) < 0) return;  // an empty list plays nothing
+    if (media_->SwitchToNewChain(current) < 0) return;
+  }
+  stoppedAhead_.store(kMediaPlaying);
 }
 
 int32_t PlayerControl::Execute(const PlayerCommand& c) {
@@ -158,7 +237,7 @@ int32_t PlayerControl::Execute(const PlayerCommand& c) {
     case kCommandScan:
       return RunScan(c.position, c.exact);
     case kCommandSetPlaylist:
-      return RunSetPlaylist(reinterpret_cast<MPlaylist*>(c.target));
+      return RunSetPlaylist(reinterpret_cast<MPlaylist*>(c.target), false);
     default:
       return kErrOutOfRange;
   }
@@ -197,16 +276,18 @@ int32_t PlayerControl::RunPlay() {
 }
 
 int32_t PlayerControl::RunStop() {
+  const int32_t ahead = stoppedAhead_.exchange(kMediaStopped);
   if (media_->GetState() == kMediaStopped) {
-    // The switch this Stop cancelled already stopped the media system.
-    if (!stopRequested_.exchange(false, std::memory_order_acq_rel)) {
-      return errors_(PlayerError::kNotPlaying);
-    }
+    // Stopped ahead of this Stop (a switch it cancelled, the records queued before it): it
+    // reports what it ended.
+    if (ahead == kMediaStopped) return errors_(PlayerError::kNotPlaying);
     Fire(kPlayerStopping);
     return kOk;
   }
-  stopRequested_.store(false, std::memory_order_release);
-  if (media_->Stop() < 0) return errors_(PlayerError::kInternalError);
+  // A Stop cancelling a switch from another thread may have come first.
+  if (media_->Stop() < 0 && media_->GetState() != kMediaStopped) {
+    return errors_(PlayerError::kInternalError);
+  }
   Fire(kPlayerStopping);
   return kOk;
 }
@@ -325,7 +406,7 @@ int32_t PlayerControl::RunScan(double seconds, uint8_t exact) {
   return r;
 }
 
-int32_t PlayerControl::RunSetPlaylist(MPlaylist* incoming) {
+int32_t PlayerControl::RunSetPlaylist(MPlaylist* incoming, bool beforeStop) {
   RefPtr<MPlaylist> playlist = RefPtr<MPlaylist>::Adopt(incoming);
   RefPtr<MPlaylist> old;
   uint32_t oldCurrent = 0;
@@ -343,7 +424,11 @@ int32_t PlayerControl::RunSetPlaylist(MPlaylist* incoming) {
   }
   playlist->AddRemoveListener(&playlistWatch_, 1, 0);
   // Only a player that was playing goes on playing, now from the new list.
-  if (media_->GetState() == kMediaPlaying && oldCurrent != 0) {
+  if (oldCurrent == 0) return kOk;
+  if (beforeStop) {
+    int32_t playing = kMediaPlaying;
+    if (stoppedAhead_.compare_exchange_strong(playing, kMediaStopped)) PlayBeforeStop();
+  } else if (media_->GetState() == kMediaPlaying) {
     RunStop();
     RunPlay();
   }

@@ -157,26 +157,67 @@ TEST(CommandQueue, StopHandsBackWhatWasQueuedAndRefusesMore) {
   EXPECT_FALSE(queue.Take().has_value());
 }
 
-// The exit's Stop: a Stop queued before it and a change of playlist are dropped too, nothing
-// posted after it is taken, and the thread still gets the Stop itself.
-TEST(CommandQueue, TheLastStopDropsAllElseAndRefusesWhatComesAfter) {
-  for (bool last : {false, true}) {
-    SCOPED_TRACE(last ? "last" : "ordinary");
+// An ordinary Stop goes after what is queued, in its order, and marks all of it to run before
+// it without sound (a later Stop marks the earlier one too). The exit's Stop drops all else,
+// Stops and changes of playlist too, nothing posted after it is taken, and the thread still
+// gets the Stop itself.
+TEST(CommandQueue, AStopKeepsTheOrderAndTheLastDropsAllElseAndRefusesWhatComesAfter) {
+  struct Taken {
+    uint32_t command;
+    bool beforeStop;
+    bool operator==(const Taken&) const = default;
+  };
+  struct Case {
+    bool last;
+    size_t dropped;
+    std::vector<Taken> taken;
+  };
+  for (const Case& c : {Case{false,
+                             0,
+                             {{kCommandPlay, true},
+                              {kCommandSetPlaylist, true},
+                              {kCommandStop, true},
+                              {kCommandStop, true},
+                              {kCommandPause, true},
+                              {kCommandStop, false}}},
+                        Case{true, 3, {{kCommandStop, false}}}}) {
+    SCOPED_TRACE(c.last ? "last" : "ordinary");
     PlayerCommandQueue queue;
     ASSERT_TRUE(queue.Push({Cmd(kCommandPlay), nullptr}));
     ASSERT_TRUE(queue.Push({Cmd(kCommandSetPlaylist), nullptr}));
     ASSERT_TRUE(queue.Push({Cmd(kCommandStop), nullptr}));
     std::vector<QueuedCommand> dropped;
-    ASSERT_TRUE(queue.PushStop({Cmd(kCommandStop), nullptr}, &dropped, last));
-    EXPECT_EQ(dropped.size(), last ? 3u : 1u);
-    EXPECT_EQ(queue.Push({Cmd(kCommandPause), nullptr}), !last);
+    ASSERT_TRUE(queue.PushStop({Cmd(kCommandStop), nullptr}, &dropped, c.last));
+    EXPECT_EQ(dropped.size(), c.dropped);
+    EXPECT_EQ(queue.Push({Cmd(kCommandPause), nullptr}), !c.last);
     std::vector<QueuedCommand> more;
-    EXPECT_EQ(queue.PushStop({Cmd(kCommandStop), nullptr}, &more, false), !last);
-    std::optional<CommandBatch> first = queue.Take();
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->survivor.record.command, kCommandStop);
-    EXPECT_EQ(queue.Stop().size(), last ? 0u : 3u);
+    EXPECT_EQ(queue.PushStop({Cmd(kCommandStop), nullptr}, &more, false), !c.last);
+    EXPECT_TRUE(more.empty());
+    std::vector<Taken> taken;
+    for (size_t i = 0; i < c.taken.size(); ++i) {
+      std::optional<CommandBatch> batch = queue.Take();
+      ASSERT_TRUE(batch.has_value());
+      taken.push_back({batch->survivor.record.command, batch->survivor.beforeStop});
+    }
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(queue.Stop().size(), 0u);
   }
+}
+
+// A record taken before a Stop was queued learns of it: the count it saw has moved.
+TEST(CommandQueue, ARecordTakenBeforeAStopSeesItQueued) {
+  PlayerCommandQueue queue;
+  ASSERT_TRUE(queue.Push({Cmd(kCommandNext), nullptr}));
+  std::optional<CommandBatch> next = queue.Take();
+  ASSERT_TRUE(next.has_value());
+  EXPECT_FALSE(next->survivor.beforeStop);
+  EXPECT_EQ(queue.StopsQueued(), next->stopsSeen);
+  std::vector<QueuedCommand> dropped;
+  ASSERT_TRUE(queue.PushStop({Cmd(kCommandStop), nullptr}, &dropped, false));
+  EXPECT_NE(queue.StopsQueued(), next->stopsSeen);
+  std::optional<CommandBatch> stop = queue.Take();
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(queue.StopsQueued(), stop->stopsSeen);
 }
 
 }  // namespace

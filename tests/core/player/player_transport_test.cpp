@@ -346,6 +346,32 @@ TEST(PlayerTransport, ShutdownAnswersWaitingCallersWhoseCommandsNeverRan) {
   EXPECT_EQ(h.playlist->ListenerCount(), 0u);
 }
 
+// The exit closes the queue from a stopped player too: a go-to that plays, taken by the player
+// thread as the exit began (held where it lets go of a position), runs without sound, and the
+// media system is not left playing once the player is gone.
+TEST(PlayerTransport, AGoToThatPlaysTakenAsAStoppedPlayerExitsNeverPlays) {
+  PlayerHarness h;
+  h.UsePlaylist();
+  // Two go-tos queue behind a busy one; merged, the one that plays lets go of the position the
+  // other held, and waits there.
+  h.media->CloseGate();
+  ASSERT_EQ(h.player->Next(1), 0);
+  ASSERT_TRUE(h.media->WaitAtGate());
+  ASSERT_EQ(h.player->SeekToIndex(1, 5.0, 0, 0, 1), 0);
+  ASSERT_EQ(h.player->SeekToIndex(2, -1.0, 0, 1, 1), 0);
+  h.media->CloseHoldGate();
+  h.media->OpenGate();
+  ASSERT_TRUE(h.media->WaitAtHoldGate());
+  ASSERT_EQ(h.media->GetState(), kMediaStopped);
+  std::thread exit([&] { h.player->Shutdown(); });
+  // Once the queue refuses records the exit is under way.
+  while (h.player->Play(1) != kPlayerCommandCancelled)
+    std::this_thread::yield();
+  h.media->OpenHoldGate();
+  exit.join();
+  EXPECT_EQ(h.media->GetState(), kMediaStopped);
+}
+
 TEST(PlayerTransport, StopCancelsASwitchThatIsStillBuffering) {
   PlayerHarness h;
   h.UsePlaylist();
@@ -444,9 +470,9 @@ TEST(PlayerTransport, ScanClampsToTheStream) {
   }
 }
 
-// A Stop goes before the Plays and Nexts queued behind a switch that does not end (a stream
-// that never answers): they are dropped, their waiting callers answered as cancelled, and the
-// player stays stopped once the switch lets go.
+// A Stop does not wait for the Plays and Nexts queued behind a switch that does not end (a
+// stream that never answers): they run without sound, a waiting Play answered as cancelled, and
+// the player stays stopped once the switch lets go.
 TEST(PlayerTransport, StopComesBeforeTheCommandsQueuedBehindABusySwitch) {
   PlayerHarness h;
   h.UsePlaylist();
@@ -472,6 +498,93 @@ TEST(PlayerTransport, StopComesBeforeTheCommandsQueuedBehindABusySwitch) {
   // What comes after the Stop runs as ever.
   EXPECT_EQ(h.player->Play(0), 0);
   EXPECT_EQ(h.media->GetState(), kMediaPlaying);
+}
+
+// A Stop ends the sound, not the moves queued before it: the player stops where running
+// everything in its order leaves it, in the list and at the item it reaches, whether a switch
+// was busy (a stream that never answers) or not; the Stop reports what that order gives it.
+TEST(PlayerTransport, AStopLeavesThePlayerWhereTheRecordsBeforeItLead) {
+  enum Step { kNext, kPrevious, kPlay, kPause, kScan, kJumpToFourthAndPlay, kOtherList, kStop };
+  struct Case {
+    const char* name;
+    bool playing;  // playing the first of five items; else stopped with none current
+    bool busy;     // a Next held in its switch comes first
+    std::vector<Step> steps;
+    bool stopPlayed;  // the Stop ended something; else "not currently playing"
+    bool otherList;   // the player ends in the other list, of three items
+    int32_t index;    // of the current item
+  };
+  const Case cases[] = {
+      {"two nexts", true, false, {kNext, kNext}, true, false, 2},
+      {"two nexts behind a busy switch", true, true, {kNext, kNext}, true, false, 3},
+      {"steps back and forth", true, false, {kNext, kPrevious, kNext, kNext}, true, false, 2},
+      {"play from none", false, false, {kPlay, kNext, kNext}, true, false, 2},
+      {"a jump that plays, then back",
+       true,
+       true,
+       {kJumpToFourthAndPlay, kPrevious},
+       true,
+       false,
+       2},
+      {"scans and pauses between", true, false, {kScan, kNext, kPause, kNext}, true, false, 2},
+      {"another list while playing", true, false, {kNext, kOtherList, kNext}, true, true, 1},
+      {"another list behind a busy switch", true, true, {kOtherList, kNext}, true, true, 1},
+      {"another list while paused", true, false, {kPause, kOtherList, kNext}, true, true, 0},
+      {"another list once resumed", true, false, {kPause, kPlay, kOtherList}, true, true, 0},
+      {"another list while stopped", false, false, {kOtherList, kNext}, false, true, 0},
+      {"a stop and a list before", true, false, {kStop, kOtherList, kNext}, false, true, 0},
+      // None current: what GetInfo reads names the list's first.
+      {"a stop and a list behind a busy switch", true, true, {kStop, kOtherList}, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerHarness h({-1, -1, -1, -1, -1});
+    RefPtr<FakePlaylist> other(new FakePlaylist);
+    other->AddFiles(3);
+    h.UsePlaylist();
+    if (c.playing) ASSERT_EQ(h.player->Play(0), 0);
+    if (c.busy) {
+      h.media->CloseGate();
+      ASSERT_EQ(h.player->Next(1), 0);
+      ASSERT_TRUE(h.media->WaitAtGate());
+    }
+    for (Step step : c.steps) {
+      switch (step) {
+        case kNext:
+          ASSERT_EQ(h.player->Next(1), 0);
+          break;
+        case kPrevious:
+          ASSERT_EQ(h.player->Previous(1), 0);
+          break;
+        case kPlay:
+          ASSERT_EQ(h.player->Play(1), 0);
+          break;
+        case kPause:
+          ASSERT_EQ(h.player->Pause(1), 0);
+          break;
+        case kScan:
+          ASSERT_EQ(h.player->Scan(5.0, 0, 1), 0);
+          break;
+        case kJumpToFourthAndPlay:
+          ASSERT_EQ(h.player->SeekToIndex(3, -1.0, 0, 1, 1), 0);
+          break;
+        case kOtherList:
+          ASSERT_EQ(h.player->SetPlaylist(other.Get()), 0);
+          break;
+        case kStop:
+          ASSERT_EQ(h.player->Stop(1), 0);
+          break;
+      }
+    }
+    // With the switch held, a Stop that waited for it would wait here for ever.
+    EXPECT_EQ(h.player->Stop(0), c.stopPlayed ? 0 : h.Code(PlayerError::kNotPlaying));
+    h.Barrier();
+    EXPECT_EQ(h.media->GetState(), kMediaStopped);
+    RefPtr<MPlaylist> list;
+    ASSERT_EQ(h.player->GetPlaylist(list.Put()), 0);
+    EXPECT_EQ(list.Get() == other.Get(), c.otherList);
+    EXPECT_EQ(list->GetUIDIndex(h.Current()), c.index);
+  }
 }
 
 // A paused song that leaves the list is not resumed later: the player stops at the item that

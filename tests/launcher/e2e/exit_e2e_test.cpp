@@ -123,9 +123,9 @@ TEST_F(ExitE2eTest, QuittingWhileThreeHundredUnansweredStreamsWaitEndsThePlayerA
   QuitAtOnce(player);
 }
 
-// Stop and the exit come before whatever is queued: with twenty pairs of Next and Play of
-// streams that never answer queued behind the first, -stop is answered and the player stopped
-// at once, and the exit after it as quick. Before, the Stop waited for each of them in turn
+// Stop and the exit wait for no stream queued before them: with twenty pairs of Next and Play
+// of streams that never answer queued behind the first, -stop is answered and the player
+// stopped at once, and the exit after it as quick. Before, the Stop waited for each of them in turn
 // (unanswered in 30 s with five pairs), and an exit behind fifty pairs took a minute.
 TEST_F(ExitE2eTest, StopComesBeforeNextsAndPlaysQueuedOnStreamsThatNeverAnswer) {
   ProgramRun player;

@@ -212,5 +212,31 @@ TEST_F(PlayBarControlsE2eTest, TheVolumeBarShowsAVolumeSetByTheControlTool) {
   Quit(player);
 }
 
+// The control tool's switches, handed over in one message, run in their order: a stop after
+// moves stops at the song the moves reach.
+TEST_F(PlayBarControlsE2eTest, TheControlToolsMovesBeforeAStopTakeThePlayerToTheirSong) {
+  for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+    MakeSong(440, 120, name, 8000, 1);
+  const ProgramRun player = Start({"a.wav", "b.wav", "c.wav", "d.wav"});
+  ASSERT_TRUE(WaitForState(kPlaying)) << ReadTextFile(player.err);
+  ASSERT_TRUE(WaitForCount(4));
+  ASSERT_TRUE(WaitForIndex(0));
+  const struct Step {
+    const char* switches;
+    int64_t index;
+  } steps[] = {{"-seeknext -seeknext -stop", 2}, {"-play -seekprev -stop", 1}};
+  const std::string control = std::string(VK2_TEST_VELKORA2) + "-ctl";
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.switches);
+    const ProgramRun sent = Start({"copydata", step.switches}, control);
+    ASSERT_EQ(runs_.WaitExit(sent, kPlayerPatienceMs), std::optional<int>(0))
+        << ReadTextFile(sent.err);
+    EXPECT_TRUE(WaitForState(kStopped)) << "state " << *Message(kPlayerStateMessage);
+    EXPECT_TRUE(WaitForIndex(step.index)) << "at " << *Message(kPlaylistIndexMessage);
+    EXPECT_EQ(Message(kPlayerStateMessage), std::optional(kStopped));
+  }
+  Quit(player);
+}
+
 }  // namespace play_bar_controls
 }  // namespace vk2::test

@@ -104,6 +104,7 @@ int32_t FakeMediaSystem::Stop() {
   Log("Stop");
   std::lock_guard lock(mutex_);
   ++stops_;
+  gateClosed_ = false;
   gate_.notify_all();
   if (state_ == kMediaStopped) return kFakeAlreadyInState;
   state_ = kMediaStopped;
@@ -139,11 +140,17 @@ bool FakeMediaSystem::WaitAtGate() {
 
 int32_t FakeMediaSystem::SwitchToNewChain(uint32_t itemId) {
   Log("Switch(" + std::to_string(itemId) + ")");
-  MediaSystemOwner* owner = nullptr;
+  MediaSystemOwner* owner = Owner();
+  if (!owner) return kErrAccessDenied;
+  if (itemId != 0) {
+    const int32_t r = owner->SelectItem(itemId);
+    if (r < 0) return r;
+  }
   {
+    // Held as a chain being built is, once the item is selected: a Stop cancels the switch, as
+    // the media system's Stop does, and the item stays selected.
     std::unique_lock lock(mutex_);
     if (gateClosed_) {
-      // A Stop cancels the switch held here, as the media system's Stop does.
       const uint64_t stops = stops_;
       atGate_ = true;
       gate_.notify_all();
@@ -151,12 +158,6 @@ int32_t FakeMediaSystem::SwitchToNewChain(uint32_t itemId) {
       atGate_ = false;
       if (stops_ != stops) return kErrCancelled;
     }
-    owner = owner_;
-  }
-  if (!owner) return kErrAccessDenied;
-  if (itemId != 0) {
-    const int32_t r = owner->SelectItem(itemId);
-    if (r < 0) return r;
   }
   bool stopped = false;
   {
@@ -323,8 +324,32 @@ int32_t FakeMediaSystem::FillItemInfo(ItemInfo* item) {
   return kOk;
 }
 
-int32_t FakeMediaSystem::HoldPosition(double seconds) {
+void FakeMediaSystem::CloseHoldGate() {
   std::lock_guard lock(mutex_);
+  holdGateClosed_ = true;
+}
+
+void FakeMediaSystem::OpenHoldGate() {
+  {
+    std::lock_guard lock(mutex_);
+    holdGateClosed_ = false;
+  }
+  gate_.notify_all();
+}
+
+bool FakeMediaSystem::WaitAtHoldGate() {
+  std::unique_lock lock(mutex_);
+  return gate_.wait_for(lock, std::chrono::seconds(10), [&] { return atHoldGate_; });
+}
+
+int32_t FakeMediaSystem::HoldPosition(double seconds) {
+  std::unique_lock lock(mutex_);
+  if (holdGateClosed_) {
+    atHoldGate_ = true;
+    gate_.notify_all();
+    gate_.wait(lock, [&] { return !holdGateClosed_; });
+    atHoldGate_ = false;
+  }
   held_ = seconds;
   calls_.push_back("Hold(" + Number(seconds) + ")");
   return 1;

@@ -46,12 +46,18 @@ class FakeMediaSystem final
   // A chain reports a failure.
   void FailPlaying(const char16_t* text);
 
-  // While closed, SwitchToNewChain waits (the player thread is busy) until the gate opens or a
-  // Stop cancels it.
+  // While closed, SwitchToNewChain waits once it has selected its item (the player thread is
+  // busy) until the gate opens or a Stop cancels it; a Stop opens the gate.
   void CloseGate();
   void OpenGate();
   // Waits until a SwitchToNewChain is held at the closed gate.
   bool WaitAtGate();
+
+  // While closed, HoldPosition waits until the gate opens.
+  void CloseHoldGate();
+  void OpenHoldGate();
+  // Waits until a HoldPosition is held at the closed gate.
+  bool WaitAtHoldGate();
 
   // Builds fail with kFakeBuildFailed.
   void FailBuilds(bool fail);
@@ -79,6 +85,8 @@ class FakeMediaSystem final
   std::condition_variable_any gate_;
   bool gateClosed_ = false;
   bool atGate_ = false;
+  bool holdGateClosed_ = false;
+  bool atHoldGate_ = false;
   uint64_t stops_ = 0;
   MediaSystemOwner* owner_ = nullptr;
   int32_t state_ = kMediaStopped;
