@@ -1,8 +1,6 @@
 #include "platform/atomic_file_writer.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,26 +23,6 @@ std::error_code Errno(int err) {
   return {err, std::generic_category()};
 }
 
-// Where the data really goes: the target of a link, as far as it can be resolved.
-std::string ResolveTarget(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = realpath(path.c_str(), nullptr);
-  if (real) {
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-  }
-  // A dangling link: write the file it names.
-  char target[PATH_MAX];
-  const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-  if (n <= 0) return path;
-  std::string named(target, static_cast<size_t>(n));
-  if (named[0] == '/') return named;
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? named : path.substr(0, slash + 1) + named;
-}
-
 }  // namespace
 
 mode_t ModeLessUmask(mode_t mode) {
@@ -60,21 +38,22 @@ mode_t ModeLessUmask(mode_t mode) {
   return mode & ~mask & 07777;
 }
 
-std::error_code AtomicFileWriter::Begin(const std::string& path, mode_t newFileMode) {
+std::error_code AtomicFileWriter::Begin(const std::string& path, FileModes modes) {
   Abandon();
   if (path.empty()) return Errno(EINVAL);
-  const std::string target = ResolveTarget(path);
+  // The rename puts the file in place of whatever the name holds; a link is not looked through.
+  const std::string& target = path;
   const size_t slash = target.rfind('/');
   const std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (name.empty()) return Errno(EISDIR);
 
-  mode_t mode = newFileMode;
+  mode_t mode = modes.newFile & 07777;
   struct stat st {};
-  if (stat(target.c_str(), &st) == 0) {
+  if (lstat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return Errno(EISDIR);
-    mode = st.st_mode & 07777;
+    if (modes.keepExisting && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
   }
 
   // The temporary stays claimed until it is renamed or removed, so a sweep of the folder by

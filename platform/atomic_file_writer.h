@@ -14,6 +14,20 @@
 
 namespace vk2 {
 
+// The permission bits a replacement gets.
+struct FileModes {
+  mode_t newFile = 0600;      // a file made where there was none, or where a link was
+  bool keepExisting = false;  // a file already there keeps its own bits; else it gets newFile
+};
+// A file the player keeps for the user (settings, registrations, the kept playlist): his alone,
+// 0600 whatever mode the file it replaces had.
+inline constexpr FileModes kPrivateFile{0600, false};
+// A document the person keeps where he chooses: a file already there keeps its permissions, a
+// new one gets `newFile`.
+constexpr FileModes DocumentModes(mode_t newFile) {
+  return {newFile, true};
+}
+
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -21,10 +35,10 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
   ~AtomicFileWriter() { Abandon(); }
 
-  // Starts a replacement of `path`. An existing file keeps its permission bits; a new one gets
-  // `newFileMode`. A symbolic link is followed, so the file it names is replaced and the link
-  // stays.
-  std::error_code Begin(const std::string& path, mode_t newFileMode = 0600);
+  // Starts a replacement of `path`, with the permissions `modes` gives. A symbolic link at
+  // `path` is replaced by the file, never written through: what it names, wherever that lies,
+  // is left as it is, and a dangling one makes no file where it points.
+  std::error_code Begin(const std::string& path, FileModes modes = kPrivateFile);
   std::error_code Write(std::string_view piece);
   // Puts everything written in place of the target. On failure the old file is untouched and
   // the temporary is gone.

@@ -288,6 +288,18 @@ UserFolderLookup LookUpUserFolder(UserFolder which, FolderNote note) {
   return found;
 }
 
+UserFolderLookup LookUpDesktopFolder(const std::string& folder, const std::string& without) {
+  UserFolderLookup found;
+  const std::string why = PrivateDataFolderRefusal(folder, &found.error, &found.notTheUsersOwn);
+  if (!found.error) {
+    found.path = folder;
+    return found;
+  }
+  const std::string text = "the folder " + folder + " is not used: " + why + "; " + without;
+  if (NoteOncePerProcess(text)) found.newNote = text;
+  return found;
+}
+
 std::string UserFolderPath(UserFolder which, std::error_code* error, FolderNote note) {
   UserFolderLookup found = LookUpUserFolder(which, note);
   if (error) *error = found.error;

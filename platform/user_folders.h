@@ -43,6 +43,13 @@ UserFolderLookup LookUpUserFolder(UserFolder which, FolderNote note = FolderNote
 std::string UserFolderPath(UserFolder which, std::error_code* error = nullptr,
                            FolderNote note = FolderNote::kSay);
 
+// A folder of the desktop's own that the player writes a file into ($XDG_DATA_HOME/applications
+// for its desktop entry, $XDG_CONFIG_HOME for mimeapps.list), made when missing and checked as a
+// config folder is: used only when it is the user's own. When it is not, the lookup's path is
+// empty and a note on stderr (each once, as the other folders' notes) names the folder, why,
+// and `without`: what the player goes without.
+UserFolderLookup LookUpDesktopFolder(const std::string& folder, const std::string& without);
+
 // The notes said on stderr so far about refused folders, each once, in order (for the console).
 std::vector<std::string> UserFolderNotes();
 

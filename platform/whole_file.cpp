@@ -60,9 +60,9 @@ std::error_code ReadWholeFile(const std::string& path, std::string* contents, ui
 }
 
 std::error_code WriteFileAtomic(const std::string& path, std::string_view contents,
-                                mode_t newFileMode) {
+                                FileModes modes) {
   AtomicFileWriter writer;
-  if (std::error_code ec = writer.Begin(path, newFileMode)) return ec;
+  if (std::error_code ec = writer.Begin(path, modes)) return ec;
   if (std::error_code ec = writer.Write(contents)) return ec;
   return writer.Commit();
 }

@@ -27,14 +27,14 @@ std::error_code ReadWholeFile(const std::string& path, std::string* contents,
                               uint64_t maxBytes = kMaxWholeFileBytes);
 
 // Writes `contents` to a temporary file in the same folder, flushes it to disk and renames it
-// over `path`. An existing file keeps its permission bits; a new one gets `newFileMode`. A
-// symbolic link is followed, so the file it names is replaced and the link stays. On failure
-// the old file is untouched and no temporary file is left behind.
+// over `path`, with the permissions `modes` gives. A symbolic link at `path` is replaced by the
+// file, never written through. On failure the old file is untouched and no temporary file is
+// left behind.
 //
 // To serialise writers, lock a companion file (FileLock on "<path>.lock"), not `path` itself:
 // the rename puts a new file in place, and a lock on the old one no longer guards anything.
 std::error_code WriteFileAtomic(const std::string& path, std::string_view contents,
-                                mode_t newFileMode = 0600);
+                                FileModes modes = kPrivateFile);
 
 // Removes the temporary files in `folder` that atomic writers killed before their rename left
 // behind; a live writer's temporary is claimed (see file_claim.h) and stays. The count removed.

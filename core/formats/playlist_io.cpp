@@ -57,7 +57,7 @@ int32_t ReplaceFileWith(const TString& path, const FileStream& buffer) {
   // Saves killed before their rename left temporaries here; nobody else would ever clear them.
   const size_t slash = target.rfind('/');
   RemoveDeadTemporaries(slash == std::string::npos ? "." : target.substr(0, slash + 1));
-  return WriteFileAtomic(target, text, 0644) ? kErrPlaylistWrite : 0;
+  return WriteFileAtomic(target, text, DocumentModes(0644)) ? kErrPlaylistWrite : 0;
 }
 
 }  // namespace vk2

@@ -4,7 +4,11 @@
 #include <sstream>
 #include <vector>
 
+#include "component/module/runtime_loader.h"
 #include "core/script/file_associations.h"
+#include "foundation/text/tstring.h"
+#include "interfaces/ids.h"
+#include "interfaces/runtime/console.h"
 #include "platform/environment.h"
 #include "platform/user_folders.h"
 #include "platform/whole_file.h"
@@ -36,6 +40,20 @@ std::string BaseFolder(const char* variable, const char* fallback) {
   return home ? *home + "/" + fallback : std::string();
 }
 
+// `folder` when it is the user's own (see LookUpDesktopFolder), else empty: a file written where
+// another user can change things would be his to rewrite, its Exec line or its defaults
+// included. A refusal is said once on stderr, and in the console.
+std::string OwnDesktopFolder(const std::string& folder, const char* without) {
+  UserFolderLookup found = LookUpDesktopFolder(folder, without);
+  if (!found.newNote.empty()) {
+    if (RefPtr<MConsole> console = CreateRuntimeObject<MConsole>(kServiceClass, kIID_MConsole)) {
+      console->Write(kConsoleWarning, Utf16(found.newNote).c_str(), 1);
+    }
+  }
+  return found.path;
+}
+
+// The file's path for reading: where it would be, whether or not its folder is the user's own.
 std::string MimeAppsPath() {
   const std::string base = BaseFolder("XDG_CONFIG_HOME", ".config");
   return base.empty() ? base : base + "/mimeapps.list";
@@ -101,8 +119,11 @@ std::string MimeTypeOfExtension(const std::string& extension) {
 bool WriteDesktopEntry(const std::string& programPath) {
   const std::string base = BaseFolder("XDG_DATA_HOME", ".local/share");
   if (base.empty()) return false;
-  const std::string folder = base + "/applications";
-  if (MakeFolders(folder)) return false;
+  const std::string folder =
+      OwnDesktopFolder(base + "/applications",
+                       "the desktop entry is not written, and file managers do not offer "
+                       "the player for the file types it takes");
+  if (folder.empty()) return false;
   std::string types;
   for (const MimeRow& row : kMimeTypes) {
     if (types.find(std::string(row.mimeType) + ";") == std::string::npos) {
@@ -116,7 +137,8 @@ bool WriteDesktopEntry(const std::string& programPath) {
       " %F\nTerminal=false\nCategories=AudioVideo;Audio;Player;\n"
       "MimeType=" +
       types + "\n";
-  return !WriteFileAtomic(folder + "/" + kDesktopEntryName, entry, 0644);
+  // Readable by the desktop; a link in its place is replaced, never written through.
+  return !WriteFileAtomic(folder + "/" + kDesktopEntryName, entry, DocumentModes(0644));
 }
 
 std::string DesktopDefaultFor(const std::string& mimeType) {
@@ -132,8 +154,12 @@ std::string DesktopDefaultFor(const std::string& mimeType) {
 }
 
 bool SetDesktopDefault(const std::string& mimeType, bool registered, const std::string& previous) {
-  const std::string path = MimeAppsPath();
-  if (path.empty()) return false;
+  const std::string base = BaseFolder("XDG_CONFIG_HOME", ".config");
+  if (base.empty()) return false;
+  const std::string folder =
+      OwnDesktopFolder(base, "the desktop's default programs for file types are left as they are");
+  if (folder.empty()) return false;
+  const std::string path = folder + "/mimeapps.list";
   std::string text;
   ReadWholeFile(path, &text);  // a missing file is an empty one
   std::vector<std::string> lines = Lines(text);
@@ -161,9 +187,8 @@ bool SetDesktopDefault(const std::string& mimeType, bool registered, const std::
   std::string out;
   for (const std::string& line : lines)
     out += line + "\n";
-  const size_t slash = path.rfind('/');
-  if (slash != std::string::npos) MakeFolders(path.substr(0, slash));
-  return !WriteFileAtomic(path, out, 0644);
+  // The user's own file, shared with the desktop's other programs: it keeps its permissions.
+  return !WriteFileAtomic(path, out, DocumentModes(0644));
 }
 
 }  // namespace vk2

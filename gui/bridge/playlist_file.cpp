@@ -91,20 +91,6 @@ class AtomicWriteStream final : public PlaylistStream {
   std::error_code error_;
 };
 
-bool IsLink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-// Where a file that is to replace the link at `path` is made: beside it, hidden, never a link
-// (one found there is removed first, not written through).
-std::string LinkReplacementPath(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "/." + name + ".replacing-link";
-}
-
 std::string SizeText(uint64_t bytes) {
   constexpr uint64_t kMiB = 1 << 20;
   return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB"
@@ -163,16 +149,8 @@ bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TStri
       reason = "no playlist writer or no file name";
       return false;
     }
-    // A link to be replaced: the file is made whole beside it, then renamed over the link.
-    const std::string target = Utf8(path).c_str();
-    const bool overLink = how.replaceLink && IsLink(target);
-    const std::string written = overLink ? LinkReplacementPath(target) : target;
-    if (overLink && ::unlink(written.c_str()) != 0 && errno != ENOENT) {
-      reason = std::error_code(errno, std::generic_category()).message();
-      return false;
-    }
     AtomicFileWriter file;
-    if (std::error_code ec = file.Begin(written, how.newFileMode)) {
+    if (std::error_code ec = file.Begin(Utf8(path).c_str(), how.modes)) {
       reason = ec.message();
       return false;
     }
@@ -193,11 +171,6 @@ bool WritePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TStri
     }
     if (std::error_code ec = file.Commit()) {
       reason = ec.message();
-      return false;
-    }
-    if (overLink && ::rename(written.c_str(), target.c_str()) != 0) {
-      reason = std::error_code(errno, std::generic_category()).message();
-      ::unlink(written.c_str());
       return false;
     }
     return true;

@@ -41,10 +41,9 @@ bool RestorePlaylistFile(MPlaylistLoader* loader, MPlaylist* playlist, const TSt
 struct PlaylistWrite {
   // A list that comes out larger is not written (the old file stays).
   uint64_t maxBytes = kMaxPlaylistFileBytes;
-  // A symbolic link at the path is replaced by the file, not written through.
-  bool replaceLink = false;
-  // The permissions of a new file (one that is there keeps its own).
-  mode_t newFileMode = 0600;
+  // The permissions the file gets. Whichever they are, a symbolic link at the path is
+  // replaced by the file, never written through.
+  FileModes modes = kPrivateFile;
 };
 // `flagA` and `flagB` as the loader's WritePlaylist takes them. `why` (may be null) gets the
 // cause of a failure, in words.

@@ -318,11 +318,10 @@ bool StatusListener::SaveDefaultPlaylist() {
       CreateRuntimeObject<MPlaylistLoader>(kXplLoaderClass, kIID_MPlaylistLoader);
   RefPtr<MPlaylist> playlist = FindPlaylist(kDefaultName);
   if (!playlist) return false;
-  PlaylistWrite how;
-  how.replaceLink = true;  // the kept list is the player's own file, never one a link names
   std::string why;
+  // The kept list is the user's alone (the default).
   const bool wrote =
-      WritePlaylistFile(loader.Get(), playlist.Get(), DefaultPlaylistPath(), 1, 0, how, &why);
+      WritePlaylistFile(loader.Get(), playlist.Get(), DefaultPlaylistPath(), 1, 0, {}, &why);
   // Told once for each cause, not at each change while the disk stays full.
   std::lock_guard lock(saveFailureMutex_);
   if (wrote) {

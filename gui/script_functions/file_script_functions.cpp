@@ -219,8 +219,9 @@ int32_t SavePlaylistFileFunction(HandlerCall& call) {
   chosen = CompleteExtension(chosen, filters, filter);
   std::string why;
   PlaylistWrite how;
-  // A file the person saves where he chooses is as open as his other files.
-  how.newFileMode = ModeLessUmask(0666);
+  // A file the person saves where he chooses is as open as his other files, and one he saves
+  // over keeps the permissions he gave it.
+  how.modes = DocumentModes(ModeLessUmask(0666));
   if (!WritePlaylistFile(choices[static_cast<size_t>(filter)].loader.Get(), playlist.Get(), chosen,
                          1, 1, how, &why) &&
       s.status) {

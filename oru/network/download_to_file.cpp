@@ -45,7 +45,8 @@ int32_t DownloadToFile(NetConnection& connection, const std::string& url, const 
   // What writers killed half-way left beside this file goes first.
   RemoveAbandonedTemporaries(path);
   AtomicFileWriter writer;
-  if (writer.Begin(path)) {
+  // A file replaced by a newer download keeps the permissions it was given.
+  if (writer.Begin(path, DocumentModes(0600))) {
     r = kNetworkFileFailed;
   } else {
     r = WriteBody(connection, writer, progress, cancel);

@@ -119,7 +119,8 @@ void ServiceHub::Log(int32_t level, const std::string& text) {
 
 void ServiceHub::Shutdown() {
   prefs_->StopSavingOnItsOwn();
-  if (prefs_->Dirty()) {
+  // Without a folder to keep them in, the settings were for the run only, as the start said.
+  if (prefs_->Dirty() && !prefs_->Path().empty()) {
     std::string error;
     if (!prefs_->Save(&error)) std::fprintf(stderr, "velkora2: %s\n", error.c_str());
   }

@@ -1,9 +1,12 @@
 // Preferences: typed values in sections, kept across processes, saved atomically.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "component/module/error_entry.h"
@@ -278,6 +281,67 @@ TEST_F(PreferencesTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   ASSERT_EQ(store->OpenSection(u"x", 1), 0);
   ASSERT_EQ(store->Save(), 0);
   EXPECT_EQ(ReadTextFile(sandbox_.PrefsPath() + ".bad"), "<preferences><section name=\"x\">");
+}
+
+// The settings are the user's alone, whatever mode a file left by hand or by an earlier version
+// had; a link in the file's place is replaced, and what it named is left as it was.
+TEST_F(PreferencesTest, TheFileIsWrittenForTheUserAloneAndNeverThroughALink) {
+  const char* const text = "<preferences version=\"1\"><section name=\"x\"/></preferences>\n";
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link in its place" : "a file of mode 0644");
+    UnloadRuntime();
+    sandbox_.MakeFolder("config/velkora2");
+    const std::string named =
+        sandbox_.WriteFile(link ? "elsewhere.xml" : "config/velkora2/prefs.xml", text);
+    ASSERT_EQ(::chmod(named.c_str(), 0644), 0);
+    if (link) {
+      std::remove(sandbox_.PrefsPath().c_str());
+      ASSERT_EQ(::symlink(named.c_str(), sandbox_.PrefsPath().c_str()), 0);
+    }
+    ASSERT_TRUE(LoadRuntime());
+    auto store = NewStore(u"x");
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->SetString(u"marker", u"new"), 0);
+    ASSERT_EQ(store->Save(), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(sandbox_.PrefsPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(ReadTextFile(sandbox_.PrefsPath()).find("marker"), std::string::npos);
+    if (link) EXPECT_EQ(ReadTextFile(named), text);
+  }
+}
+
+// Without a configuration folder of the user's own the settings are kept for the run: they read
+// back, but a save asked for writes nothing and says it failed, and the exit's save adds nothing
+// to the one note the start gave.
+TEST(PreferenceStoreTest, ASaveWithAConfigurationFolderOthersCanWriteFails) {
+  Sandbox sandbox;
+  const std::string config = sandbox / "config";
+  ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
+  testing::internal::CaptureStderr();
+  {
+    RuntimeSession session;
+    ASSERT_TRUE(session.Bound());
+    auto store = NewStore(u"velkora/gui");
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->SetString(u"current_language", u"german"), 0);
+    const int32_t saved = store->Save();
+    auto errors = CreateRuntimeObject<MErrorRegistry>(kRuntimeRootClass, kIID_MErrorRegistry);
+    EXPECT_TRUE(IsErrorEntry(errors.Get(), saved, kPrefsNotSaved, kPreferenceSystemTable)) << saved;
+    TString value;
+    ASSERT_EQ(store->GetString(u"current_language", &value), 0);
+    EXPECT_STREQ(Utf8(value).c_str(), "german") << "kept for the run";
+    EXPECT_LT(store->Save(), 0) << "a second save fails as the first";
+    // Left for the exit's save, which has nowhere to write either.
+    ASSERT_EQ(store->SetString(u"current_language", u"french"), 0);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the configuration folder " + config + "/velkora2 is not used"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("could not be saved"), std::string::npos) << said;
+  EXPECT_TRUE(std::filesystem::is_empty(config)) << "nothing written where others can write";
 }
 
 TEST(PreferenceFileTest, RejectsWhatIsNotAPreferencesFile) {

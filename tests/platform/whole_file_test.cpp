@@ -38,14 +38,16 @@ TEST_F(WholeFileTest, WritesAndReadsBackAnyContents) {
   EXPECT_EQ(tmp_.List(), std::vector<std::string>{"file.xml"}) << "no temporary file left";
 }
 
-TEST_F(WholeFileTest, NewFilesArePrivateAndReplacedFilesKeepTheirMode) {
+TEST_F(WholeFileTest, NewFilesArePrivateAndReplacedFilesKeepTheirModeOnlyAsDocuments) {
   ASSERT_FALSE(WriteFileAtomic(tmp_ / "new", "x"));
   EXPECT_EQ(ModeOf(tmp_ / "new"), 0600u);
-  ASSERT_FALSE(WriteFileAtomic(tmp_ / "shared", "x", 0644));
+  ASSERT_FALSE(WriteFileAtomic(tmp_ / "shared", "x", DocumentModes(0644)));
   EXPECT_EQ(ModeOf(tmp_ / "shared"), 0644u);
   ASSERT_EQ(chmod((tmp_ / "new").c_str(), 0640), 0);
-  ASSERT_FALSE(WriteFileAtomic(tmp_ / "new", "y"));
+  ASSERT_FALSE(WriteFileAtomic(tmp_ / "new", "y", DocumentModes(0600)));
   EXPECT_EQ(ModeOf(tmp_ / "new"), 0640u);
+  ASSERT_FALSE(WriteFileAtomic(tmp_ / "new", "z"));
+  EXPECT_EQ(ModeOf(tmp_ / "new"), 0600u) << "the player's own file is the user's alone";
 }
 
 TEST_F(WholeFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
@@ -67,20 +69,23 @@ TEST_F(WholeFileTest, FailuresLeaveTheOldFileAndNoTemporaryFile) {
   chmod((tmp_ / "folder").c_str(), 0700);
 }
 
-TEST_F(WholeFileTest, LinksAreFollowedAndKept) {
+TEST_F(WholeFileTest, LinksAreReplacedNotFollowed) {
   ASSERT_FALSE(WriteFileAtomic(tmp_ / "real", "old"));
   ASSERT_EQ(symlink("real", (tmp_ / "link").c_str()), 0);
   ASSERT_FALSE(WriteFileAtomic(tmp_ / "link", "new"));
   struct stat st {};
   ASSERT_EQ(lstat((tmp_ / "link").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
   std::string read;
   ASSERT_FALSE(ReadWholeFile(tmp_ / "real", &read));
+  EXPECT_EQ(read, "old");
+  ASSERT_FALSE(ReadWholeFile(tmp_ / "link", &read));
   EXPECT_EQ(read, "new");
-  // A dangling link gets its file made.
+  // A dangling link gets no file made where it points.
   ASSERT_EQ(symlink("later", (tmp_ / "dangling").c_str()), 0);
   ASSERT_FALSE(WriteFileAtomic(tmp_ / "dangling", "made"));
-  ASSERT_FALSE(ReadWholeFile(tmp_ / "later", &read));
+  EXPECT_EQ(ReadWholeFile(tmp_ / "later", &read), std::errc::no_such_file_or_directory);
+  ASSERT_FALSE(ReadWholeFile(tmp_ / "dangling", &read));
   EXPECT_EQ(read, "made");
 }
 

@@ -31,7 +31,8 @@ int32_t IniFileObject::Save(const char16_t* path) {
     std::lock_guard lock(mutex_);
     text = document_.Format();
   }
-  return WriteFileAtomic(Utf8(path), text) ? kErrCannotWrite : kOk;
+  // A script's document: one already there keeps its permissions.
+  return WriteFileAtomic(Utf8(path), text, DocumentModes(0600)) ? kErrCannotWrite : kOk;
 }
 
 int32_t IniFileObject::SaveToMemory(NarrowString* text) {

@@ -355,11 +355,15 @@ bool PreferenceTree::Save(std::string* error) {
     std::lock_guard lock(mutex_);
     PrefSection& mine = Root();
     if (path_.empty()) {
-      // No folder of the user's own: the settings are kept for the run only, as the start said,
-      // and there is nothing to write nor to report at each change.
+      // No folder of the user's own: the settings are kept for the run only, as the start said.
+      // Nothing is ever written, so there are no changes to keep for a later save; but a save
+      // asked for did not happen, and its caller is told so.
       changes_.Clear();
       dirty_ = false;
-      return true;
+      *error =
+          "The settings could not be saved: there is no configuration folder of the user's "
+          "own to keep them in, so they are kept for this run only.";
+      return false;
     }
     CopyValuesInto(mine, &mineNow);
     edits = changes_.Take();

@@ -94,7 +94,8 @@ class PreferenceTree {
   // read it and writes the result atomically; the tree then holds the result. False with
   // `error` set, in words for a person, when it cannot (the changes stay for the next save).
   // The tree's lock is not held while the disk is written, so readers and writers of values
-  // never wait for it. A tree without a file keeps its values for the run: saving it is done.
+  // never wait for it. A tree without a file keeps its values for the run only: saving it
+  // writes nothing and answers false.
   bool Save(std::string* error);
 
   // From now on every change is saved on a thread of the tree's own, at most `delayMs` after

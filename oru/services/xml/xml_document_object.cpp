@@ -207,7 +207,8 @@ std::string XmlDocumentObject::Serialize(uint32_t flags) {
 
 int32_t XmlDocumentObject::Save(const char16_t* path, uint32_t, uint32_t flags) {
   if (!path || !*path) return kErrMissingArg;
-  return WriteFileAtomic(Utf8(path), Serialize(flags)) ? kErrCannotWrite : kOk;
+  // A script's document: one already there keeps its permissions.
+  return WriteFileAtomic(Utf8(path), Serialize(flags), DocumentModes(0600)) ? kErrCannotWrite : kOk;
 }
 
 int32_t XmlDocumentObject::SaveToMemory(NarrowString* text, uint32_t flags) {

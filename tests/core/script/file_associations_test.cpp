@@ -2,6 +2,8 @@
 // a temporary registry, and their reflection onto a temporary XDG desktop (the desktop entry and
 // mimeapps.list), read back by xdg-mime.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -144,6 +146,108 @@ TEST_F(FileAssociationsTest, APreviousOwnerIsKeptAndGivenBack) {
 TEST_F(FileAssociationsTest, AnOwnerSpelledInOtherCaseIsUs) {
   ASSERT_TRUE(registry::RegWriteString(RootKey::kClassesRoot, ".mp2", "", "VELKORA2.FILE"));
   EXPECT_EQ(harness_.Answer("return (files.IsFileAssociationRegistered(\"mp2\"));"), "1");
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+struct stat EntryAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) st.st_mode = 0;
+  return st;
+}
+
+// A data folder others can change is not written into: another user could rewrite the entry's
+// Exec line, or have planted a link that turns the write onto a file of the user's. Nothing is
+// written there, and the console says why once.
+TEST(DesktopFoldersTest, ADataFolderOthersCanChangeGetsNoDesktopEntry) {
+  ASSERT_EQ(::geteuid(), 0u) << "planting another user's folder needs root (CI runs as root)";
+  struct Case {
+    const char* name;
+    bool planted;  // applications/ of another user, its entry a link to a file of ours
+  };
+  const Case cases[] = {{"writable by every user", false},
+                        {"with another user's folder and link planted", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptHarness harness;
+    const std::string data = harness.DataHome();
+    const std::string mine = harness.Files() / "mine.txt";
+    {
+      std::ofstream out(mine);
+      out << "the user's own text\n";
+    }
+    ASSERT_EQ(::chmod(mine.c_str(), 0600), 0);
+    const std::string applications = data + "/applications";
+    const std::string entry = applications + "/velkora2.desktop";
+    ASSERT_EQ(::chmod(data.c_str(), 0777), 0);
+    if (c.planted) {
+      ASSERT_EQ(::mkdir(applications.c_str(), 0755), 0);
+      ASSERT_EQ(::symlink(mine.c_str(), entry.c_str()), 0);
+      ASSERT_EQ(::lchown(entry.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(applications.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(harness.Start()) << harness.Error();
+    EXPECT_EQ(ReadText(mine), "the user's own text\n");
+    EXPECT_EQ(EntryAt(mine).st_mode & 07777, 0600u);
+    if (c.planted) {
+      EXPECT_TRUE(S_ISLNK(EntryAt(entry).st_mode)) << "the planted link was touched";
+    } else {
+      EXPECT_EQ(EntryAt(entry).st_mode, 0u) << "an entry was written where others can change it";
+    }
+    const std::string console = harness.Console();
+    EXPECT_EQ(Count(console, "the folder " + applications + " is not used"), 1u) << console;
+    EXPECT_NE(console.find("the desktop entry is not written"), std::string::npos) << console;
+    // The registry keeps the program's keys all the same.
+    EXPECT_EQ(ClassesValue("Velkora2.File", ""), "Velkora 2 File");
+  }
+}
+
+// In folders of the user's own, a link at the entry's or at mimeapps.list's place is replaced by
+// the file: the files it named keep their text.
+TEST(DesktopFoldersTest, LinksAtTheDesktopFilesAreReplacedNotWrittenThrough) {
+  ScriptHarness harness;
+  const std::string mine = harness.Files() / "mine.txt";
+  {
+    std::ofstream out(mine);
+    out << "the user's own text\n";
+  }
+  const std::string applications = harness.DataHome() + "/applications";
+  const std::string entry = applications + "/velkora2.desktop";
+  const std::string mimeApps = harness.Sandbox().Root() + "/config/mimeapps.list";
+  std::filesystem::create_directories(applications);
+  ASSERT_EQ(::symlink(mine.c_str(), entry.c_str()), 0);
+  ASSERT_EQ(::symlink(mine.c_str(), mimeApps.c_str()), 0);
+  ASSERT_TRUE(harness.Start()) << harness.Error();
+  EXPECT_EQ(harness.Answer("return (files.RegisterFileAssociation(\"mp3\"));"), "registered");
+  EXPECT_EQ(ReadText(mine), "the user's own text\n");
+  for (const std::string& written : {entry, mimeApps}) {
+    SCOPED_TRACE(written);
+    EXPECT_TRUE(S_ISREG(EntryAt(written).st_mode)) << "still a link";
+  }
+  EXPECT_NE(ReadText(entry).find("Exec=" + harness.ProgramPath() + " %F"), std::string::npos);
+  EXPECT_NE(ReadText(mimeApps).find("audio/mpeg=velkora2.desktop;"), std::string::npos)
+      << ReadText(mimeApps);
+}
+
+// The desktop's defaults live in the configuration base folder: where others can write it,
+// registering an extension leaves mimeapps.list alone and says why once.
+TEST(DesktopFoldersTest, AConfigurationFolderOthersCanWriteGetsNoMimeDefaults) {
+  ScriptHarness harness;
+  const std::string config = harness.Sandbox().Root() + "/config";
+  ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
+  ASSERT_TRUE(harness.Start()) << harness.Error();
+  EXPECT_EQ(harness.Answer("return (files.RegisterFileAssociation(\"mp3\"));"), "registered");
+  EXPECT_EQ(harness.Answer("return (files.RegisterFileAssociation(\"ogg\"));"), "registered");
+  EXPECT_EQ(EntryAt(config + "/mimeapps.list").st_mode, 0u);
+  const std::string console = harness.Console();
+  EXPECT_EQ(Count(console, "the folder " + config + " is not used"), 1u) << console;
+  EXPECT_NE(console.find("default programs for file types are left as they are"), std::string::npos)
+      << console;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The `player` helper's display texts from templates, and the `prefs` object.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/core/script/support/script_case.h"
@@ -210,6 +212,24 @@ TEST(PrefsTest, StringsAreStoredReadAndPreparedBySection) {
       {"return (prefs.Save());", "saved"},
   };
   CheckCases(harness, cases);
+}
+
+// Without a configuration folder of the user's own (here one every user may write) the values
+// live for the run, and a script asking for them to be saved is told that they were not.
+TEST(PrefsTest, ASaveWithAConfigurationFolderOthersCanWriteIsAFailure) {
+  ScriptHarness harness;
+  const std::string config = harness.Sandbox().Root() + "/config";
+  ASSERT_EQ(::chmod(config.c_str(), 0777), 0);
+  ASSERT_TRUE(harness.Start()) << harness.Error();
+  const ScriptCase cases[] = {
+      {"return (prefs.CreateSection(\"Skin/Options\"));", "created"},
+      {"return (prefs.SetString(\"Skin/Options\", \"colour\", \"blue\"));", "set"},
+      {"return (prefs.GetString(\"Skin/Options\", \"colour\"));", "blue"},
+      {"return (prefs.Save());",
+       "!Save: unable to save preferences - the preferences could not be saved"},
+  };
+  CheckCases(harness, cases);
+  EXPECT_TRUE(std::filesystem::is_empty(config)) << "nothing written where others can write";
 }
 
 }  // namespace

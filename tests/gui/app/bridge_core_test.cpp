@@ -2,6 +2,7 @@
 // start, the default playlist file restored at the next start when the preferences ask for it,
 // status texts from the core's events, and lookups without a core.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -442,6 +443,24 @@ TEST_F(BridgeCoreTest, TheKeptListReplacesALinkAndLeavesWhatItNamed) {
   EXPECT_FALSE(std::filesystem::is_symlink(folder_ / "Velkora.xpl"));
   EXPECT_EQ(KeptUrls(),
             (std::vector<std::string>{"file:///music/1.mp3", "file://" + folder_ / "one.mp3"}));
+}
+
+// The kept list is the user's alone, whatever mode an earlier run or the user left it with.
+TEST_F(BridgeCoreTest, TheKeptListIsWrittenForTheUserAloneWhateverItsModeWas) {
+  SetSavePlaylist(true);
+  folder_.Write("one.mp3", {});
+  WriteKeptList({"file:///music/1.mp3"});
+  ASSERT_EQ(::chmod((folder_ / "Velkora.xpl").c_str(), 0644), 0);
+  auto bridge = MakeBridge();
+  ASSERT_TRUE(bridge->StartCore(Utf16Tokens({"velkora2"})));
+  ASSERT_TRUE(bridge->AwaitRestore(kRestoreWaitMs));
+  ASSERT_GE(bridge->LoadIntoPlaylist(u"default", Utf16(folder_ / "one.mp3")), 1);
+  bridge->StopCore();
+  ASSERT_EQ(KeptUrls(),
+            (std::vector<std::string>{"file:///music/1.mp3", "file://" + folder_ / "one.mp3"}));
+  struct stat st {};
+  ASSERT_EQ(::stat((folder_ / "Velkora.xpl").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(BridgeCoreTest, WithoutSavePlaylistNothingIsReadOrWritten) {

@@ -2,6 +2,7 @@
 // for the worker, playlists loaded from and saved to files chosen in the GUI layer's dialogs
 // (answered through its test hook), the URL strip of the open-files dialog and its history.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "oru/gui/dialogs/memory_strip_host.h"
 #include "tests/core/script/support/script_case.h"
 #include "tests/gui/script_functions/gui_script_fixture.h"
+#include "tests/support/files.h"
 
 namespace vk2::gui::test {
 namespace {
@@ -465,6 +467,48 @@ TEST_F(FileScriptTest, APlaylistSavedByHandGetsThePermissionsTheUmaskGives) {
     EXPECT_EQ(st.st_mode & 0777, c.expected);
   }
   ::umask(previous);
+}
+
+// A link where the person saves is replaced by the playlist, never written through: the file it
+// named (here in another folder) keeps its text, and a dangling one makes no file where it
+// points. The playlist is then a new file, with the umask's permissions.
+TEST_F(FileScriptTest, APlaylistSavedOverALinkReplacesTheLink) {
+  const vk2::test::TempFolder& files = harness_.Files();
+  files.Write("a.mp3", {});
+  ASSERT_GE(core_->LoadIntoPlaylist(u"default", Utf16(files / "a.mp3")), 1);
+  ASSERT_EQ(::mkdir((files / "elsewhere").c_str(), 0700), 0);
+  const std::string named = files / "elsewhere/notes.txt";
+  std::ofstream(named) << "the user's own text";
+  ASSERT_EQ(::chmod(named.c_str(), 0600), 0);
+  TString path;
+  brint::ScopedDialogAnswerers answer(
+      [&](const brint::FileDialogRequest&, MDialogStripHost*) {
+        return brint::FileDialogResult{{path}, 0};
+      },
+      nullptr);
+  struct Case {
+    const char* name;
+    std::string target;
+  } cases[] = {
+      {"to a file", named},
+      {"dangling", files / "elsewhere/later.m3u"},
+  };
+  const mode_t previous = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string link = files / (std::string(c.name) + ".m3u");
+    ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
+    path = Utf16(link);
+    EXPECT_EQ(Answer("return (:velkora.SavePlaylistFile(\"playlists.default\"));"), "");
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is still there";
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_NE(vk2::test::ReadTextFile(link).find("a.mp3"), std::string::npos);
+  }
+  ::umask(previous);
+  EXPECT_EQ(vk2::test::ReadTextFile(named), "the user's own text");
+  EXPECT_FALSE(std::filesystem::exists(files / "elsewhere/later.m3u"));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class OnlineContentTest : public ::testing::Test {
     return RefPtr<MNetwork>::Adopt(static_cast<MNetwork*>(p));
   }
   void Put(const char* name, const std::string& contents) {
-    ASSERT_FALSE(WriteFileAtomic(folder_ / name, contents, 0644));
+    ASSERT_FALSE(WriteFileAtomic(folder_ / name, contents, DocumentModes(0644)));
   }
   OnlinePassResult Run(const std::string& url, RecordingHost* host, int64_t now = 1000) {
     RefPtr<MPreferenceStore> store = Store();

@@ -77,12 +77,14 @@ void PlayerE2eTest::SetUp() {
   for (const char* tool : {"sox", "parec", "xdotool", "Xvfb"})
     ASSERT_TRUE(HaveTool(tool)) << tool;
   ASSERT_TRUE(sink_.Loaded()) << sink_.Error();
-  for (const char* folder : {"run", "config", "state", "cache", "work"})
+  for (const char* folder : {"run", "config", "state", "cache", "data", "work"})
     ::mkdir((tmp_ / folder).c_str(), 0700);
   SetEnv("XDG_RUNTIME_DIR", tmp_ / "run");
   SetEnv("XDG_CONFIG_HOME", tmp_ / "config");
   SetEnv("XDG_STATE_HOME", tmp_ / "state");
   SetEnv("XDG_CACHE_HOME", tmp_ / "cache");
+  // The desktop entry each start writes lands here, not in the home folder of whoever tests.
+  SetEnv("XDG_DATA_HOME", tmp_ / "data");
   SetEnv("DISPLAY", display_.Name());
   SetEnv("VK2_NONINTERACTIVE", "1");
   // Pictures go to a folder of the test's own: tests of other shards that run at the same time

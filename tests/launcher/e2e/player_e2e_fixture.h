@@ -147,9 +147,10 @@ class PlayerE2eTest : public ::testing::Test {
   void SeedPreference(const std::vector<std::string>& sections, const std::string& name,
                       const std::string& value);
 
-  ScopedEnvironment environment_{
-      "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME",     "XDG_CACHE_HOME",   "DISPLAY",
-      "ORU_SHARED_PATH", "VK2_GUI_BACKEND", "VK2_NONINTERACTIVE", "VK2_AUDIO_BACKEND"};
+  ScopedEnvironment environment_{"XDG_RUNTIME_DIR",  "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                                 "XDG_CACHE_HOME",   "XDG_DATA_HOME",   "DISPLAY",
+                                 "ORU_SHARED_PATH",  "VK2_GUI_BACKEND", "VK2_NONINTERACTIVE",
+                                 "VK2_AUDIO_BACKEND"};
   PulseServerPin pin_;
   PrivateNullSink sink_{kSinkRate};
   PrivateDisplay display_;

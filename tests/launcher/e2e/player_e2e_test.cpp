@@ -73,6 +73,54 @@ TEST_F(PlayerE2eTest, AConfigurationFolderOthersCanWriteIsNotUsedAndTheSongIsHea
   EXPECT_FALSE(std::filesystem::exists(shared + "/velkora2")) << "nothing of ours written there";
 }
 
+// Where every user may write the data and configuration folders, the start writes no desktop
+// entry (another user could change the program it starts) and says why once, the song is heard,
+// and a script that asks for the settings to be saved is told they were not: nothing is written.
+TEST_F(PlayerE2eTest, SharedDataAndConfigurationFoldersGetNoDesktopEntryAndNoSavedSettings) {
+  MakeSong(kSongHz, kSongSeconds, "song.wav");
+  const std::string data = tmp_ / "shared-data";
+  const std::string config = tmp_ / "shared-config";
+  for (const std::string& shared : {data, config}) {
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  }
+  SetEnv("XDG_DATA_HOME", data);
+  SetEnv("XDG_CONFIG_HOME", config);
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying("song.wav", &player, &window));
+  ASSERT_NO_FATAL_FAILURE(LogConsole(window));
+  // Typed keys can go astray on a busy machine: the line is harmless to give again.
+  bool told = false;
+  for (int attempt = 0; attempt < 4 && !told; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(RunInConsole(window, ":velkora.prefs.Save();"));
+    told = WaitUntil(kPlayerPatienceMs / 4,
+                     [&] { return ConsoleLogHas("unable to save preferences"); });
+  }
+  EXPECT_TRUE(told) << ReadTextFile(ConsoleLogPath());
+  Quit(player);
+  const std::string errors = ReadTextFile(player.err);
+  const std::string note = "the folder " + data + "/applications is not used";
+  const size_t first = errors.find(note);
+  EXPECT_NE(first, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(note, first + 1), std::string::npos) << "said once\n" << errors;
+  EXPECT_TRUE(ConsoleLogHas(note)) << ReadTextFile(ConsoleLogPath());
+  EXPECT_TRUE(std::filesystem::is_empty(data)) << "nothing of ours written there";
+  EXPECT_FALSE(std::filesystem::exists(config + "/velkora2")) << "nothing of ours written there";
+}
+
+// The desktop entry of an ordinary start opens files with this very program.
+TEST_F(PlayerE2eTest, AStartWritesTheDesktopEntryInTheUsersDataFolder) {
+  MakeSong(kSongHz, kSongSeconds, "song.wav");
+  ProgramRun player;
+  std::string window;
+  ASSERT_NO_FATAL_FAILURE(StartPlaying("song.wav", &player, &window));
+  Quit(player);
+  const std::string entry = ReadTextFile(tmp_ / "data/applications/velkora2.desktop");
+  EXPECT_NE(entry.find("Exec="), std::string::npos) << entry;
+  EXPECT_NE(entry.find("velkora2 %F"), std::string::npos) << entry;
+}
+
 // Most music is at 44.1 kHz, which the sound server takes and resamples to its sink's rate: the
 // song is heard whole and at its own pitch (played at the sink's rate it would sound 9 % high).
 TEST_F(PlayerE2eTest, ASongAtAnotherRateThanTheSinksIsHeardAtItsPitch) {

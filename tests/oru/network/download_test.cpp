@@ -44,7 +44,7 @@ TEST(NetworkDownloadTest, CompleteTransferReplacesTheFile) {
     });
     TempFolder folder;
     const std::string target = folder / "Online.zip";
-    ASSERT_FALSE(WriteFileAtomic(target, "old contents", 0644));
+    ASSERT_FALSE(WriteFileAtomic(target, "old contents", DocumentModes(0644)));
     Progress progress;
     RefPtr<MNetwork> connection = NewConnection();
     ASSERT_EQ(connection->Download(server.Url("/content.zip").c_str(), Utf16(target).c_str(),
