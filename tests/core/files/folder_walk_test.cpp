@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/abandonable_call.h"
@@ -40,11 +39,10 @@ TEST(PathKind, GivesUpOnAShareThatDoesNotAnswer) {
   test::StalledMount share(VK2_TEST_STALLED_MOUNT, dir / "mnt");
   const std::string failure = share.Mount();
   ASSERT_EQ(failure, "") << "no share to stall: " << failure;
-  // Past the second for which the kernel keeps the mount's own look at the file.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   share.Freeze();
+  // A name never looked at: no answer of the server's is kept for it.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(PathKind(Utf16(share.StalledFile())), kPathUnanswered);
+  EXPECT_EQ(PathKind(Utf16(share.UnseenFile())), kPathUnanswered);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(kPathLookLimitMs - 100));
   // Generous: the limit, then a loaded machine's slack.
