@@ -26,6 +26,7 @@ inline constexpr Guid kIID_MXmlNode = MakeGuid("F8757CD6-738E-458B-8847-6F37E0C5
 inline constexpr Guid kIID_MTextDomain = MakeGuid("1EC8921C-5BE5-405E-A770-424B79CA751E");
 inline constexpr Guid kIID_MResourceStream = MakeGuid("68D14EE2-5F88-49BD-9B32-F2BF7D5C1E83");
 inline constexpr Guid kIID_MShutdownGate = MakeGuid("C3A7E2D4-5B18-4F0E-9D6A-2E81B47F0C93");
+inline constexpr Guid kIID_MSlowCallLedger = MakeGuid("D426BED0-9023-44E6-A412-4BB5816FFDB0");
 // Reports of the preference file's saves, for the user interface to show.
 inline constexpr Guid kIID_MPreferenceReports = MakeGuid("2C037A15-5B8C-4DFA-8E43-F35225D290B1");
 

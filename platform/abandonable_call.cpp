@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -15,17 +16,95 @@
 
 #include "platform/event.h"
 #include "platform/keep_mapped.h"
+#include "platform/mount_table.h"
 #include "platform/regular_file.h"
 #include "platform/thread.h"
 
 namespace vk2 {
 namespace {
 
-std::atomic<int> g_abandonedRunning{0};
+// This copy's count, until the runtime's is shared. It holds the mounts of as many waiting calls
+// as the bound lets wait, and more: calls begun side by side may pass it by a few.
+class LocalAccount final : public SlowCallAccount {
+ public:
+  constexpr LocalAccount() = default;
+
+  void CallLeft(uint64_t mountId) override {
+    std::lock_guard lock(mutex_);
+    ++waiting_;
+    if (mountId == 0) return;
+    for (MountCount& m : mounts_) {
+      if (m.calls == 0 || m.id == mountId) {
+        m.id = mountId;
+        ++m.calls;
+        return;
+      }
+    }
+  }
+  void CallReturned(uint64_t mountId) override {
+    std::lock_guard lock(mutex_);
+    if (waiting_ > 0) --waiting_;
+    if (mountId == 0) return;
+    for (MountCount& m : mounts_) {
+      if (m.calls > 0 && m.id == mountId) {
+        --m.calls;
+        return;
+      }
+    }
+  }
+  int WaitingCalls() override {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+  }
+  bool IsMountSilent(uint64_t mountId) override {
+    std::lock_guard lock(mutex_);
+    for (const MountCount& m : mounts_) {
+      if (m.calls > 0 && (mountId == 0 || m.id == mountId)) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct MountCount {
+    uint64_t id = 0;
+    int calls = 0;
+  };
+  std::mutex mutex_;
+  int waiting_ = 0;                                          // under mutex_
+  std::array<MountCount, 4 * kMaxAbandonedCalls> mounts_{};  // under mutex_
+};
+
+// Never destroyed: a call left waiting may return while the process exits.
+union KeptAccount {
+  constexpr KeptAccount() : account() {}
+  ~KeptAccount() {}
+  LocalAccount account;
+};
+KeptAccount g_ownAccount;
+
+LocalAccount& TheLocalAccount() {
+  return g_ownAccount.account;
+}
+
+std::atomic<SlowCallAccount*> g_account{nullptr};
+
+SlowCallAccount& CurrentAccount() {
+  SlowCallAccount* shared = g_account.load(std::memory_order_acquire);
+  return shared ? *shared : TheLocalAccount();
+}
+
+// The mount `path` lies on when it may wait on a server, else 0.
+uint64_t ShareMountOf(const std::string& path) {
+  if (path.empty()) return 0;
+  const std::optional<MountEntry> mount = MountOf(path);
+  return mount && MayWaitOnAServer(mount->type) ? mount->id : 0;
+}
 
 struct CallState {
   std::function<void()> call;
   std::function<void()> undo;
+  SlowCallAccount* account = nullptr;  // where a call given up on is counted
+  uint64_t mountId = 0;                // the mount it is counted on
   Event done{EventReset::kManual};
   std::mutex mutex;
   bool returned = false;   // under mutex
@@ -83,7 +162,7 @@ bool RunCall(CallState& state) {
     return false;
   }
   state.undo();
-  g_abandonedRunning.fetch_sub(1, std::memory_order_acq_rel);
+  state.account->CallReturned(state.mountId);
   return true;
 }
 
@@ -103,17 +182,12 @@ void Serve(std::shared_ptr<Worker> self) {
   }
 }
 
-// The idle worker, or a new one; null when no thread can be had. `refused` is set when no new
-// one may be had: the threads left behind fill every slot.
-std::shared_ptr<Worker> TakeWorker(bool* refused) {
+// The idle worker, or a new one; null when no thread can be had.
+std::shared_ptr<Worker> TakeWorker() {
   {
     Pool& pool = ThePool();
     std::lock_guard lock(pool.mutex);
     if (pool.idle) return std::move(pool.idle);
-  }
-  if (g_abandonedRunning.load(std::memory_order_acquire) >= kMaxAbandonedCalls) {
-    *refused = true;
-    return nullptr;
   }
   // Kept mapped before any thread can be left in this code.
   KeepThisDeliverableMapped();
@@ -128,13 +202,29 @@ std::shared_ptr<Worker> TakeWorker(bool* refused) {
 
 }  // namespace
 
-CallEnd CallAbandonably(Event* cancel, uint32_t limitMs, std::function<void()> call,
-                        std::function<void()> undo) {
+SlowCallAccount& OwnSlowCallAccount() {
+  return TheLocalAccount();
+}
+
+void UseSlowCallAccount(SlowCallAccount* account) {
+  g_account.store(account, std::memory_order_release);
+}
+
+CallEnd CallAbandonablyOn(const std::string& path, Event* cancel, uint32_t limitMs,
+                          std::function<void()> call, std::function<void()> undo) {
   // Cancelled already: the call is not begun at all (it would only be left waiting).
   if (cancel && cancel->Wait(0)) return CallEnd::kCancelled;
-  bool refused = false;
-  std::shared_ptr<Worker> worker = cancel || limitMs != kInfinite ? TakeWorker(&refused) : nullptr;
-  if (refused) return CallEnd::kRefused;
+  const bool abandonable = cancel || limitMs != kInfinite;
+  SlowCallAccount& account = CurrentAccount();
+  if (abandonable) {
+    if (account.WaitingCalls() >= kMaxAbandonedCalls) return CallEnd::kRefused;
+    // The mount table is read only while a mount is told silent.
+    if (!path.empty() && account.IsMountSilent(0)) {
+      const uint64_t mountId = ShareMountOf(path);
+      if (mountId != 0 && account.IsMountSilent(mountId)) return CallEnd::kRefused;
+    }
+  }
+  std::shared_ptr<Worker> worker = abandonable ? TakeWorker() : nullptr;
   if (!worker) {
     // Nothing to give up on, or no thread to be had: the call waits here, as it always did.
     call();
@@ -143,6 +233,7 @@ CallEnd CallAbandonably(Event* cancel, uint32_t limitMs, std::function<void()> c
   auto state = std::make_shared<CallState>();
   state->call = std::move(call);
   state->undo = std::move(undo);
+  state->account = &account;
   {
     std::lock_guard lock(worker->mutex);
     worker->job = state;
@@ -150,16 +241,24 @@ CallEnd CallAbandonably(Event* cancel, uint32_t limitMs, std::function<void()> c
   }
   Event* events[] = {&state->done, cancel};
   const int32_t woken = WaitAny(std::span<Event* const>(events, cancel ? 2 : 1), limitMs);
+  // Told before the call is marked given up on: the worker reads it once the call returns.
+  const uint64_t mountId = woken == 0 ? 0 : ShareMountOf(path);
   {
     std::lock_guard lock(state->mutex);
     if (!state->returned) {
       state->abandoned = true;
-      g_abandonedRunning.fetch_add(1, std::memory_order_acq_rel);
+      state->mountId = mountId;
+      account.CallLeft(mountId);
       return woken == kWaitTimeout ? CallEnd::kTimedOut : CallEnd::kCancelled;
     }
   }
   KeepOrEnd(worker);
   return CallEnd::kReturned;
+}
+
+CallEnd CallAbandonably(Event* cancel, uint32_t limitMs, std::function<void()> call,
+                        std::function<void()> undo) {
+  return CallAbandonablyOn(std::string(), cancel, limitMs, std::move(call), std::move(undo));
 }
 
 std::error_code OpenCancelledError() {
@@ -177,8 +276,8 @@ std::error_code OpenRegularFileUnlessCancelled(const std::string& path, int flag
     int fd = -1;
   };
   auto opened = std::make_shared<Opened>();
-  const CallEnd end = CallAbandonably(
-      cancel, kInfinite,
+  const CallEnd end = CallAbandonablyOn(
+      path, cancel, kInfinite,
       [opened, path, flags, mode] {
         opened->error = OpenRegularFile(path, flags, &opened->fd, mode);
       },
@@ -198,8 +297,8 @@ std::error_code StatWithin(const std::string& path, uint32_t limitMs, struct sta
     struct stat st {};
   };
   auto looked = std::make_shared<Looked>();
-  const CallEnd end = CallAbandonably(
-      nullptr, limitMs,
+  const CallEnd end = CallAbandonablyOn(
+      path, nullptr, limitMs,
       [looked, path] {
         if (::stat(path.c_str(), &looked->st) != 0) {
           looked->error = std::error_code(errno, std::generic_category());
@@ -212,7 +311,7 @@ std::error_code StatWithin(const std::string& path, uint32_t limitMs, struct sta
 }
 
 int AbandonedCallsRunning() {
-  return g_abandonedRunning.load(std::memory_order_acquire);
+  return CurrentAccount().WaitingCalls();
 }
 
 }  // namespace vk2

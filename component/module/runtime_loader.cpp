@@ -11,6 +11,8 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/entry_points.h"
 #include "interfaces/runtime/registrar.h"
+#include "interfaces/runtime/slow_call_ledger.h"
+#include "platform/abandonable_call.h"
 #include "platform/environment.h"
 #include "platform/executable_path.h"
 #include "platform/registry/registry_file.h"
@@ -45,6 +47,44 @@ TString MakeAbsolute(const TString& path) {
   full += u"/";
   full += path;
   return full;
+}
+
+// This deliverable's calls given up on, counted in the runtime's ledger. In static storage and
+// never destroyed, with no memory of the heap: a call left waiting counts when it returns,
+// whenever that is, and a module's copy goes with its module.
+class LedgerAccount final : public SlowCallAccount {
+ public:
+  constexpr LedgerAccount() = default;
+  void Use(MSlowCallLedger* ledger) { ledger_.store(ledger, std::memory_order_release); }
+
+  void CallLeft(uint64_t mountId) override { Ledger()->CallLeft(mountId); }
+  void CallReturned(uint64_t mountId) override { Ledger()->CallReturned(mountId); }
+  int WaitingCalls() override { return Ledger()->WaitingCalls(); }
+  bool IsMountSilent(uint64_t mountId) override { return Ledger()->IsMountSilent(mountId) != 0; }
+
+ private:
+  MSlowCallLedger* Ledger() const { return ledger_.load(std::memory_order_acquire); }
+  std::atomic<MSlowCallLedger*> ledger_{nullptr};
+};
+
+union KeptLedgerAccount {
+  constexpr KeptLedgerAccount() : account() {}
+  ~KeptLedgerAccount() {}
+  LedgerAccount account;
+};
+KeptLedgerAccount g_ledgerAccount;
+
+// The calls this deliverable gives up on count in the runtime's ledger, so that their bound is
+// one for the process.
+void CountSlowCallsInRuntime(MCreateInstanceFn create) {
+  void* p = nullptr;
+  if (create(&kRuntimeRootClass, &kIID_MSlowCallLedger, &p, nullptr) != 0 || !p) return;
+  auto* ledger = static_cast<MSlowCallLedger*>(p);
+  // The ledger lives as long as the runtime stays mapped, and the runtime stays mapped once a
+  // call was left waiting: its references only count.
+  ledger->Release();
+  g_ledgerAccount.account.Use(ledger);
+  UseSlowCallAccount(&g_ledgerAccount.account);
 }
 
 }  // namespace
@@ -86,6 +126,7 @@ bool LoadRuntime() {
   if (RefPtr<MRegistrar> registrar = CreateRegistrar(create)) {
     g_firstUser = registrar->Attach() == 1;
   }
+  CountSlowCallsInRuntime(create);
   return true;
 }
 
@@ -97,6 +138,7 @@ void UnloadRuntime() {
     g_firstUser = false;
   }
   g_createInstance.store(nullptr);
+  UseSlowCallAccount(nullptr);
   ModuleLibrary* library = g_runtimeLibrary;
   g_runtimeLibrary = nullptr;
   UnloadModule(library);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -27,23 +28,55 @@ std::string Join(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Lists one folder (and, when asked, its subfolders). False when the folder cannot be read.
-bool WalkOne(Walk& walk, const std::string& folder) {
-  struct stat self;
-  if (stat(folder.empty() ? "." : folder.c_str(), &self) != 0) return false;
-  if (!walk.visited.insert({self.st_dev, self.st_ino}).second) return true;
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return false;
-  std::vector<std::pair<std::string, bool>> entries;
-  while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    const std::string full = Join(folder, name);
-    struct stat st;
-    const bool isFolder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    entries.emplace_back(name, isFolder);
+// The names in `folder` ("." and ".." left out), each with whether it is a folder; false when the
+// folder cannot be read or its file system did not answer within kPathLookLimitMs. The listing
+// is one call, given up on as a whole as a look at a single name is: a share whose server has
+// stopped answering holds it for as long as it pleases.
+bool ListFolder(const std::string& folder, std::vector<std::pair<std::string, bool>>* entries) {
+  struct Listed {
+    bool read = false;
+    std::vector<std::pair<std::string, unsigned char>> names;
+  };
+  auto listed = std::make_shared<Listed>();
+  const CallEnd end = CallAbandonablyOn(
+      folder, nullptr, kPathLookLimitMs,
+      [listed, folder] {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) return;
+        while (dirent* entry = readdir(dir)) {
+          const std::string name = entry->d_name;
+          if (name == "." || name == "..") continue;
+          listed->names.emplace_back(name, entry->d_type);
+        }
+        closedir(dir);
+        listed->read = true;
+      },
+      [] {});
+  if (end != CallEnd::kReturned || !listed->read) return false;
+  for (auto& [name, type] : listed->names) {
+    bool isFolder = type == DT_DIR;
+    // A link, or a file system that does not tell the kind in the listing: looked at, links
+    // followed, and given up on as any look; what does not answer is left out.
+    if (type != DT_DIR && type != DT_REG) {
+      struct stat st;
+      const std::error_code error = StatWithin(Join(folder, name), kPathLookLimitMs, &st);
+      if (error == std::errc::timed_out) continue;
+      isFolder = !error && S_ISDIR(st.st_mode);
+    }
+    entries->emplace_back(std::move(name), isFolder);
   }
-  closedir(dir);
+  return true;
+}
+
+// Lists one folder (and, when asked, its subfolders). False when the folder cannot be read or
+// did not answer.
+bool WalkOne(Walk& walk, const std::string& folder) {
+  const std::string here = folder.empty() ? "." : folder;
+  struct stat self;
+  if (StatWithin(here, kPathLookLimitMs, &self)) return false;
+  if (!walk.visited.insert({self.st_dev, self.st_ino}).second) return true;
+  std::vector<std::pair<std::string, bool>> entries;
+  if (!ListFolder(here, &entries)) return false;
   std::sort(entries.begin(), entries.end());
   std::vector<std::string> subfolders;
   for (const auto& [name, isFolder] : entries) {

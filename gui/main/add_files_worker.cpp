@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -26,6 +27,11 @@ bool IsNotARegularFile(const TString& entry) {
          !S_ISDIR(st.st_mode);
 }
 
+// How long the exit lets the jobs queued before it run. Then the jobs not begun are dropped and
+// the one under way ends at its next name: the exit waits no longer than the look under way,
+// which is given up on within kPathLookLimitMs.
+constexpr uint32_t kExitJoinLimitMs = kPathLookLimitMs;
+
 }  // namespace
 
 struct AddFilesWorker::Shared {
@@ -33,6 +39,7 @@ struct AddFilesWorker::Shared {
   std::deque<AddFilesJob> queue;
   Event wake{EventReset::kAuto};
   bool stop = false;
+  std::atomic<bool> dropRest{false};  // the exit no longer waits: the job under way ends
   Thread thread;
 };
 
@@ -51,7 +58,12 @@ AddFilesWorker::~AddFilesWorker() {
   shared_->wake.Set();
   if (shared_->thread.IsCurrent()) {
     shared_->thread.Detach();
-  } else {
+  } else if (!shared_->thread.Join(nullptr, kExitJoinLimitMs)) {
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->queue.clear();
+    }
+    shared_->dropRest.store(true, std::memory_order_relaxed);
     shared_->thread.Join();
   }
 }
@@ -127,6 +139,11 @@ int32_t AddFilesWorker::AddFilesToPlaylist(const AddFilesJob& job) {
   // An entry that fails is reported and skipped: one missing name must not cost the others.
   uint32_t items = 0;
   for (uint32_t i = job.startIndex; i < job.files.Count(); ++i) {
+    // The exit waits no longer: what is loaded so far is dropped with the rest.
+    if (shared_->dropRest.load(std::memory_order_relaxed)) {
+      items = 0;
+      break;
+    }
     const TString& entry = job.files[i];
     int32_t loaded = 0;
     if (IsInterfacePackage(entry)) {

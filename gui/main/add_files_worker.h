@@ -17,7 +17,9 @@ class AddFilesWorker {
   // `services` and `status` outlive the worker.
   AddFilesWorker(AddFilesServices* services, MListenerList* status);
   // Runs every job still queued, then ends the thread; from the worker thread itself the queue
-  // is dropped unrun (a thread cannot wait for itself).
+  // is dropped unrun (a thread cannot wait for itself). Jobs that take longer than
+  // kPathLookLimitMs altogether are cut short: those not begun are dropped, and the one under
+  // way ends at its next name, adding nothing.
   ~AddFilesWorker();
   AddFilesWorker(const AddFilesWorker&) = delete;
   AddFilesWorker& operator=(const AddFilesWorker&) = delete;

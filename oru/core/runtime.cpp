@@ -16,6 +16,7 @@
 #include "oru/core/root_base_object.h"
 #include "oru/core/root_object.h"
 #include "oru/core/shutdown_gate.h"
+#include "oru/core/slow_call_ledger.h"
 #include "oru/core/text_util.h"
 #include "oru/graphics/images/image_service.h"
 #include "oru/gui/brint_class.h"
@@ -216,6 +217,9 @@ int32_t Runtime::CreateObject(const Guid& classId, const Guid& iid, void** out, 
     if (outer) return kErrNoInterface;
     if (GuidEquals(iid, kIID_MShutdownGate)) {
       return ShutdownGate::Get().QueryInterface(iid, out, 1, 0);
+    }
+    if (GuidEquals(iid, kIID_MSlowCallLedger)) {
+      return SlowCallLedger::Get().QueryInterface(iid, out, 1, 0);
     }
     return root_->QueryInterface(iid, out, 1, 0);
   }

@@ -5,7 +5,7 @@
 namespace vk2 {
 namespace {
 
-char Lower(char c) {
+char LowerSchemeChar(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -47,7 +47,7 @@ std::optional<UrlParts> ParseUrl(std::string_view url) {
   UrlParts parts;
   for (size_t i = 0; i < sep; ++i) {
     if (!IsSchemeChar(url[i], i == 0)) return std::nullopt;
-    parts.scheme.push_back(Lower(url[i]));
+    parts.scheme.push_back(LowerSchemeChar(url[i]));
   }
   std::string_view rest = url.substr(sep + 3);
   const size_t pathStart = rest.find_first_of("/?#");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -193,6 +194,78 @@ TEST_F(AbandonableOpenTest, CallsGivenUpOnHoldABoundedNumberOfThreads) {
   EXPECT_FALSE(OpenRegularFileUnlessCancelled(stalled, O_RDONLY, &fd, &cancel));
   EXPECT_GE(fd, 0);
   ::close(fd);
+}
+
+// A call on a share given up on tells the share silent until it returns: calls on other paths
+// under the same mount are refused at once, never begun, rather than each waiting its limit;
+// paths elsewhere are looked at as ever, and once the call returns the share is asked again.
+TEST_F(AbandonableOpenTest, AShareGivenUpOnRefusesItsOtherPathsAtOnceUntilItAnswers) {
+  ASSERT_NO_FATAL_FAILURE(MountStalled());
+  ASSERT_EQ(AbandonedCallsRunning(), 0);
+  mount_->Freeze();
+  constexpr uint32_t kLimitMs = 100;
+  struct stat st {};
+  EXPECT_EQ(StatWithin(mount_->UnseenFile(), kLimitMs, &st),
+            std::make_error_code(std::errc::timed_out));
+  ASSERT_EQ(AbandonedCallsRunning(), 1);
+  // Refused without a start: one begun would have waited, and been left waiting too.
+  const std::string under[] = {mount_->StalledFile(), folder_ / "mnt/deeper/song.mp3",
+                               folder_ / "mnt"};
+  for (const std::string& path : under) {
+    SCOPED_TRACE(path);
+    auto begun = std::make_shared<bool>(false);
+    EXPECT_EQ(CallAbandonablyOn(
+                  path, nullptr, kLimitMs, [begun] { *begun = true; }, [] {}),
+              CallEnd::kRefused);
+    EXPECT_FALSE(*begun);
+    Event cancel(EventReset::kManual);
+    int fd = 123;
+    EXPECT_EQ(OpenRegularFileUnlessCancelled(path, O_RDONLY, &fd, &cancel),
+              TooManyWaitingCallsError());
+    EXPECT_EQ(fd, -1);
+  }
+  EXPECT_EQ(AbandonedCallsRunning(), 1);
+  // Beside the share, and calls on no path, go on.
+  const std::string song = folder_.Write("song.mp3", {1});
+  EXPECT_FALSE(StatWithin(song, kAnswerMs, &st));
+  EXPECT_EQ(st.st_size, 1);
+  auto answered = std::make_shared<bool>(false);
+  EXPECT_EQ(CallAbandonably(
+                nullptr, kAnswerMs, [answered] { *answered = true; }, [] {}),
+            CallEnd::kReturned);
+  EXPECT_TRUE(*answered);
+  // The server answers: the call left behind returns, and the share is asked again.
+  mount_->LetGo();
+  ASSERT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
+  EXPECT_FALSE(StatWithin(mount_->StalledFile(), kAnswerMs, &st));
+  EXPECT_EQ(st.st_size, 65536);
+}
+
+// Another count than this copy's own, as the runtime hands every deliverable: calls given up on
+// count there, and its calls bound these.
+TEST_F(AbandonableOpenTest, CallsCountInTheAccountInUse) {
+  class Account final : public SlowCallAccount {
+   public:
+    void CallLeft(uint64_t) override { ++waiting; }
+    void CallReturned(uint64_t) override { --waiting; }
+    int WaitingCalls() override { return waiting; }
+    bool IsMountSilent(uint64_t) override { return false; }
+    std::atomic<int> waiting{0};
+  };
+  static Account account;
+  account.waiting = kMaxAbandonedCalls;
+  UseSlowCallAccount(&account);
+  auto begun = std::make_shared<bool>(false);
+  const CallEnd full = CallAbandonably(
+      nullptr, kAnswerMs, [begun] { *begun = true; }, [] {});
+  account.waiting = 0;
+  const CallEnd free = CallAbandonably(
+      nullptr, kAnswerMs, [begun] { *begun = true; }, [] {});
+  UseSlowCallAccount(nullptr);
+  EXPECT_EQ(full, CallEnd::kRefused);
+  EXPECT_EQ(free, CallEnd::kReturned);
+  EXPECT_TRUE(*begun);
+  EXPECT_EQ(OwnSlowCallAccount().WaitingCalls(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -15,7 +16,9 @@
 namespace vk2 {
 namespace {
 
-TEST(MallocArenasTest, RoundsOfThreadsAllocatingTogetherStayWithinTheBound) {
+// The rounds, then the arenas counted: the exit status says whether they stayed within the
+// bound, stderr how many there were.
+[[noreturn]] void RunRoundsThenExit() {
   LimitMallocArenas(kPlayerMallocArenas);
   for (int round = 0; round < 8; ++round) {
     std::atomic<bool> go{false};
@@ -41,8 +44,17 @@ TEST(MallocArenasTest, RoundsOfThreadsAllocatingTogetherStayWithinTheBound) {
       thread.join();
   }
   const size_t arenas = MallocArenaCount();
-  EXPECT_GE(arenas, 1u) << "the allocator's report could not be read";
-  EXPECT_LE(arenas, static_cast<size_t>(kPlayerMallocArenas));
+  std::fprintf(stderr, "%zu arenas for a bound of %d\n", arenas, kPlayerMallocArenas);
+  // None at all: the allocator's report could not be read.
+  std::exit(arenas >= 1 && arenas <= static_cast<size_t>(kPlayerMallocArenas) ? 0 : 1);
+}
+
+// In a process of its own, as the program bounds the arenas at its start: the allocator never
+// gives an arena back, and the other tests of this program, run before in the same process, may
+// have made more than the bound before it was set.
+TEST(MallocArenasTest, RoundsOfThreadsAllocatingTogetherStayWithinTheBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunRoundsThenExit(), testing::ExitedWithCode(0), "arenas for a bound of");
 }
 
 }  // namespace

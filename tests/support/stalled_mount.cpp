@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <utility>
@@ -95,7 +96,12 @@ void StalledMount::LetGo() {
 }
 
 void StalledMount::Freeze() {
-  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGSTOP);
+  // Returns once it has stopped: a request that came meanwhile could still be answered.
+  int status = 0;
+  while (::waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+  }
 }
 
 StuckCall CallThenRelease(StalledMount& mount, const std::function<void()>& call,

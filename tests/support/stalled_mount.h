@@ -24,10 +24,14 @@ class StalledMount {
   std::string Mount();
   // The file whose open waits.
   std::string StalledFile() const { return folder_ + "/stalled.mp3"; }
+  // A name on the mount that nothing looks at but the test: the kernel keeps no answer of the
+  // server's for it, so a look at it waits on a frozen server however soon it comes.
+  std::string UnseenFile() const { return folder_ + "/unseen.mp3"; }
   // Opens waiting now, and every later one, succeed; a frozen server goes on.
   void LetGo();
   // Stops the server as a share's stops answering altogether: from now on every call on the
   // mount that the kernel has not answered from its caches waits, a look at a file too.
+  // Returns once the server has stopped.
   void Freeze();
   // How many opens began to wait so far.
   int WaitingOpens() const;

@@ -11,8 +11,8 @@ ModuleErrorTable& Table() {
                                  "the size of the data being read is unknown",
                                  "the stream stalled: the server stopped sending",
                                  "not a regular file: a named pipe or a device is not played",
-                                 "the file's server is not answering: too many of its opens "
-                                 "are still waiting"});
+                                 "the file's server is not answering: an open or a look given "
+                                 "up on there is still waiting"});
   return table;
 }
 

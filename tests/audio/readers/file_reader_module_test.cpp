@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,17 +138,25 @@ TEST_F(FileReaderTest, AStopOrACloseEndsAnOpenThatWaitsOnAStalledShare) {
   constexpr int kAnswerMs = 5'000;
   // How long an open that should not wait is watched for waiting.
   constexpr int kNoWaitMs = 1'000;
-  ASSERT_EQ(::mkdir((folder_ / "mnt").c_str(), 0700), 0);
-  test::StalledMount mount(VK2_TEST_STALLED_MOUNT, folder_ / "mnt");
-  const std::string failure = mount.Mount();
-  ASSERT_EQ(failure, "") << "no file system to stall: " << failure;
+  // A share for each: once an open on a share is given up on, later opens there are refused
+  // until it answers.
+  std::unique_ptr<test::StalledMount> mounts[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string folder = folder_ / ("mnt" + std::to_string(i));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    mounts[i] = std::make_unique<test::StalledMount>(VK2_TEST_STALLED_MOUNT, folder);
+    const std::string failure = mounts[i]->Mount();
+    ASSERT_EQ(failure, "") << "no file system to stall: " << failure;
+  }
+  test::StalledMount& mount = *mounts[0];
   const std::string url = "file://" + mount.StalledFile();
   for (const bool stop : {true, false}) {
     SCOPED_TRACE(stop ? "Stop" : "Close");
+    test::StalledMount& share = *mounts[stop ? 0 : 1];
     int32_t opened = kOk;
     int32_t released = kErrFailed;
     const test::StuckCall fared = test::CallThenRelease(
-        mount, [&] { opened = Open(url); },
+        share, [&] { opened = Open("file://" + share.StalledFile()); },
         [&] { released = stop ? reader_->StateChange(kChainStopped) : reader_->Close(); },
         kAnswerMs);
     EXPECT_TRUE(fared.waited) << "the stalled share answered the open";
@@ -171,7 +180,8 @@ TEST_F(FileReaderTest, AStopOrACloseEndsAnOpenThatWaitsOnAStalledShare) {
     EXPECT_TRUE(IsEntry(opened, kMsWrongState)) << opened;
   }
   // Once the server answers, the opens left behind close what they opened, and the file opens.
-  mount.LetGo();
+  mounts[0]->LetGo();
+  mounts[1]->LetGo();
   EXPECT_TRUE(test::WaitUntil(kAnswerMs, [] { return AbandonedCallsRunning() == 0; }));
   ASSERT_EQ(Open(url), kOk);
   EXPECT_EQ(reader_->Close(), kOk);

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/abandonable_call.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/stalled_mount.h"
 #include "tests/support/temp_folder.h"
 
@@ -40,11 +40,10 @@ TEST(PathKind, GivesUpOnAShareThatDoesNotAnswer) {
   test::StalledMount share(VK2_TEST_STALLED_MOUNT, dir / "mnt");
   const std::string failure = share.Mount();
   ASSERT_EQ(failure, "") << "no share to stall: " << failure;
-  // Past the second for which the kernel keeps the mount's own look at the file.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   share.Freeze();
+  // A name never looked at: no answer of the server's is kept for it.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(PathKind(Utf16(share.StalledFile())), kPathUnanswered);
+  EXPECT_EQ(PathKind(Utf16(share.UnseenFile())), kPathUnanswered);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(kPathLookLimitMs - 100));
   // Generous: the limit, then a loaded machine's slack.
@@ -104,6 +103,41 @@ TEST(WalkFolder, EmptyAndMissingFolders) {
   TArray<TString> list;
   EXPECT_EQ(WalkFolder(&list, kWalkFolders, Utf16(dir / "*")), 0);
   EXPECT_LT(WalkFolder(&list, 0, Utf16(dir / "none/*")), 0);
+}
+
+// A folder that holds the mount point of a share whose server is stopped: the walk lists what
+// answers and gives up on the share as a look at a single name does, once; the names under it
+// are refused at once from then on, those elsewhere answer.
+TEST(WalkFolder, GivesUpOnAShareMountedInside) {
+  TempFolder dir;
+  Touch(dir / "a.mp3");
+  Touch(dir / "b.mp3");
+  ASSERT_EQ(::mkdir((dir / "share").c_str(), 0700), 0);
+  test::StalledMount share(VK2_TEST_STALLED_MOUNT, dir / "share");
+  const std::string failure = share.Mount();
+  ASSERT_EQ(failure, "") << "no share to stall: " << failure;
+  share.Freeze();
+  ASSERT_EQ(AbandonedCallsRunning(), 0);
+  for (const uint32_t flags : {uint32_t{kWalkSubfolders}, uint32_t{kWalkFolders}}) {
+    SCOPED_TRACE(flags);
+    TArray<TString> list;
+    const int32_t listed = WalkFolder(&list, flags, Utf16(dir / "*.mp3"));
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(Names(list, dir.Path()), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+  }
+  // One look was given up on, and none begun on the share since.
+  EXPECT_EQ(AbandonedCallsRunning(), 1);
+  EXPECT_EQ(PathKind(Utf16(share.StalledFile())), kPathUnanswered);
+  TArray<TString> list;
+  EXPECT_LT(WalkFolder(&list, 0, Utf16(dir / "share/*")), 0);
+  EXPECT_EQ(AbandonedCallsRunning(), 1);
+  EXPECT_EQ(PathKind(Utf16(dir / "a.mp3")), kPathFile);
+  // The server answers: the look left behind returns, and the share is walked again.
+  share.LetGo();
+  ASSERT_TRUE(test::WaitUntil(kPathLookLimitMs, [] { return AbandonedCallsRunning() == 0; }));
+  EXPECT_EQ(WalkFolder(&list, kWalkSubfolders, Utf16(dir / "*.mp3")), 3);
+  EXPECT_EQ(Names(list, dir.Path()),
+            (std::vector<std::string>{"a.mp3", "b.mp3", "share/stalled.mp3"}));
 }
 
 }  // namespace

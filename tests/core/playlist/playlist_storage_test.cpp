@@ -1,5 +1,6 @@
 // Removed-but-held items, holds and releases, the maps and the pool.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <map>
@@ -146,14 +147,22 @@ TEST_F(Storage, SharedUrlsAnswerTheEarliestStoredLiveItemThroughEveryChange) {
   }
 }
 
+// The processor time the calling thread has used.
+std::chrono::nanoseconds ThreadProcessorTime() {
+  timespec used{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
 // Taking out many items that share a URL costs the same per item as taking out items of
 // distinct URLs: each leaves its URL's chain in constant time, and the records go back to their
 // pool without a pass over its free list per emptied block. At the old cost (every removal
 // walking every item of its URL) this took about forty seconds here under the sanitizers; now
-// about a second.
+// about a second. The cost is the processor time of this thread, which a busy machine leaves as
+// it is (the time on the clock grew thirtyfold beside other work).
 TEST_F(Storage, ManyItemsSharingAUrlLeaveInLinearTime) {
   constexpr uint32_t kItems = 100'000;
-  const auto start = std::chrono::steady_clock::now();
+  const std::chrono::nanoseconds start = ThreadProcessorTime();
   auto fill = [&] {
     std::vector<PlaylistItem*> items;
     items.reserve(kItems);
@@ -182,8 +191,8 @@ TEST_F(Storage, ManyItemsSharingAUrlLeaveInLinearTime) {
   EXPECT_EQ(storage_.FirstForUrl(u"file:///m/one.mp3")->Id(), kItems + 1);
   storage_.RemoveAll();
   EXPECT_EQ(storage_.RecordsInUse(), 0u);
-  // A generous bound for a busy machine under the sanitizers; the old cost is far beyond it.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // A generous bound under the sanitizers; the old cost is far beyond it.
+  EXPECT_LT(ThreadProcessorTime() - start, std::chrono::seconds(20));
 }
 
 TEST_F(Storage, TokenNamesAreCountedPerItem) {
