@@ -105,8 +105,13 @@ TEST_F(InterfaceSwitchE2eTest, TheMinimalInterfaceLeadsBackToTheDefaultOneWhichT
   const std::string full = WindowOfSize(player.pid, 640, 460);
   ASSERT_FALSE(full.empty()) << "the default interface did not open at its own size; stderr:\n"
                              << ReadTextFile(player.err);
-  // The menu and the navigation bar: the play bar moves on with the song.
-  const std::string shot = SettledScreenshot(full, WindowBox{0, 0, 640, 60}, "switch_default");
+  // The menu and the navigation bar: the play bar moves on with the song. The menu is drawn
+  // with the window, the bar slides in once the pages are made, which takes a while on a
+  // loaded machine: the window is judged once the bar has come and stands still.
+  const WindowBox kNavigationBar{0, 24, 640, 32};
+  const std::string shot =
+      SettledScreenshot(full, WindowBox{0, 0, 640, 60}, "switch_default",
+                        [&](const std::string& now) { return AreaDrawn(now, kNavigationBar); });
   ASSERT_FALSE(shot.empty()) << "the default window never stands still";
   EXPECT_GT(ShareOfColour(shot, kAccentColour, 24), 0.002) << shot << ": no accent colour";
   EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPlaying))
