@@ -46,6 +46,9 @@ constexpr size_t kPicturesKept = 8;
 // number of pictures is the least, the time decides on a quiet machine.
 constexpr int kStillPicturesNeeded = 3;
 constexpr std::chrono::milliseconds kStillFor{1300};
+// Pixels that may change while a large area stands: an entry's blinking caret (two pixels
+// wide, a line of text high); a page a few pixels from its place moves thousands.
+constexpr int64_t kStillSlackPixels = 64;
 std::mutex keptLock;
 std::deque<KeptPicture> kept;
 
@@ -304,6 +307,22 @@ std::vector<uint8_t> AreaPixels(const std::string& png, const WindowBox& area) {
 
 namespace {
 
+// How many pixels of two areas' pixels (as AreaPixels gives them) differ by more than 16 in a
+// channel; all of them when the sizes differ.
+int64_t MovedPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return static_cast<int64_t>(std::max(a.size(), b.size()) / 3);
+  int64_t moved = 0;
+  for (size_t i = 0; i + 2 < a.size(); i += 3) {
+    for (size_t c = i; c < i + 3; ++c) {
+      if (std::abs(static_cast<int32_t>(a[c]) - b[c]) > 16) {
+        ++moved;
+        break;
+      }
+    }
+  }
+  return moved;
+}
+
 bool Drawn(const std::vector<uint8_t>& pixels) {
   return std::any_of(pixels.begin(), pixels.end(), [&](uint8_t v) {
     return std::abs(static_cast<int32_t>(v) - pixels.front()) > 32;
@@ -320,17 +339,20 @@ std::string PlayerE2eTest::SettledScreenshot(const std::string& window, const Wi
                                              const std::string& name,
                                              const std::function<bool(const std::string&)>& ready) {
   std::string shot;
-  std::vector<uint8_t> before;
-  std::chrono::steady_clock::time_point since;  // when the area was first seen as it is now
-  int alike = 0;                                // pictures alike with the first one since then
+  std::vector<uint8_t> first;                   // the area when it was last seen to move
+  std::chrono::steady_clock::time_point since;  // and when
+  int alike = 0;                                // pictures alike with it since then
+  // A small area (a time, a title) allows for no caret: a digit's change is a move.
+  const int64_t slack =
+      std::min<int64_t>(kStillSlackPixels, int64_t{area.width} * area.height / 200);
   const bool settled = WaitUntil(
       kPlayerPatienceMs,
       [&] {
         shot = Screenshot(window, name);
         const auto taken = std::chrono::steady_clock::now();
         std::vector<uint8_t> now = shot.empty() ? std::vector<uint8_t>() : AreaPixels(shot, area);
-        if (now.empty() || now != before) {
-          before = std::move(now);
+        if (now.empty() || first.empty() || MovedPixels(first, now) > slack) {
+          first = std::move(now);
           since = taken;
           alike = 0;
           return false;
@@ -340,7 +362,7 @@ std::string PlayerE2eTest::SettledScreenshot(const std::string& window, const Wi
         // are alike with the page short of its place.
         if (++alike < kStillPicturesNeeded - 1 || taken - since < kStillFor) return false;
         // An area of one colour has not been drawn yet (the pages slide in after a while).
-        return ready ? ready(shot) : Drawn(before);
+        return ready ? ready(shot) : Drawn(now);
       },
       400);
   return settled ? shot : std::string();

@@ -99,9 +99,10 @@ class PlayerE2eTest : public ::testing::Test {
   // it; "root" for the whole screen) kept among the build's test artefacts, in a folder of the
   // test's own; empty when none was taken.
   std::string Screenshot(const std::string& window, const std::string& name);
-  // The same, once the part `area` of the window has looked alike in pictures for longer than
-  // a page's slide lasts (pages have slid into place and fades have ended; a loaded player
-  // may draw nothing for a moment half way) and the picture is `ready` (by default:
+  // The same, once the part `area` of the window has looked alike (but for a blinking caret)
+  // in pictures for longer than a page's slide lasts (pages have slid into place and fades
+  // have ended; a loaded player may draw nothing for a moment half way) and the picture is
+  // `ready` (by default:
   // the area shows more than one colour, as pages slide in only a while after the first paint).
   // Empty when it never settles.
   std::string SettledScreenshot(const std::string& window, const WindowBox& area,
