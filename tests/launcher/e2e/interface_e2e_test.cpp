@@ -22,6 +22,7 @@ constexpr double kTransportSongHz = 550;
 constexpr int kTransportSongSeconds = 30;
 constexpr uint32_t kWindowColour = 0x16181D;
 constexpr uint32_t kAccentColour = 0x3FA7F5;
+constexpr uint32_t kStatusColour = 0x1F232B;  // the default interface's status line
 
 struct InterfaceCase {
   const char* name;
@@ -105,8 +106,18 @@ TEST_F(InterfaceSwitchE2eTest, TheMinimalInterfaceLeadsBackToTheDefaultOneWhichT
   const std::string full = WindowOfSize(player.pid, 640, 460);
   ASSERT_FALSE(full.empty()) << "the default interface did not open at its own size; stderr:\n"
                              << ReadTextFile(player.err);
-  // The menu and the navigation bar: the play bar moves on with the song.
-  const std::string shot = SettledScreenshot(full, WindowBox{0, 0, 640, 60}, "switch_default");
+  // The menu and the navigation bar: the play bar moves on with the song. The window is
+  // shown before it is first drawn (until then it shows what lay beneath it: the minimal
+  // window's picture, the display's root), and the bar slides in only once the pages are
+  // made, which takes a while on a loaded machine: the window is judged once its status line
+  // is drawn in its own colour, the bar has come and the two stand still.
+  const WindowBox kNavigationBar{8, 24, 624, 32};
+  const WindowBox kStatusLine{0, 440, 640, 20};
+  const std::string shot =
+      SettledScreenshot(full, WindowBox{0, 0, 640, 60}, "switch_default", [&](const auto& now) {
+        return AreaDrawn(now, kNavigationBar) &&
+               ShareOfColourIn(now, kStatusLine, kStatusColour, 12) > 0.5;
+      });
   ASSERT_FALSE(shot.empty()) << "the default window never stands still";
   EXPECT_GT(ShareOfColour(shot, kAccentColour, 24), 0.002) << shot << ": no accent colour";
   EXPECT_EQ(Message(kPlayerStateMessage), std::optional<int64_t>(kPlaying))

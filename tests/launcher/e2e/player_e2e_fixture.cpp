@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +39,16 @@ struct KeptPicture {
   std::shared_ptr<const RgbaImage> image;
 };
 constexpr size_t kPicturesKept = 8;
+
+// What a window or a part of it must show to count as standing still: pictures alike over a
+// time longer than the display's slides (a second) and the buttons' fades last, so that a
+// player that drew nothing for a while on a loaded machine is not taken for one at rest. The
+// number of pictures is the least, the time decides on a quiet machine.
+constexpr int kStillPicturesNeeded = 3;
+constexpr std::chrono::milliseconds kStillFor{1300};
+// Pixels that may change while a large area stands: an entry's blinking caret (two pixels
+// wide, a line of text high); a page a few pixels from its place moves thousands.
+constexpr int64_t kStillSlackPixels = 64;
 std::mutex keptLock;
 std::deque<KeptPicture> kept;
 
@@ -215,10 +226,10 @@ std::string PlayerE2eTest::PaintedMainWindow(pid_t pid) {
 void PlayerE2eTest::WaitForStillLayout(const std::string& window) {
   // The display moves its pages into place over a second after the first paint, longer on a
   // busy machine; a click before they stand still lands on a page on its way (a column header
-  // where the navigation bar is about to be). Still means three pictures in a row that differ
-  // no more than a playing song's clock and seek handle make them. A window whose content never
+  // where the navigation bar is about to be). Still means pictures in a row over a while (as
+  // kStillFor says) that differ no more than a playing song's clock and seek handle make them.
+  // A window whose content never
   // stands still (a visual playing) is let go after a while: the test then judges what it sees.
-  constexpr int kStillPicturesNeeded = 3;
   constexpr int64_t kMovingWindowShare = 100;  // more than 1 % of its pixels changed
   constexpr int kLetGoMs = 20'000;
   const std::optional<WindowBox> box = Geometry(window);
@@ -226,6 +237,7 @@ void PlayerE2eTest::WaitForStillLayout(const std::string& window) {
   const WindowBox whole{0, 0, box->width, box->height};
   const int64_t moving = int64_t{box->width} * box->height / kMovingWindowShare;
   std::string previous;
+  std::chrono::steady_clock::time_point since;  // when the first picture of the still run came
   int still = 0;
   int turn = 0;
   WaitUntil(
@@ -234,10 +246,12 @@ void PlayerE2eTest::WaitForStillLayout(const std::string& window) {
         const std::string shot =
             Screenshot(window, turn++ % 2 ? "layout_still_b" : "layout_still_a");
         if (shot.empty()) return false;
+        const auto taken = std::chrono::steady_clock::now();
         const int64_t changed = previous.empty() ? -1 : ChangedPixels(previous, shot, whole);
         still = changed >= 0 && changed <= moving ? still + 1 : 0;
+        if (still == 0) since = taken;
         previous = shot;
-        return still + 1 >= kStillPicturesNeeded;
+        return still + 1 >= kStillPicturesNeeded && taken - since >= kStillFor;
       },
       300);
 }
@@ -293,28 +307,64 @@ std::vector<uint8_t> AreaPixels(const std::string& png, const WindowBox& area) {
   return pixels;
 }
 
+namespace {
+
+// How many pixels of two areas' pixels (as AreaPixels gives them) differ by more than 16 in a
+// channel; all of them when the sizes differ.
+int64_t MovedPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return static_cast<int64_t>(std::max(a.size(), b.size()) / 3);
+  int64_t moved = 0;
+  for (size_t i = 0; i + 2 < a.size(); i += 3) {
+    for (size_t c = i; c < i + 3; ++c) {
+      if (std::abs(static_cast<int32_t>(a[c]) - b[c]) > 16) {
+        ++moved;
+        break;
+      }
+    }
+  }
+  return moved;
+}
+
+bool Drawn(const std::vector<uint8_t>& pixels) {
+  return std::any_of(pixels.begin(), pixels.end(), [&](uint8_t v) {
+    return std::abs(static_cast<int32_t>(v) - pixels.front()) > 32;
+  });
+}
+
+}  // namespace
+
+bool AreaDrawn(const std::string& png, const WindowBox& area) {
+  return Drawn(AreaPixels(png, area));
+}
+
 std::string PlayerE2eTest::SettledScreenshot(const std::string& window, const WindowBox& area,
                                              const std::string& name,
                                              const std::function<bool(const std::string&)>& ready) {
   std::string shot;
-  std::vector<uint8_t> before;
+  std::vector<uint8_t> first;                   // the area when it was last seen to move
+  std::chrono::steady_clock::time_point since;  // and when
+  int alike = 0;                                // pictures alike with it since then
+  // A small area (a time, a title) allows for no caret: a digit's change is a move.
+  const int64_t slack =
+      std::min<int64_t>(kStillSlackPixels, int64_t{area.width} * area.height / 200);
   const bool settled = WaitUntil(
       kPlayerPatienceMs,
       [&] {
         shot = Screenshot(window, name);
+        const auto taken = std::chrono::steady_clock::now();
         std::vector<uint8_t> now = shot.empty() ? std::vector<uint8_t>() : AreaPixels(shot, area);
-        const bool alike = !now.empty() && now == before;
-        bool shows = false;
-        if (alike && ready) {
-          shows = ready(shot);
-        } else if (alike) {
-          // An area of one colour has not been drawn yet (the pages slide in after a while).
-          shows = std::any_of(now.begin(), now.end(), [&](uint8_t v) {
-            return std::abs(static_cast<int32_t>(v) - now.front()) > 32;
-          });
+        if (now.empty() || first.empty() || MovedPixels(first, now) > slack) {
+          first = std::move(now);
+          since = taken;
+          alike = 0;
+          return false;
         }
-        before = std::move(now);
-        return shows;
+        // Still for longer than a page takes to slide or fade: a loaded player may draw
+        // nothing for a while half way through a slide, so that two pictures a moment apart
+        // are alike with the page short of its place.
+        if (++alike < kStillPicturesNeeded - 1 || taken - since < kStillFor) return false;
+        // An area of one colour has not been drawn yet (the pages slide in after a while).
+        return ready ? ready(shot) : Drawn(now);
       },
       400);
   return settled ? shot : std::string();

@@ -99,8 +99,10 @@ class PlayerE2eTest : public ::testing::Test {
   // it; "root" for the whole screen) kept among the build's test artefacts, in a folder of the
   // test's own; empty when none was taken.
   std::string Screenshot(const std::string& window, const std::string& name);
-  // The same, once the part `area` of the window looks alike in two pictures a moment apart
-  // (pages have slid into place and fades have ended) and the picture is `ready` (by default:
+  // The same, once the part `area` of the window has looked alike (but for a blinking caret)
+  // in pictures for longer than a page's slide lasts (pages have slid into place and fades
+  // have ended; a loaded player may draw nothing for a moment half way) and the picture is
+  // `ready` (by default:
   // the area shows more than one colour, as pages slide in only a while after the first paint).
   // Empty when it never settles.
   std::string SettledScreenshot(const std::string& window, const WindowBox& area,
@@ -169,6 +171,9 @@ double ShareOfColourIn(const std::string& png, const WindowBox& area, uint32_t r
 // How many pixels of the part `area` differ (by more than 16 in a channel) between two pictures
 // of the same size; -1 when either is missing or the sizes differ.
 int64_t ChangedPixels(const std::string& before, const std::string& after, const WindowBox& area);
+// Whether the part `area` of a picture is drawn: more than one colour (a channel more than 32
+// from the first pixel's), where an empty display shows only its faint gradient.
+bool AreaDrawn(const std::string& png, const WindowBox& area);
 // The spread of an image's pixel values: 0 for one flat colour or no image.
 double Spread(const std::string& png);
 // Whether the part `area` of two pictures is alike, pixel for pixel.

@@ -96,17 +96,26 @@ TEST_F(WindowE2eTest, EveryViewMenuPageIsItsNavigationButtonsPageAndLightsIt) {
   };
   const Page pages[] = {
       {"visuals", 0, 230}, {"playlist", 1, 50}, {"settings", 2, 320}, {"console", 3, 410}};
-  // The equalizer first, so that each way brings the page anew, once it stands.
+  // The equalizer first, so that each way brings the page anew. A page may start to slide a
+  // while after the click on a loaded machine: each has come once the page area has left the
+  // one before it, and stands still.
+  std::string shown = SettledScreenshot(main, kPageArea, "view_start");
+  ASSERT_FALSE(shown.empty()) << "the window never stands still";
   const auto elsewhere = [&](const std::string& name) {
-    return ClickAt(main, 140, kNavY) && !SettledScreenshot(main, kPageArea, name).empty();
+    shown = ShowPage(main, 140, shown, name);
+    return !shown.empty();
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.name);
     const bool visuals = page.viewRow == 0;
     const auto settled = [&](const std::string& name) {
       EXPECT_TRUE(PointerAway());
-      return visuals ? SettledScreenshot(main, kPageBelowVisual, name, ScopeShown)
-                     : SettledScreenshot(main, kPageArea, name);
+      const std::string equalizer = shown;
+      const auto come = [&](const std::string& now) {
+        return ChangedPixels(equalizer, now, kPageArea) > 2000 && (!visuals || ScopeShown(now));
+      };
+      shown = SettledScreenshot(main, visuals ? kPageBelowVisual : kPageArea, name, come);
+      return shown;
     };
     ASSERT_TRUE(elsewhere(std::string("view_") + page.name + "_before_button"));
     ASSERT_TRUE(ClickAt(main, page.navX, kNavY));
