@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "component/module/module_library.h"
@@ -49,22 +50,41 @@ TString MakeAbsolute(const TString& path) {
   return full;
 }
 
-// This deliverable's calls given up on, counted in the runtime's ledger. In static storage and
-// never destroyed, with no memory of the heap: a call left waiting counts when it returns,
-// whenever that is, and a module's copy goes with its module.
+// This deliverable's calls given up on, counted in the runtime's ledger while the runtime is
+// bound. In static storage and never destroyed, with no memory of the heap: a call left waiting
+// counts when it returns, whenever that is, and a module's copy goes with its module. The
+// runtime is not kept mapped for the ledger's sake (a runtime kept mapped could not be bound
+// afresh in the same process): unbinding it drops the ledger here first, under the lock every
+// count takes, so a call that returns later never reaches a runtime that has gone; its count
+// goes with the runtime's.
 class LedgerAccount final : public SlowCallAccount {
  public:
   constexpr LedgerAccount() = default;
-  void Use(MSlowCallLedger* ledger) { ledger_.store(ledger, std::memory_order_release); }
+  void Use(MSlowCallLedger* ledger) {
+    std::lock_guard lock(mutex_);
+    ledger_ = ledger;
+  }
 
-  void CallLeft(uint64_t mountId) override { Ledger()->CallLeft(mountId); }
-  void CallReturned(uint64_t mountId) override { Ledger()->CallReturned(mountId); }
-  int WaitingCalls() override { return Ledger()->WaitingCalls(); }
-  bool IsMountSilent(uint64_t mountId) override { return Ledger()->IsMountSilent(mountId) != 0; }
+  void CallLeft(uint64_t mountId) override {
+    std::lock_guard lock(mutex_);
+    if (ledger_) ledger_->CallLeft(mountId);
+  }
+  void CallReturned(uint64_t mountId) override {
+    std::lock_guard lock(mutex_);
+    if (ledger_) ledger_->CallReturned(mountId);
+  }
+  int WaitingCalls() override {
+    std::lock_guard lock(mutex_);
+    return ledger_ ? ledger_->WaitingCalls() : 0;
+  }
+  bool IsMountSilent(uint64_t mountId) override {
+    std::lock_guard lock(mutex_);
+    return ledger_ && ledger_->IsMountSilent(mountId) != 0;
+  }
 
  private:
-  MSlowCallLedger* Ledger() const { return ledger_.load(std::memory_order_acquire); }
-  std::atomic<MSlowCallLedger*> ledger_{nullptr};
+  std::mutex mutex_;
+  MSlowCallLedger* ledger_ = nullptr;
 };
 
 union KeptLedgerAccount {
@@ -80,8 +100,7 @@ void CountSlowCallsInRuntime(MCreateInstanceFn create) {
   void* p = nullptr;
   if (create(&kRuntimeRootClass, &kIID_MSlowCallLedger, &p, nullptr) != 0 || !p) return;
   auto* ledger = static_cast<MSlowCallLedger*>(p);
-  // The ledger lives as long as the runtime stays mapped, and the runtime stays mapped once a
-  // call was left waiting: its references only count.
+  // The ledger lives as long as the runtime is bound: its references only count.
   ledger->Release();
   g_ledgerAccount.account.Use(ledger);
   UseSlowCallAccount(&g_ledgerAccount.account);
@@ -139,6 +158,7 @@ void UnloadRuntime() {
   }
   g_createInstance.store(nullptr);
   UseSlowCallAccount(nullptr);
+  g_ledgerAccount.account.Use(nullptr);
   ModuleLibrary* library = g_runtimeLibrary;
   g_runtimeLibrary = nullptr;
   UnloadModule(library);

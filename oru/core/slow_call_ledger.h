@@ -8,7 +8,6 @@
 #include "interfaces/ids.h"
 #include "interfaces/runtime/slow_call_ledger.h"
 #include "platform/abandonable_call.h"
-#include "platform/keep_mapped.h"
 
 namespace vk2::oru {
 
@@ -20,8 +19,8 @@ class SlowCallLedger final
   static SlowCallLedger& Get();
 
   int32_t CallLeft(uint64_t mountId) override {
-    // The call counts here again when it returns, at any time: the runtime stays mapped.
-    KeepThisDeliverableMapped();
+    // A binder drops the ledger before it lets the runtime go, so a call that returns later
+    // never counts here once the runtime has gone.
     OwnSlowCallAccount().CallLeft(mountId);
     return 0;
   }
