@@ -211,31 +211,11 @@ TEST_F(WindowE2eTest, BarsHiddenAndShownFromTheViewMenuKeepTheirPlaces) {
                        std::to_string(listBox->y + kMenuRow / 2), "mousemove", "--sync",
                        std::to_string(listBox->x + 20),
                        std::to_string(listBox->y + kMenuRow + kMenuRow / 2), "click", "1"}));
-  std::string minimal;
-  ASSERT_TRUE(WaitUntil(
-      kPlayerPatienceMs,
-      [&] {
-        const std::vector<std::string> windows = VisibleWindows(player.pid);
-        const std::optional<WindowBox> box =
-            windows.size() == 1 ? Geometry(windows.front()) : std::nullopt;
-        if (box && box->width == 360) minimal = windows.front();
-        return !minimal.empty();
-      },
-      kToolPollMs))
-      << "the minimal interface did not open";
+  const std::string minimal = WindowOfSize(player.pid, 360, 132);
+  ASSERT_FALSE(minimal.empty()) << "the minimal interface did not open";
   ASSERT_FALSE(SettledScreenshot(minimal, WindowBox{0, 86, 360, 38}, "bars_minimal").empty());
   ASSERT_TRUE(ClickAt(minimal, 295, 19));  // its "default" button
-  main.clear();
-  ASSERT_TRUE(WaitUntil(
-      kPlayerPatienceMs,
-      [&] {
-        const std::vector<std::string> windows = VisibleWindows(player.pid);
-        const std::optional<WindowBox> box =
-            windows.size() == 1 ? Geometry(windows.front()) : std::nullopt;
-        if (box && box->width == 640) main = windows.front();
-        return !main.empty();
-      },
-      kToolPollMs))
+  ASSERT_FALSE(WindowOfSize(player.pid, 640, 460).empty())
       << "the default interface did not come back";
   main = PaintedMainWindow(player.pid);
   ASSERT_FALSE(main.empty()) << "the default window was never painted";
